@@ -1,0 +1,34 @@
+#include "FreshHome.h"
+#include "TestRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+
+// Runs one registered test class: `test_<folder> <Class> [QtTest options]`, or every class when
+// none is named. Each run gets a fresh home folder of its own.
+int main(int argc, char *argv[])
+{
+    FreshHome home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QStringList args = app.arguments();
+    QStringList chosen;
+    if (args.size() > 1 && TestRegistry::classes().count(args.at(1))) {
+        chosen << args.at(1);
+        args.removeAt(1);
+    } else {
+        for (const auto &entry : TestRegistry::classes())
+            chosen << entry.first;
+    }
+
+    int failures = 0;
+    for (const QString &name : chosen) {
+        std::unique_ptr<QObject> test = TestRegistry::classes().at(name)();
+        failures += QTest::qExec(test.get(), args);
+    }
+    return failures == 0 ? 0 : 1;
+}
