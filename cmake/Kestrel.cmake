@@ -21,6 +21,13 @@ function(kestrel_add_subsystem name)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    return()  # the folder has no code yet
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC kestrel_options ${ARG_DEPENDS} ${ARG_LIBS})
 endfunction()
@@ -43,4 +50,21 @@ function(kestrel_add_test_folder folder)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTREL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
       TIMEOUT 600)
   endforeach()
+endfunction()
+
+# Kestrel's subsystem libraries call each other both ways (the main window starts the sender, the
+# sender reads the settings), so programs and tests link them as one group.
+function(kestrel_link_desk target)
+  set(libs)
+  foreach(lib sales_desk capture transmission maintenance)
+    if(TARGET ${lib})
+      list(APPEND libs ${lib})
+    endif()
+  endforeach()
+  if(libs)
+    list(JOIN libs "," joined)
+    target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>" shared)
+  else()
+    target_link_libraries(${target} PRIVATE shared)
+  endif()
 endfunction()
