@@ -14,6 +14,13 @@ target_compile_definitions(kestrel_options INTERFACE
 )
 target_include_directories(kestrel_options INTERFACE ${PROJECT_SOURCE_DIR})
 
+# With globbed sources a new file re-runs configure, which rewrites moc's list of files; moc must then
+# run again even though the new file is older than its last run.
+function(kestrel_autogen_follows_sources target)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+    ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
+endfunction()
+
 # kestrel_add_subsystem(NAME [DEPENDS lib...] [LIBS lib...])
 # One static library per subsystem folder; every source file in the folder belongs to it.
 function(kestrel_add_subsystem name)
@@ -29,6 +36,7 @@ function(kestrel_add_subsystem name)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${sources})
+  kestrel_autogen_follows_sources(${name})
   target_link_libraries(${name} PUBLIC kestrel_options ${ARG_DEPENDS} ${ARG_LIBS})
 endfunction()
 
@@ -41,6 +49,7 @@ function(kestrel_add_test_folder folder)
                                       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   set(exe test_${folder})
   add_executable(${exe} ${sources})
+  kestrel_autogen_follows_sources(${exe})
   target_link_libraries(${exe} PRIVATE testsupport ${ARG_LIBS} Qt6::Test)
   file(GLOB classes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/Test*.cpp)
   foreach(file IN LISTS classes)

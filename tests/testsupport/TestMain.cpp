@@ -17,7 +17,11 @@ int main(int argc, char *argv[])
 
     QStringList args = app.arguments();
     QStringList chosen;
-    if (args.size() > 1 && TestRegistry::classes().count(args.at(1))) {
+    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))) {
+        if (!TestRegistry::classes().count(args.at(1))) {
+            std::fprintf(stderr, "no test class %s in this executable\n", qPrintable(args.at(1)));
+            return 2;
+        }
         chosen << args.at(1);
         args.removeAt(1);
     } else {
