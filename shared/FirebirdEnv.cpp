@@ -22,8 +22,9 @@ QDateTime bootTime()
     QFile stat(QStringLiteral("/proc/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return {};
-    while (!stat.atEnd()) {
-        const QByteArray line = stat.readLine();
+    // /proc files report no size, so read to the end rather than asking atEnd().
+    const QList<QByteArray> lines = stat.readAll().split('\n');
+    for (const QByteArray &line : lines) {
         if (line.startsWith("btime "))
             return QDateTime::fromSecsSinceEpoch(line.mid(6).trimmed().toLongLong());
     }
