@@ -1,0 +1,83 @@
+-- The goods database "qn_goods.gdb" that Pantrix edits and Kestrel reads.
+-- The file is created with DEFAULT CHARACTER SET UTF8; widths are in characters.
+-- Statements end with ";" (or the terminator of SET TERM), as isql reads them.
+
+CREATE GENERATOR gen_goods_ser;
+
+CREATE TABLE GOODS_TABLE (
+  SER                   INTEGER NOT NULL,
+  JAN_CODE              CHAR(13),
+  GOODS_CODE            VARCHAR(50),
+  GOODS_NAME            VARCHAR(50),
+  MAKER_NAME            VARCHAR(50),
+  SEC_CAT_CODE          CHAR(2),
+  SEC_COLOR_CODE        CHAR(2),
+  PRICE1                INTEGER,
+  PRICE2                INTEGER,
+  PRICE3                INTEGER,
+  PRICE4                INTEGER,
+  PRICE5                INTEGER,
+  SUPP_CODE             CHAR(5),
+  SUPP_NAME             VARCHAR(50),
+  TAX_1                 CHAR(1),
+  TAX_2                 CHAR(1),
+  NUM                   INTEGER,
+  GOODS_UNIT_NAME       CHAR(5) DEFAULT '個',
+  TAXFREE_GOODS_TYPE    CHAR(1),
+  TAXFREE_LQINDIVIDUAL  CHAR(1),
+  TAXFREE_LQCODE        CHAR(3),
+  TAXFREE_LQALCOHOL     NUMERIC(9,1),
+  TAXFREE_LQTAXRATE     INTEGER,
+  TAXFREE_LQCAPACITY    INTEGER,
+  TAXFREE_LQPRICE       INTEGER,
+  UPDATETIME            TIMESTAMP,
+  INPUT_SHOP_CODE       CHAR(3),
+  CONSTRAINT PK_GOODS_TABLE PRIMARY KEY (SER)
+);
+
+-- One row per JAN code; the lookups of both programs and the import's update-or-insert go by it.
+CREATE UNIQUE INDEX GOODS_JAN_CODE_IDX ON GOODS_TABLE (JAN_CODE);
+
+SET TERM ^ ;
+CREATE TRIGGER GOODS_TABLE_BI FOR GOODS_TABLE
+ACTIVE BEFORE INSERT POSITION 0
+AS
+BEGIN
+  IF (NEW.SER IS NULL) THEN
+    NEW.SER = GEN_ID(gen_goods_ser, 1);
+END^
+SET TERM ; ^
+
+CREATE TABLE TAX_TABLE (
+  CODE      INTEGER NOT NULL,
+  TAX_      INTEGER,
+  TAX_NAME  VARCHAR(10),
+  CONSTRAINT PK_TAX_TABLE PRIMARY KEY (CODE)
+);
+
+CREATE TABLE SEC_CAT_TABLE (
+  SEC_CAT_CODE  CHAR(2) NOT NULL,
+  SEC_CAT_NAME  VARCHAR(20),
+  TAX_1         INTEGER,
+  TAX_2         INTEGER,
+  CONSTRAINT PK_SEC_CAT_TABLE PRIMARY KEY (SEC_CAT_CODE)
+);
+
+CREATE TABLE SEC_COLOR_TABLE (
+  SEC_COLOR_CODE  CHAR(2) NOT NULL,
+  SEC_COLOR_NAME  VARCHAR(20),
+  CONSTRAINT PK_SEC_COLOR_TABLE PRIMARY KEY (SEC_COLOR_CODE)
+);
+
+CREATE TABLE SUPP_TABLE (
+  SUPP_CODE  CHAR(5) NOT NULL,
+  SUPP_NAME  VARCHAR(50),
+  KANA       VARCHAR(50),
+  CONSTRAINT PK_SUPP_TABLE PRIMARY KEY (SUPP_CODE)
+);
+
+CREATE INDEX SUPP_KANA_IDX ON SUPP_TABLE (KANA, SUPP_CODE);
+
+-- The tax classes Kestrel reads: code 0 the standard rate, code 1 the reduced rate.
+INSERT INTO TAX_TABLE (CODE, TAX_, TAX_NAME) VALUES (0, 10, '標準税率');
+INSERT INTO TAX_TABLE (CODE, TAX_, TAX_NAME) VALUES (1, 8, '軽減税率');
