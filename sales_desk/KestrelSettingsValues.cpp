@@ -1,0 +1,153 @@
+#include "sales_desk/KestrelSettingsValues.h"
+
+#include "shared/AppDataFolder.h"
+
+namespace {
+
+using K = SettingKey;
+using T = KestrelSettingsValues::Type;
+using S = KestrelSettingsValues::Storage;
+using Info = KestrelSettingsValues::Info;
+
+// In the order of SettingKey, which is the order the file is read in.
+constexpr Info kTable[] = {
+    {K::SenderId, "TaxFree_Info", "senderId", T::Text, S::File},
+    {K::SenderIdType, "TaxFree_Info", "senderIdType", T::Integer, S::File, 0, 1},
+    {K::ShopId, "TaxFree_Info", "shopId", T::Text, S::File},
+    {K::ShopType, "TaxFree_Info", "shopType", T::Integer, S::File, 0, 1},
+    {K::SumOrNot, "TaxFree_Info", "sumOrNot", T::Integer, S::File, 0, 1},
+    {K::ShopName, "TaxFree_Info", "shopName", T::Text, S::File},
+    {K::ShopPlace, "TaxFree_Info", "shopPlace", T::Text, S::File},
+    {K::BizName, "TaxFree_Info", "bizName", T::Text, S::File},
+    {K::BizPlace, "TaxFree_Info", "bizplace", T::Text, S::File},
+    {K::LqShop, "TaxFree_Info", "lqShop", T::Boolean, S::File},
+    {K::Split1, "Window", "Split1", T::Integer, S::File},
+    {K::SplitLog, "Window", "Split_log", T::Integer, S::File},
+    {K::ServerType1, "DB", "ServerType1", T::Boolean, S::File},
+    {K::ServerType2, "DB", "ServerType2", T::Boolean, S::File},
+    {K::ServerType3, "DB", "ServerType3", T::Boolean, S::File},
+    {K::RegistLocalDBName, "DB", "RegistLocalDBName", T::Text, S::File},
+    {K::Brows2ServerDBName, "DB", "Brows2ServerDBName", T::Text, S::File},
+    {K::RegistServerDBName, "DB", "RegistServerDBName", T::Text, S::File},
+    {K::BrowseServerDBName, "DB", "BrowseServerDBName", T::Text, S::File},
+    {K::DataDBID, "qnDB", "DataDBID", T::Text, S::File},
+    {K::GoodsDBID, "qnDB", "GoodsDBID", T::Text, S::File},
+    {K::ShopDBID, "qnDB", "ShopDBID", T::Text, S::File},
+    {K::QnDbUser, "qnDB", "USER", T::Text, S::File},
+    {K::QnDbPass, "qnDB", "PASS", T::Password, S::File},
+    {K::ParentDbUser, "ParentDB", "USER", T::Text, S::File},
+    {K::ParentDbPass, "ParentDB", "PASS", T::Password, S::File},
+    {K::BackupFolder, "DB", "BackupFolder", T::Text, S::File},
+    {K::ClientCert, "DB", "ClientCert", T::Text, S::File},
+    {K::NoEmbMode, "DB", "No_Emb_Mode", T::ExactTrue, S::ReadOnly},
+    {K::MasterDBName, "DB", "MasterDBName", T::Text, S::File},
+    {K::MasterUser, "DB", "MasterUser", T::Text, S::File},
+    {K::MasterPass, "DB", "MasterPass", T::Password, S::File},
+    {K::ConsumAutoPrintOut, "Printer", "ConsumAutoPrintOut", T::Boolean, S::File},
+    {K::GoodsAutoPrintOut, "Printer", "GoodsAutoPrintOut", T::Boolean, S::File},
+    {K::PaperSize, "Printer", "PaperSize", T::Integer, S::File, 0, 2},
+    {K::SendPause, "", "SendPause", T::Boolean, S::Session},
+    {K::SendTestServer, "Pro", "Send_TestServer", T::Boolean, S::File},
+    {K::Tray, "Pro", "Tray", T::Boolean, S::File},
+    {K::JANCD, "Pro", "JANCD", T::Boolean, S::File},
+    {K::VJWKey, "Pro", "VJW_Key", T::Text, S::File},
+    {K::CustomerD, "Display", "CustomerD", T::Boolean, S::File},
+    {K::KB, "Display", "KB", T::Boolean, S::File},
+    {K::ReceiptSumCulc, "Printer", "ReceiptSumCulc", T::Boolean, S::File},
+    {K::Tax1, "UnitPrice", "Tax1", T::Integer, S::File},
+    {K::Tax2, "UnitPrice", "Tax2", T::Integer, S::File},
+    {K::TaxCulc, "UnitPrice", "TaxCulc", T::Integer, S::File, 0, 2},
+    {K::CodeUpdate, "Update", "Code", T::Date, S::File},
+    {K::CustomerDLock, "Display", "CustomerD_Lock", T::Boolean, S::OwnWindow},
+    {K::CameraDev, "OCR", "CameraDev", T::Text, S::OwnWindow},
+    {K::CameraMirroring, "OCR", "CameraMirroring", T::Boolean, S::OwnWindow},
+    {K::EndpointProduction, "Endpoint", "Production", T::Text, S::File},
+    {K::EndpointTest, "Endpoint", "Test", T::Text, S::File},
+    {K::EndpointOnlineCheck, "Endpoint", "OnlineCheck", T::Text, S::File},
+    {K::EndpointVJW, "Endpoint", "VJW", T::Text, S::File},
+    {K::EndpointUpdate, "Endpoint", "Update", T::Text, S::File},
+    {K::EndpointCAFile, "Endpoint", "CAFile", T::Text, S::File},
+    {K::ThSendPause, "", "ThSendPause", T::Boolean, S::Runtime},
+};
+static_assert(std::size(kTable) == KestrelSettingsValues::kCount, "one row for every setting");
+
+constexpr bool tableInKeyOrder()
+{
+    for (std::size_t i = 0; i < std::size(kTable); ++i) {
+        if (std::size_t(kTable[i].key) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(tableInKeyOrder(), "rows in the order of SettingKey");
+
+QString belowDataFolder(const QString &relative)
+{
+    const QString base = AppDataFolder();
+    return base.isEmpty() ? QString() : base + relative;
+}
+
+} // namespace
+
+KestrelSettingsValues::KestrelSettingsValues()
+{
+    for (std::size_t i = 0; i < kCount; ++i)
+        m_values[i] = defaultValue(SettingKey(i));
+}
+
+const KestrelSettingsValues::Info &KestrelSettingsValues::info(SettingKey key)
+{
+    return kTable[std::size_t(key)];
+}
+
+QVariant KestrelSettingsValues::defaultValue(SettingKey key)
+{
+    switch (key) {
+    case K::Split1: return 300;
+    case K::SplitLog: return 350;
+    case K::ServerType1: return true;
+    case K::RegistLocalDBName: return belowDataFolder(QStringLiteral("/deVudu/DB/"));
+    case K::BackupFolder: return belowDataFolder(QStringLiteral("/deVudu/db-backup/"));
+    case K::MasterUser: return QStringLiteral("VJJVCHF_TPFAMP_HRUW");
+    case K::ParentDbUser: return QStringLiteral("SYSDBA");
+    case K::ConsumAutoPrintOut: return true;
+    case K::Tax1: return 10;
+    case K::Tax2: return 8;
+    case K::TaxCulc: return 1;
+    case K::CodeUpdate: return QDate(2020, 10, 1);
+    default: break;
+    }
+    switch (info(key).type) {
+    case T::Integer: return 0;
+    case T::Boolean:
+    case T::ExactTrue: return false;
+    case T::Date: return QDate();
+    case T::Text:
+    case T::Password: break;
+    }
+    return QString();
+}
+
+QVariant KestrelSettingsValues::normalized(SettingKey key, const QVariant &value)
+{
+    switch (info(key).type) {
+    case T::Integer: return value.toInt();
+    case T::Boolean:
+    case T::ExactTrue: return value.toBool();
+    case T::Date: return value.toDate();
+    case T::Text:
+    case T::Password: break;
+    }
+    return value.toString();
+}
+
+DbMode KestrelSettingsValues::dbMode() const
+{
+    if (flag(K::ServerType1))
+        return DbMode::MainPc;
+    if (flag(K::ServerType2))
+        return DbMode::OtherPc;
+    if (flag(K::ServerType3))
+        return DbMode::HqBrowse;
+    return DbMode::None;
+}
