@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QTableView;
+class QWidget;
+
+// The layout file "Kestrel2.ini" in the Kestrel data folder: each window's placement under
+// [WINDOWS] and the column layout of the send-result grid under [DBGrid]. Every save re-reads the
+// file and changes only its own keys. Read and write errors raise AppError to the caller.
+QString LayoutSettingsPath();
+
+// Window placement as stored: the window's normal (restored) rectangle as left, top, right,
+// bottom (right and bottom just outside it) and the show command (3 when maximised).
+struct FormPlacement
+{
+    QRect normalRect;
+    int showCommand = 1;
+};
+inline constexpr int kShowNormal = 1;
+inline constexpr int kShowMinimized = 2;
+inline constexpr int kShowMaximized = 3;
+
+// 40 upper-case hexadecimal digits: five 32-bit signed integers, least significant byte first.
+QString EncodeFormPlacement(const FormPlacement &placement);
+// A value of only the rectangle has show command 0; shorter or not hexadecimal: none.
+std::optional<FormPlacement> DecodeFormPlacement(const QString &value);
+// Moves the rectangle into the area without changing its size: right edge, then left, bottom,
+// then top, so one larger than the area ends at its left and top edges.
+QRect FitRectIntoArea(const QRect &rect, const QRect &area);
+// The full area of the screen nearest to the rectangle (most overlap, else least distance).
+QRect NearestScreenArea(const QRect &rect);
+
+// Saves the window's normal rectangle (its client area) and show command under its name, and the
+// split value under name + "_SplitH" unless it is -1.
+void SaveFormPlacement(const QWidget &window, const QString &name, int splitValue);
+// Restores a saved placement moved onto the nearest screen (only the position when positionOnly),
+// maximised when it was saved so; a window without a saved placement keeps its own. Returns the
+// split value, -1 when none is saved.
+int LoadFormPlacement(QWidget &window, const QString &name, bool positionOnly);
+
+// Column widths (name + "_ColumnWidth" + index), the sort column and its direction of a grid.
+void SaveGridLayout(const QString &gridName, const QTableView &grid, int sortIndex, bool sortDesc);
+// Sets each column's saved width (a column without one keeps its width); returns the sort column
+// (0 when none is saved) and direction (ascending when none).
+void LoadGridLayout(const QString &gridName, QTableView &grid, int &sortIndex, bool &sortDesc);
