@@ -1,0 +1,95 @@
+#pragma once
+
+#include "TestCertificates.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A local HTTPS peer of the purchase-record service on 127.0.0.1 (tests/testsupport/
+// https_test_server.py): TLS 1.2 or later only, client certificate of the test CA required, path
+// and content type checked (404 and 415 otherwise), answers scripted per send number. It stops
+// when the object ends.
+class TestHttpsServer
+{
+public:
+    struct Answer
+    {
+        int status = 201;
+        QByteArray body;
+        // Close the connection after reading the request, without any answer.
+        bool drop = false;
+        int delayMs = 0;
+    };
+
+    struct Request
+    {
+        int number = 0;       // overall, from 1
+        int sendNoCount = 0;  // how many requests of this send number so far, this one included
+        QString path;
+        QString contentType;
+        QString clientSubject; // common name of the client certificate
+        QString tlsVersion;
+        QString sendNo;
+        QByteArray body;
+        QStringList headers;
+        int answeredStatus = 0; // 0: dropped
+    };
+
+    struct Options
+    {
+        QStringList serverNames{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+        // Highest TLS version the server offers ("1.1" to test a peer stuck on old versions).
+        QString maxTls;
+        QString minTls = QStringLiteral("1.2");
+        bool requireClientCertificate = true;
+    };
+
+    TestHttpsServer();
+    explicit TestHttpsServer(Options options);
+    ~TestHttpsServer();
+    TestHttpsServer(const TestHttpsServer &) = delete;
+    TestHttpsServer &operator=(const TestHttpsServer &) = delete;
+
+    // Makes the certificates and starts the server; false with error() when it cannot.
+    bool start();
+    void stop();
+
+    int port() const { return m_port; }
+    // "https://127.0.0.1:<port>", the base address without the reception path.
+    QString baseUrl() const;
+    const TestCertificates &certificates() const { return m_certificates; }
+    TestCertificates &certificates() { return m_certificates; }
+    QString folder() const { return m_dir.path(); }
+
+    // Answers for requests without a scripted send number, by overall request number.
+    void setDefaultAnswers(const QList<Answer> &answers);
+    // Answers for one send number: its n-th request gets the n-th answer, the last one repeats.
+    void setAnswers(const QString &sendNo, const QList<Answer> &answers);
+    void clearAnswers();
+
+    QList<Request> requests() const;
+    int requestCount() const;
+    int requestCount(const QString &sendNo) const;
+    // Error texts of the TLS handshakes the server refused.
+    QStringList refusedHandshakes() const;
+
+    QString error() const { return m_error; }
+
+private:
+    void writeScript();
+    QList<QByteArray> logLines() const;
+
+    Options m_options;
+    QTemporaryDir m_dir;
+    TestCertificates m_certificates;
+    QProcess m_process;
+    int m_port = 0;
+    QList<Answer> m_default;
+    QMap<QString, QList<Answer>> m_bySendNo;
+    QString m_error;
+};

@@ -1,0 +1,221 @@
+#include "transmission/PurchaseRecordPoster.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Exchange
+{
+    const PurchaseRecordPostOptions *options = nullptr;
+    QByteArray caFile;
+    PurchaseRecordPostResult *result = nullptr;
+};
+
+size_t onBody(char *data, size_t size, size_t count, void *user)
+{
+    static_cast<Exchange *>(user)->result->body.append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+size_t onHeader(char *data, size_t size, size_t count, void *user)
+{
+    static_cast<Exchange *>(user)->result->headers.append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+// Only the client's own messages and header lines reach the log: bodies carry visitors' data.
+int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    const auto *exchange = static_cast<Exchange *>(user);
+    if (!exchange->options->protocolLog)
+        return 0;
+    const char *prefix = nullptr;
+    switch (type) {
+    case CURLINFO_TEXT: prefix = "* "; break;
+    case CURLINFO_HEADER_IN: prefix = "< "; break;
+    case CURLINFO_HEADER_OUT: prefix = "> "; break;
+    default: return 0;
+    }
+    const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
+    if (type == CURLINFO_HEADER_OUT) {
+        // One call carries the request line and all header lines.
+        for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            exchange->options->protocolLog(QLatin1String(prefix) + line);
+    } else if (!text.isEmpty()) {
+        exchange->options->protocolLog(QLatin1String(prefix) + text);
+    }
+    return 0;
+}
+
+// Adds the extra trusted roots to the store curl has already filled from the system's.
+CURLcode onSslContext(CURL *, void *sslContext, void *user)
+{
+    const auto *exchange = static_cast<Exchange *>(user);
+    if (exchange->caFile.isEmpty())
+        return CURLE_OK;
+    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    if (!store || X509_STORE_load_file(store, exchange->caFile.constData()) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+bool isCertificateError(CURLcode code)
+{
+    return code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CACERT_BADFILE
+        || code == CURLE_SSL_ENGINE_INITFAILED || code == CURLE_SSL_ENGINE_NOTFOUND
+        || code == CURLE_SSL_ENGINE_SETFAILED || code == CURLE_SSL_CIPHER;
+}
+
+} // namespace
+
+int PurchaseRecordPostResult::resultCode() const
+{
+    return ok ? status : -1;
+}
+
+PurchaseRecordPoster::PurchaseRecordPoster(PurchaseRecordPostOptions options)
+    : m_options(std::move(options))
+{
+    initCurlOnce();
+}
+
+PurchaseRecordPoster::~PurchaseRecordPoster()
+{
+    if (m_curl)
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+}
+
+void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
+{
+    m_options = std::move(options);
+    // A new certificate or root file must not ride on a connection made with the old ones.
+    if (m_curl) {
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+        m_curl = nullptr;
+    }
+}
+
+QString PurchaseRecordPoster::targetUrl(const QString &baseUrl)
+{
+    QString base = baseUrl.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QUrl url(base + receptionPath(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
+        || url.host().isEmpty())
+        return QString();
+    return url.toString(QUrl::FullyEncoded);
+}
+
+PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
+{
+    PurchaseRecordPostResult result;
+    const QString target = targetUrl(m_options.baseUrl);
+    if (target.isEmpty()) {
+        result.error = m_options.baseUrl.trimmed().isEmpty()
+            ? QStringLiteral("送信先のアドレスが設定されていません")
+            : QStringLiteral("送信先のアドレスが https のアドレスではありません");
+        return result;
+    }
+    if (m_options.certificateFile.isEmpty() || !QFileInfo(m_options.certificateFile).isReadable()) {
+        result.certificateProblem = true;
+        result.error = QStringLiteral("クライアント証明書ファイルを読み込めません: ") + m_options.certificateFile;
+        return result;
+    }
+    if (!m_options.caFile.isEmpty() && !QFileInfo(m_options.caFile).isReadable()) {
+        result.certificateProblem = true;
+        result.error = QStringLiteral("ルート証明書ファイルを読み込めません: ") + m_options.caFile;
+        return result;
+    }
+
+    if (!m_curl)
+        m_curl = curl_easy_init();
+    CURL *curl = static_cast<CURL *>(m_curl);
+    if (!curl) {
+        result.error = QStringLiteral("HTTPS クライアントを初期化できません");
+        return result;
+    }
+    curl_easy_reset(curl);
+
+    Exchange exchange;
+    exchange.options = &m_options;
+    exchange.caFile = QFile::encodeName(m_options.caFile);
+    exchange.result = &result;
+    const QByteArray url = target.toUtf8();
+    const QByteArray certificate = QFile::encodeName(m_options.certificateFile);
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    curl_slist *headers = nullptr;
+    headers = curl_slist_append(headers, QByteArray("Content-Type: " + contentType()).constData());
+    // No "Expect: 100-continue" round trip: the body is small and the service answers at once.
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());
+    curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
+    curl_easy_setopt(curl, CURLOPT_SSLKEY, certificate.constData());
+    curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
+    // The extra roots are added to each new context; a cached store would carry them to others.
+    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_options.timeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    if (m_options.protocolLog) {
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // Nothing may point at this call's buffers once it returns.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_slist_free_all(headers);
+
+    if (code == CURLE_OK) {
+        result.ok = true;
+        result.status = static_cast<int>(status);
+    } else if (code == CURLE_GOT_NOTHING) {
+        // The request went out over an established TLS connection and no status came back.
+        result.ok = true;
+        result.status = 0;
+        result.error = QString::fromUtf8(curl_easy_strerror(code));
+    } else {
+        result.certificateProblem = isCertificateError(code);
+        result.error = QString::fromUtf8(curl_easy_strerror(code));
+        if (errorText[0])
+            result.error += QStringLiteral(": ") + QString::fromUtf8(errorText);
+    }
+    return result;
+}
