@@ -371,7 +371,7 @@ long double TNumberEdit::SteppedValue(long double value, TArrowKeyDirection dire
     return v;
 }
 
-bool TNumberEdit::IsHoldable(const QString &text, TNumberType type, bool validMinus, int figure)
+bool TNumberEdit::IsHoldable(const QString &text, TNumberType type, bool validMinus)
 {
     const auto v = ParseText(text, type, validMinus);
     if (!v)
@@ -383,10 +383,8 @@ bool TNumberEdit::IsHoldable(const QString &text, TNumberType type, bool validMi
         s.remove(0, 1);
     const int sep = s.indexOf(DecimalSeparator());
     QString digits = sep < 0 ? s : s.left(sep);
-    if (sep >= 0) {
-        const QString fraction = s.mid(sep + 1);
-        digits += figure >= 0 ? fraction.left(figure) : fraction;
-    }
+    if (sep >= 0)
+        digits += s.mid(sep + 1);
     int first = 0;
     while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
         ++first;
@@ -809,7 +807,7 @@ void TNumberEdit::typeCharacter(QChar ch)
     QString after = text();
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     after.replace(start, selectedText().size(), ch);
-    if (!IsHoldable(after, m_numberType, m_validMinus, m_figure))
+    if (!IsHoldable(after, m_numberType, m_validMinus))
         return;
     m_keyin = true;
     insert(QString(ch));
@@ -887,7 +885,7 @@ void TNumberEdit::pasteFiltered(const QString &clip)
             t.insert(pos++, c);
     }
     // What the field cannot hold, or more integer digits than allowed, is refused whole.
-    if (!IsHoldable(t, m_numberType, m_validMinus, m_figure))
+    if (!IsHoldable(t, m_numberType, m_validMinus))
         return;
     if (m_numberType == ntDecimal && m_maxIntLength > 0
         && integerDigits(t) > qMax(m_maxIntLength, integerDigits(text())))
@@ -915,8 +913,9 @@ void TNumberEdit::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QList<QAction *> actions = menu->actions();
     for (QAction *action : actions) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
-            disconnect(action, &QAction::triggered, this, &QLineEdit::paste);
+        // The menu's own paste would bypass the filter; Qt connects it by name.
+        if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))) {
+            action->setObjectName(QStringLiteral("edit-paste"));
             connect(action, &QAction::triggered, this,
                     [this] { pasteFiltered(QGuiApplication::clipboard()->text()); });
         }

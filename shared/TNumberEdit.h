@@ -134,10 +134,9 @@ public:
     static long double SteppedValue(long double value, TArrowKeyDirection direction,
                                     long double increment, bool limit, TLimitOptions options,
                                     long double min, long double max, bool wrap);
-    // Whether a text fits what the field can hold exactly: at most 15 significant digits
-    // (decimal digits beyond `figure` do not count), a 32-bit hexadecimal value, or a signed
-    // hexadecimal magnitude below 10^15.
-    static bool IsHoldable(const QString &text, TNumberType type, bool validMinus, int figure);
+    // Whether a text is a number the field holds exactly: at most 15 significant digits, a
+    // 32-bit hexadecimal value, or a signed hexadecimal magnitude below 10^15.
+    static bool IsHoldable(const QString &text, TNumberType type, bool validMinus);
 
 signals:
     // After each accepted change of the text (not for an empty text or a lone sign, and not
