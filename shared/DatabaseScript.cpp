@@ -140,17 +140,43 @@ QString DatabaseScriptFor(const QString &databaseFileName)
     return {};
 }
 
+QString DatabaseCreationScript(const QString &databaseFileName)
+{
+    const QString scriptName = DatabaseScriptFor(databaseFileName);
+    if (scriptName.isEmpty())
+        throw AppError(QStringLiteral("データベース「%1」の定義がありません。").arg(databaseFileName));
+    QString script = DatabaseScriptText(scriptName);
+    if (databaseFileName == QLatin1String("kstl.gdb"))
+        script += QLatin1Char('\n') + DatabaseScriptText(QStringLiteral("kstl_seed.sql"));
+    return script;
+}
+
 void CreateFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
 {
     ParameterBlock dpb = accountBlock(user, password);
     dpb.addText(isc_dpb_set_db_charset, "UTF8");
     dpb.addNumber(isc_dpb_sql_dialect, 3);
     dpb.addNumber(isc_dpb_page_size, 8192);
+    // Writes are not forced while the new file is filled (every statement commits); the script's
+    // runner switches them on when it has finished.
+    dpb.addNumber(isc_dpb_force_write, 0);
     const QByteArray name = databaseName.toUtf8();
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     if (isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0) != 0)
         throw AppError(QStringLiteral("データベース「%1」を作成できません。\r\n%2").arg(databaseName, statusText(status)));
+    isc_detach_database(status, &handle);
+}
+
+static void setForcedWrites(const QString &databaseName, const QString &user, const QString &password)
+{
+    ParameterBlock dpb = accountBlock(user, password);
+    dpb.addNumber(isc_dpb_force_write, 1);
+    const QByteArray name = databaseName.toUtf8();
+    ISC_STATUS_ARRAY status {};
+    isc_db_handle handle = 0;
+    if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0)
+        throw AppError(QStringLiteral("データベース「%1」に接続できません。\r\n%2").arg(databaseName, statusText(status)));
     isc_detach_database(status, &handle);
 }
 
@@ -198,8 +224,14 @@ void CreateDatabaseFromScript(const QString &databaseName, const QString &script
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    if (failure.isEmpty())
-        return;
+    if (failure.isEmpty()) {
+        try {
+            setForcedWrites(databaseName, user, password);
+            return;
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+    }
     try {
         DropFirebirdDatabase(databaseName, user, password);
     } catch (const AppError &) {

@@ -86,6 +86,7 @@ private slots:
                      qPrintable(generator));
         QCOMPARE(db.value(QStringLiteral("SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE")).toString(), QStringLiteral("UTF8"));
         QCOMPARE(db.value(QStringLiteral("SELECT MON$SQL_DIALECT FROM MON$DATABASE")).toInt(), 3);
+        QCOMPARE(db.value(QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")).toInt(), 1);
     }
 
     void keysAndIndexes()

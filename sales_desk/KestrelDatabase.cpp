@@ -1,0 +1,267 @@
+#include "sales_desk/KestrelDatabase.h"
+
+#include "shared/AppDataFolder.h"
+#include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
+#include "shared/FirebirdEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <ibase.h>
+
+namespace {
+
+const QString kKstlFile = QStringLiteral("kstl.gdb");
+const QString kGoodsFile = QStringLiteral("qn_goods.gdb");
+const QString kConnectFailed = QStringLiteral("データベースに接続できませんでした。");
+
+QString inFolder(const QString &folder, const QString &fileName)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder + fileName;
+    return folder + QLatin1Char('/') + fileName;
+}
+
+bool isDefaultFolder(const QString &folder)
+{
+    try {
+        return QDir::cleanPath(folder) == QDir::cleanPath(DefaultDatabaseFolder());
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QString ConnectionPlan::caption(const QString &programVersion) const
+{
+    return QStringLiteral("Kestrel  build:") + programVersion + captionSuffix;
+}
+
+KestrelDatabase::KestrelDatabase(std::function<void()> prepareEmbedded)
+    : m_prepareEmbedded(std::move(prepareEmbedded))
+{
+    if (!m_prepareEmbedded)
+        m_prepareEmbedded = [] { PrepareEmbeddedFirebirdEnv(); };
+    for (const QString &name : { kLocal1, kLocal2, kGoods })
+        addConnection(name, {});
+}
+
+KestrelDatabase::~KestrelDatabase()
+{
+    disconnectAll();
+    for (const QString &name : { kLocal1, kLocal2, kGoods })
+        QSqlDatabase::removeDatabase(name);
+}
+
+QString KestrelDatabase::connectionName(Connection which)
+{
+    switch (which) {
+    case Connection::Local1:
+        return kLocal1;
+    case Connection::Local2:
+        return kLocal2;
+    case Connection::Goods:
+        break;
+    }
+    return kGoods;
+}
+
+QSqlDatabase KestrelDatabase::database(Connection which) const
+{
+    return QSqlDatabase::database(connectionName(which), false);
+}
+
+QSqlDatabase KestrelDatabase::addConnection(const QString &connectionName, const ConnectionTarget &target)
+{
+    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
+                                                             : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    db.setDatabaseName(target.databaseName);
+    db.setUserName(target.user);
+    db.setPassword(target.password);
+    db.setConnectOptions(target.databaseName.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    return db;
+}
+
+ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settings)
+{
+    ConnectionPlan plan;
+    plan.mode = settings.mode;
+    plan.serverFolder = settings.serverFolder;
+    switch (settings.mode) {
+    case DbMode::MainPc:
+        plan.local = { inFolder(settings.localFolder, kKstlFile), settings.parentUser, settings.parentPassword };
+        plan.goods = { inFolder(settings.localFolder, kGoodsFile), settings.parentUser, settings.parentPassword };
+        plan.appliesToWindow = true;
+        plan.captionSuffix = QStringLiteral(" [登録モード]");
+        break;
+    case DbMode::OtherPc:
+        if (!plan.serverFolder.endsWith(QLatin1Char('/')))
+            plan.serverFolder += QLatin1Char('/');
+        plan.local = { plan.serverFolder + kKstlFile, settings.parentUser, settings.parentPassword };
+        plan.goods = { plan.serverFolder + kGoodsFile, settings.parentUser, settings.parentPassword };
+        plan.appliesToWindow = true;
+        plan.captionSuffix = QStringLiteral(" [登録モード　子]");
+        plan.sendLogEnabled = false;
+        break;
+    case DbMode::HqBrowse: {
+        // The id becomes part of the database name on the server: nothing that could reach another file.
+        static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_]+$"));
+        if (!idPattern.match(settings.dataDbId).hasMatch())
+            throw AppError(QStringLiteral("「データDB:ID」に使用できるのは半角英数字と「_」のみです。"));
+        plan.local = { settings.browseServer + QStringLiteral(":KSTL_") + settings.dataDbId, settings.hqUser,
+                       settings.hqPassword };
+        plan.appliesToWindow = true;
+        plan.captionSuffix = QStringLiteral(" [本部閲覧モード]");
+        plan.sendEnabled = false;
+        plan.sendLogEnabled = false;
+        break;
+    }
+    case DbMode::None:
+        break;
+    }
+    return plan;
+}
+
+void KestrelDatabase::disconnectAll()
+{
+    for (Connection which : { Connection::Local1, Connection::Local2, Connection::Goods }) {
+        QSqlDatabase db = database(which);
+        db.close();
+        addConnection(connectionName(which), {});
+    }
+    m_mode = DbMode::None;
+    m_plan = {};
+}
+
+void KestrelDatabase::createMissingFiles(const DatabaseConnectionSettings &settings) const
+{
+    // Only the default folder is made; a configured folder that is missing (a drive not mounted)
+    // must fail the connect rather than start an empty database beside the real one.
+    if (!QFileInfo(settings.localFolder).isDir() && isDefaultFolder(settings.localFolder))
+        QDir().mkpath(settings.localFolder);
+    if (!QFileInfo(settings.localFolder).isDir())
+        return;
+    for (const QString &fileName : { kKstlFile, kGoodsFile }) {
+        const QString path = inFolder(settings.localFolder, fileName);
+        if (!QFileInfo::exists(path))
+            CreateDatabaseFromScript(path, DatabaseScriptText(DatabaseScriptFor(fileName)), settings.parentUser,
+                                     settings.parentPassword);
+    }
+}
+
+ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &settings, bool announce)
+{
+    ConnectOutcome outcome;
+    auto failed = [&](const QString &message) {
+        outcome.message = message;
+        outcome.warning = true;
+        return outcome;
+    };
+    if (!settings.noEmbMode) {
+        try {
+            m_prepareEmbedded();
+        } catch (const AppError &error) {
+            return failed(kConnectFailed + QStringLiteral("\r\n") + error.message());
+        }
+    }
+    disconnectAll();
+    try {
+        outcome.plan = planFor(settings);
+    } catch (const AppError &error) {
+        return failed(kConnectFailed + QStringLiteral("\r\n") + error.message());
+    }
+    m_mode = settings.mode;
+    m_plan = outcome.plan;
+    if (settings.mode == DbMode::None)
+        return outcome;
+
+    try {
+        if (settings.mode == DbMode::MainPc && !settings.noEmbMode)
+            createMissingFiles(settings);
+    } catch (const AppError &error) {
+        return failed(kConnectFailed + QStringLiteral("\r\n") + error.message());
+    }
+
+    const std::pair<Connection, ConnectionTarget> targets[] = { { Connection::Local1, m_plan.local },
+                                                                { Connection::Local2, m_plan.local },
+                                                                { Connection::Goods, m_plan.goods } };
+    for (const auto &[which, target] : targets) {
+        if (target.databaseName.isEmpty())
+            continue;
+        QSqlDatabase db = addConnection(connectionName(which), target);
+        if (!db.open())
+            return failed(kConnectFailed + QStringLiteral("\r\n") + db.lastError().text());
+    }
+
+    if (announce) {
+        bool all = reconnect(Connection::Local1) && reconnect(Connection::Local2);
+        if (all && m_mode != DbMode::HqBrowse)
+            all = reconnect(Connection::Goods);
+        if (!all)
+            return failed(kConnectFailed);
+        outcome.message = QStringLiteral("データベースに接続しました。");
+    }
+    outcome.noteListEnabled = hasNoteTable();
+    outcome.connected = true;
+    return outcome;
+}
+
+bool KestrelDatabase::answers(QSqlDatabase db)
+{
+    if (!db.isOpen())
+        return false;
+    bool ok = false;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)) && handle.constData()) {
+        isc_db_handle attachment = *static_cast<const isc_db_handle *>(handle.constData());
+        const char items[] = { isc_info_ods_version, isc_info_end };
+        char reply[32];
+        ISC_STATUS_ARRAY status {};
+        ok = attachment && isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof reply), reply) == 0;
+    } else {
+        QSqlQuery query(db);
+        ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
+    }
+    if (!ok)
+        db.close();
+    return ok;
+}
+
+bool KestrelDatabase::reconnect(Connection which)
+{
+    QSqlDatabase db = database(which);
+    if (answers(db))
+        return true;
+    db.close();
+    if (db.databaseName().isEmpty())
+        return false;
+    return db.open() && answers(db);
+}
+
+void KestrelDatabase::checkConnect(Connection which)
+{
+    if (!reconnect(which))
+        throw AppError(kStopped);
+}
+
+bool KestrelDatabase::hasNoteTable()
+{
+    QSqlDatabase db = database(Connection::Local1);
+    const bool started = db.transaction();
+    QSqlQuery query(db);
+    bool enabled = true;
+    if (query.prepare(QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)"))) {
+        query.bindValue(QStringLiteral(":TABLEnm"), QStringLiteral("NOTE_TABLE"));
+        if (query.exec())
+            enabled = query.next();
+    }
+    query.finish();
+    if (started)
+        db.commit();
+    return enabled;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "sales_desk/KestrelSettingsValues.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+// What the connection needs of the settings window (its edits, the mode and NoEmbMode).
+struct DatabaseConnectionSettings
+{
+    DbMode mode = DbMode::None;
+    bool noEmbMode = false;       // a normal Firebird server runs on the main PC
+    QString localFolder;          // Resist_LocalDBLEdit: the main PC's database folder
+    QString serverFolder;         // Resist_ServerDBLEdit: "host:folder/" of the main PC
+    QString browseServer;         // Browse_ServerDBLEdit: "host/port" of the headquarters
+    QString dataDbId;             // DataDBIDLEdit: the headquarters data id
+    QString parentUser;           // ParentDB_User_LEdit
+    QString parentPassword;       // ParentDB_Pass_LEdit
+    QString hqUser;               // qnDB_User_LEdit
+    QString hqPassword;           // TkstlProForm::GetPassword
+};
+
+// One connection's database name and account; every connection also gets lc_ctype UTF8.
+// An empty name means the connection is not opened.
+struct ConnectionTarget
+{
+    QString databaseName;
+    QString user;
+    QString password;
+};
+
+// The names and the main window's state that a mode gives.
+struct ConnectionPlan
+{
+    DbMode mode = DbMode::None;
+    ConnectionTarget local;       // kstlIBDb1 and kstlIBDb2
+    ConnectionTarget goods;       // TilloryIBDb; empty in the headquarters-browse mode
+    QString serverFolder;         // Resist_ServerDBLEdit as it is to be shown (other-PC mode)
+    bool appliesToWindow = false; // false when no mode is checked: the window stays as it is
+    QString captionSuffix;        // after "Kestrel  build:" + version
+    bool sendEnabled = true;      // sendButton, SendButton2
+    bool sendLogEnabled = true;   // Label21, SendTimeListBox
+
+    QString caption(const QString &programVersion) const;
+};
+
+// What the settings window shows and applies after a connect.
+struct ConnectOutcome
+{
+    bool connected = false;       // show the working area and rebuild the goods-button pages
+    QString message;              // empty: nothing to show
+    bool warning = false;         // the message is a warning (else information)
+    bool noteListEnabled = false; // Button12
+    ConnectionPlan plan;
+};
+
+// The main window's three database connections (kstlIBDb1, kstlIBDb2, TilloryIBDb), opened for
+// the database mode, and the probe that every user applies before it works on one of them.
+class KestrelDatabase
+{
+public:
+    enum class Connection { Local1, Local2, Goods };
+
+    static inline const QString kLocal1 = QStringLiteral("kstlIBDb1");
+    static inline const QString kLocal2 = QStringLiteral("kstlIBDb2");
+    static inline const QString kGoods = QStringLiteral("TilloryIBDb");
+    static inline const QString kStopped = QStringLiteral("データベースが停止しています。システム管理者へ連絡してください");
+
+    // `prepareEmbedded` readies the embedded engine (PrepareEmbeddedFirebirdEnv unless replaced).
+    explicit KestrelDatabase(std::function<void()> prepareEmbedded = {});
+    ~KestrelDatabase();
+    KestrelDatabase(const KestrelDatabase &) = delete;
+    KestrelDatabase &operator=(const KestrelDatabase &) = delete;
+
+    // The names and state of a mode. Raises AppError when the headquarters data id holds anything
+    // but letters, digits and "_".
+    static ConnectionPlan planFor(const DatabaseConnectionSettings &settings);
+
+    // Closes the three connections and clears their names, then opens them for the mode: in the
+    // main-PC mode with the embedded engine a missing "kstl.gdb" or "qn_goods.gdb" is first made
+    // from its script. With `announce` (the settings window's own button) the connections are probed
+    // and success is told too; otherwise only a failed connect is.
+    ConnectOutcome connectAll(const DatabaseConnectionSettings &settings, bool announce);
+    void disconnectAll();
+
+    DbMode mode() const { return m_mode; }
+    const ConnectionPlan &plan() const { return m_plan; }
+    QString localConnectionName() const { return kLocal1; }
+    QSqlDatabase database(Connection which) const;
+
+    // The probe: true when the connection answers, after reopening it once when it did not.
+    // A connection without a name (goods while browsing) is never reopened.
+    bool reconnect(Connection which);
+    // The probe that raises kStopped when the connection stays closed.
+    void checkConnect(Connection which);
+    // Whether the open connection answers a small information request; a failure closes it.
+    static bool answers(QSqlDatabase db);
+
+    // Whether the local database has NOTE_TABLE; true also when the lookup itself fails.
+    bool hasNoteTable();
+
+    // Registers a QIBASE connection with the target's name, account and lc_ctype UTF8 (not opened).
+    static QSqlDatabase addConnection(const QString &connectionName, const ConnectionTarget &target);
+
+private:
+    static QString connectionName(Connection which);
+    void createMissingFiles(const DatabaseConnectionSettings &settings) const;
+
+    std::function<void()> m_prepareEmbedded;
+    DbMode m_mode = DbMode::None;
+    ConnectionPlan m_plan;
+};

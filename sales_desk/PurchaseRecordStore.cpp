@@ -1,0 +1,361 @@
+#include "sales_desk/PurchaseRecordStore.h"
+
+#include "sales_desk/KestrelDatabase.h"
+#include "shared/AppError.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString kBrowseRefusal = QStringLiteral("本部閲覧モードのため、データの登録・修正は行えません。");
+const QString kAccepted = QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。\r\n"
+                                         "データ訂正中に送信された可能性があります\r\n"
+                                         "データ訂正が必要な場合は、取消データを改めて作成してください。");
+
+
+[[noreturn]] void fail(const QSqlQuery &query, const QString &what)
+{
+    throw AppError(QStringLiteral("データベースエラー：%1\r\n%2").arg(what, query.lastError().text()));
+}
+
+void prepare(QSqlQuery &query, const QString &statement)
+{
+    if (!query.prepare(statement))
+        fail(query, statement.left(60));
+}
+
+void exec(QSqlQuery &query, const QString &what)
+{
+    if (!query.exec())
+        fail(query, what);
+}
+
+// Widths of the CHAR columns. Qt's driver pads a CHAR value to its width in bytes (four per
+// character in UTF8); a record read back carries the blanks of the column's width in characters.
+const QHash<QString, int> &charWidths()
+{
+    static const QHash<QString, int> widths = {
+        { QStringLiteral("SENDERID"), 21 }, { QStringLiteral("SENDERIDTYPE"), 1 }, { QStringLiteral("SENDNO"), 17 },
+        { QStringLiteral("PROCEDURESID"), 1 }, { QStringLiteral("VERSION_"), 3 }, { QStringLiteral("NATION"), 3 },
+        { QStringLiteral("STATUS"), 2 }, { QStringLiteral("DOCTYPE"), 1 }, { QStringLiteral("PORTTYPE"), 1 },
+        { QStringLiteral("PORT"), 3 }, { QStringLiteral("SHOPID"), 21 }, { QStringLiteral("SHOPTYPE"), 1 },
+        { QStringLiteral("SUMORNOT"), 1 }, { QStringLiteral("RECEIPTNO"), 10 }, { QStringLiteral("TRANSORNOT"), 1 },
+        { QStringLiteral("LQEXEMPTORNOT"), 1 }, { QStringLiteral("HTTP_STATUS"), 3 }, { QStringLiteral("RECENT_RESULT"), 8 },
+        { QStringLiteral("COPY"), 1 }, { QStringLiteral("GOODSTYPE"), 1 }, { QStringLiteral("JANCODE"), 13 },
+        { QStringLiteral("REDUCED"), 1 }, { QStringLiteral("LQINDIVIDUAL"), 1 }, { QStringLiteral("LQCODE"), 3 },
+    };
+    return widths;
+}
+
+// NOT NULL columns that the caller fills (Qt's driver would write an empty value for a missing one).
+const QStringList kRequiredHeader = QStringLiteral(
+    "SENDERID SENDERIDTYPE PROCEDURESID VERSION_ NAME NATION BIRTH STATUS LANDDATE DOCTYPE SHOPID SHOPNAME "
+    "SHOPPLACE BIZNAME BIZPLACE SELLDATE TRANSORNOT GENERALTOTAL CONSUMTOTAL LQEXEMPTORNOT")
+                                        .split(QLatin1Char(' '));
+const QStringList kRequiredDetail =
+    QStringLiteral("SERIAL GOODSTYPE GOODS_NAME NUMBER PRICE REDUCED LQINDIVIDUAL").split(QLatin1Char(' '));
+
+void requireValues(const QVariantMap &row, const QStringList &columns)
+{
+    for (const QString &column : columns) {
+        if (row.value(column).isNull())
+            throw AppError(QStringLiteral("必須項目「%1」が設定されていません。").arg(column));
+    }
+}
+
+void requireRecord(const PurchaseRecord &record)
+{
+    requireValues(record.header, kRequiredHeader);
+    for (const QVariantMap &line : record.details)
+        requireValues(line, kRequiredDetail);
+}
+
+QVariantMap rowOf(const QSqlQuery &query)
+{
+    QVariantMap row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i).toUpper();
+        QVariant value = query.value(i);
+        const int width = charWidths().value(name, -1);
+        if (width >= 0 && value.typeId() == QMetaType::QString && !value.isNull()) {
+            const QString text = value.toString();
+            if (text.size() > width && QStringView(text).mid(width).trimmed().isEmpty())
+                value = text.left(width);
+        }
+        row.insert(name, value);
+    }
+    return row;
+}
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
+PurchaseRecordStore::PurchaseRecordStore(const KestrelDatabase &database, Clock clock)
+    : m_connection([&database] { return database.localConnectionName(); }),
+      m_mode([&database] { return database.mode(); }), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+PurchaseRecordStore::PurchaseRecordStore(const QString &connectionName, DbMode mode, Clock clock)
+    : m_connection([connectionName] { return connectionName; }), m_mode([mode] { return mode; }),
+      m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+const QStringList &PurchaseRecordStore::headerColumns()
+{
+    static const QStringList columns = QStringLiteral(
+        "MASTER_SER SENDERID SENDERIDTYPE SENDNO PROCEDURESID VERSION_ NAME NATION BIRTH STATUS LANDDATE "
+        "DOCTYPE PASSPORTNO LANDINGPERMITNO PORTTYPE DEPARTDATE PORT VEHICLE SHOPID SHOPTYPE SUMORNOT "
+        "SHOPNAME SHOPPLACE BIZNAME BIZPLACE SELLDATE SELLTIME RECEIPTNO TRANSORNOT TRANSNAME GENERALTOTAL "
+        "CONSUMTOTAL LQEXEMPTORNOT LQTOTAL LQTOTALNUM NOTE HTTP_STATUS HTTP_TIMESTAMP RECENT_RESULT COPY")
+                                           .split(QLatin1Char(' '));
+    return columns;
+}
+
+const QStringList &PurchaseRecordStore::detailColumns()
+{
+    static const QStringList columns = QStringLiteral(
+        "MASTER_SER SERIAL GOODSTYPE GOODS_NAME JANCODE NUMBER UNIT UNITPRICE PRICE REDUCED LQINDIVIDUAL "
+        "LQCODE LQALCOHOL LQTAXRATE LQCAPACITY LQNUMBER SENDNO")
+                                           .split(QLatin1Char(' '));
+    return columns;
+}
+
+qint64 PurchaseRecordStore::daySerial(const QDate &date)
+{
+    return QDate(1899, 12, 30).daysTo(date);
+}
+
+qint64 PurchaseRecordStore::masterSerOf(qint64 daySerial, qint64 generatorValue)
+{
+    return (daySerial % 1000000) * 10000000 + (generatorValue % 10000000);
+}
+
+QString PurchaseRecordStore::sendNoOf(const QDateTime &now, std::optional<qint64> generatorValue)
+{
+    QString sendNo = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (generatorValue)
+        sendNo += QString::number(*generatorValue + 1000).right(3);
+    return sendNo;
+}
+
+QString PurchaseRecordStore::pendingCondition()
+{
+    return QStringLiteral("(HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') OR HTTP_STATUS > '470')");
+}
+
+QSqlDatabase PurchaseRecordStore::db() const
+{
+    return QSqlDatabase::database(m_connection(), false);
+}
+
+void PurchaseRecordStore::refuseInBrowseMode() const
+{
+    if (m_mode() == DbMode::HqBrowse)
+        throw AppError(kBrowseRefusal);
+}
+
+qint64 PurchaseRecordStore::drawMasterSer()
+{
+    refuseInBrowseMode();
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("select gen_id(gen_master_ser, 1) from rdb$database")) || !query.next())
+        fail(query, QStringLiteral("gen_master_ser"));
+    return masterSerOf(daySerial(m_clock().date()), query.value(0).toLongLong());
+}
+
+QString PurchaseRecordStore::NextSendNo()
+{
+    refuseInBrowseMode();
+    QSqlQuery query(db());
+    if (!query.exec(QStringLiteral("select gen_id(gen_sendNo, 1) from rdb$database")))
+        fail(query, QStringLiteral("gen_sendNo"));
+    std::optional<qint64> value;
+    if (query.next())
+        value = query.value(0).toLongLong();
+    return sendNoOf(m_clock(), value);
+}
+
+void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
+{
+    const QStringList &columns = detailColumns();
+    QSqlQuery query(db());
+    prepare(query, QStringLiteral("insert into DETAILS_TABLE (%1) values (%2)")
+                       .arg(columns.join(QLatin1Char(',')), placeholders(columns.size())));
+    for (const QVariantMap &line : record.details) {
+        for (const QString &column : columns) {
+            if (column == QLatin1String("MASTER_SER") || column == QLatin1String("SENDNO"))
+                query.addBindValue(record.header.value(column));
+            else
+                query.addBindValue(line.value(column));
+        }
+        exec(query, QStringLiteral("DETAILS_TABLE"));
+    }
+}
+
+void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
+{
+    refuseInBrowseMode();
+    requireRecord(record);
+    QVariantMap &header = record.header;
+    if (header.value(QStringLiteral("MASTER_SER")).isNull())
+        header.insert(QStringLiteral("MASTER_SER"), drawMasterSer());
+    if (header.value(QStringLiteral("SENDNO")).toString().isEmpty())
+        header.insert(QStringLiteral("SENDNO"), NextSendNo());
+    header.insert(QStringLiteral("HTTP_STATUS"), QStringLiteral("---"));
+    header.insert(QStringLiteral("COPY"), QStringLiteral("0"));
+    header.insert(QStringLiteral("HTTP_TIMESTAMP"), QVariant());
+    header.insert(QStringLiteral("RECENT_RESULT"), QVariant());
+
+    QStringList columns = headerColumns();
+    columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
+    columns.removeAll(QStringLiteral("RECENT_RESULT"));
+    QSqlQuery query(db());
+    prepare(query, QStringLiteral("insert into HEADER_TABLE (%1) values (%2)")
+                       .arg(columns.join(QLatin1Char(',')), placeholders(columns.size())));
+    for (const QString &column : columns)
+        query.addBindValue(header.value(column));
+    exec(query, QStringLiteral("HEADER_TABLE"));
+    insertDetails(record);
+}
+
+void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
+{
+    refuseInBrowseMode();
+    requireRecord(record);
+    requireValues(record.header, { QStringLiteral("MASTER_SER"), QStringLiteral("SENDNO") });
+    QVariantMap &header = record.header;
+    const QVariant key = header.value(QStringLiteral("MASTER_SER"));
+
+    QSqlQuery status(db());
+    prepare(status, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
+    status.addBindValue(key);
+    exec(status, QStringLiteral("HEADER_TABLE"));
+    if (!status.next())
+        throw AppError(QStringLiteral("修正するデータが見つかりません。"));
+    if (status.value(0).toString().trimmed() == QLatin1String("201"))
+        throw AppError(kAccepted);
+
+    header.insert(QStringLiteral("HTTP_STATUS"), QStringLiteral("R--"));
+    header.insert(QStringLiteral("COPY"), QStringLiteral("0"));
+    QStringList columns = headerColumns();
+    columns.removeAll(QStringLiteral("MASTER_SER"));
+    columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
+    columns.removeAll(QStringLiteral("RECENT_RESULT"));
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments << column + QStringLiteral(" = ?");
+    QSqlQuery update(db());
+    // The status test again in the statement: an acceptance written meanwhile by the sender wins.
+    prepare(update, QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or HTTP_STATUS <> '201')")
+                        .arg(assignments.join(QStringLiteral(", "))));
+    for (const QString &column : columns)
+        update.addBindValue(header.value(column));
+    update.addBindValue(key);
+    exec(update, QStringLiteral("HEADER_TABLE"));
+    if (update.numRowsAffected() != 1)
+        throw AppError(kAccepted);
+
+    QSqlQuery remove(db());
+    prepare(remove, QStringLiteral("delete from details_table where master_ser = ?"));
+    remove.addBindValue(key);
+    exec(remove, QStringLiteral("DETAILS_TABLE"));
+    insertDetails(record);
+}
+
+template<typename F> void PurchaseRecordStore::inTransaction(F &&work)
+{
+    refuseInBrowseMode();
+    QSqlDatabase database = db();
+    if (!database.transaction())
+        throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n") + database.lastError().text());
+    try {
+        work();
+        if (!database.commit())
+            throw AppError(QStringLiteral("データベースエラー：コミットできません。\r\n") + database.lastError().text());
+    } catch (...) {
+        database.rollback();
+        throw;
+    }
+}
+
+void PurchaseRecordStore::storeNew(QList<PurchaseRecord> &records)
+{
+    QList<PurchaseRecord> working = records;
+    inTransaction([&] {
+        for (PurchaseRecord &record : working)
+            insertRecord(record);
+    });
+    records = working;
+}
+
+void PurchaseRecordStore::storeNew(PurchaseRecord &record)
+{
+    QList<PurchaseRecord> records { record };
+    storeNew(records);
+    record = records.first();
+}
+
+void PurchaseRecordStore::storeModified(PurchaseRecord &record)
+{
+    PurchaseRecord working = record;
+    inTransaction([&] { rewriteRecord(working); });
+    record = working;
+}
+
+std::optional<PurchaseRecord> PurchaseRecordStore::read(qint64 masterSer) const
+{
+    QSqlQuery header(db());
+    prepare(header, QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ?"));
+    header.addBindValue(masterSer);
+    exec(header, QStringLiteral("HEADER_TABLE"));
+    if (!header.next())
+        return std::nullopt;
+    PurchaseRecord record;
+    record.header = rowOf(header);
+
+    QSqlQuery details(db());
+    prepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
+    details.addBindValue(masterSer);
+    exec(details, QStringLiteral("DETAILS_TABLE"));
+    while (details.next())
+        record.details << rowOf(details);
+    return record;
+}
+
+bool PurchaseRecordStore::widenNote()
+{
+    bool altered = false;
+    inTransaction([&] {
+        QSqlQuery width(db());
+        prepare(width, QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
+                                      "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
+                                      "and rf.rdb$FIELD_NAME = :NOTE"));
+        width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
+        width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
+        exec(width, QStringLiteral("RDB$RELATION_FIELDS"));
+        if (!width.next() || width.value(0).toInt() != 30)
+            return;
+        QSqlQuery alter(db());
+        if (!alter.exec(QStringLiteral("ALTER TABLE HEADER_TABLE ALTER COLUMN NOTE TYPE VARCHAR(80)")))
+            fail(alter, QStringLiteral("NOTE"));
+        altered = true;
+    });
+    return altered;
+}

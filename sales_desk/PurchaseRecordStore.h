@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sales_desk/KestrelSettingsValues.h"
+#include "sales_desk/PurchaseRecord.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class KestrelDatabase;
+
+// Stores and reads purchase records (HEADER_TABLE with its DETAILS_TABLE rows) on one local
+// connection: the keys MASTER_SER and SENDNO from the generators, the transmission state of a new
+// and of a modified record, and the widening of NOTE. Numbers drawn from the generators are never
+// given back. In the headquarters-browse mode every write is refused.
+class PurchaseRecordStore
+{
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // Follows the database's mode and first local connection at every call.
+    explicit PurchaseRecordStore(const KestrelDatabase &database, Clock clock = {});
+    // On a connection of its own (a worker thread's), in a fixed mode.
+    PurchaseRecordStore(const QString &connectionName, DbMode mode, Clock clock = {});
+
+    static const QStringList &headerColumns();   // HEADER_TABLE, in table order
+    static const QStringList &detailColumns();   // DETAILS_TABLE without DETAILS_SER, in table order
+
+    // Whole days from 30 December 1899 to the date.
+    static qint64 daySerial(const QDate &date);
+    // (day mod 10^6) * 10^7 + (generator mod 10^7).
+    static qint64 masterSerOf(qint64 daySerial, qint64 generatorValue);
+    // "yyyymmddhhnnss" and the last three digits of generator + 1000; 14 digits without a value.
+    static QString sendNoOf(const QDateTime &now, std::optional<qint64> generatorValue);
+    // Condition on HEADER_TABLE: HTTP_STATUS is neither "201" nor "470", written as ranges so that
+    // the index on HTTP_STATUS serves it.
+    static QString pendingCondition();
+
+    // These draw and write inside the connection's open transaction (the caller's).
+    qint64 drawMasterSer();
+    QString NextSendNo();
+    // Inserts a new record: MASTER_SER and SENDNO are drawn unless the header holds them;
+    // HTTP_STATUS "---", COPY "0", HTTP_TIMESTAMP and RECENT_RESULT NULL. Fills the keys in.
+    void insertRecord(PurchaseRecord &record);
+    // Rewrites the stored record of header MASTER_SER: every header column but HTTP_TIMESTAMP and
+    // RECENT_RESULT, HTTP_STATUS "R--", COPY "0", its detail rows deleted and written again.
+    // Raises AppError when the record is accepted ("201") or missing.
+    void rewriteRecord(PurchaseRecord &record);
+
+    // The same, each in one transaction of its own: all records or none.
+    void storeNew(QList<PurchaseRecord> &records);
+    void storeNew(PurchaseRecord &record);
+    void storeModified(PurchaseRecord &record);
+
+    // The stored record with its detail rows ordered by SERIAL; nullopt when there is none.
+    std::optional<PurchaseRecord> read(qint64 masterSer) const;
+
+    // Widens HEADER_TABLE.NOTE from 30 to 80 characters and commits at once; any other width is
+    // left alone. Returns whether it altered the table. Call it outside a transaction.
+    bool widenNote();
+
+private:
+    QSqlDatabase db() const;
+    void refuseInBrowseMode() const;
+    template<typename F> void inTransaction(F &&work);
+    void insertDetails(const PurchaseRecord &record);
+
+    std::function<QString()> m_connection;
+    std::function<DbMode()> m_mode;
+    Clock m_clock;
+};
