@@ -65,7 +65,7 @@ bool TestCertificates::makeSigned(const QString &name, const QString &commonName
         return false;
     }
     index.close();
-    config.write(QStringLiteral("[ca]\ndefault_ca = test\n[test]\ndatabase = %1\nnew_certs_dir = %2\n"
+    config.write(QStringLiteral("[ca]\ndefault_ca = test\n[test]\ndatabase = %1\nnew_certs_dir = %2\nserial = %2/serial\n"
                                 "default_md = sha256\npolicy = any\nunique_subject = no\n"
                                 "[any]\ncommonName = supplied\n")
                      .arg(index.fileName(), caDir)
