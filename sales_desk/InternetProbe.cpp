@@ -1,0 +1,89 @@
+#include "sales_desk/InternetProbe.h"
+
+#include <curl/curl.h>
+
+namespace {
+
+// The first bytes of the page are answer enough: the transfer stops there.
+size_t discardBody(char *, size_t, size_t, void *)
+{
+    return 0;
+}
+
+} // namespace
+
+InternetProbe::InternetProbe(QObject *parent)
+    : QObject(parent)
+{
+}
+
+InternetProbe::~InternetProbe()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void InternetProbe::setUrl(const QString &url)
+{
+    std::lock_guard lock(m_mutex);
+    m_url = url.trimmed();
+}
+
+QString InternetProbe::url() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_url;
+}
+
+bool InternetProbe::check()
+{
+    if (!m_running)
+        startProbe();
+    return m_lastResult;
+}
+
+void InternetProbe::startProbe()
+{
+    const QString address = url();
+    if (address.isEmpty()) {
+        m_lastResult = false;
+        return;
+    }
+    if (m_thread.joinable())
+        m_thread.join(); // the last probe has finished: m_running is false
+    m_running = true;
+    const int timeoutMs = m_timeoutMs;
+    m_thread = std::thread([this, address, timeoutMs] {
+        const bool reachable = probeOnce(address, timeoutMs);
+        m_lastResult = reachable;
+        m_running = false;
+        emit finished(reachable);
+    });
+}
+
+bool InternetProbe::probeOnce(const QString &url, int timeoutMs)
+{
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK || url.isEmpty())
+        return false;
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return false;
+    const QByteArray address = url.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "DIRIruzi");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK || status > 0;
+}

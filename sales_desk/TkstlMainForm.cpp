@@ -1,0 +1,874 @@
+#include "sales_desk/TkstlMainForm.h"
+
+#include "sales_desk/CertificateNotice.h"
+#include "sales_desk/CloseQuestions.h"
+#include "sales_desk/ConnectionProbe.h"
+#include "sales_desk/KestrelProgramValues.h"
+#include "sales_desk/KestrelSettings.h"
+#include "sales_desk/KeyNavigation.h"
+#include "shared/AppError.h"
+#include "shared/AppMessageDlg.h"
+#include "shared/TColumnSort.h"
+#include "sales_desk/TkstlProForm.h"
+#include "shared/LayoutSettings.h"
+#include "shared/Theme.h"
+#include "shared/TplDBGrid.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
+
+namespace {
+
+const QColor kFormColour(0xD5, 0xEA, 0xD8);
+const QColor kNoticeYellow(0xFF, 0xF7, 0x9D); // 10352639 as a TColor
+const QColor kNoticeRed(0xFF, 0x34, 0x34);    // 3421439 as a TColor
+constexpr int kNoticeButtonWidth = 50;
+
+QFont uiFont(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QIcon trayIcon(const QColor &colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRect(1, 1, 30, 30), 6, 6);
+    painter.setPen(Qt::white);
+    QFont font = uiFont(22, true);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
+    : QMainWindow(parent)
+    , m_settings(settings ? settings : KestrelSettings::instance())
+    , m_columnSort(std::make_unique<TColumnSort>())
+{
+    setObjectName(QStringLiteral("TkstlMainForm"));
+
+    // Creation, in its order.
+    m_quitFlag = false;
+    CurrentDPI = int(qRound(screen() ? screen()->logicalDotsPerInch() : 96.0));
+    ApplySystemTheme();
+    QFont menuFont = QApplication::font("QMenu");
+    menuFont.setPointSize(12);
+    QApplication::setFont(menuFont, "QMenu");
+    setWindowTitle(MainWindowCaption(ProgramVersion()));
+    loadPrivateFonts();
+
+    buildWindow();
+    buildTray();
+    setUpVisitorFields();
+    LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
+
+    // Timers: the watchdog from the first show until the close begins, the notice refresh hourly.
+    m_threadTimer = new QTimer(this);
+    m_threadTimer->setObjectName(QStringLiteral("ThreadTimer"));
+    m_threadTimer->setInterval(15000);
+    connect(m_threadTimer, &QTimer::timeout, this, &TkstlMainForm::ThreadTimerTimer);
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setObjectName(QStringLiteral("UpdateTimer"));
+    m_updateTimer->setInterval(3600000);
+    connect(m_updateTimer, &QTimer::timeout, this, &TkstlMainForm::UpdateTimerTimer);
+
+    m_internetProbe.setUrl(m_settings->text(SettingKey::EndpointOnlineCheck));
+    connect(m_settings, &KestrelSettings::changed, this, [this](SettingKey key) {
+        if (key == SettingKey::Tray)
+            updateTrayVisibility();
+        else if (key == SettingKey::EndpointOnlineCheck)
+            m_internetProbe.setUrl(m_settings->text(SettingKey::EndpointOnlineCheck));
+        else if (key == SettingKey::SendTestServer || key == SettingKey::SendPause || key == SettingKey::ServerType1
+                 || key == SettingKey::ServerType2 || key == SettingKey::ServerType3)
+            updateSendNotices();
+    });
+    updateSendNotices();
+
+    QDBusConnection::sessionBus().connect(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+
+    qApp->installEventFilter(this);
+    SetMessageDialogMainWindow(this);
+}
+
+TkstlMainForm::~TkstlMainForm()
+{
+    qApp->removeEventFilter(this);
+    m_threads.stopThreads();
+    for (int id : std::as_const(m_fontIds))
+        QFontDatabase::removeApplicationFont(id);
+}
+
+TColumnSort &TkstlMainForm::ColumnSort()
+{
+    return *m_columnSort;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Building the window
+
+void TkstlMainForm::buildWindow()
+{
+    setFont(uiFont(16));
+    resize(918, 642);
+    setMinimumSize(914, 641);
+
+    m_central = new QWidget(this);
+    m_central->setObjectName(QStringLiteral("centralWidget"));
+    setCentralWidget(m_central);
+    auto *layout = new QVBoxLayout(m_central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    buildNoticeStrip(m_central);
+    layout->addWidget(m_updatePageScroller);
+
+    m_pageControl1 = new QTabWidget(m_central);
+    m_pageControl1->setObjectName(QStringLiteral("PageControl1"));
+    m_pageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 50px; width: 145px; }"));
+    const std::pair<const char *, QString> pages[] = {
+        {"TabSheet1", QStringLiteral("パスポート情報")}, {"TabSheet6", QStringLiteral("査証情報")},
+        {"TabSheet2", QStringLiteral("制度説明")},       {"TabSheet3", QStringLiteral("商品情報")},
+        {"TabSheet4", QStringLiteral("梱包・登録")},     {"TabSheet5", QStringLiteral("送信結果")},
+    };
+    for (const auto &[name, caption] : pages) {
+        auto *page = new QWidget(m_pageControl1);
+        page->setObjectName(QString::fromLatin1(name));
+        m_pageControl1->addTab(page, caption);
+    }
+    layout->addWidget(m_pageControl1, 1);
+    connect(m_pageControl1, &QTabWidget::currentChanged, this, &TkstlMainForm::PageControl1Change);
+
+    // The send-result grid; its page lays it out (send-result list).
+    m_headerGrid = new TplDBGrid(m_pageControl1->widget(5));
+    m_headerGrid->setObjectName(QStringLiteral("HeaderTableDBGrid2"));
+    m_headerGrid->SetHideScrollBars(false);
+    m_headerGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_headerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_headerGrid->hide();
+
+    // Bottom bar: settings button at the left, the sale totals at the right.
+    m_panel7 = new QFrame(m_central);
+    m_panel7->setObjectName(QStringLiteral("Panel7"));
+    m_panel7->setFixedHeight(60);
+    auto *bar = new QHBoxLayout(m_panel7);
+    bar->setContentsMargins(4, 4, 4, 4);
+    auto *settingsButton = new QToolButton(m_panel7);
+    settingsButton->setObjectName(QStringLiteral("SpeedButton1"));
+    settingsButton->setText(QStringLiteral("設定"));
+    settingsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    settingsButton->setAutoRaise(true);
+    settingsButton->setMinimumSize(80, 48);
+    connect(settingsButton, &QToolButton::clicked, this, &TkstlMainForm::SpeedButton1Click);
+    bar->addWidget(settingsButton);
+    bar->addStretch(1);
+    auto *lqSumPanel = new QFrame(m_panel7);
+    lqSumPanel->setObjectName(QStringLiteral("lqSumPanel"));
+    lqSumPanel->hide();
+    bar->addWidget(lqSumPanel);
+    auto *panel8 = new QFrame(m_panel7);
+    panel8->setObjectName(QStringLiteral("Panel8"));
+    panel8->setMinimumWidth(420);
+    bar->addWidget(panel8);
+    layout->addWidget(m_panel7);
+
+    applyBackground();
+}
+
+void TkstlMainForm::buildNoticeStrip(QWidget *parent)
+{
+    m_updatePageScroller = new QWidget(parent);
+    m_updatePageScroller->setObjectName(QStringLiteral("UpdatePageScroller"));
+    m_updatePageScroller->setFixedHeight(25);
+    auto *row = new QHBoxLayout(m_updatePageScroller);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_noticeLeft = new QToolButton(m_updatePageScroller);
+    m_noticeLeft->setArrowType(Qt::LeftArrow);
+    m_noticeLeft->setAutoRepeat(true);
+    connect(m_noticeLeft, &QToolButton::clicked, this, [this] { scrollNotices(-20); });
+    m_noticeArea = new QScrollArea(m_updatePageScroller);
+    m_noticeArea->setFrameShape(QFrame::NoFrame);
+    m_noticeArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noticeArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noticeArea->setWidgetResizable(false);
+    m_noticeRight = new QToolButton(m_updatePageScroller);
+    m_noticeRight->setArrowType(Qt::RightArrow);
+    m_noticeRight->setAutoRepeat(true);
+    connect(m_noticeRight, &QToolButton::clicked, this, [this] { scrollNotices(20); });
+    row->addWidget(m_noticeLeft);
+    row->addWidget(m_noticeArea, 1);
+    row->addWidget(m_noticeRight);
+
+    m_updatePanel = new QWidget;
+    m_updatePanel->setObjectName(QStringLiteral("UpdatePanel"));
+    auto *panels = new QHBoxLayout(m_updatePanel);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(0);
+    panels->addStretch(1);
+    m_noticeArea->setWidget(m_updatePanel);
+
+    const QString update = QStringLiteral("更新");
+    const QString check = QStringLiteral("確認");
+    addNoticePanel(QStringLiteral("ClientUpdatePanel"), kNoticeYellow, {QString()},
+                   QStringLiteral("ClientUpdateButton"), QStringLiteral("設定"), false);
+    addNoticePanel(QStringLiteral("ProgramUpdatePanel"), kNoticeYellow,
+                   {QStringLiteral("アプリ:アップデートがあります")}, QStringLiteral("ProgramUpdateButton"), update,
+                   false);
+    addNoticePanel(QStringLiteral("CodeUpdatePanel"), kNoticeYellow,
+                   {QStringLiteral("各種設定コード:親PCでアップデートしてください")},
+                   QStringLiteral("CodeUpdateButton"), update, false);
+    addNoticePanel(QStringLiteral("OfflinePanel"), kNoticeRed,
+                   {QStringLiteral("インターネット未接続"), QStringLiteral("国税庁サーバーへ送信できません")}, QString(),
+                   QString(), true);
+    addNoticePanel(QStringLiteral("DataErrorPanel"), kNoticeRed, {QStringLiteral("データ:修正が必要です")},
+                   QStringLiteral("DataErrorButton"), check, true);
+    addNoticePanel(QStringLiteral("TestSendInfoPanel"), kNoticeRed, {QStringLiteral("送信先:テスト環境")}, QString(),
+                   QString(), true);
+    addNoticePanel(QStringLiteral("SendPauseInfoPanel"), kNoticeRed, {QStringLiteral("送信:停止中")}, QString(),
+                   QString(), true);
+    addNoticePanel(QStringLiteral("VJKeyErrorPanel"), kNoticeRed,
+                   {QStringLiteral("Visit Japan Web QRコード利用不可")}, QStringLiteral("VJKeyErrorButton"), check,
+                   true);
+
+    connect(findChild<QPushButton *>(QStringLiteral("ClientUpdateButton")), &QPushButton::clicked, this,
+            &TkstlMainForm::ClientUpdateButtonClick);
+    connect(findChild<QPushButton *>(QStringLiteral("ProgramUpdateButton")), &QPushButton::clicked, this,
+            &TkstlMainForm::ProgramUpdateButtonClick);
+    connect(findChild<QPushButton *>(QStringLiteral("CodeUpdateButton")), &QPushButton::clicked, this,
+            &TkstlMainForm::CodeUpdateButtonClick);
+    connect(findChild<QPushButton *>(QStringLiteral("DataErrorButton")), &QPushButton::clicked, this,
+            &TkstlMainForm::DataErrorButtonClick);
+    connect(findChild<QPushButton *>(QStringLiteral("VJKeyErrorButton")), &QPushButton::clicked, this,
+            &TkstlMainForm::VJKeyErrorButtonClick);
+
+    m_updatePageScroller->installEventFilter(this);
+    UpdatePanelSetSize();
+}
+
+QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour, const QStringList &texts,
+                                      const QString &buttonName, const QString &buttonText, bool red)
+{
+    auto *panel = new QFrame(m_updatePanel);
+    panel->setObjectName(name);
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, colour);
+    pal.setColor(QPalette::WindowText, red ? QColor(Qt::white) : QColor(Qt::black));
+    panel->setPalette(pal);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(NoticeStrip::kMargin / 2, 0, NoticeStrip::kMargin / 2, 0);
+    row->setSpacing(0);
+
+    const bool twoLabels = texts.size() > 1;
+    QWidget *labels = panel;
+    QVBoxLayout *column = nullptr;
+    if (twoLabels) {
+        labels = new QWidget(panel);
+        column = new QVBoxLayout(labels);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        row->addWidget(labels);
+    }
+    const QString base = name.left(name.size() - int(qstrlen("Panel")));
+    for (int i = 0; i < texts.size(); ++i) {
+        auto *label = new QLabel(texts.at(i), labels);
+        label->setObjectName(base + QStringLiteral("Label") + (twoLabels ? QString::number(i + 1) : QString()));
+        label->setFont(twoLabels ? uiFont(11, true) : uiFont(13));
+        label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        if (column)
+            column->addWidget(label);
+        else
+            row->addWidget(label);
+    }
+    if (!buttonName.isEmpty()) {
+        auto *button = new QPushButton(buttonText, panel);
+        button->setObjectName(buttonName);
+        button->setFont(uiFont(12));
+        button->setFixedSize(kNoticeButtonWidth, 23);
+        button->setAutoFillBackground(false);
+        button->setPalette(QApplication::palette());
+        row->addWidget(button);
+    }
+    panel->setFixedHeight(25);
+    panel->hide();
+    // A panel added later goes before the closing stretch.
+    auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
+    panels->insertWidget(panels->count() - 1, panel);
+    m_noticePanels.append(panel);
+    m_strip.addPanel(name);
+    return panel;
+}
+
+void TkstlMainForm::applyBackground()
+{
+    QPalette pal = m_central->palette();
+    const bool dark = CurrentThemeName() == kDarkStyleWin10 || CurrentThemeName() == kDarkStyleWin11;
+    pal.setColor(QPalette::Window, dark ? QApplication::palette().color(QPalette::Window) : kFormColour);
+    m_central->setPalette(pal);
+    m_central->setAutoFillBackground(true);
+}
+
+void TkstlMainForm::buildTray()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("TrayPopupMenu"));
+    QAction *show = m_trayMenu->addAction(QStringLiteral("表示"));
+    show->setObjectName(QStringLiteral("N14"));
+    connect(show, &QAction::triggered, this, &TkstlMainForm::TrayIcon1DblClick);
+    m_trayMenu->addSeparator();
+    QAction *quit = m_trayMenu->addAction(QStringLiteral("終了"));
+    quit->setObjectName(QStringLiteral("N13_Close"));
+    connect(quit, &QAction::triggered, this, &TkstlMainForm::N13_CloseClick);
+
+    m_tray = new QSystemTrayIcon(trayIcon(QColor(0x2e, 0x7d, 0x32)), this);
+    m_tray->setObjectName(QStringLiteral("TrayIcon1"));
+    m_tray->setToolTip(QStringLiteral("Kestrel"));
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            TrayIcon1DblClick();
+    });
+    updateTrayVisibility();
+}
+
+void TkstlMainForm::setTrayIconIndex(int index)
+{
+    m_tray->setIcon(trayIcon(index == 1 ? QColor(0xe6, 0x51, 0x00) : QColor(0x2e, 0x7d, 0x32)));
+}
+
+void TkstlMainForm::updateTrayVisibility()
+{
+    m_tray->setVisible(m_settings->flag(SettingKey::Tray) && QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+bool TkstlMainForm::hidesToTray() const
+{
+    // Without a notification area a hidden window could never be reached again.
+    return m_settings->flag(SettingKey::Tray) && QSystemTrayIcon::isSystemTrayAvailable() && m_tray->isVisible();
+}
+
+void TkstlMainForm::loadPrivateFonts()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
+    for (const char *file : {"NotoSansCJKjp-Regular.otf", "NotoSansCJKjp-Bold.otf", "NotoSans-Regular.ttf",
+                             "NotoSans-Bold.ttf"}) {
+        const int id = QFontDatabase::addApplicationFont(folder + QString::fromLatin1(file));
+        if (id >= 0)
+            m_fontIds.append(id);
+    }
+}
+
+void TkstlMainForm::setUpVisitorFields()
+{
+    const std::pair<const char *, QString> hints[] = {
+        {"nameLEdit", QStringLiteral("使用可能文字：半角英大字・半角数字のみ\nアクセント符号付き文字は無しで入力（例：è→e）\n"
+                                     "「.'」等の記号は無いものとして扱う")},
+        {"passportNoLEdit", QStringLiteral("旅券等種類の値が１から２の場合に必須\n"
+                                           "　半角英大字数字 (7桁未満の場合は、先頭に0を入力し7桁にしてください。)")},
+        {"landingPermitNoLEdit", QStringLiteral("旅券等種類の値が３から６の場合に必須\n漢字,記号,スペースを除いた半角英数字")},
+    };
+    for (const auto &[name, hint] : hints)
+        if (QWidget *field = findChild<QWidget *>(QString::fromLatin1(name)))
+            field->setToolTip(hint);
+
+    for (const char *name : {"birthDTPRPanel", "landDateDTPRPanel", "ShoumeiDTPRPanel"}) {
+        if (QWidget *panel = findChild<QWidget *>(QString::fromLatin1(name))) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(panel->rect()), 5, 5);
+            panel->setMask(QRegion(path.toFillPolygon().toPolygon()));
+            panel->update();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Notice strip
+
+QFrame *TkstlMainForm::noticePanel(const QString &name) const
+{
+    for (QFrame *panel : m_noticePanels)
+        if (panel->objectName() == name)
+            return panel;
+    return nullptr;
+}
+
+void TkstlMainForm::setNoticeVisible(QFrame *panel, bool visible)
+{
+    if (!panel)
+        return;
+    if (visible) {
+        auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
+        panels->removeWidget(panel);
+        panels->insertWidget(0, panel);
+        panel->setVisible(true);
+    } else {
+        panel->setVisible(false);
+    }
+    UpdatePanelSetSize();
+}
+
+void TkstlMainForm::UpdatePanelSetSize()
+{
+    auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
+    for (QFrame *panel : std::as_const(m_noticePanels)) {
+        int labelWidth = 0;
+        for (QLabel *label : panel->findChildren<QLabel *>())
+            labelWidth = qMax(labelWidth, label->sizeHint().width());
+        auto *button = panel->findChild<QPushButton *>();
+        const int width = NoticeStrip::panelWidth(labelWidth, button ? button->width() : 0);
+        panel->setFixedWidth(width);
+        const bool visible = !panel->isHidden();
+        if (visible && m_strip.panels().value(panels->indexOf(panel)).name != panel->objectName())
+            m_strip.show(panel->objectName(), width);
+        m_strip.update(panel->objectName(), visible, width);
+    }
+    // The strip follows the layout's order, which setNoticeVisible keeps in step.
+    const bool any = m_strip.stripVisible();
+    m_updatePageScroller->setVisible(any);
+    if (!any)
+        return;
+    const int total = m_strip.totalWidth();
+    m_updatePanel->setFixedSize(total, 25);
+    const bool overflow = total > m_noticeArea->viewport()->width() + m_noticeLeft->width() * 2;
+    m_noticeLeft->setVisible(overflow);
+    m_noticeRight->setVisible(overflow);
+}
+
+void TkstlMainForm::updateSendNotices()
+{
+    QFrame *test = noticePanel(QStringLiteral("TestSendInfoPanel"));
+    QFrame *pause = noticePanel(QStringLiteral("SendPauseInfoPanel"));
+    const bool testShown = m_settings->sendToTestServer();
+    const bool pauseShown = m_settings->flag(SettingKey::SendPause);
+    if (testShown != !test->isHidden())
+        setNoticeVisible(test, testShown);
+    if (pauseShown != !pause->isHidden())
+        setNoticeVisible(pause, pauseShown);
+}
+
+void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
+{
+    const QPointer<TkstlProForm> settings(form);
+    const auto button = [settings](const char *name) {
+        return [settings, name] {
+            const auto &actions = TkstlProForm::hooks().buttonActions;
+            const auto action = actions.find(QString::fromLatin1(name));
+            if (settings && action != actions.end() && action->second)
+                action->second(*settings);
+        };
+    };
+    m_hooks.showSettings = [settings](const QString &pageName) {
+        if (!settings)
+            return;
+        if (!pageName.isEmpty()) {
+            for (QTabWidget *pages : settings->findChildren<QTabWidget *>()) {
+                if (QWidget *page = pages->findChild<QWidget *>(pageName)) {
+                    pages->setCurrentWidget(page);
+                    break;
+                }
+            }
+        }
+        settings->exec();
+    };
+    m_hooks.clientCertificateDates = [settings]() -> std::pair<QString, QDateTime> {
+        if (!settings)
+            return {CertificateNotice::kNoCertificateLabel, QDateTime()};
+        auto *label = settings->findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
+        return {label ? label->text() : CertificateNotice::kNoCertificateLabel, settings->ClientCertDeadLineDate};
+    };
+    m_hooks.runBackup = button("BackUpButton");
+    m_hooks.refreshCodeTables = button("Button8");
+    m_hooks.refetchKeySet = button("Button10");
+}
+
+void TkstlMainForm::scrollNotices(int step)
+{
+    QScrollBar *bar = m_noticeArea->horizontalScrollBar();
+    bar->setValue(bar->value() + step);
+}
+
+void TkstlMainForm::UpdateTimerTimer()
+{
+    if (m_hooks.showUpdateDates)
+        m_hooks.showUpdateDates();
+    if (m_hooks.silentUpdateCheck)
+        m_hooks.silentUpdateCheck();
+
+    QFrame *panel = noticePanel(QStringLiteral("ClientUpdatePanel"));
+    panel->setVisible(false);
+    const auto [dateLabel, expiry] = m_hooks.clientCertificateDates
+        ? m_hooks.clientCertificateDates()
+        : std::pair { CertificateNotice::kNoCertificateLabel, QDateTime() };
+    const QString text = CertificateNotice::text(m_settings->isMainPc(), dateLabel, expiry, now());
+    if (!text.isEmpty()) {
+        panel->findChild<QLabel *>()->setText(text);
+        setNoticeVisible(panel, true);
+    }
+    UpdatePanelSetSize();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Services for the other parts
+
+bool TkstlMainForm::CheckInternetConnect()
+{
+    return m_internetProbe.check();
+}
+
+void TkstlMainForm::DBCheckConnect_Reconnect()
+{
+    ConnectionProbe::reconnectIfDead(QSqlDatabase::database(kKstlIBDb1, false));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Show, watchdog, hand-over, theme
+
+void TkstlMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_firstShowDone) {
+        firstShow();
+        if (!m_firstShowDone)
+            return;
+    }
+    if (m_settings->flag(SettingKey::CustomerD) && m_hooks.showCustomerDisplay)
+        m_hooks.showCustomerDisplay();
+    if (m_hooks.keyboardWasOn && m_hooks.keyboardWasOn() && m_hooks.keyboardButtonClick)
+        m_hooks.keyboardButtonClick();
+}
+
+void TkstlMainForm::firstShow()
+{
+    if (m_hooks.clearSaleInput)
+        m_hooks.clearSaleInput();
+    if (m_hooks.resetSendResultSearch)
+        m_hooks.resetSendResultSearch();
+    m_threads.createThreads();
+    m_threadTimer->start();
+    m_internetProbe.check();
+    UpdateTimerTimer();
+    if (UpdateInstallerStarted) {
+        m_quitFlag = true;
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    m_firstShowDone = true;
+    m_updateTimer->start();
+}
+
+void TkstlMainForm::ThreadTimerTimer()
+{
+    m_threads.watchdog();
+}
+
+void TkstlMainForm::HandOverMessage(int wParam)
+{
+    if (wParam == 1000 && !isVisible())
+        show();
+}
+
+void TkstlMainForm::ApplySystemTheme()
+{
+    ApplyThemeForSystemMode(kDarkStyleWin11, kLightStyle);
+    if (m_central)
+        applyBackground();
+}
+
+void TkstlMainForm::themeSettingChanged(const QString &group, const QString &key)
+{
+    if (group == QLatin1String("org.freedesktop.appearance") && key.compare(QLatin1String("color-scheme"), Qt::CaseInsensitive) == 0)
+        ApplySystemTheme();
+}
+
+void TkstlMainForm::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &)
+{
+    themeSettingChanged(group, key);
+}
+
+void TkstlMainForm::screenDpiChanged(qreal dpi)
+{
+    CurrentDPI = int(qRound(dpi));
+    // Qt lays the page control out in device-independent pixels; only the goods lines restack.
+    if (m_hooks.restackGoodsLines)
+        m_hooks.restackGoodsLines();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Notification area and buttons
+
+void TkstlMainForm::TrayIcon1DblClick()
+{
+    if (isHidden()) {
+        show();
+        move(m_beforeMinPos);
+    } else if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+}
+
+void TkstlMainForm::N13_CloseClick()
+{
+    m_quitFlag = true;
+    TrayIcon1DblClick();
+    close();
+}
+
+void TkstlMainForm::SpeedButton1Click()
+{
+    if (m_hooks.showSettings)
+        m_hooks.showSettings(QString());
+}
+
+void TkstlMainForm::ClientUpdateButtonClick()
+{
+    if (m_hooks.showSettings)
+        m_hooks.showSettings(QStringLiteral("TabSheet3"));
+}
+
+void TkstlMainForm::ProgramUpdateButtonClick()
+{
+    if (m_hooks.updateCheckWithDialogs)
+        m_hooks.updateCheckWithDialogs();
+    if (UpdateInstallerStarted) {
+        m_quitFlag = true;
+        close();
+    }
+}
+
+void TkstlMainForm::CodeUpdateButtonClick()
+{
+    if (m_hooks.refreshCodeTables)
+        m_hooks.refreshCodeTables();
+}
+
+void TkstlMainForm::DataErrorButtonClick()
+{
+    if (m_hooks.showDataErrors)
+        m_hooks.showDataErrors();
+}
+
+void TkstlMainForm::VJKeyErrorButtonClick()
+{
+    const MsgButton answer = AppMessageDlg(
+        QStringLiteral("Visit Japan Web QRコード：有効な検証用公開鍵がありません。再取得しますか。"), MsgKind::Warning,
+        MsgButton::Yes | MsgButton::No);
+    if (answer == MsgButton::Yes && m_hooks.refetchKeySet)
+        m_hooks.refetchKeySet();
+}
+
+void TkstlMainForm::LinkLabel1LinkClick(const QString &link)
+{
+    QDesktopServices::openUrl(QUrl(link));
+}
+
+void TkstlMainForm::LinkLabel4LinkClick(const QString &link)
+{
+    QDesktopServices::openUrl(QUrl(link));
+}
+
+void TkstlMainForm::PageControl1Change(int index)
+{
+    QToolTip::hideText();
+    if (m_hooks.turnCustomerDisplayPage)
+        m_hooks.turnCustomerDisplayPage(index == 2 ? 1 : 0);
+    if (index == 2) {
+        if (m_hooks.closeKeyboard)
+            m_hooks.closeKeyboard();
+    } else if (m_hooks.keyboardWasOn && m_hooks.keyboardWasOn() && m_hooks.showKeyboard) {
+        m_hooks.showKeyboard();
+    }
+}
+
+void TkstlMainForm::PageControlPopupMenuPopup(const QPoint &globalPos)
+{
+    auto *pages = findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    if (!pages)
+        return;
+    m_clickPageIndex = pages->tabBar()->tabAt(pages->tabBar()->mapFromGlobal(globalPos));
+    if (QAction *remove = findChild<QAction *>(QStringLiteral("N1")))
+        remove->setEnabled(pages->count() != 1);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Keys and wheel
+
+bool TkstlMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_updatePageScroller && event->type() == QEvent::Resize) {
+        UpdatePanelSetSize();
+    } else if (event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this && widget->hasFocus()
+            && handleChildKey(widget, static_cast<QKeyEvent *>(event)))
+            return true;
+    } else if (event->type() == QEvent::Wheel && watched->objectName() == QLatin1String("goodsScrollBar")) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (m_hooks.scrollGoodsLines && wheel->angleDelta().y() != 0) {
+            m_hooks.scrollGoodsLines(wheel->angleDelta().y() > 0 ? 20 : -20);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TkstlMainForm::handleChildKey(QWidget *focused, QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    KeyNavigation::Key key = KeyNavigation::Key::Other;
+    if (event->key() == Qt::Key_Tab)
+        key = KeyNavigation::Key::Tab;
+    else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        key = KeyNavigation::Key::Enter;
+    if (key == KeyNavigation::Key::Other)
+        return false;
+    const QString target = KeyNavigation::target(key, focused->objectName(), [this](const QString &name) {
+        QWidget *control = findChild<QWidget *>(name);
+        return control && control->isEnabled();
+    });
+    auto *combo = target.isEmpty() ? nullptr : findChild<QComboBox *>(target);
+    if (!combo)
+        return false;
+    combo->setFocus(Qt::TabFocusReason);
+    combo->showPopup();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Close
+
+void TkstlMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_closeDone || m_closing) {
+        event->setAccepted(m_closeDone);
+        return;
+    }
+    if (hidesToTray() && !m_quitFlag) {
+        event->ignore();
+        if (isVisible()) {
+            m_beforeMinPos = pos();
+            hide();
+        }
+        return;
+    }
+    m_closing = true;
+    const bool closed = runClose();
+    m_closing = false;
+    if (!closed) {
+        event->ignore();
+        return;
+    }
+    m_closeDone = true;
+    event->accept();
+}
+
+bool TkstlMainForm::runClose()
+{
+    m_threadTimer->stop();
+    DBCheckConnect_Reconnect();
+    m_settings->set(SettingKey::ThSendPause, true);
+
+    const bool mainPc = m_settings->isMainPc();
+    if (CloseQuestions::asksAboutUnsent(mainPc, UpdateInstallerStarted)) {
+        const auto counts = CloseQuestions::countRecent(QSqlDatabase::database(kKstlIBDb1, false), now());
+        if (counts && CloseQuestions::confirmsQuit(*counts)) {
+            const MsgButton answer = AppMessageDlgDef(CloseQuestions::unsentQuestion(*counts), MsgKind::Confirmation,
+                                                      MsgButton::Yes | MsgButton::No, MsgButton::No);
+            if (answer != MsgButton::Yes) {
+                resumeAfterCancelledClose(false);
+                return false;
+            }
+        }
+    }
+
+    m_threads.stopThreads();
+
+    const bool connected = QSqlDatabase::database(kKstlIBDb1, false).isOpen();
+    if (CloseQuestions::asksAboutBackup(connected, mainPc, UpdateInstallerStarted)) {
+        const MsgButton answer
+            = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
+                            MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+        if (answer == MsgButton::Cancel) {
+            resumeAfterCancelledClose(true);
+            return false;
+        }
+        if (answer == MsgButton::Yes) {
+            if (m_hooks.showBackupSplash)
+                m_hooks.showBackupSplash();
+            try {
+                if (m_hooks.runBackup)
+                    m_hooks.runBackup();
+            } catch (const AppError &error) {
+                if (m_hooks.hideBackupSplash)
+                    m_hooks.hideBackupSplash();
+                AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+            }
+            if (m_hooks.hideBackupSplash)
+                m_hooks.hideBackupSplash();
+        }
+    }
+
+    for (const QString &name : {kKstlIBDb1, kKstlIBDb2, kTilloryIBDb}) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    if (m_hooks.clearGoodsLines)
+        m_hooks.clearGoodsLines();
+    SaveFormPlacement(*this, QStringLiteral("MainForm"),
+                      m_hooks.goodsButtonPagesHeight ? m_hooks.goodsButtonPagesHeight() : 0);
+    m_settings->set(SettingKey::ThSendPause, false);
+    return true;
+}
+
+void TkstlMainForm::resumeAfterCancelledClose(bool threadsStopped)
+{
+    m_settings->set(SettingKey::ThSendPause, false);
+    m_threadTimer->start();
+    if (threadsStopped)
+        m_threads.createThreads();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "sales_desk/InternetProbe.h"
+#include "sales_desk/MainShellHooks.h"
+#include "sales_desk/NoticeStrip.h"
+#include "sales_desk/WorkerThreadSupervisor.h"
+
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPoint>
+#include <QSqlDatabase>
+#include <QSystemTrayIcon>
+#include <functional>
+
+class KestrelSettings;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TColumnSort;
+class TkstlProForm;
+class TplDBGrid;
+
+// Kestrel's main window: the shell around the sale pages. It starts, watches and stops the worker
+// threads, keeps the notice strip, asks before quitting, hides to the notification area when the
+// settings say so, and offers the internet test and the database probe to the other parts.
+class TkstlMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The connection names of the main window's databases.
+    static inline const QString kKstlIBDb1 = QStringLiteral("kstlIBDb1");
+    static inline const QString kKstlIBDb2 = QStringLiteral("kstlIBDb2");
+    static inline const QString kTilloryIBDb = QStringLiteral("TilloryIBDb");
+
+    explicit TkstlMainForm(KestrelSettings *settings = nullptr, QWidget *parent = nullptr);
+    ~TkstlMainForm() override;
+
+    MainShellHooks &hooks() { return m_hooks; }
+    WorkerThreadSupervisor &workerThreads() { return m_threads; }
+    WorkerThread *FKstlSendDataTh() const { return m_threads.sender(); }
+    WorkerThread *FKstlDBTransTh() const { return m_threads.copy(); }
+    TplDBGrid *HeaderTableDBplGrid2() const { return m_headerGrid; }
+    TColumnSort &ColumnSort();
+    InternetProbe &internetProbe() { return m_internetProbe; }
+
+    // Now, for the questions and notices that depend on dates (tests set their own clock).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    QDateTime now() const { return m_clock(); }
+
+    // A close really quits instead of hiding to the notification area.
+    bool QuitFlag() const { return m_quitFlag; }
+    void setQuitFlag(bool quit) { m_quitFlag = quit; }
+
+    // True when the reachability probe last reached the configured page; never waits on the network.
+    bool CheckInternetConnect();
+    // Probes kstlIBDb1 and reopens it when the probe fails; never raises, reports nothing.
+    void DBCheckConnect_Reconnect();
+    // Fits the notice strip to its visible panels; hides it when none is visible.
+    void UpdatePanelSetSize();
+    // Shows a notice panel at the left end of the strip, or hides it, and fits the strip.
+    void setNoticeVisible(QFrame *panel, bool visible);
+    // The notice refresh: update dates, silent update check, certificate notice.
+    void UpdateTimerTimer();
+    // The sender shows index 1 while it sends, 0 otherwise.
+    void setTrayIconIndex(int index);
+
+    QFrame *noticePanel(const QString &name) const;
+
+    // Points the settings, certificate, backup, code-refresh and key-set calls at the settings window.
+    void useSettingsWindow(TkstlProForm *form);
+
+public slots:
+    // The hand-over message of a second start: 1000 shows the hidden window.
+    void HandOverMessage(int wParam);
+    // A desktop setting changed; the app colour scheme switches the style.
+    void themeSettingChanged(const QString &group, const QString &key);
+    void ApplySystemTheme();
+
+    void TrayIcon1DblClick();
+    void N13_CloseClick();
+    void SpeedButton1Click();
+    void ClientUpdateButtonClick();
+    void ProgramUpdateButtonClick();
+    void CodeUpdateButtonClick();
+    void VJKeyErrorButtonClick();
+    void DataErrorButtonClick();
+    void LinkLabel1LinkClick(const QString &link);
+    void LinkLabel4LinkClick(const QString &link);
+    void PageControl1Change(int index);
+    void PageControlPopupMenuPopup(const QPoint &globalPos);
+    void screenDpiChanged(qreal dpi);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void ThreadTimerTimer();
+    void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    void buildWindow();
+    void buildNoticeStrip(QWidget *parent);
+    QFrame *addNoticePanel(const QString &name, const QColor &colour, const QStringList &texts,
+                           const QString &buttonName, const QString &buttonText, bool red);
+    void buildTray();
+    void updateTrayVisibility();
+    bool hidesToTray() const;
+    void loadPrivateFonts();
+    void setUpVisitorFields();
+    void applyBackground();
+    void scrollNotices(int step);
+    void updateSendNotices();
+
+    void firstShow();
+    // Runs the close steps; false when a question cancelled the close and the program goes on.
+    bool runClose();
+    void resumeAfterCancelledClose(bool threadsStopped);
+    bool handleChildKey(QWidget *focused, QKeyEvent *event);
+
+    KestrelSettings *m_settings = nullptr;
+    MainShellHooks m_hooks;
+    WorkerThreadSupervisor m_threads;
+    InternetProbe m_internetProbe;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+
+    bool m_quitFlag = false;
+    bool m_firstShowDone = false;
+    bool m_closeDone = false;
+    bool m_closing = false;
+    QPoint m_beforeMinPos;
+    int m_clickPageIndex = -1;
+    QList<int> m_fontIds;
+
+    QWidget *m_central = nullptr;
+    QWidget *m_updatePageScroller = nullptr;
+    QScrollArea *m_noticeArea = nullptr;
+    QToolButton *m_noticeLeft = nullptr;
+    QToolButton *m_noticeRight = nullptr;
+    QWidget *m_updatePanel = nullptr;
+    NoticeStrip m_strip;
+    QList<QFrame *> m_noticePanels;
+    QTabWidget *m_pageControl1 = nullptr;
+    QFrame *m_panel7 = nullptr;
+    TplDBGrid *m_headerGrid = nullptr;
+    std::unique_ptr<TColumnSort> m_columnSort;
+
+    QTimer *m_threadTimer = nullptr;
+    QTimer *m_updateTimer = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "sales_desk/WorkerThread.h"
+
+WorkerThread::~WorkerThread() = default;
