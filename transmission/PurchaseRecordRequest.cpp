@@ -117,7 +117,8 @@ void writeGoods(JsonTextWriter &json, const Row &row)
     json.addString(QStringLiteral("price"), row.decimal("PRICE"));
     json.addString(QStringLiteral("reduced"), row.trimmed("REDUCED"));
     json.addString(QStringLiteral("lqIndividual"), row.trimmed("LQINDIVIDUAL"));
-    if (row.raw("LQINDIVIDUAL") == QLatin1String("1")) {
+    // CHAR values come back padded to their byte width; the flag itself must be "1".
+    if (row.trimmed("LQINDIVIDUAL") == QLatin1String("1")) {
         json.addString(QStringLiteral("lqCode"), row.trimmed("LQCODE"));
         json.addString(QStringLiteral("lqAlcohol"), row.decimal("LQALCOHOL"));
         json.addString(QStringLiteral("lqTaxRate"), row.decimal("LQTAXRATE"));

@@ -1,5 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
+#include "PurchaseRecordSamples.h"
+#include "testsupport/TestDatabase.h"
 #include "transmission/ESenderIDError.h"
 #include "transmission/PurchaseRecordRequest.h"
 
@@ -8,85 +10,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 using Changes = QVariantMap;
 using RowChanges = QList<QVariantMap>;
 
+using namespace PurchaseRecordSamples;
+
 namespace {
-
-const QString kSender = QStringLiteral("123456789012345678901");
-
-// A record as the database returns it: CHAR columns blank-padded, VARCHAR as stored.
-QVariantMap baseHeader()
-{
-    return {
-        {"MASTER_SER", qlonglong(452920012345)},
-        {"SENDERID", kSender},
-        {"SENDERIDTYPE", "0"},
-        {"SENDNO", "20240101090503007"},
-        {"PROCEDURESID", "A"},
-        {"VERSION_", "1  "},
-        {"NAME", "TARO YAMADA"},
-        {"NATION", "USA"},
-        {"BIRTH", QDate(1980, 5, 17)},
-        {"STATUS", "11"},
-        {"LANDDATE", QDate(2024, 1, 1)},
-        {"DOCTYPE", "1"},
-        {"PASSPORTNO", "TK1234567"},
-        {"LANDINGPERMITNO", QVariant()},
-        {"PORTTYPE", "1"},
-        {"DEPARTDATE", QVariant()},
-        {"PORT", "NRT"},
-        {"VEHICLE", QVariant()},
-        {"SHOPID", "987654321098765432109"},
-        {"SHOPTYPE", "0"},
-        {"SUMORNOT", QVariant()},
-        {"SHOPNAME", "ケストレル商店"},
-        {"SHOPPLACE", "東京都千代田区1-2-3"},
-        {"BIZNAME", "株式会社ケストレル"},
-        {"BIZPLACE", "東京都"},
-        {"SELLDATE", QDate(2024, 1, 2)},
-        {"SELLTIME", QTime(9, 5, 3)},
-        {"RECEIPTNO", "R-001     "},
-        {"TRANSORNOT", "0"},
-        {"TRANSNAME", QVariant()},
-        {"GENERALTOTAL", 12000},
-        {"CONSUMTOTAL", 0},
-        {"LQEXEMPTORNOT", "0"},
-        {"LQTOTAL", 0},
-        {"LQTOTALNUM", 0},
-        {"NOTE", QVariant()},
-        {"HTTP_STATUS", "---"},
-        {"HTTP_TIMESTAMP", QVariant()},
-        {"RECENT_RESULT", QVariant()},
-        {"COPY", "0"},
-    };
-}
-
-QVariantMap baseDetail(int serial)
-{
-    return {
-        {"DETAILS_SER", qlonglong(serial + 100)},
-        {"MASTER_SER", qlonglong(452920012345)},
-        {"SERIAL", serial},
-        {"GOODSTYPE", "1"},
-        {"GOODS_NAME", "カメラ"},
-        {"JANCODE", "4901234567894"},
-        {"NUMBER", 1},
-        {"UNIT", "個"},
-        {"UNITPRICE", 12000},
-        {"PRICE", 12000},
-        {"REDUCED", "0"},
-        {"LQINDIVIDUAL", "0"},
-        {"LQCODE", QVariant()},
-        {"LQALCOHOL", 0},
-        {"LQTAXRATE", 0},
-        {"LQCAPACITY", 0},
-        {"LQNUMBER", 0},
-        {"SENDNO", "20240101090503007"},
-    };
-}
 
 const char *const kBaseHead =
     R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"20240101090503007",)"
@@ -195,6 +128,12 @@ private slots:
         QTest::newRow("liquor line")
             << Changes()
             << RowChanges{{{"LQINDIVIDUAL", "1"}, {"LQCODE", "12 "}, {"LQALCOHOL", 15}, {"LQTAXRATE", 100000},
+                           {"LQCAPACITY", 720}, {"LQNUMBER", 2}}}
+            << replaced(R"("lqIndividual":"0"})", R"("lqIndividual":"1","lqCode":"12","lqAlcohol":"15",)"
+                                                  R"("lqTaxRate":"100000","lqCapacity":"720","lqNumber":"2"})");
+        QTest::newRow("liquor flag blank-padded as read back")
+            << Changes()
+            << RowChanges{{{"LQINDIVIDUAL", "1   "}, {"LQCODE", "12 "}, {"LQALCOHOL", 15}, {"LQTAXRATE", 100000},
                            {"LQCAPACITY", 720}, {"LQNUMBER", 2}}}
             << replaced(R"("lqIndividual":"0"})", R"("lqIndividual":"1","lqCode":"12","lqAlcohol":"15",)"
                                                   R"("lqTaxRate":"100000","lqCapacity":"720","lqNumber":"2"})");
@@ -316,6 +255,46 @@ private slots:
         };
         QCOMPARE(QString::fromUtf8(PurchaseRecordRequest::build(toRecord(baseHeader()), {toRecord(baseDetail(1))}, kSender)),
                  baseText());
+    }
+
+    // Read back as the sender reads it: CHAR columns padded, detail rows stored out of order.
+    void fromTheDatabase()
+    {
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVariantMap header = baseHeader();
+        header.insert(QStringLiteral("VERSION_"), QStringLiteral("1"));
+        header.insert(QStringLiteral("RECEIPTNO"), QStringLiteral("R-001"));
+        QVERIFY2(db.insert(QStringLiteral("HEADER_TABLE"), header), qPrintable(db.error()));
+        QVariantMap second = baseDetail(2);
+        second.insert(QStringLiteral("GOODS_NAME"), QStringLiteral("日本酒"));
+        second.insert(QStringLiteral("LQINDIVIDUAL"), QStringLiteral("1"));
+        second.insert(QStringLiteral("LQCODE"), QStringLiteral("12"));
+        second.insert(QStringLiteral("JANCODE"), QVariant());
+        for (const QVariantMap &row : {second, baseDetail(1)}) {
+            QVariantMap values = row;
+            values.remove(QStringLiteral("DETAILS_SER"));
+            QVERIFY2(db.insert(QStringLiteral("DETAILS_TABLE"), values), qPrintable(db.error()));
+        }
+        QVariantMap otherRecord = baseDetail(1);
+        otherRecord.remove(QStringLiteral("DETAILS_SER"));
+        otherRecord.insert(QStringLiteral("MASTER_SER"), qlonglong(1));
+        QVERIFY2(db.insert(QStringLiteral("DETAILS_TABLE"), otherRecord), qPrintable(db.error()));
+
+        QSqlQuery query(db.connection());
+        QVERIFY(query.exec(QStringLiteral("SELECT * FROM HEADER_TABLE")) && query.next());
+        QVERIFY(query.record().value(QStringLiteral("VERSION_")).toString().startsWith(QLatin1String("1  ")));
+        const QByteArray text = PurchaseRecordRequest::build(db.connection(), query.record(), kSender);
+        const QString secondGoods = QStringLiteral(
+            R"({"serial":"2","goodsType":"1","goodsName":"日本酒","number":"1","unit":"個","unitPrice":"12000",)"
+            R"("price":"12000","reduced":"0","lqIndividual":"1","lqCode":"12","lqAlcohol":"0","lqTaxRate":"0",)"
+            R"("lqCapacity":"0","lqNumber":"0"})");
+        QCOMPARE(QString::fromUtf8(text), replaced(QString::fromUtf8(kBaseGoods),
+                                                   QString::fromUtf8(kBaseGoods) + QLatin1Char(',') + secondGoods));
+
+        // The sender id is checked before anything is read.
+        QVERIFY_THROWS_EXCEPTION(ESenderIDError, PurchaseRecordRequest::build(db.connection(), query.record(),
+                                                                               QStringLiteral("x")));
     }
 };
 

@@ -1,0 +1,195 @@
+#include "transmission/PurchaseRecordAnswerStore.h"
+
+#include "transmission/PurchaseRecordDbError.h"
+#include "transmission/ReceptionReply.h"
+
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+
+Q_LOGGING_CATEGORY(lcAnswerStore, "kestrel.transmission")
+
+namespace {
+
+QVariant nullText()
+{
+    return QVariant(QMetaType::fromType<QString>());
+}
+
+[[noreturn]] void fail(const QSqlQuery &query)
+{
+    throw PurchaseRecordDbError(query.lastError().text());
+}
+
+void prepare(QSqlQuery &query, const QString &statement)
+{
+    if (!query.prepare(statement))
+        fail(query);
+}
+
+void exec(QSqlQuery &query)
+{
+    if (!query.exec())
+        fail(query);
+}
+
+// The state update; it touches the record only while it still has the status read before the post.
+bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statusBefore,
+                  const QString &status, const QDateTime &now, const QString &recentResult, bool resetCopy)
+{
+    QString statement = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "
+                                       "RECENT_RESULT = :recent");
+    if (resetCopy)
+        statement += QStringLiteral(", COPY = '0'");
+    statement += statusBefore.isNull() ? QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS IS NULL")
+                                       : QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS = :before");
+    QSqlQuery query(db);
+    prepare(query, statement);
+    // CHAR values come back padded (by bytes, not characters); compare the code alone.
+    QString before = statusBefore;
+    while (before.endsWith(QLatin1Char(' ')))
+        before.chop(1);
+    query.bindValue(QStringLiteral(":status"), status);
+    query.bindValue(QStringLiteral(":now"), now);
+    query.bindValue(QStringLiteral(":recent"), recentResult);
+    query.bindValue(QStringLiteral(":key"), masterSer);
+    if (!statusBefore.isNull())
+        query.bindValue(QStringLiteral(":before"), before);
+    exec(query);
+    return query.numRowsAffected() > 0;
+}
+
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db) : m_db(std::move(db))
+    {
+        if (!m_db.transaction())
+            throw PurchaseRecordDbError(m_db.lastError().text());
+    }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_db.rollback();
+    }
+    void commit()
+    {
+        if (!m_db.commit())
+            throw PurchaseRecordDbError(m_db.lastError().text());
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+QString withTestMark(const QString &text, bool testEndpoint)
+{
+    return testEndpoint ? QStringLiteral("TEST!") + text : text;
+}
+
+} // namespace
+
+PurchaseRecordAnswerStore::PurchaseRecordAnswerStore(const QSqlDatabase &db) : m_db(db) {}
+
+QString PurchaseRecordAnswerStore::replyResult(bool hasWarning, bool resultOk, bool testEndpoint)
+{
+    const QString text = hasWarning ? QStringLiteral("!!") : resultOk ? QStringLiteral("OK") : QStringLiteral("NG");
+    return withTestMark(text, testEndpoint);
+}
+
+PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, const QString &statusBefore,
+                                                           int status, const QByteArray &body, bool testEndpoint,
+                                                           const QDateTime &now)
+{
+    if (status != 201 && status != 470)
+        throw AppError(QStringLiteral("応答 %1 は受付結果ではありません").arg(status));
+
+    const ReceptionReply reply = ReceptionReply::parse(body);
+    PurchaseRecordAnswer answer;
+    answer.defects = reply.defects;
+    answer.recentResult = replyResult(reply.hasWarning, reply.resultOk, testEndpoint);
+
+    Transaction transaction(m_db);
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    prepare(query, QStringLiteral("SELECT GEN_ID(gen_master_ser, 1) FROM RDB$DATABASE"));
+    exec(query);
+    if (!query.next())
+        fail(query);
+    answer.recMasterSer = query.value(0).toLongLong();
+    query.finish();
+
+    QStringList columns{QStringLiteral("REC_MASTER_SER"), QStringLiteral("SEND_MASTER_SER")};
+    QVariantList values{answer.recMasterSer, masterSer};
+    if (reply.isObject) {
+        for (const ReceptionReply::Member &member : reply.members) {
+            columns << member.column;
+            if (member.value && member.value->size() > member.width) {
+                // A cut value would be a false one: the column stays empty and the defect is told.
+                answer.defects << QStringLiteral("応答の %1 が長すぎます（%2 文字、最大 %3 文字）")
+                                      .arg(member.name)
+                                      .arg(member.value->size())
+                                      .arg(member.width);
+                values << nullText();
+            } else {
+                values << (member.value ? QVariant(*member.value) : nullText());
+            }
+        }
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    prepare(query, QStringLiteral("INSERT INTO REC_HEADER_TABLE (%1) VALUES (%2)")
+                       .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
+    exec(query);
+
+    constexpr int kErrorCodeWidth = 20;
+    prepare(query, QStringLiteral("INSERT INTO REC_DETAILS_TABLE (REC_MASTER_SER, DETAILNO, ERR_CODE) VALUES (?, ?, ?)"));
+    for (qsizetype i = 0; i < reply.details.size(); ++i) {
+        const ReceptionReply::Detail &detail = reply.details.at(i);
+        QVariant code = detail.errorCode ? QVariant(*detail.errorCode) : nullText();
+        if (detail.errorCode && detail.errorCode->size() > kErrorCodeWidth) {
+            answer.defects << QStringLiteral("応答の details[%1] の errorCode が長すぎます（%2 文字）")
+                                  .arg(i)
+                                  .arg(detail.errorCode->size());
+            code = nullText();
+        }
+        query.bindValue(0, answer.recMasterSer);
+        query.bindValue(1, detail.detailNo ? QVariant(*detail.detailNo) : QVariant(QMetaType::fromType<int>()));
+        query.bindValue(2, code);
+        exec(query);
+    }
+
+    answer.recordMarked = updateRecord(m_db, masterSer, statusBefore, QString::number(status), now,
+                                       answer.recentResult, true);
+    transaction.commit();
+
+    if (!answer.defects.isEmpty()) {
+        qCWarning(lcAnswerStore).noquote() << "answer" << answer.recMasterSer << "to record" << masterSer
+                                           << "stored in part:" << answer.defects.join(QStringLiteral("; "));
+    }
+    if (!answer.recordMarked) {
+        qCInfo(lcAnswerStore).noquote() << "record" << masterSer
+                                        << "changed while it was posted; it stays to be sent again";
+    }
+    return answer;
+}
+
+bool PurchaseRecordAnswerStore::markStatus(qint64 masterSer, const QString &statusBefore, int status,
+                                           bool testEndpoint, const QDateTime &now)
+{
+    if (status < 0)
+        return false;
+    if (status > 999)
+        throw AppError(QStringLiteral("HTTP の状態 %1 は記録できません").arg(status));
+    Transaction transaction(m_db);
+    const bool marked = updateRecord(m_db, masterSer, statusBefore,
+                                     status == 0 ? QStringLiteral("---") : QString::number(status), now,
+                                     withTestMark(QStringLiteral("待機"), testEndpoint), false);
+    transaction.commit();
+    return marked;
+}
