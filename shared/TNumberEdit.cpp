@@ -260,7 +260,12 @@ QString TNumberEdit::RoundText(const QString &text, int places, TRoundMode mode)
 {
     if (places < 0)
         return text;
-    const QString s = cleaned(text);
+    QString s = cleaned(text);
+    // The general form may carry an exponent; the digits are rounded in plain form.
+    if (s.contains(QLatin1Char('E')) || s.contains(QLatin1Char('e'))) {
+        if (const auto v = parseFloat(s))
+            s = PlainText(*v);
+    }
     const int sep = s.indexOf(DecimalSeparator());
     if (sep < 0 || sep == s.size() - 1 || s.size() - 1 - sep <= places)
         return s;
@@ -958,6 +963,14 @@ void TNumberEdit::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty())
         pasteFiltered(event->commitString());
     event->accept();
+}
+
+void TNumberEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    // Leaving read-only mode switches the input method back on; keep it off.
+    if (event->type() == QEvent::ReadOnlyChange)
+        setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
 // ---- focus ----

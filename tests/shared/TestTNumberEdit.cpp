@@ -443,6 +443,7 @@ private slots:
         QTest::newRow("beyond 64 bits") << "99999999999999999999.9" << 0 << NE::rmUp
                                         << "100000000000000000000.";
         QTest::newRow("trailing separator") << "12." << 0 << NE::rmUp << "12.";
+        QTest::newRow("exponent form") << "1.23456E-3" << 4 << NE::rmRound << "0.0012";
     }
     void roundText()
     {
@@ -922,6 +923,8 @@ private slots:
         QTest::keyClick(m_field, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(m_field->text(), QStringLiteral("5"));
         QCOMPARE(double(m_field->Value()), 5.0);
+        m_field->setReadOnly(false);
+        QVERIFY(!m_field->testAttribute(Qt::WA_InputMethodEnabled));
     }
 
     void programTextThatIsNoNumber()
