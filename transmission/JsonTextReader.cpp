@@ -4,10 +4,12 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-class Parser
-{
+class Parser {
 public:
-    explicit Parser(const QString &text) : m_s(text) {}
+    explicit Parser(const QString &text)
+        : m_s(text)
+    {
+    }
 
     bool parseDocument(JsonTextValue &out)
     {
@@ -139,14 +141,30 @@ private:
                 return false;
             const char16_t e = m_s.at(m_pos++).unicode();
             switch (e) {
-            case '"': out += QLatin1Char('"'); break;
-            case '\\': out += QLatin1Char('\\'); break;
-            case '/': out += QLatin1Char('/'); break;
-            case 'b': out += QLatin1Char('\b'); break;
-            case 'f': out += QLatin1Char('\f'); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 'r': out += QLatin1Char('\r'); break;
-            case 't': out += QLatin1Char('\t'); break;
+            case '"':
+                out += QLatin1Char('"');
+                break;
+            case '\\':
+                out += QLatin1Char('\\');
+                break;
+            case '/':
+                out += QLatin1Char('/');
+                break;
+            case 'b':
+                out += QLatin1Char('\b');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
             case 'u': {
                 char16_t unit = 0;
                 if (!hex4(unit))
@@ -154,7 +172,8 @@ private:
                 out += QChar(unit);
                 break;
             }
-            default: return false;
+            default:
+                return false;
             }
         }
         return false;

@@ -8,8 +8,7 @@
 
 // One parsed JSON value that keeps a number's text as written (QJsonDocument turns numbers into
 // doubles, which would change a long receipt number).
-struct JsonTextValue
-{
+struct JsonTextValue {
     enum class Type { Null, Bool, Number, String, Array, Object };
 
     Type type = Type::Null;
@@ -24,8 +23,7 @@ struct JsonTextValue
     const JsonTextValue *member(const QString &name) const;
 };
 
-class JsonTextReader
-{
+class JsonTextReader {
 public:
     // The value of a whole JSON text (RFC 8259), nothing when the text is not JSON.
     static std::optional<JsonTextValue> parse(const QByteArray &utf8);

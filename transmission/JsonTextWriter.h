@@ -6,8 +6,7 @@
 
 // Writes compact JSON in the order the members are added (QJsonDocument would sort them). Only
 // objects, arrays and string values: the purchase-record document holds nothing else.
-class JsonTextWriter
-{
+class JsonTextWriter {
 public:
     void beginObject();
     void endObject();

@@ -35,10 +35,11 @@ void exec(QSqlQuery &query)
 
 // The state update; it touches the record only while it still has the status read before the post.
 bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statusBefore,
-                  const QString &status, const QDateTime &now, const QString &recentResult, bool resetCopy)
+    const QString &status, const QDateTime &now, const QString &recentResult, bool resetCopy)
 {
-    QString statement = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "
-                                       "RECENT_RESULT = :recent");
+    QString statement
+        = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "
+                         "RECENT_RESULT = :recent");
     if (resetCopy)
         statement += QStringLiteral(", COPY = '0'");
     statement += statusBefore.isNull() ? QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS IS NULL")
@@ -59,10 +60,10 @@ bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statu
     return query.numRowsAffected() > 0;
 }
 
-class Transaction
-{
+class Transaction {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(std::move(db))
+    explicit Transaction(QSqlDatabase db)
+        : m_db(std::move(db))
     {
         if (!m_db.transaction())
             throw PurchaseRecordDbError(m_db.lastError().text());
@@ -91,17 +92,21 @@ QString withTestMark(const QString &text, bool testEndpoint)
 
 } // namespace
 
-PurchaseRecordAnswerStore::PurchaseRecordAnswerStore(const QSqlDatabase &db) : m_db(db) {}
+PurchaseRecordAnswerStore::PurchaseRecordAnswerStore(const QSqlDatabase &db)
+    : m_db(db)
+{
+}
 
 QString PurchaseRecordAnswerStore::replyResult(bool hasWarning, bool resultOk, bool testEndpoint)
 {
-    const QString text = hasWarning ? QStringLiteral("!!") : resultOk ? QStringLiteral("OK") : QStringLiteral("NG");
+    const QString text = hasWarning ? QStringLiteral("!!")
+        : resultOk                  ? QStringLiteral("OK")
+                                    : QStringLiteral("NG");
     return withTestMark(text, testEndpoint);
 }
 
 PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, const QString &statusBefore,
-                                                           int status, const QByteArray &body, bool testEndpoint,
-                                                           const QDateTime &now)
+    int status, const QByteArray &body, bool testEndpoint, const QDateTime &now)
 {
     if (status != 201 && status != 470)
         throw AppError(QStringLiteral("応答 %1 は受付結果ではありません").arg(status));
@@ -121,8 +126,8 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     answer.recMasterSer = query.value(0).toLongLong();
     query.finish();
 
-    QStringList columns{QStringLiteral("REC_MASTER_SER"), QStringLiteral("SEND_MASTER_SER")};
-    QVariantList values{answer.recMasterSer, masterSer};
+    QStringList columns { QStringLiteral("REC_MASTER_SER"), QStringLiteral("SEND_MASTER_SER") };
+    QVariantList values { answer.recMasterSer, masterSer };
     if (reply.isObject) {
         for (const ReceptionReply::Member &member : reply.members) {
             columns << member.column;
@@ -141,14 +146,17 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    prepare(query, QStringLiteral("INSERT INTO REC_HEADER_TABLE (%1) VALUES (%2)")
-                       .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    prepare(query,
+        QStringLiteral("INSERT INTO REC_HEADER_TABLE (%1) VALUES (%2)")
+            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values.at(i));
     exec(query);
 
     constexpr int kErrorCodeWidth = 20;
-    prepare(query, QStringLiteral("INSERT INTO REC_DETAILS_TABLE (REC_MASTER_SER, DETAILNO, ERR_CODE) VALUES (?, ?, ?)"));
+    prepare(query,
+        QStringLiteral(
+            "INSERT INTO REC_DETAILS_TABLE (REC_MASTER_SER, DETAILNO, ERR_CODE) VALUES (?, ?, ?)"));
     for (qsizetype i = 0; i < reply.details.size(); ++i) {
         const ReceptionReply::Detail &detail = reply.details.at(i);
         QVariant code = detail.errorCode ? QVariant(*detail.errorCode) : nullText();
@@ -159,13 +167,14 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
             code = nullText();
         }
         query.bindValue(0, answer.recMasterSer);
-        query.bindValue(1, detail.detailNo ? QVariant(*detail.detailNo) : QVariant(QMetaType::fromType<int>()));
+        query.bindValue(
+            1, detail.detailNo ? QVariant(*detail.detailNo) : QVariant(QMetaType::fromType<int>()));
         query.bindValue(2, code);
         exec(query);
     }
 
-    answer.recordMarked = updateRecord(m_db, masterSer, statusBefore, QString::number(status), now,
-                                       answer.recentResult, true);
+    answer.recordMarked = updateRecord(
+        m_db, masterSer, statusBefore, QString::number(status), now, answer.recentResult, true);
     transaction.commit();
 
     if (!answer.defects.isEmpty()) {
@@ -173,14 +182,14 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
                                            << "stored in part:" << answer.defects.join(QStringLiteral("; "));
     }
     if (!answer.recordMarked) {
-        qCInfo(lcAnswerStore).noquote() << "record" << masterSer
-                                        << "changed while it was posted; it stays to be sent again";
+        qCInfo(lcAnswerStore).noquote()
+            << "record" << masterSer << "changed while it was posted; it stays to be sent again";
     }
     return answer;
 }
 
-bool PurchaseRecordAnswerStore::markStatus(qint64 masterSer, const QString &statusBefore, int status,
-                                           bool testEndpoint, const QDateTime &now)
+bool PurchaseRecordAnswerStore::markStatus(
+    qint64 masterSer, const QString &statusBefore, int status, bool testEndpoint, const QDateTime &now)
 {
     if (status < 0)
         return false;
@@ -188,8 +197,8 @@ bool PurchaseRecordAnswerStore::markStatus(qint64 masterSer, const QString &stat
         throw AppError(QStringLiteral("HTTP の状態 %1 は記録できません").arg(status));
     Transaction transaction(m_db);
     const bool marked = updateRecord(m_db, masterSer, statusBefore,
-                                     status == 0 ? QStringLiteral("---") : QString::number(status), now,
-                                     withTestMark(QStringLiteral("待機"), testEndpoint), false);
+        status == 0 ? QStringLiteral("---") : QString::number(status), now,
+        withTestMark(QStringLiteral("待機"), testEndpoint), false);
     transaction.commit();
     return marked;
 }

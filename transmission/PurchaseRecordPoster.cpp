@@ -15,8 +15,7 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct Exchange
-{
+struct Exchange {
     const PurchaseRecordPostOptions *options = nullptr;
     QByteArray caFile;
     PurchaseRecordPostResult *result = nullptr;
@@ -42,10 +41,17 @@ int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
         return 0;
     const char *prefix = nullptr;
     switch (type) {
-    case CURLINFO_TEXT: prefix = "* "; break;
-    case CURLINFO_HEADER_IN: prefix = "< "; break;
-    case CURLINFO_HEADER_OUT: prefix = "> "; break;
-    default: return 0;
+    case CURLINFO_TEXT:
+        prefix = "* ";
+        break;
+    case CURLINFO_HEADER_IN:
+        prefix = "< ";
+        break;
+    case CURLINFO_HEADER_OUT:
+        prefix = "> ";
+        break;
+    default:
+        return 0;
     }
     const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
     if (type == CURLINFO_HEADER_OUT) {
@@ -98,9 +104,11 @@ PurchaseRecordPoster::~PurchaseRecordPoster()
 
 void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
 {
+    const bool sameTrust
+        = options.certificateFile == m_options.certificateFile && options.caFile == m_options.caFile;
     m_options = std::move(options);
     // A new certificate or root file must not ride on a connection made with the old ones.
-    if (m_curl) {
+    if (m_curl && !sameTrust) {
         curl_easy_cleanup(static_cast<CURL *>(m_curl));
         m_curl = nullptr;
     }
@@ -130,7 +138,8 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     }
     if (m_options.certificateFile.isEmpty() || !QFileInfo(m_options.certificateFile).isReadable()) {
         result.certificateProblem = true;
-        result.error = QStringLiteral("クライアント証明書ファイルを読み込めません: ") + m_options.certificateFile;
+        result.error
+            = QStringLiteral("クライアント証明書ファイルを読み込めません: ") + m_options.certificateFile;
         return result;
     }
     if (!m_options.caFile.isEmpty() && !QFileInfo(m_options.caFile).isReadable()) {
@@ -171,7 +180,8 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+        static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());

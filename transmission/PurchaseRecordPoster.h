@@ -4,8 +4,7 @@
 #include <QString>
 #include <functional>
 
-struct PurchaseRecordPostOptions
-{
+struct PurchaseRecordPostOptions {
     // Base address of the service (https only), without the reception path; empty: not configured.
     QString baseUrl;
     // PEM file holding the client certificate and its private key.
@@ -18,8 +17,7 @@ struct PurchaseRecordPostOptions
     std::function<void(const QString &)> protocolLog;
 };
 
-struct PurchaseRecordPostResult
-{
+struct PurchaseRecordPostResult {
     // True when the exchange ended with an answer (or with the peer closing without one: status 0).
     bool ok = false;
     // The TLS set-up with the client certificate or the trusted roots failed.
@@ -35,8 +33,7 @@ struct PurchaseRecordPostResult
 
 // Posts one purchase-record request over HTTPS (TLS 1.2 or later, server certificate and host
 // verified, client certificate from PEM). One object per thread; it keeps its connection open.
-class PurchaseRecordPoster
-{
+class PurchaseRecordPoster {
 public:
     explicit PurchaseRecordPoster(PurchaseRecordPostOptions options);
     ~PurchaseRecordPoster();

@@ -15,10 +15,12 @@ namespace {
 
 const QString kSenderIdMismatch = QStringLiteral("エラー（送信者識別符号:登録時と相違）");
 
-class Row
-{
+class Row {
 public:
-    explicit Row(const QVariantMap &values) : m_values(values) {}
+    explicit Row(const QVariantMap &values)
+        : m_values(values)
+    {
+    }
 
     QVariant value(const char *column) const
     {
@@ -76,7 +78,8 @@ public:
         else
             d = QDate::fromString(v.toString().trimmed(), Qt::ISODate);
         if (!d.isValid())
-            throw AppError(QStringLiteral("送信データの列 %1 の日付が不正です").arg(QString::fromLatin1(column)));
+            throw AppError(
+                QStringLiteral("送信データの列 %1 の日付が不正です").arg(QString::fromLatin1(column)));
         return d.toString(QStringLiteral("yyyyMMdd"));
     }
 
@@ -93,7 +96,8 @@ public:
         else
             t = QTime::fromString(v.toString().trimmed(), Qt::ISODate);
         if (!t.isValid())
-            throw AppError(QStringLiteral("送信データの列 %1 の時刻が不正です").arg(QString::fromLatin1(column)));
+            throw AppError(
+                QStringLiteral("送信データの列 %1 の時刻が不正です").arg(QString::fromLatin1(column)));
         return t.toString(QStringLiteral("HHmm"));
     }
 
@@ -108,7 +112,8 @@ void writeGoods(JsonTextWriter &json, const Row &row)
     json.addString(QStringLiteral("goodsType"), row.trimmed("GOODSTYPE"));
     json.addString(QStringLiteral("goodsName"), row.trimmed("GOODS_NAME"));
     const QString jan = row.trimmed("JANCODE");
-    const bool blanksOnly = std::all_of(jan.cbegin(), jan.cend(), [](QChar c) { return c.unicode() <= 0x20; });
+    const bool blanksOnly
+        = std::all_of(jan.cbegin(), jan.cend(), [](QChar c) { return c.unicode() <= 0x20; });
     if (!blanksOnly)
         json.addString(QStringLiteral("janCode"), jan);
     json.addString(QStringLiteral("number"), row.decimal("NUMBER"));
@@ -152,8 +157,8 @@ QVariantMap PurchaseRecordRequest::toMap(const QSqlRecord &record)
     return map;
 }
 
-QByteArray PurchaseRecordRequest::build(const QVariantMap &headerValues, const QList<QVariantMap> &details,
-                                        const QString &configuredSenderId)
+QByteArray PurchaseRecordRequest::build(
+    const QVariantMap &headerValues, const QList<QVariantMap> &details, const QString &configuredSenderId)
 {
     const Row h(headerValues);
     checkSender(h, configuredSenderId);
@@ -222,8 +227,8 @@ QByteArray PurchaseRecordRequest::build(const QVariantMap &headerValues, const Q
     return json.text();
 }
 
-QByteArray PurchaseRecordRequest::build(const QSqlRecord &header, const QList<QSqlRecord> &details,
-                                        const QString &configuredSenderId)
+QByteArray PurchaseRecordRequest::build(
+    const QSqlRecord &header, const QList<QSqlRecord> &details, const QString &configuredSenderId)
 {
     QList<QVariantMap> rows;
     rows.reserve(details.size());
@@ -232,15 +237,16 @@ QByteArray PurchaseRecordRequest::build(const QSqlRecord &header, const QList<QS
     return build(toMap(header), rows, configuredSenderId);
 }
 
-QByteArray PurchaseRecordRequest::build(const QSqlDatabase &db, const QSqlRecord &header,
-                                        const QString &configuredSenderId)
+QByteArray PurchaseRecordRequest::build(
+    const QSqlDatabase &db, const QSqlRecord &header, const QString &configuredSenderId)
 {
     const QVariantMap headerValues = toMap(header);
     checkSender(Row(headerValues), configuredSenderId);
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT * FROM DETAILS_TABLE WHERE MASTER_SER = :master ORDER BY SERIAL")))
+    if (!query.prepare(
+            QStringLiteral("SELECT * FROM DETAILS_TABLE WHERE MASTER_SER = :master ORDER BY SERIAL")))
         throw PurchaseRecordDbError(query.lastError().text());
     query.bindValue(QStringLiteral(":master"), Row(headerValues).value("MASTER_SER"));
     if (!query.exec())

@@ -6,17 +6,21 @@
 
 namespace {
 
-struct MemberSpec
-{
+struct MemberSpec {
     const char *name;
     const char *column;
     int width;
 };
 
 constexpr MemberSpec kMembers[] = {
-    {"senderId", "SENDERID", 21},   {"senderIdType", "SENDERIDTYPE", 1}, {"sendNo", "SENDNO", 17},
-    {"proceduresId", "PROCEDURESID", 1}, {"version", "VERSION_", 3},  {"checkDate", "CHECKDATE", 14},
-    {"result", "RESULT", 2},        {"receiveNo", "RECEIVENO", 20},
+    { "senderId", "SENDERID", 21 },
+    { "senderIdType", "SENDERIDTYPE", 1 },
+    { "sendNo", "SENDNO", 17 },
+    { "proceduresId", "PROCEDURESID", 1 },
+    { "version", "VERSION_", 3 },
+    { "checkDate", "CHECKDATE", 14 },
+    { "result", "RESULT", 2 },
+    { "receiveNo", "RECEIVENO", 20 },
 };
 
 // The text of a string's content or of a number as written; nothing for other kinds.
@@ -25,8 +29,10 @@ std::optional<QString> textOf(const JsonTextValue &value)
     switch (value.type) {
     case JsonTextValue::Type::String:
     case JsonTextValue::Type::Number:
-    case JsonTextValue::Type::Bool: return value.text;
-    default: return std::nullopt;
+    case JsonTextValue::Type::Bool:
+        return value.text;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -36,7 +42,8 @@ ReceptionReply ReceptionReply::parse(const QByteArray &body)
 {
     ReceptionReply reply;
     for (const MemberSpec &spec : kMembers)
-        reply.members.append({QString::fromLatin1(spec.name), QString::fromLatin1(spec.column), spec.width, {}});
+        reply.members.append(
+            { QString::fromLatin1(spec.name), QString::fromLatin1(spec.column), spec.width, {} });
 
     const std::optional<JsonTextValue> document = JsonTextReader::parse(body);
     if (!document) {
@@ -82,7 +89,8 @@ ReceptionReply ReceptionReply::parse(const QByteArray &body)
         const JsonTextValue *detailNo = element.member(QStringLiteral("detailNo"));
         const std::optional<QString> numberText = detailNo ? textOf(*detailNo) : std::nullopt;
         bool ok = false;
-        const int number = numberText && wholeNumber.match(*numberText).hasMatch() ? numberText->toInt(&ok) : 0;
+        const int number
+            = numberText && wholeNumber.match(*numberText).hasMatch() ? numberText->toInt(&ok) : 0;
         if (ok)
             detail.detailNo = number;
         else

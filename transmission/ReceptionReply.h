@@ -8,18 +8,15 @@
 
 // The service's reception reply to a 201 or 470 answer, read member by member. What cannot be
 // read is absent and named in defects; reading never fails as a whole.
-struct ReceptionReply
-{
-    struct Member
-    {
-        QString name;     // "senderId", ...
-        QString column;   // REC_HEADER_TABLE column
-        int width = 0;    // column width in characters
+struct ReceptionReply {
+    struct Member {
+        QString name; // "senderId", ...
+        QString column; // REC_HEADER_TABLE column
+        int width = 0; // column width in characters
         std::optional<QString> value;
     };
 
-    struct Detail
-    {
+    struct Detail {
         std::optional<int> detailNo;
         std::optional<QString> errorCode;
     };

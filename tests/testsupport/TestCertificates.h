@@ -5,13 +5,12 @@
 
 // A test CA with a server certificate and a client certificate, made with the openssl tool in a
 // folder the caller owns. Also a "stranger" client certificate from a CA nobody trusts.
-class TestCertificates
-{
+class TestCertificates {
 public:
     // Makes everything in folder; the server certificate names the given IP addresses and host
     // names. False with error() when the tool fails.
-    bool make(const QString &folder, const QStringList &serverNames = {QStringLiteral("127.0.0.1"),
-                                                                       QStringLiteral("localhost")});
+    bool make(const QString &folder,
+        const QStringList &serverNames = { QStringLiteral("127.0.0.1"), QStringLiteral("localhost") });
 
     QString caCertificate() const { return path(QStringLiteral("ca.crt")); }
     QString serverCertificate() const { return path(QStringLiteral("server.crt")); }
@@ -26,7 +25,7 @@ public:
     // A client certificate of the test CA valid for days (negative: already expired), written as
     // a PKCS#12 file with the password; false with error() on failure.
     bool makeClientP12(const QString &p12Path, const QString &password, int days = 365,
-                       const QString &commonName = clientCommonName());
+        const QString &commonName = clientCommonName());
 
     QString error() const { return m_error; }
 
@@ -35,7 +34,7 @@ private:
     bool openssl(const QStringList &arguments);
     bool makeKey(const QString &keyFile);
     bool makeSigned(const QString &name, const QString &commonName, const QString &extensions,
-                    const QString &caName, int days);
+        const QString &caName, int days);
 
     QString m_folder;
     QString m_error;

@@ -16,25 +16,31 @@ QJsonArray toJson(const QList<TestHttpsServer::Answer> &answers)
 {
     QJsonArray array;
     for (const auto &answer : answers) {
-        array.append(QJsonObject{{QStringLiteral("status"), answer.status},
-                                 {QStringLiteral("body"), QString::fromUtf8(answer.body)},
-                                 {QStringLiteral("drop"), answer.drop},
-                                 {QStringLiteral("delayMs"), answer.delayMs}});
+        array.append(QJsonObject { { QStringLiteral("status"), answer.status },
+            { QStringLiteral("body"), QString::fromUtf8(answer.body) },
+            { QStringLiteral("drop"), answer.drop }, { QStringLiteral("delayMs"), answer.delayMs } });
     }
     return array;
 }
 
 QString pythonProgram()
 {
-    const QString system = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    const QString system
+        = QStandardPaths::findExecutable(QStringLiteral("python3"), { QStringLiteral("/usr/bin") });
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
 
 } // namespace
 
-TestHttpsServer::TestHttpsServer() : TestHttpsServer(Options()) {}
+TestHttpsServer::TestHttpsServer()
+    : TestHttpsServer(Options())
+{
+}
 
-TestHttpsServer::TestHttpsServer(Options options) : m_options(std::move(options)) {}
+TestHttpsServer::TestHttpsServer(Options options)
+    : m_options(std::move(options))
+{
+}
 
 TestHttpsServer::~TestHttpsServer()
 {
@@ -61,13 +67,12 @@ bool TestHttpsServer::start()
     writeScript();
     const QString python = pythonProgram();
     const QString script = QStringLiteral(KESTREL_SOURCE_DIR "/tests/testsupport/https_test_server.py");
-    QStringList args{script,
-                     QStringLiteral("--cert"), m_certificates.serverCertificate(),
-                     QStringLiteral("--key"), m_certificates.serverKey(),
-                     QStringLiteral("--ca"), m_certificates.caCertificate(),
-                     QStringLiteral("--script"), QDir(m_dir.path()).filePath(QStringLiteral("script.json")),
-                     QStringLiteral("--log"), QDir(m_dir.path()).filePath(QStringLiteral("requests.jsonl")),
-                     QStringLiteral("--min-tls"), m_options.minTls};
+    QStringList args { script, QStringLiteral("--cert"), m_certificates.serverCertificate(),
+        QStringLiteral("--key"), m_certificates.serverKey(), QStringLiteral("--ca"),
+        m_certificates.caCertificate(), QStringLiteral("--script"),
+        QDir(m_dir.path()).filePath(QStringLiteral("script.json")), QStringLiteral("--log"),
+        QDir(m_dir.path()).filePath(QStringLiteral("requests.jsonl")), QStringLiteral("--min-tls"),
+        m_options.minTls };
     if (!m_options.maxTls.isEmpty())
         args << QStringLiteral("--max-tls") << m_options.maxTls;
     if (!m_options.requireClientCertificate)
@@ -110,8 +115,8 @@ void TestHttpsServer::writeScript()
     QJsonObject bySendNo;
     for (auto it = m_bySendNo.cbegin(); it != m_bySendNo.cend(); ++it)
         bySendNo.insert(it.key(), toJson(it.value()));
-    const QJsonObject script{{QStringLiteral("default"), toJson(m_default)},
-                             {QStringLiteral("bySendNo"), bySendNo}};
+    const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
+        { QStringLiteral("bySendNo"), bySendNo } };
     QSaveFile file(QDir(m_dir.path()).filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));

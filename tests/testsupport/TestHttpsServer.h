@@ -14,11 +14,9 @@
 // https_test_server.py): TLS 1.2 or later only, client certificate of the test CA required, path
 // and content type checked (404 and 415 otherwise), answers scripted per send number. It stops
 // when the object ends.
-class TestHttpsServer
-{
+class TestHttpsServer {
 public:
-    struct Answer
-    {
+    struct Answer {
         int status = 201;
         QByteArray body;
         // Close the connection after reading the request, without any answer.
@@ -26,10 +24,9 @@ public:
         int delayMs = 0;
     };
 
-    struct Request
-    {
-        int number = 0;       // overall, from 1
-        int sendNoCount = 0;  // how many requests of this send number so far, this one included
+    struct Request {
+        int number = 0; // overall, from 1
+        int sendNoCount = 0; // how many requests of this send number so far, this one included
         QString path;
         QString contentType;
         QString clientSubject; // common name of the client certificate
@@ -40,9 +37,8 @@ public:
         int answeredStatus = 0; // 0: dropped
     };
 
-    struct Options
-    {
-        QStringList serverNames{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+    struct Options {
+        QStringList serverNames { QStringLiteral("127.0.0.1"), QStringLiteral("localhost") };
         // Highest TLS version the server offers ("1.1" to test a peer stuck on old versions).
         QString maxTls;
         QString minTls = QStringLiteral("1.2");

@@ -17,9 +17,10 @@ namespace {
 constexpr qint64 kKey = 452920012345;
 const QDateTime kNow(QDate(2024, 1, 2), QTime(10, 11, 12));
 
-const QByteArray kFullOk = R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"20240101090503007",)"
-                           R"("proceduresId":"A","version":"1","checkDate":"20240102101112","result":"OK",)"
-                           R"("receiveNo":"R0000000000000000001","details":[]})";
+const QByteArray kFullOk
+    = R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"20240101090503007",)"
+      R"("proceduresId":"A","version":"1","checkDate":"20240102101112","result":"OK",)"
+      R"("receiveNo":"R0000000000000000001","details":[]})";
 
 QByteArray withDetails(const QByteArray &details, const QByteArray &result = "OK")
 {
@@ -43,8 +44,7 @@ using Strings = QStringList;
 
 } // namespace
 
-class TestPurchaseRecordAnswerStore : public QObject
-{
+class TestPurchaseRecordAnswerStore : public QObject {
     Q_OBJECT
 
 private slots:
@@ -56,9 +56,10 @@ private slots:
 
     void init()
     {
-        QVERIFY2(m_db->exec(QStringLiteral("DELETE FROM REC_DETAILS_TABLE; DELETE FROM REC_HEADER_TABLE; "
-                                           "DELETE FROM HEADER_TABLE; SET GENERATOR gen_master_ser TO 20000000")),
-                 qPrintable(m_db->error()));
+        QVERIFY2(
+            m_db->exec(QStringLiteral("DELETE FROM REC_DETAILS_TABLE; DELETE FROM REC_HEADER_TABLE; "
+                                      "DELETE FROM HEADER_TABLE; SET GENERATOR gen_master_ser TO 20000000")),
+            qPrintable(m_db->error()));
         QVariantMap header = baseHeader();
         header.insert(QStringLiteral("COPY"), QStringLiteral("1"));
         QVERIFY2(m_db->insert(QStringLiteral("HEADER_TABLE"), header), qPrintable(m_db->error()));
@@ -71,7 +72,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("testEndpoint");
-        QTest::addColumn<QString>("header");  // stored reply columns
+        QTest::addColumn<QString>("header"); // stored reply columns
         QTest::addColumn<Strings>("details"); // "detailNo:errorCode" rows
         QTest::addColumn<QString>("recentResult");
         QTest::addColumn<bool>("defects");
@@ -80,49 +81,56 @@ private slots:
                                             "R0000000000000000001");
         const QString keysAlone = QStringLiteral("NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL");
         QTest::newRow("201 accepted") << 201 << kFullOk << false << full << Strings() << "OK" << false;
-        QTest::newRow("201 on the test endpoint") << 201 << kFullOk << true << full << Strings() << "TEST!OK" << false;
+        QTest::newRow("201 on the test endpoint")
+            << 201 << kFullOk << true << full << Strings() << "TEST!OK" << false;
         QTest::newRow("201 with a warning code")
-            << 201 << withDetails(R"([{"detailNo":1,"errorCode":"E001"},{"detailNo":"2","errorCode":"W123"}])")
-            << false << full << Strings{"1:E001", "2:W123"} << "!!" << false;
+            << 201
+            << withDetails(R"([{"detailNo":1,"errorCode":"E001"},{"detailNo":"2","errorCode":"W123"}])")
+            << false << full << Strings { "1:E001", "2:W123" } << "!!" << false;
         QTest::newRow("warning on the test endpoint")
-            << 201 << withDetails(R"([{"detailNo":1,"errorCode":"W1"}])") << true << full << Strings{"1:W1"}
-            << "TEST!!!" << false;
+            << 201 << withDetails(R"([{"detailNo":1,"errorCode":"W1"}])") << true << full
+            << Strings { "1:W1" } << "TEST!!!" << false;
         QTest::newRow("470 to be corrected")
             << 470 << withDetails(R"([{"detailNo":3,"errorCode":"E200"}])", "NG") << false
-            << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NG|")) << Strings{"3:E200"} << "NG"
-            << false;
+            << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NG|")) << Strings { "3:E200" }
+            << "NG" << false;
         QTest::newRow("201 with a body that is not JSON")
             << 201 << QByteArray("<html>busy</html>") << false << keysAlone << Strings() << "NG" << true;
-        QTest::newRow("470 with a JSON array") << 470 << QByteArray("[1,2]") << false << keysAlone << Strings()
-                                               << "NG" << true;
+        QTest::newRow("470 with a JSON array")
+            << 470 << QByteArray("[1,2]") << false << keysAlone << Strings() << "NG" << true;
         QTest::newRow("201 without receiveNo")
             << 201 << without("receiveNo") << false
-            << QString(full).replace(QStringLiteral("R0000000000000000001"), QStringLiteral("NULL")) << Strings()
-            << "OK" << true;
+            << QString(full).replace(QStringLiteral("R0000000000000000001"), QStringLiteral("NULL"))
+            << Strings() << "OK" << true;
         QTest::newRow("201 without result")
-            << 201 << without("result") << false << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NULL|"))
-            << Strings() << "NG" << true;
+            << 201 << without("result") << false
+            << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NULL|")) << Strings() << "NG"
+            << true;
         QTest::newRow("receiveNo too wide")
             << 201 << QByteArray(kFullOk).replace("R0000000000000000001", "R00000000000000000012") << false
-            << QString(full).replace(QStringLiteral("R0000000000000000001"), QStringLiteral("NULL")) << Strings()
-            << "OK" << true;
+            << QString(full).replace(QStringLiteral("R0000000000000000001"), QStringLiteral("NULL"))
+            << Strings() << "OK" << true;
         QTest::newRow("numbers kept as written")
-            << 201 << QByteArray(kFullOk).replace(R"("receiveNo":"R0000000000000000001")", R"("receiveNo":12345678901234567890)")
-                          .replace(R"("senderIdType":"0")", R"("senderIdType":1)")
+            << 201
+            << QByteArray(kFullOk)
+                   .replace(R"("receiveNo":"R0000000000000000001")", R"("receiveNo":12345678901234567890)")
+                   .replace(R"("senderIdType":"0")", R"("senderIdType":1)")
             << false
-            << QString(full).replace(QStringLiteral("R0000000000000000001"), QStringLiteral("12345678901234567890"))
+            << QString(full)
+                   .replace(QStringLiteral("R0000000000000000001"), QStringLiteral("12345678901234567890"))
                    .replace(QStringLiteral("|0|"), QStringLiteral("|1|"))
             << Strings() << "OK" << false;
         QTest::newRow("bad detailNo keeps the code")
-            << 201 << withDetails(R"([{"detailNo":"x1","errorCode":"W9"},{"detailNo":2.5,"errorCode":"E1"},)"
-                                  R"({"detailNo":4}])")
-            << false << full << Strings{"4:NULL", "NULL:E1", "NULL:W9"} << "!!" << true;
-        QTest::newRow("details missing") << 201 << QByteArray(kFullOk).replace(R"(,"details":[])", "") << false << full
-                                         << Strings() << "OK" << true;
+            << 201
+            << withDetails(R"([{"detailNo":"x1","errorCode":"W9"},{"detailNo":2.5,"errorCode":"E1"},)"
+                           R"({"detailNo":4}])")
+            << false << full << Strings { "4:NULL", "NULL:E1", "NULL:W9" } << "!!" << true;
+        QTest::newRow("details missing") << 201 << QByteArray(kFullOk).replace(R"(,"details":[])", "")
+                                         << false << full << Strings() << "OK" << true;
         QTest::newRow("escaped texts")
             << 470 << withDetails(R"([{"detailNo":1,"errorCode":"E\u0030\/1"}])", "NG") << false
-            << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NG|")) << Strings{"1:E0/1"} << "NG"
-            << false;
+            << QString(full).replace(QStringLiteral("|OK|"), QStringLiteral("|NG|")) << Strings { "1:E0/1" }
+            << "NG" << false;
     }
 
     void reply()
@@ -136,7 +144,8 @@ private slots:
         QFETCH(bool, defects);
 
         PurchaseRecordAnswerStore store(m_db->connection());
-        const PurchaseRecordAnswer answer = store.storeReply(kKey, QStringLiteral("---"), status, body, testEndpoint, kNow);
+        const PurchaseRecordAnswer answer
+            = store.storeReply(kKey, QStringLiteral("---"), status, body, testEndpoint, kNow);
         QCOMPARE(answer.recentResult, recentResult);
         QVERIFY(answer.recordMarked);
         QCOMPARE(!answer.defects.isEmpty(), defects);
@@ -148,8 +157,8 @@ private slots:
         QCOMPARE(rec.value(QStringLiteral("REC_MASTER_SER")).toLongLong(), qint64(20000001));
         QCOMPARE(rec.value(QStringLiteral("SEND_MASTER_SER")).toLongLong(), kKey);
         QStringList stored;
-        for (const char *column : {"SENDERID", "SENDERIDTYPE", "SENDNO", "PROCEDURESID", "VERSION_", "CHECKDATE",
-                                   "RESULT", "RECEIVENO"}) {
+        for (const char *column : { "SENDERID", "SENDERIDTYPE", "SENDNO", "PROCEDURESID", "VERSION_",
+                 "CHECKDATE", "RESULT", "RECEIVENO" }) {
             const QVariant v = rec.value(QString::fromLatin1(column));
             stored << (v.isNull() ? QStringLiteral("NULL") : v.toString().trimmed());
         }
@@ -162,7 +171,8 @@ private slots:
         QStringList rows;
         while (det.next()) {
             QCOMPARE(det.value(0).toLongLong(), qint64(20000001));
-            rows << (det.value(1).isNull() ? QStringLiteral("NULL") : det.value(1).toString()) + QLatin1Char(':')
+            rows << (det.value(1).isNull() ? QStringLiteral("NULL") : det.value(1).toString())
+                    + QLatin1Char(':')
                     + (det.value(2).isNull() ? QStringLiteral("NULL") : det.value(2).toString());
         }
         rows.sort();
@@ -177,11 +187,16 @@ private slots:
         QTest::addColumn<bool>("testEndpoint");
         QTest::addColumn<QString>("httpStatus");
         QTest::addColumn<QString>("recentResult");
-        QTest::newRow("500") << 500 << false << "500" << "待機";
-        QTest::newRow("503 on the test endpoint") << 503 << true << "503" << "TEST!待機";
-        QTest::newRow("404") << 404 << false << "404" << "待機";
-        QTest::newRow("no status") << 0 << false << "---" << "待機";
-        QTest::newRow("no status on the test endpoint") << 0 << true << "---" << "TEST!待機";
+        QTest::newRow("500") << 500 << false << "500"
+                             << "待機";
+        QTest::newRow("503 on the test endpoint") << 503 << true << "503"
+                                                  << "TEST!待機";
+        QTest::newRow("404") << 404 << false << "404"
+                             << "待機";
+        QTest::newRow("no status") << 0 << false << "---"
+                                   << "待機";
+        QTest::newRow("no status on the test endpoint") << 0 << true << "---"
+                                                        << "TEST!待機";
     }
 
     void otherStatus()
@@ -199,7 +214,7 @@ private slots:
     void ownCodesChangeNothing()
     {
         PurchaseRecordAnswerStore store(m_db->connection());
-        for (int code : {-1, -2, -3, -99})
+        for (int code : { -1, -2, -3, -99 })
             QVERIFY(!store.markStatus(kKey, QStringLiteral("---"), code, false, kNow));
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
     }
@@ -221,11 +236,15 @@ private slots:
         if (status == 500) {
             QVERIFY(!store.markStatus(kKey, QStringLiteral("---"), status, false, kNow));
         } else {
-            const PurchaseRecordAnswer answer = store.storeReply(kKey, QStringLiteral("---"), status, kFullOk, false, kNow);
+            const PurchaseRecordAnswer answer
+                = store.storeReply(kKey, QStringLiteral("---"), status, kFullOk, false, kNow);
             QVERIFY(!answer.recordMarked);
-            QCOMPARE(m_db->value(QStringLiteral("SELECT RECEIVENO FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"),
-                                 {kKey}).toString().trimmed(),
-                     QStringLiteral("R0000000000000000001"));
+            QCOMPARE(m_db->value(QStringLiteral(
+                                     "SELECT RECEIVENO FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"),
+                             { kKey })
+                         .toString()
+                         .trimmed(),
+                QStringLiteral("R0000000000000000001"));
         }
         checkRecord(QStringLiteral("R--"), QDateTime(), QString(), QStringLiteral("0"));
     }
@@ -256,22 +275,27 @@ private slots:
         QVERIFY2(m_db->insert(QStringLiteral("HEADER_TABLE"), other), qPrintable(m_db->error()));
         PurchaseRecordAnswerStore store(m_db->connection());
         store.storeReply(kKey, QStringLiteral("---"), 201, kFullOk, false, kNow);
-        QCOMPARE(m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"), {kKey + 1})
+        QCOMPARE(m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
+                         { kKey + 1 })
                      .toString()
                      .trimmed(),
-                 QStringLiteral("---"));
+            QStringLiteral("---"));
     }
 
     void keysFromTheGenerator()
     {
         PurchaseRecordAnswerStore store(m_db->connection());
-        const qint64 first = store.storeReply(kKey, QStringLiteral("---"), 470, kFullOk, false, kNow).recMasterSer;
-        const qint64 second = store.storeReply(kKey, QStringLiteral("470"), 201, kFullOk, false, kNow).recMasterSer;
+        const qint64 first
+            = store.storeReply(kKey, QStringLiteral("---"), 470, kFullOk, false, kNow).recMasterSer;
+        const qint64 second
+            = store.storeReply(kKey, QStringLiteral("470"), 201, kFullOk, false, kNow).recMasterSer;
         QCOMPARE(first, qint64(20000001));
         QCOMPARE(second, qint64(20000002));
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"), {kKey})
-                     .toInt(),
-                 2);
+        QCOMPARE(
+            m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"),
+                    { kKey })
+                .toInt(),
+            2);
     }
 
     void databaseFailureRollsBack()
@@ -283,9 +307,9 @@ private slots:
         });
         PurchaseRecordAnswerStore store(m_db->connection());
         QVERIFY_THROWS_EXCEPTION(PurchaseRecordDbError,
-                                 store.storeReply(kKey, QStringLiteral("---"), 201,
-                                                  withDetails(R"([{"detailNo":1,"errorCode":"W1"},{"detailNo":0,"errorCode":"E1"}])"),
-                                                  false, kNow));
+            store.storeReply(kKey, QStringLiteral("---"), 201,
+                withDetails(R"([{"detailNo":1,"errorCode":"W1"},{"detailNo":0,"errorCode":"E1"}])"), false,
+                kNow));
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE")).toInt(), 0);
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_DETAILS_TABLE")).toInt(), 0);
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
@@ -297,8 +321,8 @@ private:
     void checkRecord(const QString &status, const QDateTime &time, const QString &recent, const QString &copy)
     {
         QSqlQuery q(m_db->connection());
-        QVERIFY(q.prepare(QStringLiteral(
-            "SELECT HTTP_STATUS, HTTP_TIMESTAMP, RECENT_RESULT, COPY FROM HEADER_TABLE WHERE MASTER_SER = ?")));
+        QVERIFY(q.prepare(QStringLiteral("SELECT HTTP_STATUS, HTTP_TIMESTAMP, RECENT_RESULT, COPY FROM "
+                                         "HEADER_TABLE WHERE MASTER_SER = ?")));
         q.addBindValue(kKey);
         QVERIFY(q.exec() && q.next());
         QCOMPARE(q.value(0).toString().trimmed(), status);

@@ -10,9 +10,10 @@
 
 namespace {
 
-const QByteArray kRequest = QStringLiteral(R"({"senderId":"123456789012345678901","sendNo":"20240101090503007",)"
-                                           R"("name":"山田 太郎","details":[]})")
-                                .toUtf8();
+const QByteArray kRequest
+    = QStringLiteral(R"({"senderId":"123456789012345678901","sendNo":"20240101090503007",)"
+                     R"("name":"山田 太郎","details":[]})")
+          .toUtf8();
 const QByteArray kReply = QByteArrayLiteral(R"({"result":"OK","receiveNo":"R0000000000000000001"})");
 
 PurchaseRecordPostOptions optionsFor(const TestHttpsServer &server)
@@ -28,21 +29,17 @@ PurchaseRecordPostOptions optionsFor(const TestHttpsServer &server)
 
 } // namespace
 
-class TestPurchaseRecordPoster : public QObject
-{
+class TestPurchaseRecordPoster : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    }
+    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
 
     void init() { m_server.clearAnswers(); }
 
     void postsToTheReceptionPath()
     {
-        m_server.setAnswers(QStringLiteral("20240101090503007"), {{201, kReply}});
+        m_server.setAnswers(QStringLiteral("20240101090503007"), { { 201, kReply } });
         const int before = m_server.requestCount();
         QStringList log;
         PurchaseRecordPostOptions options = optionsFor(m_server);
@@ -62,8 +59,9 @@ private slots:
         QCOMPARE(request.path, QStringLiteral("/v1/purchaseRecord/reception"));
         QCOMPARE(request.contentType, QStringLiteral("Application/json; charset=utf-8"));
         QCOMPARE(request.clientSubject, TestCertificates::clientCommonName());
-        QVERIFY2(request.tlsVersion == QLatin1String("TLSv1.2") || request.tlsVersion == QLatin1String("TLSv1.3"),
-                 qPrintable(request.tlsVersion));
+        QVERIFY2(
+            request.tlsVersion == QLatin1String("TLSv1.2") || request.tlsVersion == QLatin1String("TLSv1.3"),
+            qPrintable(request.tlsVersion));
         QCOMPARE(request.body, kRequest);
         QCOMPARE(request.sendNo, QStringLiteral("20240101090503007"));
         QCOMPARE(request.headers.filter(QStringLiteral("Content-Type"), Qt::CaseInsensitive).size(), 1);
@@ -98,7 +96,7 @@ private slots:
         answer.status = status;
         answer.body = "{}";
         answer.drop = drop;
-        m_server.setDefaultAnswers({answer});
+        m_server.setDefaultAnswers({ answer });
         PurchaseRecordPoster poster(optionsFor(m_server));
         const PurchaseRecordPostResult result = poster.post(kRequest);
         QCOMPARE(result.resultCode(), resultCode);
@@ -107,7 +105,7 @@ private slots:
 
     void scriptedPerSendNumber()
     {
-        m_server.setAnswers(QStringLiteral("20240101090503007"), {{503, {}}, {201, kReply}});
+        m_server.setAnswers(QStringLiteral("20240101090503007"), { { 503, {} }, { 201, kReply } });
         const int before = m_server.requestCount(QStringLiteral("20240101090503007"));
         PurchaseRecordPoster poster(optionsFor(m_server));
         QCOMPARE(poster.post(kRequest).status, before == 0 ? 503 : 201);
@@ -173,7 +171,7 @@ private slots:
     void hostNameVerified()
     {
         TestHttpsServer::Options other;
-        other.serverNames = {QStringLiteral("other.example")};
+        other.serverNames = { QStringLiteral("other.example") };
         TestHttpsServer server(other);
         QVERIFY2(server.start(), qPrintable(server.error()));
         PurchaseRecordPoster poster(optionsFor(server));
@@ -215,16 +213,16 @@ private slots:
         RunOptions run;
         run.input = QByteArray();
         run.timeoutMs = 15000;
-        const RunResult result = RunAndCaptureOutput(
-            QStringLiteral("openssl"),
-            {QStringLiteral("s_client"), QStringLiteral("-connect"),
-             QStringLiteral("127.0.0.1:%1").arg(m_server.port()), version, QStringLiteral("-cipher"),
-             QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-CAfile"), certs.caCertificate(),
-             QStringLiteral("-cert"), certs.clientCertificate(), QStringLiteral("-key"), certs.clientKey(),
-             QStringLiteral("-verify_return_error"), QStringLiteral("-brief")},
+        const RunResult result = RunAndCaptureOutput(QStringLiteral("openssl"),
+            { QStringLiteral("s_client"), QStringLiteral("-connect"),
+                QStringLiteral("127.0.0.1:%1").arg(m_server.port()), version, QStringLiteral("-cipher"),
+                QStringLiteral("DEFAULT:@SECLEVEL=0"), QStringLiteral("-CAfile"), certs.caCertificate(),
+                QStringLiteral("-cert"), certs.clientCertificate(), QStringLiteral("-key"), certs.clientKey(),
+                QStringLiteral("-verify_return_error"), QStringLiteral("-brief") },
             run);
         QVERIFY(result.started);
-        QCOMPARE(result.exitCode == 0 && result.output.contains(QStringLiteral("Protocol version")), accepted);
+        QCOMPARE(
+            result.exitCode == 0 && result.output.contains(QStringLiteral("Protocol version")), accepted);
         if (!accepted)
             QTRY_COMPARE(int(m_server.refusedHandshakes().size()), refusedBefore + 1);
     }
@@ -269,11 +267,16 @@ private slots:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("target");
-        QTest::newRow("bare host") << "https://api.example.jp" << "https://api.example.jp/v1/purchaseRecord/reception";
-        QTest::newRow("trailing solidus") << "https://api.example.jp/" << "https://api.example.jp/v1/purchaseRecord/reception";
-        QTest::newRow("with port and path") << " https://h.example:8443/test " << "https://h.example:8443/test/v1/purchaseRecord/reception";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ftp") << "ftp://h.example" << "";
+        QTest::newRow("bare host") << "https://api.example.jp"
+                                   << "https://api.example.jp/v1/purchaseRecord/reception";
+        QTest::newRow("trailing solidus") << "https://api.example.jp/"
+                                          << "https://api.example.jp/v1/purchaseRecord/reception";
+        QTest::newRow("with port and path") << " https://h.example:8443/test "
+                                            << "https://h.example:8443/test/v1/purchaseRecord/reception";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ftp") << "ftp://h.example"
+                             << "";
     }
 
     void targetUrl()
