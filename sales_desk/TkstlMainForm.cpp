@@ -581,6 +581,19 @@ void TkstlMainForm::showEvent(QShowEvent *event)
 
 void TkstlMainForm::firstShow()
 {
+    if (QWindow *window = windowHandle()) {
+        const auto followScreen = [this](QScreen *screen) {
+            if (!screen)
+                return;
+            screenDpiChanged(screen->logicalDotsPerInch());
+            connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TkstlMainForm::screenDpiChanged,
+                    Qt::UniqueConnection);
+        };
+        connect(window, &QWindow::screenChanged, this, followScreen);
+        if (window->screen())
+            connect(window->screen(), &QScreen::logicalDotsPerInchChanged, this, &TkstlMainForm::screenDpiChanged,
+                    Qt::UniqueConnection);
+    }
     if (m_hooks.clearSaleInput)
         m_hooks.clearSaleInput();
     if (m_hooks.resetSendResultSearch)

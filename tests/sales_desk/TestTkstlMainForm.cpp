@@ -1,0 +1,442 @@
+#include "testsupport/TestRegistry.h"
+
+#include "HeaderRows.h"
+#include "sales_desk/KestrelProgramValues.h"
+#include "sales_desk/KestrelSettings.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "shared/ScriptedMessageAnswers.h"
+#include "shared/TplDBGrid.h"
+
+#include <QAbstractItemView>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace {
+
+class FakeWorker : public WorkerThread
+{
+public:
+    ~FakeWorker() override
+    {
+        m_finish = true;
+        wait();
+    }
+    void FinishThreadExecution() override { m_finish = true; }
+    void endNow() { m_finish = true; }
+
+protected:
+    void run() override
+    {
+        while (!m_finish)
+            msleep(5);
+    }
+
+private:
+    std::atomic<bool> m_finish { false };
+};
+
+WorkerThreadSupervisor::Factory fakeFactory(int *made)
+{
+    return [made]() -> std::unique_ptr<WorkerThread> {
+        ++*made;
+        auto worker = std::make_unique<FakeWorker>();
+        worker->start();
+        return worker;
+    };
+}
+
+} // namespace
+
+class TestTkstlMainForm : public QObject
+{
+    Q_OBJECT
+
+    KestrelSettings *m_settings = nullptr;
+    std::unique_ptr<TestDatabase> m_db;
+    const QDateTime m_now { QDate(2024, 5, 10), QTime(15, 0) };
+    int m_made = 0;
+
+    std::unique_ptr<TkstlMainForm> makeForm()
+    {
+        auto form = std::make_unique<TkstlMainForm>(m_settings);
+        form->setClock([this] { return m_now; });
+        form->workerThreads().setSenderFactory(fakeFactory(&m_made));
+        form->workerThreads().setCopyFactory(fakeFactory(&m_made));
+        return form;
+    }
+
+    // Opens kstlIBDb1 on the test database.
+    void connectMainDatabase()
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), TkstlMainForm::kKstlIBDb1);
+        db.setDatabaseName(m_db->databaseName());
+        db.setUserName(m_db->user());
+        db.setPassword(m_db->password());
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        QVERIFY2(db.open(), qPrintable(m_db->error()));
+    }
+
+    QTimer *threadTimer(TkstlMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("ThreadTimer")); }
+
+    void seedRecentRecords()
+    {
+        const QDate today = m_now.date();
+        QVERIFY(InsertHeaderRow(*m_db, 1, today, QStringLiteral("---")));
+        QVERIFY(InsertHeaderRow(*m_db, 2, today.addDays(-6), QStringLiteral("503")));
+        QVERIFY(InsertHeaderRow(*m_db, 3, today.addDays(-2), QStringLiteral("470")));
+        QVERIFY(InsertHeaderRow(*m_db, 4, today.addDays(-1), QStringLiteral("201")));
+        QVERIFY(InsertHeaderRow(*m_db, 5, today.addDays(-8), QStringLiteral("---")));
+    }
+
+private slots:
+    void init()
+    {
+        m_settings = KestrelSettings::createTempInstance();
+        m_settings->setDbMode(DbMode::MainPc);
+        m_made = 0;
+        UpdateInstallerStarted = false;
+        m_db = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"));
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        connectMainDatabase();
+    }
+
+    void cleanup()
+    {
+        QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).close();
+        QSqlDatabase::removeDatabase(TkstlMainForm::kKstlIBDb1);
+        m_db.reset();
+    }
+
+    void creation()
+    {
+        auto form = makeForm();
+        QCOMPARE(form->objectName(), QStringLiteral("TkstlMainForm"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Kestrel  build:") + QStringLiteral(KESTREL_VERSION));
+        auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        QVERIFY(pages);
+        const QStringList names {"TabSheet1", "TabSheet6", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
+        const QStringList captions {"パスポート情報", "査証情報", "制度説明", "商品情報", "梱包・登録", "送信結果"};
+        for (int i = 0; i < pages->count(); ++i) {
+            QCOMPARE(pages->widget(i)->objectName(), names.at(i));
+            QCOMPARE(pages->tabText(i), captions.at(i));
+        }
+        QVERIFY(form->HeaderTableDBplGrid2());
+        QVERIFY(!form->HeaderTableDBplGrid2()->HideScrollBars());
+        QCOMPARE(form->HeaderTableDBplGrid2()->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(form->findChild<QWidget *>(QStringLiteral("SpeedButton1")));
+        QVERIFY(!form->FKstlSendDataTh());
+        QVERIFY(!threadTimer(*form)->isActive());
+    }
+
+    void firstShowStartsThreadsAndNotices()
+    {
+        auto form = makeForm();
+        int cleared = 0;
+        form->hooks().clearSaleInput = [&cleared] { ++cleared; };
+        form->show();
+        QVERIFY(form->FKstlSendDataTh() && form->FKstlSendDataTh()->isRunning());
+        QVERIFY(form->FKstlDBTransTh() && form->FKstlDBTransTh()->isRunning());
+        QVERIFY(threadTimer(*form)->isActive());
+        QCOMPARE(threadTimer(*form)->interval(), 15000);
+        QVERIFY(form->findChild<QTimer *>(QStringLiteral("UpdateTimer"))->isActive());
+        QCOMPARE(form->findChild<QTimer *>(QStringLiteral("UpdateTimer"))->interval(), 3600000);
+        // No certificate has been read on this main PC.
+        QFrame *client = form->noticePanel(QStringLiteral("ClientUpdatePanel"));
+        QVERIFY(client->isVisible());
+        QCOMPARE(client->findChild<QLabel *>()->text(), QStringLiteral("クライアント証明書の読み込みを行ってください"));
+
+        // A second show (after hiding) repeats only the every-show steps.
+        form->hide();
+        form->show();
+        QCOMPARE(cleared, 1);
+        QCOMPARE(m_made, 2);
+    }
+
+    void certificateNoticeFromDates_data()
+    {
+        QTest::addColumn<DbMode>("mode");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("20 days ahead") << DbMode::MainPc << 20 << "クライアント証明書の有効期限が1か月を切りました";
+        QTest::newRow("yesterday") << DbMode::MainPc << -1 << "クライアント証明書の有効期限が切れています";
+        QTest::newRow("far ahead") << DbMode::MainPc << 200 << "";
+        QTest::newRow("other PC, yesterday") << DbMode::OtherPc << -1 << "";
+        QTest::newRow("headquarters, yesterday") << DbMode::HqBrowse << -1 << "";
+    }
+    void certificateNoticeFromDates()
+    {
+        QFETCH(DbMode, mode);
+        QFETCH(int, days);
+        QFETCH(QString, text);
+        m_settings->setDbMode(mode);
+        auto form = makeForm();
+        form->hooks().clientCertificateDates = [this, days] {
+            return std::pair { QStringLiteral("2024/06/01 00:00:00"), m_now.addDays(days) };
+        };
+        form->show();
+        QFrame *client = form->noticePanel(QStringLiteral("ClientUpdatePanel"));
+        QCOMPARE(client->isVisible(), !text.isEmpty());
+        if (!text.isEmpty())
+            QCOMPARE(client->findChild<QLabel *>()->text(), text);
+    }
+
+    void noticeStripSizesAndHides()
+    {
+        m_settings->setDbMode(DbMode::OtherPc); // no certificate notice
+        auto form = makeForm();
+        form->show();
+        QWidget *scroller = form->findChild<QWidget *>(QStringLiteral("UpdatePageScroller"));
+        QWidget *strip = form->findChild<QWidget *>(QStringLiteral("UpdatePanel"));
+        QVERIFY(!scroller->isVisible());
+
+        QFrame *offline = form->noticePanel(QStringLiteral("OfflinePanel"));
+        QFrame *data = form->noticePanel(QStringLiteral("DataErrorPanel"));
+        form->setNoticeVisible(offline, true);
+        QVERIFY(scroller->isVisible());
+        const int offlineWidth = offline->width();
+        int labels = 0;
+        for (QLabel *label : offline->findChildren<QLabel *>())
+            labels = qMax(labels, label->sizeHint().width());
+        QCOMPARE(offlineWidth, labels + 8);
+        QCOMPARE(strip->width(), offlineWidth);
+
+        form->setNoticeVisible(data, true);
+        const auto *button = data->findChild<QPushButton *>(QStringLiteral("DataErrorButton"));
+        QCOMPARE(data->width(), data->findChild<QLabel *>()->sizeHint().width() + button->width() + 8);
+        QCOMPARE(strip->width(), offlineWidth + data->width());
+        // The panel shown last stands at the left end.
+        QTRY_VERIFY(data->x() < offline->x());
+
+        // Another part hides a panel and asks for a re-size.
+        offline->hide();
+        form->UpdatePanelSetSize();
+        QCOMPARE(strip->width(), data->width());
+        form->setNoticeVisible(data, false);
+        QVERIFY(!scroller->isVisible());
+    }
+
+    void sendNoticesFollowSettings()
+    {
+        auto form = makeForm();
+        QFrame *pause = form->noticePanel(QStringLiteral("SendPauseInfoPanel"));
+        QFrame *test = form->noticePanel(QStringLiteral("TestSendInfoPanel"));
+        QVERIFY(pause->isHidden() && test->isHidden());
+        m_settings->set(SettingKey::SendPause, true);
+        QVERIFY(!pause->isHidden());
+        m_settings->set(SettingKey::SendTestServer, true);
+        QVERIFY(!test->isHidden());
+        m_settings->setDbMode(DbMode::OtherPc);
+        QVERIFY(test->isHidden());
+        m_settings->set(SettingKey::SendPause, false);
+        QVERIFY(pause->isHidden());
+    }
+
+    void closeAsksAboutRecentRecords()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        form->show();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::No);
+        QVERIFY(!form->close());
+        QCOMPARE(answers.shown().size(), 1);
+        const AppMessage &question = answers.shown().at(0);
+        QVERIFY(question.text.contains(QStringLiteral("未送信データ：2件")));
+        QVERIFY(question.text.contains(QStringLiteral("修正の必要なデータ(470ステータス)：1件")));
+        QCOMPARE(question.kind, MsgKind::Confirmation);
+        QCOMPARE(question.buttons, MsgButton::Yes | MsgButton::No);
+        QCOMPARE(question.defaultButton, MsgButton::No);
+        // Still running and sending.
+        QVERIFY(form->isVisible());
+        QVERIFY(!m_settings->flag(SettingKey::ThSendPause));
+        QVERIFY(threadTimer(*form)->isActive());
+        QVERIFY(form->FKstlSendDataTh()->isRunning());
+        QCOMPARE(m_made, 2);
+    }
+
+    void closeWithTheDefaultAnswerKeepsRunning()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        form->show();
+        ScriptedMessageAnswers answers; // no answer set: the default button, No
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+    }
+
+    void cancelAtBackupKeepsSendingAndWatchdog()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        form->show();
+        QPointer<WorkerThread> oldSender = form->FKstlSendDataTh();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes);
+        answers.setNextAnswer(MsgButton::Cancel);
+        int backups = 0;
+        form->hooks().runBackup = [&backups] { ++backups; };
+        QVERIFY(!form->close());
+        QCOMPARE(answers.shown().size(), 2);
+        QVERIFY(answers.shown().at(1).text.startsWith(QStringLiteral("プログラムを終了します。")));
+        QCOMPARE(answers.shown().at(1).buttons, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+        QCOMPARE(backups, 0);
+        QVERIFY(form->isVisible());
+        QVERIFY(!m_settings->flag(SettingKey::ThSendPause));
+        QVERIFY(threadTimer(*form)->isActive());
+        // Both threads were stopped and run again.
+        QVERIFY(oldSender.isNull());
+        QCOMPARE(m_made, 4);
+        QVERIFY(form->FKstlSendDataTh()->isRunning());
+        QVERIFY(form->FKstlDBTransTh()->isRunning());
+        QVERIFY(QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
+    }
+
+    void fullCloseWithBackup()
+    {
+        auto form = makeForm();
+        form->show();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes);
+        QStringList steps;
+        form->hooks().showBackupSplash = [&steps] { steps << QStringLiteral("splash"); };
+        form->hooks().runBackup = [this, &steps] {
+            steps << QStringLiteral("backup");
+            QVERIFY(m_settings->flag(SettingKey::ThSendPause));
+        };
+        form->hooks().hideBackupSplash = [&steps] { steps << QStringLiteral("hide"); };
+        form->hooks().clearGoodsLines = [&steps] { steps << QStringLiteral("goods"); };
+        QVERIFY(form->close());
+        // Nothing recent: only the backup question.
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(steps, (QStringList {"splash", "backup", "hide", "goods"}));
+        QVERIFY(!form->FKstlSendDataTh());
+        QVERIFY(!form->FKstlDBTransTh());
+        QVERIFY(!QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
+        QVERIFY(!m_settings->flag(SettingKey::ThSendPause));
+        QVERIFY(!threadTimer(*form)->isActive());
+    }
+
+    void otherModesAskNothing_data()
+    {
+        QTest::addColumn<DbMode>("mode");
+        QTest::newRow("other PC") << DbMode::OtherPc;
+        QTest::newRow("headquarters") << DbMode::HqBrowse;
+    }
+    void otherModesAskNothing()
+    {
+        QFETCH(DbMode, mode);
+        seedRecentRecords();
+        m_settings->setDbMode(mode);
+        auto form = makeForm();
+        form->show();
+        ScriptedMessageAnswers answers;
+        QVERIFY(form->close());
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void installerStartedQuitsWithoutQuestions()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        form->hooks().silentUpdateCheck = [] { UpdateInstallerStarted = true; };
+        ScriptedMessageAnswers answers;
+        form->show();
+        QTRY_VERIFY(!form->isVisible());
+        QVERIFY(answers.shown().isEmpty());
+        QVERIFY(!form->FKstlSendDataTh());
+        QVERIFY(!form->findChild<QTimer *>(QStringLiteral("UpdateTimer"))->isActive());
+    }
+
+    void withoutNotificationAreaCloseNeverHides()
+    {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("this display has a notification area");
+        m_settings->setDbMode(DbMode::OtherPc);
+        m_settings->set(SettingKey::Tray, true);
+        auto form = makeForm();
+        form->show();
+        QVERIFY(form->close());
+    }
+
+    void watchdogReplacesEndedThread()
+    {
+        auto form = makeForm();
+        form->show();
+        threadTimer(*form)->setInterval(50);
+        threadTimer(*form)->start();
+        QPointer<WorkerThread> sender = form->FKstlSendDataTh();
+        WorkerThread *copy = form->FKstlDBTransTh();
+        dynamic_cast<FakeWorker *>(sender.data())->endNow();
+        QTRY_VERIFY(sender.isNull());
+        QTRY_VERIFY(form->FKstlSendDataTh() && form->FKstlSendDataTh()->isRunning());
+        QCOMPARE(form->FKstlDBTransTh(), copy);
+        QCOMPARE(m_made, 3);
+    }
+
+    void handOverMessage()
+    {
+        auto form = makeForm();
+        form->show();
+        form->hide();
+        form->HandOverMessage(999);
+        QVERIFY(!form->isVisible());
+        form->HandOverMessage(1000);
+        QVERIFY(form->isVisible());
+        form->HandOverMessage(1000);
+        QVERIFY(form->isVisible());
+    }
+
+    void tabOnCountrySearchOpensDocumentType()
+    {
+        auto form = makeForm();
+        QWidget *page = form->findChild<QWidget *>(QStringLiteral("TabSheet1"));
+        auto *layout = new QVBoxLayout(page);
+        auto *search = new QPushButton(QStringLiteral("検索"), page);
+        search->setObjectName(QStringLiteral("Button5"));
+        auto *other = new QComboBox(page);
+        auto *docType = new QComboBox(page);
+        docType->setObjectName(QStringLiteral("docTypeComboBox"));
+        docType->addItems({QStringLiteral("1"), QStringLiteral("2")});
+        layout->addWidget(search);
+        layout->addWidget(other);
+        layout->addWidget(docType);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClick(search, Qt::Key_Tab);
+        QTRY_VERIFY(docType->hasFocus() || docType->view()->isVisible());
+        QTRY_VERIFY(docType->view()->isVisible());
+        docType->hidePopup();
+    }
+
+    void databaseProbeReopensAClosedConnection()
+    {
+        auto form = makeForm();
+        QSqlDatabase db = QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false);
+        db.close();
+        form->DBCheckConnect_Reconnect();
+        QVERIFY(db.isOpen());
+        // Nothing configured under that name: nothing raised, nothing shown.
+        QSqlDatabase::removeDatabase(QStringLiteral("none"));
+        db.close();
+        db.setDatabaseName(QStringLiteral("/nonexistent/kstl.gdb"));
+        ScriptedMessageAnswers answers;
+        form->DBCheckConnect_Reconnect();
+        QVERIFY(!db.isOpen());
+        QVERIFY(answers.shown().isEmpty());
+    }
+};
+
+KESTREL_TEST(TestTkstlMainForm)
+#include "TestTkstlMainForm.moc"
