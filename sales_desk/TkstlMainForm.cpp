@@ -315,6 +315,9 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
         label->setObjectName(base + QStringLiteral("Label") + (twoLabels ? QString::number(i + 1) : QString()));
         label->setFont(twoLabels ? uiFont(11, true) : uiFont(13));
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        // Two lines share the 25-pixel strip: each gets half, the font's leading left out.
+        if (twoLabels)
+            label->setFixedHeight(12);
         if (column)
             column->addWidget(label);
         else
