@@ -3,6 +3,7 @@
 #include "shared/AppError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -126,7 +127,7 @@ QString DatabaseScriptText(const QString &scriptName)
 {
     initScriptResources();
     QFile file(QStringLiteral(":/db/") + scriptName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (scriptName.isEmpty() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("データベースの定義「%1」が見つかりません。").arg(scriptName));
     return QString::fromUtf8(file.readAll());
 }

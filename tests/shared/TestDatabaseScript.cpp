@@ -112,6 +112,19 @@ private slots:
         QVERIFY(!goods.exec(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE) VALUES ('4901234567894')")));
     }
 
+    void unknownScriptRaises_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("unknown") << QStringLiteral("other.sql");
+        QTest::newRow("not for a database file") << DatabaseScriptFor(QStringLiteral("KSTL.GDB"));
+    }
+    void unknownScriptRaises()
+    {
+        QFETCH(QString, name);
+        QVERIFY_THROWS_EXCEPTION(AppError, DatabaseScriptText(name));
+    }
+
     void failedScriptLeavesNoFile()
     {
         QTemporaryDir dir;
