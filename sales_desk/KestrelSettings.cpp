@@ -29,7 +29,7 @@ constexpr SettingKey kWriteOrder[] = {
     K::Tax1, K::Tax2, K::TaxCulc,
     K::CodeUpdate,
     K::EndpointProduction, K::EndpointTest, K::EndpointOnlineCheck, K::EndpointVJW, K::EndpointUpdate,
-    K::EndpointCAFile,
+    K::EndpointCAFile, K::EndpointHelp, K::EndpointClientCertInfo, K::EndpointTestSchedule,
 };
 
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");

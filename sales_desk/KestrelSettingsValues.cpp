@@ -67,7 +67,11 @@ constexpr Info kTable[] = {
     {K::EndpointVJW, "Endpoint", "VJW", T::Text, S::File},
     {K::EndpointUpdate, "Endpoint", "Update", T::Text, S::File},
     {K::EndpointCAFile, "Endpoint", "CAFile", T::Text, S::File},
+    {K::EndpointHelp, "Endpoint", "Help", T::Text, S::File},
+    {K::EndpointClientCertInfo, "Endpoint", "ClientCertInfo", T::Text, S::File},
+    {K::EndpointTestSchedule, "Endpoint", "TestSchedule", T::Text, S::File},
     {K::ThSendPause, "", "ThSendPause", T::Boolean, S::Runtime},
+    {K::SettingsWindowShown, "", "SettingsWindowShown", T::Boolean, S::Runtime},
 };
 static_assert(std::size(kTable) == KestrelSettingsValues::kCount, "one row for every setting");
 

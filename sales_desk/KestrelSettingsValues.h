@@ -41,8 +41,12 @@ enum class SettingKey : int {
     CustomerDLock, CameraDev, CameraMirroring,
     // [Endpoint] addresses; empty: not configured
     EndpointProduction, EndpointTest, EndpointOnlineCheck, EndpointVJW, EndpointUpdate, EndpointCAFile,
+    // [Endpoint] pages the settings window opens in the browser
+    EndpointHelp, EndpointClientCertInfo, EndpointTestSchedule,
     // in memory: set while the main window asks whether to quit
     ThSendPause,
+    // in memory: the settings window is shown (the worker threads pause meanwhile)
+    SettingsWindowShown,
     Count
 };
 

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "sales_desk/KestrelSettings.h"
+#include "sales_desk/SettingsWindowHooks.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+// The settings window "Kestrel 設定". Its controls edit the settings object and show it; a value
+// set from code moves the control and runs the same action as the user's change. It reads
+// "Kestrel.ini" and the printer file when it is created, writes them back on "閉じる" and when it
+// is destroyed, and opens the databases for the chosen mode.
+class TkstlProForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Without settings: the program's (KestrelSettings::instance()).
+    explicit TkstlProForm(KestrelSettings *settings = nullptr, QWidget *parent = nullptr);
+    ~TkstlProForm() override;
+
+    static SettingsWindowHooks &hooks();
+    // "Kestrel.prn" beside the settings file.
+    QString printerFilePath() const;
+
+    KestrelSettings *settings() const { return m_settings; }
+
+    // Read the settings file into the settings and apply the mode; raise AppError on an unreadable file.
+    void ReadINIFile();
+    // Write the settings back; raise AppError when the file cannot be written.
+    void WriteINIFile();
+    // The headquarters password.
+    QString GetPassword() const;
+    // A normal Firebird server runs on the main PC ([DB] No_Emb_Mode "1" or "True").
+    bool NoEmbMode() const;
+
+    // (Re)open the databases for the checked mode (the button "データベース接続切替").
+    void DBOpenButtonClick(QObject *sender);
+    // Enable the controls that depend on the mode.
+    void Resist_LocalRadioButtonClick();
+
+    // The checked mode radio button; none when the file checks no mode.
+    QRadioButton *checkedModeButton() const;
+    // The mode radio button that was checked at the last connect.
+    QRadioButton *prevDbCheckObject() const { return m_prevDbCheckObject; }
+
+    // The client certificate's end of validity; invalid until it could be read.
+    QDateTime ClientCertDeadLineDate;
+    // The Visit Japan Web key set's text.
+    QString VisitJapanQR_Secret;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    QWidget *buildShopPage();
+    QWidget *buildCertificatePage();
+    QWidget *buildDatabasePage();
+    QWidget *buildOperationsPage();
+    QWidget *buildPrinterPage();
+    QWidget *buildAboutPage();
+    QWidget *buildBottomArea();
+
+    QLineEdit *lineEdit(const char *name, SettingKey key);
+    QCheckBox *checkBox(const char *name, const QString &caption, SettingKey key);
+    QComboBox *comboBox(const char *name, const QStringList &items, SettingKey key);
+    QPushButton *button(const char *name, const QString &caption);
+    QRadioButton *modeButton(const char *name, const QString &caption, SettingKey key);
+
+    void FormCreate();
+    void settingChanged(SettingKey key);
+    void idFieldChanged(QLineEdit *edit);
+    void showSendPauseWarning();
+    void updateEngineLabel();
+    void TabSheet6Show();
+    void Button3Click();
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
+    void openLink(SettingKey address);
+    void runHookedButton(const QString &name);
+
+    KestrelSettings *m_settings;
+    QRadioButton *m_prevDbCheckObject = nullptr;
+    bool m_shownOnce = false;
+
+    QTabWidget *m_pages = nullptr;
+    QWidget *m_operationsPage = nullptr;
+    QRadioButton *m_local = nullptr;
+    QRadioButton *m_server = nullptr;
+    QRadioButton *m_browse = nullptr;
+    QButtonGroup *m_paperGroup = nullptr;
+    QLineEdit *m_localDbEdit = nullptr;
+    QLabel *m_printerNameLabel = nullptr;
+    QLabel *m_engineLabel = nullptr;
+    QPlainTextEdit *m_licenseMemo = nullptr;
+    QPushButton *m_closeButton = nullptr;
+    std::map<SettingKey, QWidget *> m_bound;
+};

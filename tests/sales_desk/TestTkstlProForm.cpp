@@ -1,0 +1,456 @@
+#include "testsupport/TestRegistry.h"
+
+#include "sales_desk/PrinterSetup.h"
+#include "sales_desk/TkstlProForm.h"
+#include "shared/AppDataFolder.h"
+#include "shared/IniFile.h"
+#include "shared/ScriptedMessageAnswers.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+using K = SettingKey;
+
+namespace {
+
+const QColor kPink(0xF9, 0xD7, 0xDE);
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void leave(QWidget *widget)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(widget, &out);
+}
+
+} // namespace
+
+class TestTkstlProForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Connect
+    {
+        DbMode mode;
+        QString sender;
+        QByteArray fileAtConnect;
+    };
+
+    KestrelSettings *settings = nullptr;
+    std::unique_ptr<ScriptedMessageAnswers> answers;
+    QList<Connect> connects;
+
+    template <typename T> static T *child(TkstlProForm &form, const char *name)
+    {
+        T *widget = form.findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+
+    QByteArray iniBytes() const
+    {
+        QFile file(settings->fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        settings = KestrelSettings::createTempInstance();
+        answers = std::make_unique<ScriptedMessageAnswers>();
+        connects.clear();
+        TkstlProForm::hooks() = {};
+        TkstlProForm::hooks().openDatabases = [this](TkstlProForm &form, QObject *sender) {
+            connects.append({form.settings()->dbMode(), sender ? sender->objectName() : QString(), iniBytes()});
+        };
+    }
+    void cleanup()
+    {
+        TkstlProForm::hooks() = {};
+        answers.reset();
+    }
+
+    void firstStartWritesDefaultsOnClose()
+    {
+        QVERIFY(!QFile::exists(settings->fileName()));
+        TkstlProForm form(settings);
+        QCOMPARE(form.objectName(), QStringLiteral("TkstlProForm"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Kestrel 設定"));
+        QCOMPARE(connects.size(), 1); // the databases open at creation
+        QCOMPARE(connects.at(0).sender, QString());
+        QCOMPARE(connects.at(0).mode, DbMode::MainPc);
+        QVERIFY(child<QRadioButton>(form, "Resist_LocalRadioButton")->isChecked());
+        QVERIFY(child<QCheckBox>(form, "ConsumCheckBox")->isChecked());
+        QVERIFY(!child<QCheckBox>(form, "goodsprintCheckBox")->isChecked());
+        QVERIFY(!child<QCheckBox>(form, "TrayIconCheckBox")->isChecked());
+        QCOMPARE(child<QLineEdit>(form, "ParentDB_User_LEdit")->text(), QStringLiteral("SYSDBA"));
+        QCOMPARE(child<QLineEdit>(form, "Resist_LocalDBLEdit")->text(), AppDataFolder() + QStringLiteral("/deVudu/DB/"));
+        QCOMPARE(child<QLabel>(form, "NoEmbeddedLabel")->text(), QStringLiteral("Firebird Embedded Server"));
+
+        form.show();
+        child<QPushButton>(form, "Button3")->click();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(connects.size(), 1); // the mode did not change: no reconnect
+        QVERIFY(answers->texts().isEmpty());
+
+        const IniFile ini(settings->fileName());
+        QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("ServerType1")), QStringLiteral("1"));
+        QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("BackupFolder")),
+                 AppDataFolder() + QStringLiteral("/deVudu/db-backup/"));
+        QCOMPARE(ini.readString(QStringLiteral("ParentDB"), QStringLiteral("USER")), QStringLiteral("SYSDBA"));
+        QCOMPARE(ini.readString(QStringLiteral("Printer"), QStringLiteral("ConsumAutoPrintOut")), QStringLiteral("1"));
+        QCOMPARE(ini.readString(QStringLiteral("Printer"), QStringLiteral("PaperSize")), QStringLiteral("0"));
+        QCOMPARE(ini.readString(QStringLiteral("UnitPrice"), QStringLiteral("Tax1")), QStringLiteral("10"));
+        QCOMPARE(ini.readString(QStringLiteral("UnitPrice"), QStringLiteral("TaxCulc")), QStringLiteral("1"));
+        QCOMPARE(ini.readString(QStringLiteral("Update"), QStringLiteral("Code")), QStringLiteral("2020/10/01"));
+        QCOMPARE(ini.readString(QStringLiteral("Display"), QStringLiteral("CustomerD")), QStringLiteral("0"));
+    }
+
+    void fileIsAppliedToTheControls()
+    {
+        writeFile(settings->fileName(),
+                  "[TaxFree_Info]\nsenderId=123456789012345678901\nshopType=1\nlqShop=1\nshopName=東京店\n"
+                  "[DB]\nServerType1=0\nServerType2=1\nNo_Emb_Mode=True\n[Pro]\nSend_TestServer=1\nTray=2\n"
+                  "[Printer]\nPaperSize=2\nConsumAutoPrintOut=0\n");
+        TkstlProForm form(settings);
+        QCOMPARE(child<QLineEdit>(form, "senderIdLEdit")->text(), QStringLiteral("123456789012345678901"));
+        QCOMPARE(child<QComboBox>(form, "shopTypeComboBox")->currentIndex(), 1);
+        QVERIFY(!child<QComboBox>(form, "shopTypeComboBox")->isEnabled());
+        QVERIFY(child<QCheckBox>(form, "lqShopCheckBox")->isChecked());
+        QVERIFY(child<QCheckBox>(form, "TrayIconCheckBox")->isChecked());
+        QVERIFY(!child<QCheckBox>(form, "ConsumCheckBox")->isChecked());
+        QVERIFY(child<QRadioButton>(form, "PaperRadioButton2")->isChecked());
+        QVERIFY(child<QRadioButton>(form, "Resist_ServerRadioButton")->isChecked());
+        QCOMPARE(child<QLabel>(form, "NoEmbeddedLabel")->text(), QStringLiteral("Firebird Normal Server"));
+        QCOMPARE(connects.at(0).mode, DbMode::OtherPc);
+        // Test sending is kept, but never used outside the main PC.
+        QVERIFY(!child<QCheckBox>(form, "TestServerCheckBox")->isEnabled());
+        QVERIFY(!settings->sendToTestServer());
+    }
+
+    void idsTurnPinkUnless21Digits_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fromCode");
+        QTest::addColumn<bool>("pink");
+        const QString digits21 = QStringLiteral("123456789012345678901");
+        QTest::newRow("empty") << "senderIdLEdit" << QString() << QString() << true;
+        QTest::newRow("20 digits") << "senderIdLEdit" << digits21.left(20) << QString() << true;
+        QTest::newRow("21 digits") << "senderIdLEdit" << digits21 << QString() << false;
+        QTest::newRow("shop 21 digits") << "shopIdLEdit" << digits21 << QString() << false;
+        QTest::newRow("shop 20 digits") << "shopIdLEdit" << digits21.left(20) << QString() << true;
+        QTest::newRow("letters are not typed") << "shopIdLEdit" << (digits21.left(20) + QStringLiteral("a")) << QString()
+                                               << true;
+        QTest::newRow("letter from the file") << "senderIdLEdit" << QString() << (digits21.left(20) + QStringLiteral("x"))
+                                              << true;
+        QTest::newRow("full-width digits from the file") << "senderIdLEdit" << QString()
+                                                         << (digits21.left(20) + QStringLiteral("１")) << true;
+        QTest::newRow("22 digits from the file") << "shopIdLEdit" << QString() << (digits21 + QStringLiteral("2")) << true;
+        QTest::newRow("21 digits from the file") << "shopIdLEdit" << QString() << digits21 << false;
+    }
+    void idsTurnPinkUnless21Digits()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, fromCode);
+        QFETCH(bool, pink);
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, field.toLatin1().constData());
+        if (!typed.isEmpty())
+            QTest::keyClicks(edit, typed);
+        if (!fromCode.isEmpty())
+            settings->set(field == QLatin1String("senderIdLEdit") ? K::SenderId : K::ShopId, fromCode);
+        QCOMPARE(edit->palette().color(QPalette::Base) == kPink, pink);
+        // The colour follows the text back.
+        settings->set(field == QLatin1String("senderIdLEdit") ? K::SenderId : K::ShopId,
+                      QStringLiteral("123456789012345678901"));
+        QVERIFY(edit->palette().color(QPalette::Base) != kPink);
+    }
+
+    void halfWidthKanaBecomeFullWidthOnLeaving_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::newRow("shop name") << "shopNameLEdit" << int(K::ShopName);
+        QTest::newRow("shop place") << "shopPlaceLEdit" << int(K::ShopPlace);
+        QTest::newRow("business name") << "bizNameLEdit" << int(K::BizName);
+        QTest::newRow("business place") << "bizPlaceLEdit" << int(K::BizPlace);
+    }
+    void halfWidthKanaBecomeFullWidthOnLeaving()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, field.toLatin1().constData());
+        edit->setFocus();
+        edit->insert(QStringLiteral("ｶﾞｽﾄ 1")); // as typed through an input method
+        QCOMPARE(edit->text(), QStringLiteral("ｶﾞｽﾄ 1")); // not while typing
+        leave(edit);
+        QCOMPARE(edit->text(), QStringLiteral("ガスト 1"));
+        QCOMPARE(settings->text(SettingKey(key)), QStringLiteral("ガスト 1"));
+    }
+
+    void databaseFolderGetsTrailingSeparator_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("without") << "/srv/kestrel" << "/srv/kestrel/";
+        QTest::newRow("with") << "/srv/kestrel/" << "/srv/kestrel/";
+        QTest::newRow("empty stays empty") << "" << "";
+    }
+    void databaseFolderGetsTrailingSeparator()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, "Resist_LocalDBLEdit");
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        leave(edit);
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(settings->text(K::RegistLocalDBName), expected);
+    }
+
+    void modeEnablesItsControls_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("disabled");
+        const QStringList mainOnly = {"SendPauseCheckBox", "TestServerCheckBox", "Button8", "ClientCertLoadButton",
+                                      "BackUpButton", "RestoreButton", "BackupFolderLEdit", "honbuDataButton",
+                                      "Resist_LocalDBLEdit", "Brows2_ServerDBLEdit"};
+        QTest::newRow("main PC") << QByteArray()
+                                 << (mainOnly + QStringList{"MasterDBNameLEdit", "qnDB_Pass_LEdit"})
+                                 << QStringList{"ParentDB_User_LEdit", "ParentDB_Pass_LEdit", "Resist_ServerDBLEdit",
+                                                "Browse_ServerDBLEdit"};
+        QTest::newRow("main PC with a server") << QByteArray("[DB]\nNo_Emb_Mode=1\n")
+                                               << (mainOnly + QStringList{"ParentDB_Pass_LEdit", "MasterUserLEdit"})
+                                               << QStringList{"Resist_ServerDBLEdit", "Browse_ServerDBLEdit"};
+        QTest::newRow("other PC") << QByteArray("[DB]\nServerType1=0\nServerType2=1\n")
+                                  << QStringList{"ParentDB_User_LEdit", "Resist_ServerDBLEdit"}
+                                  << (mainOnly + QStringList{"MasterDBNameLEdit", "qnDB_User_LEdit", "Browse_ServerDBLEdit"});
+        QTest::newRow("headquarters") << QByteArray("[DB]\nServerType1=0\nServerType3=1\n")
+                                      << QStringList{"Browse_ServerDBLEdit", "qnDB_User_LEdit", "MasterPassLEdit"}
+                                      << (mainOnly + QStringList{"ParentDB_User_LEdit", "Resist_ServerDBLEdit"});
+        QTest::newRow("no mode") << QByteArray("[DB]\nServerType1=0\n") << QStringList{}
+                                 << (mainOnly + QStringList{"ParentDB_User_LEdit", "qnDB_User_LEdit",
+                                                            "Resist_ServerDBLEdit", "Browse_ServerDBLEdit"});
+    }
+    void modeEnablesItsControls()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, disabled);
+        if (!file.isEmpty())
+            writeFile(settings->fileName(), file);
+        TkstlProForm form(settings);
+        for (const QString &name : enabled)
+            QVERIFY2(child<QWidget>(form, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+        for (const QString &name : disabled)
+            QVERIFY2(!child<QWidget>(form, name.toLatin1().constData())->isEnabled(), qPrintable(name));
+    }
+
+    void testServerChoiceSurvivesAModeChange()
+    {
+        TkstlProForm form(settings);
+        auto *test = child<QCheckBox>(form, "TestServerCheckBox");
+        test->click();
+        QVERIFY(settings->sendToTestServer());
+        child<QRadioButton>(form, "Resist_ServerRadioButton")->click();
+        QCOMPARE(settings->dbMode(), DbMode::OtherPc);
+        QVERIFY(!test->isEnabled());
+        QVERIFY(test->isChecked());
+        QVERIFY(!settings->sendToTestServer());
+        child<QRadioButton>(form, "Resist_LocalRadioButton")->click();
+        QVERIFY(test->isEnabled());
+        QVERIFY(settings->sendToTestServer());
+    }
+
+    void valuesFromCodeMoveTheControls()
+    {
+        TkstlProForm form(settings);
+        settings->set(K::LqShop, true);
+        QVERIFY(child<QCheckBox>(form, "lqShopCheckBox")->isChecked());
+        settings->set(K::BizName, QStringLiteral("株式会社テスト"));
+        QCOMPARE(child<QLineEdit>(form, "bizNameLEdit")->text(), QStringLiteral("株式会社テスト"));
+        settings->set(K::PaperSize, 1);
+        QVERIFY(child<QRadioButton>(form, "PaperRadioButton1")->isChecked());
+        settings->setDbMode(DbMode::HqBrowse);
+        QVERIFY(child<QRadioButton>(form, "Browse_ServerRadioButton")->isChecked());
+        QVERIFY(child<QWidget>(form, "Browse_ServerDBLEdit")->isEnabled());
+        settings->setDbMode(DbMode::None);
+        QCOMPARE(form.checkedModeButton(), nullptr);
+        for (const char *name : {"Resist_LocalRadioButton", "Resist_ServerRadioButton", "Browse_ServerRadioButton"})
+            QVERIFY(!child<QRadioButton>(form, name)->isChecked());
+
+        // And the user's changes reach the settings.
+        child<QRadioButton>(form, "PaperRadioButton2")->click();
+        QCOMPARE(settings->integer(K::PaperSize), 2);
+        child<QRadioButton>(form, "Resist_ServerRadioButton")->click();
+        QCOMPARE(settings->dbMode(), DbMode::OtherPc);
+    }
+
+    void sendPauseWarnsAndIsNotKept()
+    {
+        {
+            TkstlProForm form(settings);
+            auto *pause = child<QCheckBox>(form, "SendPauseCheckBox");
+            pause->click();
+            QVERIFY(settings->flag(K::SendPause));
+            QCOMPARE(answers->shown().size(), 1);
+            QCOMPARE(answers->shown().at(0).kind, MsgKind::Warning);
+            QCOMPARE(answers->shown().at(0).text,
+                     QStringLiteral("この設定は送信停止の解除忘れ防止のため\r\nKestrelを起動しなおすとチェックが外れます"));
+            pause->click(); // unchecking says nothing
+            QCOMPARE(answers->shown().size(), 1);
+            pause->click();
+            QCOMPARE(answers->shown().size(), 2);
+        } // program end writes the file
+        QVERIFY(!iniBytes().contains("Pause"));
+        TkstlProForm restarted(settings);
+        QVERIFY(!child<QCheckBox>(restarted, "SendPauseCheckBox")->isChecked());
+        QVERIFY(!settings->flag(K::SendPause));
+    }
+
+    void modeChangeReconnectsOnHiding()
+    {
+        TkstlProForm form(settings);
+        QCOMPARE(connects.size(), 1);
+        QCOMPARE(form.prevDbCheckObject(), child<QRadioButton>(form, "Resist_LocalRadioButton"));
+        form.show();
+        QVERIFY(settings->flag(K::SettingsWindowShown));
+        child<QRadioButton>(form, "Browse_ServerRadioButton")->click();
+        QCOMPARE(connects.size(), 1); // choosing alone does not reconnect
+        child<QPushButton>(form, "Button3")->click();
+
+        QVERIFY(!settings->flag(K::SettingsWindowShown));
+        QCOMPARE(answers->texts(),
+                 QStringList{QStringLiteral("データーベース接続モードの選択が変更されています。接続を切り替えます。")});
+        QCOMPARE(connects.size(), 2);
+        QCOMPARE(connects.at(1).mode, DbMode::HqBrowse);
+        QCOMPARE(connects.at(1).sender, QStringLiteral("Button3"));
+        QVERIFY(connects.at(1).fileAtConnect.contains("ServerType3=1")); // written before the reconnect
+        QCOMPARE(form.prevDbCheckObject(), child<QRadioButton>(form, "Browse_ServerRadioButton"));
+
+        // Shown and closed again without a change: nothing more.
+        form.show();
+        form.close();
+        QCOMPARE(connects.size(), 2);
+        QCOMPARE(answers->texts().size(), 1);
+    }
+
+    void connectButtonPassesItself()
+    {
+        TkstlProForm form(settings);
+        child<QPushButton>(form, "DBOpenButton")->click();
+        QCOMPARE(connects.size(), 2);
+        QCOMPARE(connects.at(1).sender, QStringLiteral("DBOpenButton"));
+    }
+
+    void headquartersPasswordThroughGetPassword()
+    {
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, "qnDB_Pass_LEdit");
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(edit, QStringLiteral("hq-pass"));
+        QCOMPARE(form.GetPassword(), QStringLiteral("hq-pass"));
+        child<QPushButton>(form, "Button3")->click();
+        QVERIFY(!iniBytes().contains("hq-pass"));
+    }
+
+    void rebuildButtonNeedsShopId()
+    {
+        TkstlProForm form(settings);
+        auto *pages = child<QTabWidget>(form, "PageControl1");
+        auto *rebuild = child<QWidget>(form, "honbuDataButton");
+        pages->setCurrentWidget(child<QWidget>(form, "TabSheet6"));
+        QVERIFY(!rebuild->isEnabled());
+        pages->setCurrentIndex(0);
+        settings->set(K::ShopDBID, QStringLiteral("12"));
+        pages->setCurrentWidget(child<QWidget>(form, "TabSheet6"));
+        QVERIFY(rebuild->isEnabled());
+    }
+
+    void pagesInOrder()
+    {
+        TkstlProForm form(settings);
+        auto *pages = child<QTabWidget>(form, "PageControl1");
+        const QStringList names = {"TabSheet1", "TabSheet3", "TabSheet2", "TabSheet6", "TabSheet5", "TabSheet4"};
+        const QStringList titles = {"販売場・事業所情報", "クライアント証明書", "データベース設定", "データベース操作",
+                                    "プリンタ", "このソフトウェアに関して"};
+        QCOMPARE(pages->count(), names.size());
+        for (int i = 0; i < pages->count(); ++i) {
+            QCOMPARE(pages->widget(i)->objectName(), names.at(i));
+            QCOMPARE(pages->tabText(i), titles.at(i));
+        }
+    }
+
+    void buttonsOfOtherPartsRunTheirAction()
+    {
+        QStringList ran;
+        for (const char *name : {"BackUpButton", "Button8", "ClientCertLoadButton"})
+            TkstlProForm::hooks().buttonActions[QString::fromLatin1(name)] = [&ran, name](TkstlProForm &) {
+                ran << QString::fromLatin1(name);
+            };
+        TkstlProForm form(settings);
+        for (const char *name : {"BackUpButton", "Button8", "ClientCertLoadButton", "RestoreButton"})
+            child<QPushButton>(form, name)->click();
+        QCOMPARE(ran, QStringList({"BackUpButton", "Button8", "ClientCertLoadButton"}));
+    }
+
+    void damagedPrinterFileIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray oldRecord(1564, '\0');
+        const QByteArray name = QStringLiteral("OldPrinter").toUtf8();
+        for (int i = 0; i < name.size(); ++i)
+            oldRecord[2 * i] = name[i];
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("old binary record") << oldRecord;
+        QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 14);
+        QTest::newRow("cut short") << PrinterSetupToBytes(CurrentPrinter()).left(40);
+        QTest::newRow("wrong types") << QByteArray("Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}");
+        QTest::newRow("printer gone") << QByteArray(
+            "Kestrel printer setup 1\n{\"printer\": \"NoSuchPrinter\", \"pageWidthMm\": 210, \"pageHeightMm\": 297,"
+            " \"orientation\": \"portrait\", \"marginsMm\": [10, 10, 10, 10], \"duplex\": 0}");
+    }
+    void damagedPrinterFileIsIgnored()
+    {
+        QFETCH(QByteArray, bytes);
+        const QPageLayout before = CurrentPrinter().pageLayout();
+        const QString before_name = CurrentPrinterName();
+        TkstlProForm probe(settings);
+        writeFile(probe.printerFilePath(), bytes);
+        QVERIFY(!LoadPrinterSetup(probe.printerFilePath()));
+
+        TkstlProForm form(settings);
+        QCOMPARE(connects.size(), 2); // both windows came up and opened the databases
+        QVERIFY(answers->texts().isEmpty());
+        QCOMPARE(child<QLabel>(form, "PrinterNameLabel")->text(), before_name);
+        QVERIFY(CurrentPrinter().pageLayout().isEquivalentTo(before));
+    }
+};
+
+KESTREL_TEST(TestTkstlProForm)
+#include "TestTkstlProForm.moc"
