@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "sales_desk/KestrelApplication.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("TkstlMainForm"));
-    window.setWindowTitle(QStringLiteral("Kestrel"));
-    window.show();
-    return app.exec();
+    return RunKestrel(argc, argv);
 }

@@ -1,0 +1,6 @@
+#include "capture/TkstlOCRForm.h"
+
+TkstlOCRForm::TkstlOCRForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TkstlOCRForm"));
+}

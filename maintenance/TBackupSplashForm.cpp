@@ -1,0 +1,6 @@
+#include "maintenance/TBackupSplashForm.h"
+
+TBackupSplashForm::TBackupSplashForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TBackupSplashForm"));
+}

@@ -1,0 +1,6 @@
+#include "maintenance/TkstlPCNameForm.h"
+
+TkstlPCNameForm::TkstlPCNameForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TkstlPCNameForm"));
+}

@@ -1,0 +1,84 @@
+#include "sales_desk/KestrelApplication.h"
+
+#include "sales_desk/KestrelForms.h"
+#include "sales_desk/SingleInstanceGuard.h"
+#include "sales_desk/TSplashWindowForm.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "shared/AppError.h"
+#include "shared/AppMessageDlg.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString kApplicationTitle = QStringLiteral("Kestrel");
+const QString kUiFontFamily = QStringLiteral("Noto Sans CJK JP");
+constexpr int kMainWindowHandOver = 1000;
+
+} // namespace
+
+bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs)
+{
+    if (guard.start() == SingleInstanceGuard::Role::First)
+        return true;
+    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::NoAnswer)
+        AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
+                                     "しばらく待ってから、もう一度起動してください。"),
+                      MsgKind::Warning, MsgButton::OK);
+    return false;
+}
+
+void BringMainWindowForward(TkstlMainForm &mainForm)
+{
+    if (mainForm.isMinimized())
+        mainForm.setWindowState((mainForm.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    mainForm.HandOverMessage(kMainWindowHandOver);
+    if (mainForm.isVisible()) {
+        mainForm.raise();
+        mainForm.activateWindow();
+    }
+}
+
+int RunKestrel(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(kApplicationTitle);
+
+    // On screen before anything else happens, also in a second start.
+    QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
+    splash->showNow();
+
+    SingleInstanceGuard guard;
+    if (!StartAsFirstInstance(guard)) {
+        delete splash.data();
+        return 0;
+    }
+
+    QFont font = QApplication::font();
+    font.setFamily(kUiFontFamily);
+    QApplication::setFont(font);
+
+    int exitCode = 0;
+    try {
+        // Destroyed in reverse order of creation when this block ends, after the loop.
+        KestrelForms forms;
+        TkstlMainForm *mainForm = forms.kstlMainForm();
+        QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
+                         [mainForm] { BringMainWindowForward(*mainForm); });
+        // The loop's start shows the main window, which runs its first-show work.
+        QTimer::singleShot(0, mainForm, [mainForm] {
+            mainForm->show();
+            mainForm->activateWindow();
+        });
+        exitCode = app.exec();
+    } catch (const AppError &error) {
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+        exitCode = 1;
+    }
+    delete splash.data();
+    return exitCode;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class SingleInstanceGuard;
+class TkstlMainForm;
+
+// Kestrel's program entry: the splash, the single-instance hand-over, the application's title and
+// font, the sixteen windows, the message loop and the windows' destruction in reverse order.
+// Needs no command-line argument. Returns the process's exit code.
+int RunKestrel(int argc, char **argv);
+
+// Decides at start whether this process goes on as the one instance. A second start asks the running
+// instance to show its main window and returns false; when that instance does not answer within
+// `timeoutMs` the user is told so first.
+bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs = 5000);
+
+// What the running instance does when a second start asks for it: restore a minimised main window,
+// show it when hidden, and bring it to the front.
+void BringMainWindowForward(TkstlMainForm &mainForm);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// Keeps Kestrel to one instance per user. The first start holds a lock file for as long as it runs
+// and listens on a local socket in the user's runtime folder (mode 0700); a later start finds the
+// lock taken and sends "show" on the socket, which the first instance answers after it has shown
+// its main window.
+class SingleInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role { First, Second };
+    enum class HandOver { Shown, NoAnswer };
+
+    // `name` names the lock and the socket; `folder` defaults to the user's runtime folder.
+    explicit SingleInstanceGuard(const QString &name = QStringLiteral("deVudu-Kestrel"), const QString &folder = {},
+                                 QObject *parent = nullptr);
+    ~SingleInstanceGuard() override;
+
+    // Takes the lock. First: this process is the one instance and listens for "show" (a lock or
+    // socket that cannot be made at all still counts as first, so the program runs). Second: another
+    // running process holds the lock.
+    Role start();
+    Role role() const { return m_role; }
+    bool isListening() const { return m_server && m_server->isListening(); }
+
+    // For a second start: asks the first instance to show its main window and waits up to
+    // `timeoutMs` for its answer, running events meanwhile.
+    HandOver askFirstInstanceToShow(int timeoutMs = 5000);
+
+    QString socketPath() const { return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".socket"); }
+    QString lockPath() const { return m_folder + QLatin1Char('/') + m_name + QStringLiteral(".lock"); }
+
+signals:
+    // A second start asked for the main window. Handlers run before the answer is sent.
+    void showRequested();
+
+private:
+    void listen();
+    void serve(class QLocalSocket *socket);
+
+    QString m_name;
+    QString m_folder;
+    Role m_role = Role::First;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

@@ -1,0 +1,6 @@
+#include "sales_desk/TkstlKeyBoardForm.h"
+
+TkstlKeyBoardForm::TkstlKeyBoardForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TkstlKeyBoardForm"));
+}

@@ -1,0 +1,6 @@
+#include "sales_desk/TkstlShipListForm.h"
+
+TkstlShipListForm::TkstlShipListForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TkstlShipListForm"));
+}

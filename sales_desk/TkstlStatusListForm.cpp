@@ -1,0 +1,6 @@
+#include "sales_desk/TkstlStatusListForm.h"
+
+TkstlStatusListForm::TkstlStatusListForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("TkstlStatusListForm"));
+}

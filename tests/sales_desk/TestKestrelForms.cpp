@@ -1,0 +1,114 @@
+#include "testsupport/TestRegistry.h"
+
+#include "sales_desk/KestrelApplication.h"
+#include "sales_desk/KestrelForms.h"
+#include "sales_desk/SingleInstanceGuard.h"
+#include "sales_desk/TSplashWindowForm.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/TkstlNoteListForm.h"
+#include "sales_desk/TkstlProForm.h"
+#include "shared/ScriptedMessageAnswers.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestKestrelForms : public QObject
+{
+    Q_OBJECT
+
+    const QStringList m_order = {
+        QStringLiteral("TkstlMainForm"),       QStringLiteral("TkstlTaxPriceForm"),   QStringLiteral("TkstlKeyBoardForm"),
+        QStringLiteral("TkstlSetButtonForm"),  QStringLiteral("TkstlPCNameForm"),     QStringLiteral("TkstlCountryListForm"),
+        QStringLiteral("TkstlStatusListForm"), QStringLiteral("TkstlPortListForm"),   QStringLiteral("TkstlShipListForm"),
+        QStringLiteral("TkstlSetButton2Form"), QStringLiteral("TkstllqCodeListForm"), QStringLiteral("TkstlTransListForm"),
+        QStringLiteral("TkstlOCRForm"),        QStringLiteral("TBackupSplashForm"),   QStringLiteral("TkstlProForm"),
+        QStringLiteral("TkstlNoteListForm")};
+
+private slots:
+    void creationOrderIsFixed() { QCOMPARE(KestrelForms::creationOrder(), m_order); }
+
+    void createsAllInOrderAndDestroysInReverse()
+    {
+        ScriptedMessageAnswers answers; // whatever a window has to say at creation is answered
+        QStringList created;
+        QStringList destroyed;
+        QVERIFY(KestrelForms::current() == nullptr);
+        {
+            KestrelForms forms;
+            QCOMPARE(KestrelForms::current(), &forms);
+            const QList<QWidget *> windows = forms.windows();
+            QCOMPARE(windows.size(), 16);
+            for (QWidget *window : windows) {
+                const QString name = QString::fromLatin1(window->metaObject()->className());
+                created << name;
+                QCOMPARE(window->objectName(), name);
+                QVERIFY(window->isWindow());
+                QVERIFY(!window->isVisible());
+                // Only the main window's close ends the program.
+                QCOMPARE(window->testAttribute(Qt::WA_QuitOnClose), name == QStringLiteral("TkstlMainForm"));
+                QObject::connect(window, &QObject::destroyed, window, [&destroyed, name] { destroyed << name; });
+            }
+            QVERIFY(forms.kstlMainForm());
+            QVERIFY(forms.kstlProForm());
+            QCOMPARE(static_cast<QWidget *>(forms.kstlNoteListForm()), windows.last());
+        }
+        QCOMPARE(created, m_order);
+        QStringList reversed(m_order.rbegin(), m_order.rend());
+        QCOMPARE(destroyed, reversed);
+        QVERIFY(KestrelForms::current() == nullptr);
+    }
+
+    void secondStartShowsHiddenMainWindow()
+    {
+        ScriptedMessageAnswers answers;
+        QTemporaryDir dir;
+        KestrelForms forms;
+        TkstlMainForm *mainForm = forms.kstlMainForm();
+        SingleInstanceGuard first(QStringLiteral("k"), dir.path());
+        QVERIFY(StartAsFirstInstance(first));
+        QObject::connect(&first, &SingleInstanceGuard::showRequested, mainForm,
+                         [mainForm] { BringMainWindowForward(*mainForm); });
+        QVERIFY(!mainForm->isVisible()); // as when it is hidden in the notification area
+
+        SingleInstanceGuard second(QStringLiteral("k"), dir.path());
+        QVERIFY(!StartAsFirstInstance(second, 5000));
+        QVERIFY(mainForm->isVisible());
+
+        // Minimised: the second start restores it.
+        mainForm->showMinimized();
+        QTRY_VERIFY(mainForm->isMinimized());
+        SingleInstanceGuard third(QStringLiteral("k"), dir.path());
+        QVERIFY(!StartAsFirstInstance(third, 5000));
+        QTRY_VERIFY(!mainForm->isMinimized());
+        QVERIFY(mainForm->isVisible());
+        QVERIFY(answers.shown().size() <= 1 || answers.texts().filter(QStringLiteral("応答")).isEmpty());
+        mainForm->setQuitFlag(true);
+    }
+
+    void splash()
+    {
+        QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
+        splash->showNow();
+        QVERIFY(splash->isVisible());
+        QCOMPARE(splash->objectName(), QStringLiteral("SplashWindowForm"));
+        QCOMPARE(splash->size(), QSize(430, 320));
+        QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(splash->Image1()->geometry(), QRect(10, 10, 410, 300));
+        QCOMPARE(splash->frameGeometry().center(), splash->screen()->geometry().center());
+        QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x75, 0xA1, 0x15));
+
+        // Another window becoming active releases it.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(splash.isNull());
+    }
+};
+
+KESTREL_TEST(TestKestrelForms)
+#include "TestKestrelForms.moc"

@@ -1,0 +1,200 @@
+#include "testsupport/TestRegistry.h"
+
+#include "sales_desk/KestrelApplication.h"
+#include "sales_desk/SingleInstanceGuard.h"
+#include "shared/ScriptedMessageAnswers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+const char *const kHelperVariable = "KESTREL_GUARD_HELPER";
+const char *const kFolderVariable = "KESTREL_GUARD_FOLDER";
+
+// Starts this test program again as another process that runs one helper function.
+void startHelper(QProcess &process, const QString &function, const QString &folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kHelperVariable), function);
+    env.insert(QString::fromLatin1(kFolderVariable), folder);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("TestSingleInstanceGuard"), function});
+}
+
+bool isHelper(const char *function) { return qgetenv(kHelperVariable) == function; }
+
+} // namespace
+
+class TestSingleInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString folder() const { return m_dir.path(); }
+
+private slots:
+    void firstThenSecond()
+    {
+        SingleInstanceGuard first(QStringLiteral("k"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QVERIFY(first.isListening());
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+
+        SingleInstanceGuard second(QStringLiteral("k"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QVERIFY(!second.isListening());
+        QCOMPARE(second.askFirstInstanceToShow(3000), SingleInstanceGuard::HandOver::Shown);
+        QCOMPARE(asked.count(), 1);
+
+        // A third start is also handed over while the first lives.
+        SingleInstanceGuard third(QStringLiteral("k"), folder());
+        QCOMPARE(third.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(third.askFirstInstanceToShow(3000), SingleInstanceGuard::HandOver::Shown);
+        QCOMPARE(asked.count(), 2);
+    }
+
+    void nameFreeAgainAfterFirstEnds()
+    {
+        {
+            SingleInstanceGuard first(QStringLiteral("again"), folder());
+            QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        }
+        SingleInstanceGuard next(QStringLiteral("again"), folder());
+        QCOMPARE(next.start(), SingleInstanceGuard::Role::First);
+        QVERIFY(next.isListening());
+    }
+
+    void socketIsForTheUserAlone()
+    {
+        SingleInstanceGuard first(QStringLiteral("mode"), folder());
+        first.start();
+        const QFile::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
+        QCOMPARE(QFile::permissions(first.socketPath()) & others, QFile::Permissions());
+    }
+
+    void otherMessagesAreIgnored()
+    {
+        SingleInstanceGuard first(QStringLiteral("junk"), folder());
+        first.start();
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        QLocalSocket socket;
+        socket.connectToServer(first.socketPath());
+        QVERIFY(socket.waitForConnected(2000));
+        socket.write("quit\n");
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(asked.count(), 0);
+    }
+
+    void lockHeldButNobodyListens()
+    {
+        // A first instance that hangs before it listens: the lock is taken, no socket answers.
+        QLockFile held(folder() + QStringLiteral("/hung.lock"));
+        QVERIFY(held.tryLock(0));
+        SingleInstanceGuard second(QStringLiteral("hung"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(second.askFirstInstanceToShow(600), SingleInstanceGuard::HandOver::NoAnswer);
+        QVERIFY(clock.elapsed() >= 500);
+        QVERIFY(clock.elapsed() < 3000);
+    }
+
+    void firstInstanceThatNeverAnswers()
+    {
+        QLockFile held(folder() + QStringLiteral("/mute.lock"));
+        QVERIFY(held.tryLock(0));
+        QLocalServer mute; // accepts, reads nothing, says nothing
+        QVERIFY(mute.listen(folder() + QStringLiteral("/mute.socket")));
+        SingleInstanceGuard second(QStringLiteral("mute"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(second.askFirstInstanceToShow(600), SingleInstanceGuard::HandOver::NoAnswer);
+    }
+
+    void secondStartTellsUserWhenNoAnswer()
+    {
+        QLockFile held(folder() + QStringLiteral("/deVudu-Kestrel.lock"));
+        QVERIFY(held.tryLock(0));
+        ScriptedMessageAnswers answers;
+        SingleInstanceGuard second(QString(QStringLiteral("deVudu-Kestrel")), folder());
+        QVERIFY(!StartAsFirstInstance(second, 500));
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().at(0).caption, QStringLiteral("Kestrel - 警告"));
+        QVERIFY(answers.shown().at(0).text.contains(QStringLiteral("応答がありません")));
+    }
+
+    void handOverIsSilent()
+    {
+        ScriptedMessageAnswers answers;
+        SingleInstanceGuard first(QStringLiteral("silent"), folder());
+        QVERIFY(StartAsFirstInstance(first, 500));
+        SingleInstanceGuard second(QStringLiteral("silent"), folder());
+        QVERIFY(!StartAsFirstInstance(second, 3000));
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void secondProcessMakesFirstShow()
+    {
+        SingleInstanceGuard first(QStringLiteral("deVudu-Kestrel"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        QProcess second;
+        startHelper(second, QStringLiteral("helperSecondStart"), folder());
+        QVERIFY(second.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(asked.count(), 1);
+    }
+
+    void lockOfAnEndedProcessIsTakenOver()
+    {
+        QProcess holder;
+        startHelper(holder, QStringLiteral("helperHoldLock"), folder());
+        QVERIFY(holder.waitForStarted(5000));
+        QByteArray output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += holder.readAllStandardOutput()).contains("holding"),
+                                  (output + holder.readAllStandardError()).constData(), 20000);
+        {
+            SingleInstanceGuard whileHeld(QStringLiteral("deVudu-Kestrel"), folder());
+            QCOMPARE(whileHeld.start(), SingleInstanceGuard::Role::Second);
+        }
+        holder.kill(); // ends without removing its lock file or socket
+        QVERIFY(holder.waitForFinished(5000));
+        QVERIFY(QFile::exists(folder() + QStringLiteral("/deVudu-Kestrel.lock")));
+        SingleInstanceGuard next(QStringLiteral("deVudu-Kestrel"), folder());
+        QCOMPARE(next.start(), SingleInstanceGuard::Role::First);
+        QVERIFY(next.isListening());
+    }
+
+    // Run only as the other process of the tests above.
+    void helperSecondStart()
+    {
+        if (!isHelper("helperSecondStart"))
+            QSKIP("the second process of secondProcessMakesFirstShow");
+        SingleInstanceGuard guard(QStringLiteral("deVudu-Kestrel"), qEnvironmentVariable(kFolderVariable));
+        QCOMPARE(guard.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(guard.askFirstInstanceToShow(10000), SingleInstanceGuard::HandOver::Shown);
+    }
+    void helperHoldLock()
+    {
+        if (!isHelper("helperHoldLock"))
+            QSKIP("the lock holder of lockOfAnEndedProcessIsTakenOver");
+        SingleInstanceGuard guard(QStringLiteral("deVudu-Kestrel"), qEnvironmentVariable(kFolderVariable));
+        QCOMPARE(guard.start(), SingleInstanceGuard::Role::First);
+        std::printf("holding\n");
+        std::fflush(stdout);
+        QThread::sleep(60);
+    }
+};
+
+KESTREL_TEST(TestSingleInstanceGuard)
+#include "TestSingleInstanceGuard.moc"
