@@ -78,6 +78,9 @@ bool TestHttpsServer::start()
     if (!m_options.requireClientCertificate)
         args << QStringLiteral("--optional-client-cert");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A file, not a pipe: a pipe nobody reads would stall the server once it fills.
+    const QString errors = QDir(m_dir.path()).filePath(QStringLiteral("server.err"));
+    m_process.setStandardErrorFile(errors);
     m_process.start(python, args);
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("python3 does not start: ") + m_process.errorString();
@@ -90,8 +93,10 @@ bool TestHttpsServer::start()
         out += m_process.readAllStandardOutput();
     }
     if (!out.startsWith("PORT ")) {
-        m_error = QStringLiteral("test server did not start: ") + QString::fromUtf8(out)
-            + QString::fromUtf8(m_process.readAllStandardError());
+        m_error = QStringLiteral("test server did not start: ") + QString::fromUtf8(out) + [&errors] {
+            QFile file(errors);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        }();
         stop();
         return false;
     }
