@@ -131,11 +131,11 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     if (reply.isObject) {
         for (const ReceptionReply::Member &member : reply.members) {
             columns << member.column;
-            if (member.value && member.value->size() > member.width) {
+            if (member.value && member.value->toUcs4().size() > member.width) {
                 // A cut value would be a false one: the column stays empty and the defect is told.
                 answer.defects << QStringLiteral("応答の %1 が長すぎます（%2 文字、最大 %3 文字）")
                                       .arg(member.name)
-                                      .arg(member.value->size())
+                                      .arg(member.value->toUcs4().size())
                                       .arg(member.width);
                 values << nullText();
             } else {
@@ -160,10 +160,10 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     for (qsizetype i = 0; i < reply.details.size(); ++i) {
         const ReceptionReply::Detail &detail = reply.details.at(i);
         QVariant code = detail.errorCode ? QVariant(*detail.errorCode) : nullText();
-        if (detail.errorCode && detail.errorCode->size() > kErrorCodeWidth) {
+        if (detail.errorCode && detail.errorCode->toUcs4().size() > kErrorCodeWidth) {
             answer.defects << QStringLiteral("応答の details[%1] の errorCode が長すぎます（%2 文字）")
                                   .arg(i)
-                                  .arg(detail.errorCode->size());
+                                  .arg(detail.errorCode->toUcs4().size());
             code = nullText();
         }
         query.bindValue(0, answer.recMasterSer);

@@ -125,6 +125,9 @@ private slots:
             << withDetails(R"([{"detailNo":"x1","errorCode":"W9"},{"detailNo":2.5,"errorCode":"E1"},)"
                            R"({"detailNo":4}])")
             << false << full << Strings { "4:NULL", "NULL:E1", "NULL:W9" } << "!!" << true;
+        QTest::newRow("error code too wide still warns")
+            << 201 << withDetails(R"([{"detailNo":1,"errorCode":"W12345678901234567890"}])") << false << full
+            << Strings { "1:NULL" } << "!!" << true;
         QTest::newRow("details missing") << 201 << QByteArray(kFullOk).replace(R"(,"details":[])", "")
                                          << false << full << Strings() << "OK" << true;
         QTest::newRow("escaped texts")
