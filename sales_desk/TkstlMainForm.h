@@ -50,6 +50,10 @@ public:
     TColumnSort &ColumnSort();
     InternetProbe &internetProbe() { return m_internetProbe; }
 
+    // Goods-button page state: -1 until the pages are built, and the page under the page menu.
+    int P2PageCount = -1;
+    int Click_PageIndex() const { return m_clickPageIndex; }
+
     // Now, for the questions and notices that depend on dates (tests set their own clock).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock(); }
