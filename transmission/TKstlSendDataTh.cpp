@@ -1,0 +1,406 @@
+#include "transmission/TKstlSendDataTh.h"
+
+#include "shared/AppDataFolder.h"
+#include "shared/AppMessageDlg.h"
+#include "transmission/ESenderIDError.h"
+#include "transmission/PurchaseRecordAnswerStore.h"
+#include "transmission/PurchaseRecordDbError.h"
+#include "transmission/PurchaseRecordPoster.h"
+#include "transmission/PurchaseRecordRequest.h"
+#include "transmission/SendLog.h"
+#include "transmission/SendResult.h"
+#include "transmission/SendStatusPanel.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <utility>
+
+namespace {
+
+const QString kCertificateWarning = QStringLiteral(
+    " 国税庁サーバーへの送信エラー\r\n\r\n「クライアント証明書の読み込み」を確認してください。\r\n");
+const QString k404Warning = QStringLiteral(
+    " 国税庁サーバーへの送信エラー\r\n\r\n「ネットワーク接続」および「クライアント証明書の読み込み」\r\n"
+    "「クライアント証明書の有効期限」\r\nを確認してください");
+
+bool connectionAnswers(QSqlDatabase db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+}
+
+QString trimmedRight(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+void TKstlSendDataTh::StopEvent::set()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_set = true;
+    }
+    m_condition.notify_all();
+}
+
+bool TKstlSendDataTh::StopEvent::isSet() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_set;
+}
+
+bool TKstlSendDataTh::StopEvent::wait(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_condition.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [this] { return m_set; });
+}
+
+TKstlSendDataTh::TKstlSendDataTh(SendDataThHost host, SendDataThOptions options, bool start)
+    : m_host(std::move(host))
+    , m_mainContext(std::make_unique<QObject>())
+    , m_options(std::move(options))
+    , m_cycle(m_options.intervals)
+    , m_intervalShown(m_options.intervals.normal)
+    , m_syncCodeShown(SendResult::InProgress)
+{
+    static std::atomic<int> serial{0};
+    m_connectionName = QStringLiteral("KestrelSendData%1").arg(++serial);
+    setObjectName(QStringLiteral("Kestrel_SendData"));
+    if (start)
+        this->start();
+}
+
+TKstlSendDataTh::~TKstlSendDataTh()
+{
+    FinishThreadExecution();
+    // The worker may be inside a step it runs on this thread: keep serving it until it ends.
+    while (!wait(10))
+        QCoreApplication::processEvents();
+}
+
+void TKstlSendDataTh::FinishThreadExecution()
+{
+    FTickEvent.set();
+    FTickEvent2.set();
+    requestInterruption();
+}
+
+int TKstlSendDataTh::SendTimeInterval() const
+{
+    return m_intervalShown;
+}
+
+int TKstlSendDataTh::Sync_Code() const
+{
+    return m_syncCodeShown;
+}
+
+bool TKstlSendDataTh::stopRequested() const
+{
+    return isInterruptionRequested() || FTickEvent.isSet();
+}
+
+QDateTime TKstlSendDataTh::now() const
+{
+    return m_options.now ? m_options.now() : QDateTime::currentDateTime();
+}
+
+void TKstlSendDataTh::onMainThread(const std::function<void()> &step)
+{
+    if (m_mainContext->thread() == QThread::currentThread()) {
+        step();
+        return;
+    }
+    QMetaObject::invokeMethod(m_mainContext.get(), step, Qt::BlockingQueuedConnection);
+}
+
+void TKstlSendDataTh::run()
+{
+    try {
+        m_log = &SendLog::open(m_options.logFolder.isEmpty() ? KestrelDataFolder() : m_options.logFolder);
+    } catch (...) {
+        m_log = nullptr; // no log file: sending goes on
+    }
+    PurchaseRecordPostOptions postOptions;
+    postOptions.connectTimeoutSeconds = m_options.connectTimeoutSeconds;
+    postOptions.timeoutSeconds = m_options.timeoutSeconds;
+    postOptions.protocolLog = [this](const QString &line) {
+        if (m_log)
+            m_log->protocol(line);
+    };
+    m_poster = std::make_unique<PurchaseRecordPoster>(postOptions);
+    QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connectionName);
+
+    try {
+        while (!stopRequested()) {
+            StartCountdown();
+            if (FTickEvent.wait(m_cycle.SendTimeInterval))
+                continue;
+            RefreshSendSettings();
+            if (stopRequested())
+                break;
+            if (m_cycle.SendPause) {
+                ShowPauseInfo();
+                continue;
+            }
+            ensureConnection();
+            if (!connectionAnswers(QSqlDatabase::database(m_connectionName, false)))
+                continue;
+            sendingCycle();
+        }
+    } catch (...) {
+        // The thread ends; the main window's watchdog makes a new sender.
+    }
+
+    m_poster.reset();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (m_inTransaction)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void TKstlSendDataTh::StartCountdown()
+{
+    const int interval = m_cycle.SendTimeInterval;
+    const bool paused = m_cycle.SendPause;
+    onMainThread([&] {
+        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
+            panel->StartCountdown(interval);
+        if (paused && m_host.refreshResultList)
+            m_host.refreshResultList();
+    });
+}
+
+void TKstlSendDataTh::RefreshSendSettings()
+{
+    SendDataSettings settings;
+    onMainThread([&] {
+        if (m_host.readSettings)
+            settings = m_host.readSettings();
+        settings.cycle.online = m_host.checkInternet && m_host.checkInternet();
+        if (m_host.showOffline)
+            m_host.showOffline(!settings.cycle.online);
+    });
+    m_settings = settings;
+    m_cycle.refreshSettings(settings.cycle);
+}
+
+void TKstlSendDataTh::ensureConnection()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (connectionAnswers(db) || m_settings.localDatabaseName.isEmpty())
+        return;
+    try {
+        db.close();
+        db.setDatabaseName(m_settings.localDatabaseName);
+        db.setUserName(m_settings.parentUser);
+        db.setPassword(m_settings.parentPassword);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.open();
+    } catch (...) {
+        // The cycle finds the connection closed and waits for the next one.
+    }
+}
+
+void TKstlSendDataTh::ShowPauseInfo()
+{
+    const QStringList lines = m_cycle.pauseLines(now());
+    if (lines.isEmpty())
+        return;
+    onMainThread([&] {
+        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
+            panel->addLogLines(lines);
+    });
+}
+
+void TKstlSendDataTh::ShowSending()
+{
+    m_cycle.beginAttempt();
+    m_syncCodeShown = m_cycle.Sync_Code;
+    onMainThread([&] {
+        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
+            panel->showSending(true);
+        if (m_host.setTrayIconIndex)
+            m_host.setTrayIconIndex(1);
+    });
+}
+
+void TKstlSendDataTh::ShowSendResult()
+{
+    const SendAttemptDisplay display = m_cycle.finishAttempt(now());
+    onMainThread([&] {
+        SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr;
+        if (panel)
+            panel->showSending(false);
+        if (m_host.setTrayIconIndex)
+            m_host.setTrayIconIndex(0);
+        if (display.warn404)
+            AppMessageDlg(k404Warning, MsgKind::Warning, MsgButton::OK);
+        if (panel) {
+            panel->setErrorLabel(display.errorLabel, display.errorLabelShown);
+            panel->addLogLines(display.newLogLines);
+            panel->window()->repaint();
+        }
+        if (m_host.refreshResultList)
+            m_host.refreshResultList();
+    });
+    if (m_log && !display.httpLogLine.isEmpty())
+        m_log->result(display.httpLogLine);
+    m_intervalShown = m_cycle.SendTimeInterval;
+    m_syncCodeShown = m_cycle.Sync_Code;
+}
+
+void TKstlSendDataTh::FetchCertFileName()
+{
+    onMainThread([&] { CertFileName = m_host.certFileName ? m_host.certFileName() : QString(); });
+}
+
+void TKstlSendDataTh::sendingCycle()
+{
+    m_cycle.beginCycle();
+    int attemptsMade = 0;
+    while (m_cycle.attemptAllowed(attemptsMade)) {
+        if (!attempt(attemptsMade) || stopRequested())
+            return;
+    }
+}
+
+bool TKstlSendDataTh::attempt(int &attemptsMade)
+{
+    ShowSending();
+    if (FTickEvent2.wait(m_options.attemptPauseMs) || stopRequested()) {
+        ShowSendResult();
+        return false;
+    }
+    ++attemptsMade;
+
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    std::optional<qint64> key;
+    const auto failed = [&](int code) {
+        m_cycle.Sync_Code = code;
+        if (m_inTransaction)
+            db.rollback();
+        m_inTransaction = false;
+        // A record of its own fault waits and the cycle goes on; without one the cycle ends.
+        if (key)
+            m_failedUntil.insert(*key, now().addMSecs(m_options.retryAfterMs));
+        else
+            m_cycle.endCycle();
+    };
+
+    try {
+        if (!db.transaction())
+            throw PurchaseRecordDbError(db.lastError().text());
+        m_inTransaction = true;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT * FROM HEADER_TABLE WHERE HTTP_STATUS <> '201' AND HTTP_STATUS <> '470' "
+                                          "AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < :since) ORDER BY MASTER_SER")))
+            throw PurchaseRecordDbError(query.lastError().text());
+        const QDateTime attemptTime = now();
+        query.bindValue(QStringLiteral(":since"), attemptTime.addMSecs(-m_options.retryAfterMs));
+        if (!query.exec())
+            throw PurchaseRecordDbError(query.lastError().text());
+        QSqlRecord record;
+        bool found = false;
+        while (query.next()) {
+            const qint64 masterSer = query.value(QStringLiteral("MASTER_SER")).toLongLong();
+            const auto until = m_failedUntil.constFind(masterSer);
+            if (until != m_failedUntil.cend() && *until > attemptTime)
+                continue;
+            record = query.record();
+            found = true;
+            break;
+        }
+        query.finish();
+        if (!found) {
+            if (!db.commit())
+                throw PurchaseRecordDbError(db.lastError().text());
+            m_inTransaction = false;
+            m_cycle.endCycle();
+            ShowSendResult();
+            return true;
+        }
+
+        key = record.value(QStringLiteral("MASTER_SER")).toLongLong();
+        m_cycle.setSendNo(trimmedRight(record.value(QStringLiteral("SENDNO")).toString()));
+        const QVariant statusValue = record.value(QStringLiteral("HTTP_STATUS"));
+        const QString statusBefore = statusValue.isNull() ? QString() : statusValue.toString();
+        const QByteArray request = PurchaseRecordRequest::build(db, record, m_cycle.Check_SenderID);
+        // No transaction stays open during the exchange.
+        if (!db.commit())
+            throw PurchaseRecordDbError(db.lastError().text());
+        m_inTransaction = false;
+        if (stopRequested()) {
+            ShowSendResult();
+            return false;
+        }
+
+        const std::optional<PostOutcome> post = PostPurchaseRecord(request);
+        if (!post || !post->ok) {
+            // The connection or TLS failed: the next record would fare no better in this cycle.
+            m_cycle.Sync_Code = SendResult::CommunicationError;
+            m_cycle.endCycle();
+            if (post && post->certificateProblem) {
+                const QString text = kCertificateWarning + post->error;
+                onMainThread([&] { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); });
+            }
+        } else {
+            m_cycle.Sync_Code = post->status;
+            PurchaseRecordAnswerStore store(db);
+            if (post->status == 201 || post->status == 470) {
+                store.storeReply(*key, statusBefore, post->status, post->body, m_cycle.SendTestServer, now());
+                m_cycle.replyStored();
+            } else {
+                store.markStatus(*key, statusBefore, post->status, m_cycle.SendTestServer, now());
+            }
+            m_failedUntil.remove(*key);
+        }
+    } catch (const ESenderIDError &) {
+        failed(SendResult::SenderIdMismatch);
+    } catch (const PurchaseRecordDbError &) {
+        failed(SendResult::DatabaseError);
+    } catch (const std::exception &) {
+        failed(SendResult::CommunicationError);
+    }
+    if (m_inTransaction) {
+        db.commit();
+        m_inTransaction = false;
+    }
+    ShowSendResult();
+    return !stopRequested();
+}
+
+std::optional<TKstlSendDataTh::PostOutcome> TKstlSendDataTh::PostPurchaseRecord(const QByteArray &request)
+{
+    FetchCertFileName();
+    PurchaseRecordPostOptions options = m_poster->options();
+    options.baseUrl = m_cycle.SendTestServer ? m_settings.testUrl : m_settings.productionUrl;
+    options.certificateFile = CertFileName;
+    options.caFile = m_settings.caFile;
+    m_poster->setOptions(options);
+    if (stopRequested())
+        return std::nullopt;
+    const PurchaseRecordPostResult result = m_poster->post(request);
+    PostOutcome outcome;
+    outcome.ok = result.ok;
+    outcome.certificateProblem = result.certificateProblem;
+    outcome.status = result.status;
+    outcome.body = result.body;
+    outcome.error = result.error;
+    return outcome;
+}
