@@ -19,6 +19,8 @@ class QTemporaryDir;
 // change, from the window or from code alike, emits changed() once, and whoever applies a setting
 // (notices, tray icon, customer display, goods lines) does it from that signal.
 //
+// Changed from the main thread only; values() may be called from any thread.
+//
 // Passwords are kept in memory as text and written only in the protected form of ProtectedText;
 // an older plain or scrambled value is read and protected at the next write.
 class KestrelSettings : public QObject

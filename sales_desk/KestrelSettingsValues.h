@@ -23,7 +23,8 @@ enum class SettingKey : int {
     ParentDbUser, ParentDbPass,
     // [DB]
     BackupFolder, ClientCert, NoEmbMode, MasterDBName, MasterUser, MasterPass,
-    // [Printer]
+    // [Printer] ConsumAutoPrintOut: the registration asks whether to print the consumables list
+    // only while it is on
     ConsumAutoPrintOut, GoodsAutoPrintOut, PaperSize,
     // in memory: "国税庁サーバーへの送信停止", off at every start
     SendPause,

@@ -68,6 +68,7 @@ TkstlProForm::TkstlProForm(KestrelSettings *settings, QWidget *parent)
     setWindowTitle(QStringLiteral("Kestrel 設定"));
     setModal(true);
     buildWindow();
+    resize(980, 720);
     for (std::size_t i = 0; i < KestrelSettingsValues::kCount; ++i)
         settingChanged(SettingKey(i));
     connect(m_settings, &KestrelSettings::changed, this, &TkstlProForm::settingChanged);
