@@ -149,7 +149,7 @@ void KestrelDatabase::createMissingFiles(const DatabaseConnectionSettings &setti
     for (const QString &fileName : { kKstlFile, kGoodsFile }) {
         const QString path = inFolder(settings.localFolder, fileName);
         if (!QFileInfo::exists(path))
-            CreateDatabaseFromScript(path, DatabaseScriptText(DatabaseScriptFor(fileName)), settings.parentUser,
+            CreateDatabaseFromScript(path, DatabaseCreationScript(fileName), settings.parentUser,
                                      settings.parentPassword);
     }
 }

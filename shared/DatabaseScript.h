@@ -16,6 +16,10 @@ QString DatabaseScriptText(const QString &scriptName);
 // for "qn_goods.gdb"; empty for any other name.
 QString DatabaseScriptFor(const QString &databaseFileName);
 
+// What a new database file of this name is made from: its script followed by the starting rows of
+// its code tables ("kstl_seed.sql" for "kstl.gdb"). Raises AppError for a name without a script.
+QString DatabaseCreationScript(const QString &databaseFileName);
+
 // Creates a new empty database with DEFAULT CHARACTER SET UTF8 and SQL dialect 3 through the
 // client library (Qt's driver only attaches). `databaseName` is a path for the embedded engine or
 // "host[/port]:path" for a server. Raises AppError, with the library's message, on failure.

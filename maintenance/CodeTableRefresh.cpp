@@ -1,0 +1,292 @@
+#include "maintenance/CodeTableRefresh.h"
+
+#include "maintenance/CodeTables.h"
+#include "shared/AppError.h"
+#include "shared/AppMessageDlg.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+const char16_t kAsk[] = u"最新のコードに更新しますか";
+const char16_t kStopped[] = u"データベースが停止しています。システム管理者へ連絡してください";
+const char16_t kMasterUnreachable[] = u"deVuduサーバーへ接続不可。更新できませんでした。";
+const char16_t kRefreshed[] = u"最新のコードに更新しました。";
+
+const char16_t kCreateUpdateTable[] =
+    u"CREATE TABLE UPDATE_TABLE (update_name Char(20) not null primary key,update_date DATE not null);";
+const char16_t kCreateNoteTable[] = u"CREATE TABLE note_table (note_name varchar(80) not null primary key);";
+const char16_t kNoteSeed[] = u"米軍関係者";
+
+QString text(const char16_t *s)
+{
+    return QString::fromUtf16(s);
+}
+
+void exec(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+void execPrepared(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+bool probe(QSqlDatabase db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+}
+
+// A master value as the local column takes it: texts without blanks around them, integers and
+// dates as such; NULL stays NULL, so a required column refuses it.
+QVariant copiedValue(const QVariant &value, CodeColumnKind kind, const QString &column)
+{
+    switch (kind) {
+    case CodeColumnKind::Text:
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toString().trimmed());
+    case CodeColumnKind::Integer: {
+        if (value.isNull())
+            return QVariant(QMetaType::fromType<int>());
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("%1: not an integer: %2").arg(column, value.toString()));
+        return number;
+    }
+    case CodeColumnKind::Date:
+        if (value.isNull())
+            return QVariant(QMetaType::fromType<QDate>());
+        if (!value.toDate().isValid())
+            throw AppError(QStringLiteral("%1: not a date: %2").arg(column, value.toString()));
+        return value.toDate();
+    }
+    return {};
+}
+
+void copyTable(QSqlDatabase master, QSqlDatabase local, const QString &table, const std::vector<CodeColumn> &columns)
+{
+    // Qt's Firebird driver writes a NULL bound to a NOT NULL column as an empty text or 0 instead
+    // of refusing it, so required columns are checked here.
+    const QSqlRecord localColumns = local.record(table);
+    std::vector<bool> required;
+    for (const CodeColumn &column : columns)
+        required.push_back(localColumns.field(column.name).requiredStatus() == QSqlField::Required);
+
+    QSqlQuery remove(local);
+    exec(remove, QStringLiteral("DELETE FROM ") + table);
+
+    QSqlQuery read(master);
+    read.setForwardOnly(true);
+    exec(read, QStringLiteral("select * from ") + table);
+    const QSqlRecord record = read.record();
+    std::vector<int> positions;
+    QStringList names;
+    QStringList marks;
+    for (const CodeColumn &column : columns) {
+        const int position = record.indexOf(column.name);
+        if (position < 0)
+            throw AppError(QStringLiteral("%1: the master has no column %2").arg(table, column.name));
+        positions.push_back(position);
+        names << column.name;
+        marks << QStringLiteral("?");
+    }
+
+    QSqlQuery insert(local);
+    const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (!insert.prepare(statement))
+        throw AppError(statement + QStringLiteral("\r\n") + insert.lastError().text());
+    while (read.next()) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const QVariant value = read.value(positions[i]);
+            if (value.isNull() && required[i])
+                throw AppError(QStringLiteral("%1.%2: NULL in a required column").arg(table, columns[i].name));
+            insert.bindValue(int(i), copiedValue(value, columns[i].kind, columns[i].name));
+        }
+        execPrepared(insert);
+    }
+    if (read.lastError().isValid())
+        throw AppError(table + QStringLiteral("\r\n") + read.lastError().text());
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor()
+        : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_active)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor()
+    {
+        if (m_active)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+
+private:
+    bool m_active;
+};
+
+// The master connection lives only for one refresh and is removed again, whatever happens.
+class MasterConnection
+{
+public:
+    explicit MasterConnection(const MasterDatabaseAccount &account)
+        : m_name(QStringLiteral("kstl-master-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+        db.setDatabaseName(account.databaseName);
+        db.setUserName(account.user);
+        db.setPassword(account.password);
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    ~MasterConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    MasterConnection(const MasterConnection &) = delete;
+    MasterConnection &operator=(const MasterConnection &) = delete;
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+CodeTableRefresh::CodeTableRefresh(QString localConnection, MasterDatabaseAccount master, Hooks hooks)
+    : m_localConnection(std::move(localConnection)), m_master(std::move(master)), m_hooks(std::move(hooks)),
+      m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+bool CodeTableRefresh::tableExists(QSqlDatabase db, const QString &tableName)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)")))
+        throw AppError(query.lastError().text());
+    query.bindValue(QStringLiteral(":TABLEnm"), tableName);
+    execPrepared(query);
+    return query.next();
+}
+
+void CodeTableRefresh::createMissingTables(QSqlDatabase db)
+{
+    // Firebird makes a new table usable only once its creation is committed, so these run on
+    // their own, outside the copy's transaction.
+    QSqlQuery query(db);
+    if (!tableExists(db, QStringLiteral("UPDATE_TABLE")))
+        exec(query, text(kCreateUpdateTable));
+    if (!tableExists(db, QStringLiteral("NOTE_TABLE"))) {
+        exec(query, text(kCreateNoteTable));
+        if (!query.prepare(QStringLiteral("INSERT INTO NOTE_TABLE (NOTE_NAME) VALUES (?)")))
+            throw AppError(query.lastError().text());
+        query.addBindValue(text(kNoteSeed));
+        execPrepared(query);
+    }
+}
+
+QSqlDatabase CodeTableRefresh::openLocal() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_localConnection, false);
+    if (!probe(db)) {
+        db.close();
+        db.open();
+    }
+    if (!probe(db))
+        throw AppError(text(kStopped));
+    return db;
+}
+
+void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
+{
+    if (!master.transaction())
+        throw AppError(master.lastError().text());
+    if (!local.transaction())
+        throw AppError(local.lastError().text());
+    try {
+        QSqlQuery remove(local);
+        exec(remove, QStringLiteral("DELETE from UPDATE_TABLE"));
+        QSqlQuery read(master);
+        read.setForwardOnly(true);
+        exec(read, QStringLiteral("select * from update_table"));
+        QSqlQuery insert(local);
+        if (!insert.prepare(QStringLiteral("INSERT INTO UPDATE_TABLE (update_name, update_date) VALUES (?, ?)")))
+            throw AppError(insert.lastError().text());
+        while (read.next()) {
+            if (read.value(QStringLiteral("update_name")).isNull() || read.value(QStringLiteral("update_date")).isNull())
+                throw AppError(QStringLiteral("update_table: NULL in a required column"));
+            insert.bindValue(0, copiedValue(read.value(QStringLiteral("update_name")), CodeColumnKind::Text,
+                                            QStringLiteral("update_name")));
+            insert.bindValue(1, copiedValue(read.value(QStringLiteral("update_date")), CodeColumnKind::Date,
+                                            QStringLiteral("update_date")));
+            execPrepared(insert);
+        }
+        for (const CodeTable &table : CodeTables())
+            copyTable(master, local, table.name, table.columns);
+        if (!master.commit())
+            throw AppError(master.lastError().text());
+        if (!local.commit())
+            throw AppError(local.lastError().text());
+    } catch (...) {
+        master.rollback();
+        local.rollback();
+        throw;
+    }
+}
+
+CodeTableRefresh::Outcome CodeTableRefresh::run()
+{
+    m_lastError.clear();
+    if (AppMessageDlg(text(kAsk), MsgKind::Information, MsgButton::Yes | MsgButton::Cancel) != MsgButton::Yes)
+        return Outcome::Declined;
+    QSqlDatabase local = openLocal();
+
+    {
+        WaitCursor cursor;
+        MasterConnection master(m_master);
+        QSqlDatabase masterDb = master.db();
+        if (!masterDb.open()) {
+            m_lastError = masterDb.lastError().text();
+            AppMessageDlg(text(kMasterUnreachable), MsgKind::Warning, MsgButton::OK);
+            return Outcome::MasterUnreachable;
+        }
+        try {
+            createMissingTables(local);
+            copyAll(masterDb, local);
+        } catch (const AppError &error) {
+            m_lastError = error.message();
+            return Outcome::CopyFailed;
+        }
+    }
+
+    if (m_hooks.setCodeUpdateDate)
+        m_hooks.setCodeUpdateDate(m_clock());
+    AppMessageDlg(text(kRefreshed), MsgKind::Information, MsgButton::OK);
+    if (m_hooks.reopenConnections)
+        m_hooks.reopenConnections();
+    if (m_hooks.refreshNotices)
+        m_hooks.refreshNotices();
+    return Outcome::Refreshed;
+}
