@@ -6,13 +6,13 @@
 
 namespace {
 
-struct MemberSpec {
+struct MemberColumn {
     const char *name;
     const char *column;
     int width;
 };
 
-constexpr MemberSpec kMembers[] = {
+constexpr MemberColumn kMembers[] = {
     { "senderId", "SENDERID", 21 },
     { "senderIdType", "SENDERIDTYPE", 1 },
     { "sendNo", "SENDNO", 17 },
@@ -41,9 +41,9 @@ std::optional<QString> textOf(const JsonTextValue &value)
 ReceptionReply ReceptionReply::parse(const QByteArray &body)
 {
     ReceptionReply reply;
-    for (const MemberSpec &spec : kMembers)
+    for (const MemberColumn &column : kMembers)
         reply.members.append(
-            { QString::fromLatin1(spec.name), QString::fromLatin1(spec.column), spec.width, {} });
+            { QString::fromLatin1(column.name), QString::fromLatin1(column.column), column.width, {} });
 
     const std::optional<JsonTextValue> document = JsonTextReader::parse(body);
     if (!document) {
