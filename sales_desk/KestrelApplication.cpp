@@ -21,14 +21,18 @@ constexpr int kMainWindowHandOver = 1000;
 
 } // namespace
 
-bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs)
+bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs, QWidget *splash)
 {
     if (guard.start() == SingleInstanceGuard::Role::First)
         return true;
-    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::NoAnswer)
+    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::NoAnswer) {
+        // The splash stays on top: it must not hide the message.
+        if (splash)
+            splash->close();
         AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
                                      "しばらく待ってから、もう一度起動してください。"),
                       MsgKind::Warning, MsgButton::OK);
+    }
     return false;
 }
 
@@ -53,7 +57,7 @@ int RunKestrel(int argc, char **argv)
     splash->showNow();
 
     SingleInstanceGuard guard;
-    if (!StartAsFirstInstance(guard)) {
+    if (!StartAsFirstInstance(guard, 5000, splash.data())) {
         delete splash.data();
         return 0;
     }

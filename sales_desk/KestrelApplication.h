@@ -1,5 +1,6 @@
 #pragma once
 
+class QWidget;
 class SingleInstanceGuard;
 class TkstlMainForm;
 
@@ -10,8 +11,8 @@ int RunKestrel(int argc, char **argv);
 
 // Decides at start whether this process goes on as the one instance. A second start asks the running
 // instance to show its main window and returns false; when that instance does not answer within
-// `timeoutMs` the user is told so first.
-bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs = 5000);
+// `timeoutMs` the user is told so first, after the splash (when given) has gone.
+bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs = 5000, QWidget *splash = nullptr);
 
 // What the running instance does when a second start asks for it: restore a minimised main window,
 // show it when hidden, and bring it to the front.

@@ -2,6 +2,7 @@
 
 #include "sales_desk/KestrelApplication.h"
 #include "sales_desk/SingleInstanceGuard.h"
+#include "sales_desk/TSplashWindowForm.h"
 #include "shared/ScriptedMessageAnswers.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -123,12 +125,24 @@ private slots:
     {
         QLockFile held(folder() + QStringLiteral("/deVudu-Kestrel.lock"));
         QVERIFY(held.tryLock(0));
-        ScriptedMessageAnswers answers;
-        SingleInstanceGuard second(QString(QStringLiteral("deVudu-Kestrel")), folder());
-        QVERIFY(!StartAsFirstInstance(second, 500));
-        QCOMPARE(answers.shown().size(), 1);
-        QCOMPARE(answers.shown().at(0).caption, QStringLiteral("Kestrel - 警告"));
-        QVERIFY(answers.shown().at(0).text.contains(QStringLiteral("応答がありません")));
+        QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
+        splash->showNow();
+        bool splashVisibleAtMessage = true;
+        QList<AppMessage> shown;
+        const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &message) {
+            splashVisibleAtMessage = splash && splash->isVisible();
+            shown << message;
+            return MsgButton::OK;
+        });
+        SingleInstanceGuard second(QStringLiteral("deVudu-Kestrel"), folder());
+        const bool first = StartAsFirstInstance(second, 500, splash.data());
+        SetMessageAnswerer(previous);
+        delete splash.data();
+        QVERIFY(!first);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).caption, QStringLiteral("Kestrel - 警告"));
+        QVERIFY(shown.at(0).text.contains(QStringLiteral("応答がありません")));
+        QVERIFY(!splashVisibleAtMessage);
     }
 
     void handOverIsSilent()
