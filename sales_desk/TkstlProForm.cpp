@@ -1,5 +1,6 @@
 #include "sales_desk/TkstlProForm.h"
 
+#include "sales_desk/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
@@ -154,6 +155,23 @@ void TkstlProForm::DBOpenButtonClick(QObject *sender)
     if (hooks().openDatabases)
         hooks().openDatabases(*this, sender);
     m_prevDbCheckObject = checkedModeButton();
+}
+
+DatabaseConnectionSettings TkstlProForm::connectionSettings() const
+{
+    const KestrelSettingsValues values = m_settings->values();
+    DatabaseConnectionSettings connection;
+    connection.mode = values.dbMode();
+    connection.noEmbMode = values.flag(K::NoEmbMode);
+    connection.localFolder = values.text(K::RegistLocalDBName);
+    connection.serverFolder = values.text(K::RegistServerDBName);
+    connection.browseServer = values.text(K::BrowseServerDBName);
+    connection.dataDbId = values.text(K::DataDBID);
+    connection.parentUser = values.text(K::ParentDbUser);
+    connection.parentPassword = values.text(K::ParentDbPass);
+    connection.hqUser = values.text(K::QnDbUser);
+    connection.hqPassword = values.text(K::QnDbPass);
+    return connection;
 }
 
 // ---- window -------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDialog>
 
+struct DatabaseConnectionSettings;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -46,8 +47,11 @@ public:
     // A normal Firebird server runs on the main PC ([DB] No_Emb_Mode "1" or "True").
     bool NoEmbMode() const;
 
-    // (Re)open the databases for the checked mode (the button "データベース接続切替").
+    // (Re)open the databases for the checked mode (the button "データベース接続切替"): the
+    // openDatabases hook does the work.
     void DBOpenButtonClick(QObject *sender);
+    // What the connection takes from this window: the mode, folders, servers and accounts.
+    DatabaseConnectionSettings connectionSettings() const;
     // Enable the controls that depend on the mode.
     void Resist_LocalRadioButtonClick();
 

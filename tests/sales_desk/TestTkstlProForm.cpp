@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "sales_desk/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"
@@ -377,6 +378,24 @@ private slots:
         QCOMPARE(form.GetPassword(), QStringLiteral("hq-pass"));
         child<QPushButton>(form, "Button3")->click();
         QVERIFY(!iniBytes().contains("hq-pass"));
+    }
+
+    void connectionTakesTheWindowsValues()
+    {
+        writeFile(settings->fileName(),
+                  "[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=hq/3050\nRegistLocalDBName=/srv/db/\n"
+                  "No_Emb_Mode=1\n[qnDB]\nDataDBID=123\nUSER=hq\nPASS=hq-pass\n[ParentDB]\nUSER=SYSDBA\n");
+        TkstlProForm form(settings);
+        const DatabaseConnectionSettings connection = form.connectionSettings();
+        QCOMPARE(connection.mode, DbMode::HqBrowse);
+        QVERIFY(connection.noEmbMode);
+        QCOMPARE(connection.browseServer, QStringLiteral("hq/3050"));
+        QCOMPARE(connection.localFolder, QStringLiteral("/srv/db/"));
+        QCOMPARE(connection.dataDbId, QStringLiteral("123"));
+        QCOMPARE(connection.hqUser, QStringLiteral("hq"));
+        QCOMPARE(connection.hqPassword, form.GetPassword());
+        QCOMPARE(connection.hqPassword, QStringLiteral("hq-pass"));
+        QCOMPARE(connection.parentUser, QStringLiteral("SYSDBA"));
     }
 
     void rebuildButtonNeedsShopId()
