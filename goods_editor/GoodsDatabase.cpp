@@ -1,0 +1,407 @@
+#include "goods_editor/GoodsDatabase.h"
+
+#include "shared/AppError.h"
+#include "shared/TextHelpers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char16_t kStopped[] = u"データベースが停止しています。システム管理者へ連絡してください";
+constexpr qint64 kInStoreFirst = 2900000000000;
+constexpr qint64 kInStoreLast = 2999999999999;
+
+using Columns = std::vector<std::pair<QString, QVariant>>;
+
+QVariant orNull(const std::optional<int> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<int>());
+}
+
+QVariant orNull(const std::optional<double> &value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+// The 20 columns the entry window writes, in its order.
+Columns entryColumns(const GoodsRecord &g, const QDateTime &now)
+{
+    return {
+        { QStringLiteral("JAN_CODE"), g.janCode },
+        { QStringLiteral("GOODS_CODE"), g.goodsCode },
+        { QStringLiteral("GOODS_NAME"), g.goodsName },
+        { QStringLiteral("MAKER_NAME"), g.makerName },
+        { QStringLiteral("SEC_CAT_CODE"), g.secCatCode },
+        { QStringLiteral("SEC_COLOR_CODE"), g.secColorCode },
+        { QStringLiteral("PRICE1"), orNull(g.price1) },
+        { QStringLiteral("PRICE2"), orNull(g.price2) },
+        { QStringLiteral("TAX_1"), g.tax1 },
+        { QStringLiteral("SUPP_CODE"), g.suppCode },
+        { QStringLiteral("SUPP_NAME"), g.suppName },
+        { QStringLiteral("TAXFREE_GOODS_TYPE"), g.taxfreeGoodsType },
+        { QStringLiteral("TAXFREE_LQINDIVIDUAL"), g.taxfreeLqIndividual },
+        { QStringLiteral("TAXFREE_LQCODE"), g.taxfreeLqCode },
+        { QStringLiteral("TAXFREE_LQALCOHOL"), orNull(g.taxfreeLqAlcohol) },
+        { QStringLiteral("TAXFREE_LQTAXRATE"), orNull(g.taxfreeLqTaxRate) },
+        { QStringLiteral("TAXFREE_LQCAPACITY"), orNull(g.taxfreeLqCapacity) },
+        { QStringLiteral("TAXFREE_LQPRICE"), orNull(g.taxfreeLqPrice) },
+        { QStringLiteral("UPDATETIME"), now },
+        { QStringLiteral("GOODS_UNIT_NAME"), g.goodsUnitName },
+    };
+}
+
+// The same 20 columns in the import's order.
+Columns importColumns(const GoodsRecord &g, const QDateTime &now)
+{
+    const Columns entry = entryColumns(g, now);
+    static const char *const order[] = { "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SUPP_CODE",
+                                         "SUPP_NAME", "SEC_CAT_CODE", "SEC_COLOR_CODE", "PRICE1", "PRICE2",
+                                         "GOODS_UNIT_NAME", "TAX_1", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL",
+                                         "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE",
+                                         "TAXFREE_LQCAPACITY", "TAXFREE_LQPRICE", "UPDATETIME" };
+    Columns columns;
+    for (const char *name : order)
+        for (const auto &column : entry)
+            if (column.first == QLatin1String(name))
+                columns.push_back(column);
+    return columns;
+}
+
+QStringList namesOf(const Columns &columns)
+{
+    QStringList names;
+    for (const auto &column : columns)
+        names << column.first;
+    return names;
+}
+
+QString marks(qsizetype count)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QStringLiteral(", "));
+}
+
+void prepare(QSqlQuery &query, const QString &statement)
+{
+    if (!query.prepare(statement))
+        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+void run(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+void run(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+void bindAll(QSqlQuery &query, const Columns &columns)
+{
+    for (const auto &column : columns)
+        query.addBindValue(column.second);
+}
+
+bool probe(QSqlDatabase db)
+{
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+}
+
+QString trailingTrimmed(const QVariant &value)
+{
+    QString text = value.toString();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+bool janStored(QSqlDatabase db, const QString &janCode)
+{
+    return FindGoodsByJan(db, janCode).has_value();
+}
+
+} // namespace
+
+GoodsDatabase::GoodsDatabase(QString connectionName)
+    : m_connectionName(std::move(connectionName)), m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+QSqlDatabase GoodsDatabase::open() const
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!probe(db)) {
+        db.close();
+        db.open();
+    }
+    if (!probe(db))
+        throw AppError(QString::fromUtf16(kStopped));
+    return db;
+}
+
+template <typename F>
+auto GoodsDatabase::inTransaction(F &&work)
+{
+    QSqlDatabase db = open();
+    if (!db.transaction())
+        throw AppError(db.lastError().text());
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F, QSqlDatabase>>) {
+            work(db);
+            if (!db.commit())
+                throw AppError(db.lastError().text());
+        } else {
+            auto result = work(db);
+            if (!db.commit())
+                throw AppError(db.lastError().text());
+            return result;
+        }
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
+{
+    open();
+    try {
+        return inTransaction([](QSqlDatabase db) {
+            QSqlQuery query(db);
+            prepare(query, QStringLiteral("SELECT rdb$field_name FROM rdb$relation_fields WHERE rdb$relation_name = ?"));
+            query.addBindValue(QStringLiteral("GOODS_TABLE"));
+            run(query);
+            while (query.next()) {
+                if (trailingTrimmed(query.value(0)) == QLatin1String("GOODS_UNIT_NAME"))
+                    return SchemaUpdate::Current;
+            }
+            QSqlQuery alter(db);
+            run(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ADD GOODS_UNIT_NAME CHAR(5) DEFAULT '個'"));
+            run(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ALTER GOODS_UNIT_NAME POSITION 18"));
+            return SchemaUpdate::Added;
+        });
+    } catch (const AppError &failure) {
+        if (error)
+            *error = failure.message();
+        return SchemaUpdate::Failed;
+    }
+}
+
+std::optional<GoodsRecord> GoodsDatabase::findByJan(const QString &janCode)
+{
+    return inTransaction([&](QSqlDatabase db) { return FindGoodsByJan(db, janCode); });
+}
+
+std::optional<qint64> GoodsDatabase::highestInStoreCode()
+{
+    return inTransaction([](QSqlDatabase db) -> std::optional<qint64> {
+        // Only 13-digit codes count, and among those text order is numeric order; an 8-digit code
+        // such as "29999999" would otherwise sort above every 13-digit one.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        prepare(query, QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE BETWEEN ? AND ? "
+                                      "AND JAN_CODE SIMILAR TO '[0-9]{13}' ORDER BY JAN_CODE DESC ROWS 1"));
+        query.addBindValue(QString::number(kInStoreFirst));
+        query.addBindValue(QString::number(kInStoreLast));
+        run(query);
+        if (!query.next())
+            return std::nullopt;
+        bool ok = false;
+        const qint64 value = trailingTrimmed(query.value(0)).toLongLong(&ok);
+        if (!ok)
+            throw AppError(QStringLiteral("in-store code: ") + query.value(0).toString());
+        return value;
+    });
+}
+
+QString GoodsDatabase::inStoreCodeAfter(std::optional<qint64> highest, int count)
+{
+    if (count < 1)
+        return {};
+    const qint64 value = highest.value_or(kInStoreFirst) + 10 * qint64(count);
+    if (value < kInStoreFirst || value > kInStoreLast)
+        return {};
+    QString code = QString::number(value);
+    CheckJanDigit(code, code);
+    return code;
+}
+
+QString GoodsDatabase::inStoreCode(int count)
+{
+    open();
+    try {
+        return inStoreCodeAfter(highestInStoreCode(), count);
+    } catch (const AppError &) {
+        return {};
+    }
+}
+
+int GoodsDatabase::insertGoods(const GoodsRecord &goods)
+{
+    return inTransaction([&](QSqlDatabase db) {
+        if (janStored(db, goods.janCode))
+            throw AppError(goods.janCode + QStringLiteral("のJANコードが重複しています"));
+        const Columns columns = entryColumns(goods, m_clock());
+        QSqlQuery query(db);
+        prepare(query, QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
+                           .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+        bindAll(query, columns);
+        run(query);
+        if (!query.next())
+            throw AppError(QStringLiteral("INSERT INTO GOODS_TABLE: no SER"));
+        return query.value(0).toInt();
+    });
+}
+
+void GoodsDatabase::updateGoods(int ser, const GoodsRecord &goods)
+{
+    inTransaction([&](QSqlDatabase db) {
+        const Columns columns = entryColumns(goods, m_clock());
+        QStringList sets;
+        for (const QString &name : namesOf(columns))
+            sets << name + QStringLiteral(" = ?");
+        QSqlQuery query(db);
+        prepare(query, QStringLiteral("UPDATE GOODS_TABLE SET %1 WHERE SER = ?").arg(sets.join(QStringLiteral(", "))));
+        bindAll(query, columns);
+        query.addBindValue(ser);
+        run(query);
+    });
+}
+
+void GoodsDatabase::deleteGoods(int ser)
+{
+    inTransaction([&](QSqlDatabase db) {
+        QSqlQuery query(db);
+        prepare(query, QStringLiteral("DELETE FROM GOODS_TABLE WHERE SER = ?"));
+        query.addBindValue(ser);
+        run(query);
+    });
+}
+
+void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
+{
+    inTransaction([&](QSqlDatabase db) {
+        const QDateTime now = m_clock();
+        QSqlQuery query(db);
+        bool prepared = false;
+        for (const GoodsRecord &goods : rows) {
+            const Columns columns = importColumns(goods, now);
+            if (!prepared) {
+                prepare(query, QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
+                                   .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                prepared = true;
+            }
+            bindAll(query, columns);
+            run(query);
+        }
+    });
+}
+
+void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
+{
+    inTransaction([&](QSqlDatabase db) {
+        QSqlQuery remove(db);
+        run(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
+        const QDateTime now = m_clock();
+        QSqlQuery query(db);
+        bool prepared = false;
+        int ser = 0;
+        for (const GoodsRecord &goods : rows) {
+            const Columns columns = importColumns(goods, now);
+            if (!prepared) {
+                prepare(query, QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
+                                   .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                prepared = true;
+            }
+            query.addBindValue(++ser);
+            bindAll(query, columns);
+            run(query);
+        }
+    });
+    QSqlQuery restart(open());
+    run(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+}
+
+QList<GoodsRecord> GoodsDatabase::goodsList()
+{
+    return inTransaction([](QSqlDatabase db) {
+        QList<GoodsRecord> rows;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        run(query, QStringLiteral("SELECT * FROM GOODS_TABLE ORDER BY SER"));
+        while (query.next())
+            rows << ReadGoodsRecord(query.record());
+        return rows;
+    });
+}
+
+QList<TaxClass> GoodsDatabase::taxClasses()
+{
+    return inTransaction([](QSqlDatabase db) {
+        QList<TaxClass> rows;
+        QSqlQuery query(db);
+        run(query, QStringLiteral("SELECT CODE, TAX_NAME FROM TAX_TABLE ORDER BY CODE"));
+        while (query.next())
+            rows << TaxClass { query.value(0).toInt(), trailingTrimmed(query.value(1)) };
+        return rows;
+    });
+}
+
+QList<SecCategory> GoodsDatabase::secCategories()
+{
+    return inTransaction([](QSqlDatabase db) {
+        QList<SecCategory> rows;
+        QSqlQuery query(db);
+        run(query, QStringLiteral("SELECT SEC_CAT_CODE, SEC_CAT_NAME, TAX_1, TAX_2 FROM SEC_CAT_TABLE"));
+        while (query.next()) {
+            SecCategory row { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)), {}, {} };
+            if (!query.isNull(2))
+                row.tax1 = query.value(2).toInt();
+            if (!query.isNull(3))
+                row.tax2 = query.value(3).toInt();
+            rows << row;
+        }
+        return rows;
+    });
+}
+
+QList<SecColor> GoodsDatabase::secColors()
+{
+    return inTransaction([](QSqlDatabase db) {
+        QList<SecColor> rows;
+        QSqlQuery query(db);
+        run(query, QStringLiteral("SELECT SEC_COLOR_CODE, SEC_COLOR_NAME FROM SEC_COLOR_TABLE"));
+        while (query.next())
+            rows << SecColor { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)) };
+        return rows;
+    });
+}
+
+QList<Supplier> GoodsDatabase::suppliers()
+{
+    return inTransaction([](QSqlDatabase db) {
+        QList<Supplier> rows;
+        QSqlQuery query(db);
+        prepare(query, QStringLiteral("SELECT SUPP_CODE, SUPP_NAME, KANA FROM SUPP_TABLE WHERE SUPP_CODE <> ? "
+                                      "ORDER BY KANA, SUPP_CODE"));
+        query.addBindValue(QStringLiteral("77777"));
+        run(query);
+        while (query.next())
+            rows << Supplier { trailingTrimmed(query.value(0).toString().left(5)), trailingTrimmed(query.value(1)),
+                               trailingTrimmed(query.value(2)) };
+        return rows;
+    });
+}

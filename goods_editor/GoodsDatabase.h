@@ -1,0 +1,100 @@
+#pragma once
+
+#include "shared/GoodsRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct TaxClass
+{
+    int code = 0;
+    QString name;
+};
+
+struct SecCategory
+{
+    QString code;
+    QString name;
+    std::optional<int> tax1;
+    std::optional<int> tax2;
+};
+
+struct SecColor
+{
+    QString code;
+    QString name;
+};
+
+struct Supplier
+{
+    QString code;   // the first five characters
+    QString name;
+    QString kana;
+};
+
+// The statements of the goods editor on the goods database ("qn_goods.gdb"), over the connection
+// that the editor's entry window and import use (TilloryIBDb). Each group runs in the connection's
+// transaction and is committed when it succeeds, rolled back on any failure.
+class GoodsDatabase
+{
+public:
+    explicit GoodsDatabase(QString connectionName);
+
+    // The clock of UPDATETIME (tests replace it).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // The probed connection, reopened once when the probe fails. Raises AppError "データベースが
+    // 停止しています。システム管理者へ連絡してください" when it stays closed.
+    QSqlDatabase open() const;
+
+    // Brings an older GOODS_TABLE up to date: adds GOODS_UNIT_NAME CHAR(5) DEFAULT '個' as the
+    // 18th column when it is missing. Raises the stopped-database error when the connection stays
+    // closed; any other failure is rolled back and returned as Failed (with its text in `error`).
+    enum class SchemaUpdate { Current, Added, Failed };
+    SchemaUpdate updateDbUnit(QString *error = nullptr);
+
+    // Statement 1: the goods row of this JAN code, if there is one.
+    std::optional<GoodsRecord> findByJan(const QString &janCode);
+
+    // Statement 2: the highest in-store code stored (2900000000000-2999999999999), by numeric value.
+    std::optional<qint64> highestInStoreCode();
+    // The count-th in-store code above the highest stored one, with its check digit: 2900000000018
+    // first when none is stored. Empty when it cannot be made (past 2999999999999, a failed
+    // statement); raises only the stopped-database error.
+    QString inStoreCode(int count);
+    // The in-store code `count` places above `highest` (none: 2900000000000), empty past the range.
+    static QString inStoreCodeAfter(std::optional<qint64> highest, int count);
+
+    // Statement 3: a new row. Raises AppError "<JAN>のJANコードが重複しています" when the JAN code is
+    // stored already. Returns the row's SER.
+    int insertGoods(const GoodsRecord &goods);
+    // Statement 4: the 20 columns of the row with this SER.
+    void updateGoods(int ser, const GoodsRecord &goods);
+    // Statement 5.
+    void deleteGoods(int ser);
+    // Statement 6 for a whole import: each row updated by its JAN code or inserted, all in one
+    // transaction.
+    void updateOrInsertByJan(const QList<GoodsRecord> &rows);
+    // Statement 7 with the import that follows it: every goods row replaced by these, numbered from
+    // SER 1 again. The generator is set only after the new rows are committed, so a failed
+    // replacement leaves the old rows and a generator that cannot hand out their numbers again.
+    void replaceAllGoods(const QList<GoodsRecord> &rows);
+    // Statement 8: every row by SER.
+    QList<GoodsRecord> goodsList();
+
+    QList<TaxClass> taxClasses();
+    QList<SecCategory> secCategories();
+    QList<SecColor> secColors();
+    QList<Supplier> suppliers();   // without "77777", by KANA and code
+
+private:
+    template <typename F>
+    auto inTransaction(F &&work);
+
+    QString m_connectionName;
+    std::function<QDateTime()> m_clock;
+};
