@@ -1,0 +1,125 @@
+#include "goods_editor/LocalCodeTables.h"
+
+#include "shared/AppError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString trailingTrimmed(const QVariant &value)
+{
+    QString text = value.toString();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// Runs `work` in a transaction of its own, committed when it succeeds and rolled back otherwise.
+template <typename F>
+auto inTransaction(QSqlDatabase db, F &&work)
+{
+    if (!db.transaction())
+        throw AppError(db.lastError().text());
+    try {
+        auto result = work();
+        if (!db.commit())
+            throw AppError(db.lastError().text());
+        return result;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void run(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
+}
+
+} // namespace
+
+LocalCodeTables::LocalCodeTables(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+{
+}
+
+QSqlDatabase LocalCodeTables::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool LocalCodeTables::answersProbe() const
+{
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+}
+
+QList<CodeAndName> LocalCodeTables::codesAndNames(const QString &statement)
+{
+    QSqlDatabase db = database();
+    return inTransaction(db, [&] {
+        QList<CodeAndName> rows;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(statement);
+        run(query);
+        while (query.next())
+            rows << CodeAndName { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)) };
+        return rows;
+    });
+}
+
+QList<CodeAndName> LocalCodeTables::goodsTypes()
+{
+    return codesAndNames(
+        QStringLiteral("SELECT GOODSTYPE_CODE, GOODSTYPE_NAME FROM GOODSTYPE_TABLE ORDER BY GOODSTYPE_CODE"));
+}
+
+QList<CodeAndName> LocalCodeTables::lqIndividuals()
+{
+    return codesAndNames(QStringLiteral(
+        "SELECT LQINDIVIDUAL_CODE, LQINDIVIDUAL_NAME FROM LQINDIVIDUAL_TABLE ORDER BY LQINDIVIDUAL_CODE"));
+}
+
+QList<CodeAndName> LocalCodeTables::lqCodes()
+{
+    return codesAndNames(QStringLiteral("SELECT LQCODE_CODE, LQCODE_NAME FROM LQCODE_TABLE"));
+}
+
+std::optional<QDate> LocalCodeTables::firstLqTaxDataDate()
+{
+    QSqlDatabase db = database();
+    return inTransaction(db, [&]() -> std::optional<QDate> {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT LQTAX_DATA_DATE FROM LQRATE_TABLE"));
+        run(query);
+        if (!query.next() || query.isNull(0))
+            return std::nullopt;
+        return query.value(0).toDate();
+    });
+}
+
+QList<LiquorTaxBand> LocalCodeTables::lqTaxBands(const QString &lqCode)
+{
+    QSqlDatabase db = database();
+    return inTransaction(db, [&] {
+        QList<LiquorTaxBand> bands;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT LQCODE_CODE, LQTAX_ALC_MIN, LQTAX_ALC_MAX, LQTAX_ALC_THR, LQTAX_PRG_RATE, "
+                                     "LQTAX_BASE_RATE, LQTAX_DATA_DATE FROM LQRATE_TABLE WHERE LQCODE_CODE = ?"));
+        query.addBindValue(lqCode);
+        run(query);
+        while (query.next())
+            bands << LiquorTaxBand { trailingTrimmed(query.value(0)), query.value(1).toInt(), query.value(2).toInt(),
+                                     query.value(3).toInt(),           query.value(4).toInt(), query.value(5).toInt(),
+                                     query.value(6).toDate() };
+        return bands;
+    });
+}
