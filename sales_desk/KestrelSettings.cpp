@@ -214,6 +214,8 @@ void KestrelSettings::write(IniFile &ini, SettingKey key)
 {
     const QString s = section(key);
     const QString n = name(key);
+    if (KestrelSettingsValues::info(key).storage == Storage::Documented && ini.valueExists(s, n))
+        return; // the program never changes it; an edit made meanwhile stays
     const QVariant v = value(key);
     switch (KestrelSettingsValues::info(key).type) {
     case Type::Boolean: ini.writeBool(s, n, v.toBool()); return;

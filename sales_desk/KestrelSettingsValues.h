@@ -61,6 +61,7 @@ public:
     enum class Storage {
         File, // read at start, written by the settings window
         ReadOnly, // read at start, never written
+        Documented, // read at start, written only when missing, so a first start lists it
         OwnWindow, // read at start, written by the window that owns it (saveKeys)
         Session, // memory only, reset at each load
         Runtime, // memory only

@@ -277,6 +277,19 @@ private slots:
         QCOMPARE(again.readString(QStringLiteral("DB"), QStringLiteral("No_Emb_Mode")), QStringLiteral("1"));
     }
 
+    void endpointsAreListedButNeverOverwritten()
+    {
+        settings->load();
+        settings->save();
+        writeFile(settings->fileName(), "[Endpoint]\nProduction=https://edited.example/\n");
+        settings->save(); // still holding the empty value it read
+        const IniFile ini(settings->fileName());
+        QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("Production")),
+                 QStringLiteral("https://edited.example/"));
+        QVERIFY(ini.valueExists(QStringLiteral("Endpoint"), QStringLiteral("OnlineCheck")));
+        QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("OnlineCheck")), QString());
+    }
+
     void changedOncePerChange()
     {
         QSignalSpy spy(settings, &KestrelSettings::changed);
