@@ -1,7 +1,7 @@
 #include "sales_desk/CertificateNotice.h"
 
-QString CertificateNotice::text(bool mainPcMode, const QString &dateLabel, const QDateTime &expiry,
-                                const QDateTime &now)
+QString CertificateNotice::text(
+    bool mainPcMode, const QString &dateLabel, const QDateTime &expiry, const QDateTime &now)
 {
     if (!mainPcMode)
         return QString();

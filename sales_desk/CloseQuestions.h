@@ -6,12 +6,10 @@
 #include <optional>
 
 // What the main window asks before Kestrel quits, and when.
-class CloseQuestions
-{
+class CloseQuestions {
 public:
-    struct RecentCounts
-    {
-        int unsent = 0;    // neither accepted ("201") nor to be corrected ("470")
+    struct RecentCounts {
+        int unsent = 0; // neither accepted ("201") nor to be corrected ("470")
         int toCorrect = 0; // "470"
         bool operator==(const RecentCounts &) const = default;
     };
@@ -24,7 +22,10 @@ public:
     static std::optional<RecentCounts> countRecent(QSqlDatabase db, const QDateTime &now);
 
     // Only the main PC sends, and after an update installer started nobody is asked anything.
-    static bool asksAboutUnsent(bool mainPcMode, bool installerStarted) { return mainPcMode && !installerStarted; }
+    static bool asksAboutUnsent(bool mainPcMode, bool installerStarted)
+    {
+        return mainPcMode && !installerStarted;
+    }
     static bool confirmsQuit(const RecentCounts &counts) { return counts.unsent > 0 || counts.toCorrect > 0; }
     static bool asksAboutBackup(bool connected, bool mainPcMode, bool installerStarted)
     {

@@ -3,8 +3,7 @@
 #include <QSqlDatabase>
 
 // The probe of a database connection that the pickers and lists run before they query.
-class ConnectionProbe
-{
+class ConnectionProbe {
 public:
     // A round trip to the server; false for a closed or dead connection.
     static bool isAlive(QSqlDatabase db);

@@ -11,8 +11,7 @@
 // last finished probe and starts a new probe in a thread of its own when none is under way. A probe
 // opens the configured address with the user agent "DIRIruzi"; any answer of the server counts as
 // reachable. An empty address is "not configured": no request, the result is false.
-class InternetProbe : public QObject
-{
+class InternetProbe : public QObject {
     Q_OBJECT
 
 public:

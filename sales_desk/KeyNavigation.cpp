@@ -8,7 +8,7 @@ QString KeyNavigation::target(Key key, const QString &focused, const IsEnabled &
         return key == Key::Tab ? QStringLiteral("docTypeComboBox") : QString();
     if (focused == QLatin1String("landDateDTP"))
         return isEnabled(QStringLiteral("ShoumeiShoComboBox")) ? QStringLiteral("ShoumeiShoComboBox")
-                                                                : QStringLiteral("portTypeComboBox");
+                                                               : QStringLiteral("portTypeComboBox");
     if (focused == QLatin1String("HonsekiLEdit"))
         return isEnabled(QStringLiteral("HakyuuNoLEdit")) ? QString() : QStringLiteral("portTypeComboBox");
     if (focused == QLatin1String("HakyuuNoLEdit"))

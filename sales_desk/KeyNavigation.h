@@ -5,8 +5,7 @@
 
 // Where Enter or Tab in some visitor fields leads: to the combo box the clerk fills next, with its
 // list open, instead of the next control in tab order.
-class KeyNavigation
-{
+class KeyNavigation {
 public:
     enum class Key { Tab, Enter, Other };
     using IsEnabled = std::function<bool(const QString &controlName)>;

@@ -6,22 +6,21 @@
 
 // What the main window's shell calls in the windows and parts built around it. Each part sets its
 // entries when it is created; an entry not set does nothing.
-struct MainShellHooks
-{
+struct MainShellHooks {
     // First show.
-    std::function<void()> clearSaleInput;        // the sale's "clear" button
+    std::function<void()> clearSaleInput; // the sale's "clear" button
     std::function<void()> resetSendResultSearch; // empty search fields, today's dates, then search
 
     // Every show and page changes.
     std::function<void()> showCustomerDisplay;
     std::function<void(int page)> turnCustomerDisplayPage; // only while the display is visible
-    std::function<bool()> keyboardWasOn;                 // the keyboard window's tag is 1
-    std::function<void()> keyboardButtonClick;           // KBSpeedButton
+    std::function<bool()> keyboardWasOn; // the keyboard window's tag is 1
+    std::function<void()> keyboardButtonClick; // KBSpeedButton
     std::function<void()> showKeyboard;
     std::function<void()> closeKeyboard;
 
     // Notice refresh.
-    std::function<void()> showUpdateDates;   // code-table and liquor-rate dates
+    std::function<void()> showUpdateDates; // code-table and liquor-rate dates
     std::function<void()> silentUpdateCheck; // update check without dialogs
     // The settings window's certificate date label and expiry.
     std::function<std::pair<QString, QDateTime>()> clientCertificateDates;

@@ -6,11 +6,9 @@
 // The rules of the notice strip along the top of the main window: each notice panel is as wide as
 // its label and button plus a margin, a panel that appears goes to the left end, and the strip is
 // shown only while some panel is visible, as wide as the visible panels together.
-class NoticeStrip
-{
+class NoticeStrip {
 public:
-    struct Panel
-    {
+    struct Panel {
         QString name;
         bool visible = false;
         int width = 0;

@@ -6,11 +6,11 @@
 #include "sales_desk/KestrelProgramValues.h"
 #include "sales_desk/KestrelSettings.h"
 #include "sales_desk/KeyNavigation.h"
+#include "sales_desk/TkstlProForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "shared/TColumnSort.h"
-#include "sales_desk/TkstlProForm.h"
 #include "shared/LayoutSettings.h"
+#include "shared/TColumnSort.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
 
@@ -47,7 +47,7 @@ namespace {
 
 const QColor kFormColour(0xD5, 0xEA, 0xD8);
 const QColor kNoticeYellow(0xFF, 0xF7, 0x9D); // 10352639 as a TColor
-const QColor kNoticeRed(0xFF, 0x34, 0x34);    // 3421439 as a TColor
+const QColor kNoticeRed(0xFF, 0x34, 0x34); // 3421439 as a TColor
 constexpr int kNoticeButtonWidth = 50;
 
 QFont uiFont(int pixels, bool bold = false)
@@ -114,16 +114,16 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
             updateTrayVisibility();
         else if (key == SettingKey::EndpointOnlineCheck)
             m_internetProbe.setUrl(m_settings->text(SettingKey::EndpointOnlineCheck));
-        else if (key == SettingKey::SendTestServer || key == SettingKey::SendPause || key == SettingKey::ServerType1
-                 || key == SettingKey::ServerType2 || key == SettingKey::ServerType3)
+        else if (key == SettingKey::SendTestServer || key == SettingKey::SendPause
+            || key == SettingKey::ServerType1 || key == SettingKey::ServerType2
+            || key == SettingKey::ServerType3)
             updateSendNotices();
     });
     updateSendNotices();
 
-    QDBusConnection::sessionBus().connect(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
-        SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection::sessionBus().connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
 
     qApp->installEventFilter(this);
     SetMessageDialogMainWindow(this);
@@ -165,9 +165,12 @@ void TkstlMainForm::buildWindow()
     m_pageControl1->setObjectName(QStringLiteral("PageControl1"));
     m_pageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 50px; width: 145px; }"));
     const std::pair<const char *, QString> pages[] = {
-        {"TabSheet1", QStringLiteral("パスポート情報")}, {"TabSheet6", QStringLiteral("査証情報")},
-        {"TabSheet2", QStringLiteral("制度説明")},       {"TabSheet3", QStringLiteral("商品情報")},
-        {"TabSheet4", QStringLiteral("梱包・登録")},     {"TabSheet5", QStringLiteral("送信結果")},
+        { "TabSheet1", QStringLiteral("パスポート情報") },
+        { "TabSheet6", QStringLiteral("査証情報") },
+        { "TabSheet2", QStringLiteral("制度説明") },
+        { "TabSheet3", QStringLiteral("商品情報") },
+        { "TabSheet4", QStringLiteral("梱包・登録") },
+        { "TabSheet5", QStringLiteral("送信結果") },
     };
     for (const auto &[name, caption] : pages) {
         auto *page = new QWidget(m_pageControl1);
@@ -249,44 +252,44 @@ void TkstlMainForm::buildNoticeStrip(QWidget *parent)
 
     const QString update = QStringLiteral("更新");
     const QString check = QStringLiteral("確認");
-    addNoticePanel(QStringLiteral("ClientUpdatePanel"), kNoticeYellow, {QString()},
-                   QStringLiteral("ClientUpdateButton"), QStringLiteral("設定"), false);
+    addNoticePanel(QStringLiteral("ClientUpdatePanel"), kNoticeYellow, { QString() },
+        QStringLiteral("ClientUpdateButton"), QStringLiteral("設定"), false);
     addNoticePanel(QStringLiteral("ProgramUpdatePanel"), kNoticeYellow,
-                   {QStringLiteral("アプリ:アップデートがあります")}, QStringLiteral("ProgramUpdateButton"), update,
-                   false);
+        { QStringLiteral("アプリ:アップデートがあります") }, QStringLiteral("ProgramUpdateButton"), update,
+        false);
     addNoticePanel(QStringLiteral("CodeUpdatePanel"), kNoticeYellow,
-                   {QStringLiteral("各種設定コード:親PCでアップデートしてください")},
-                   QStringLiteral("CodeUpdateButton"), update, false);
+        { QStringLiteral("各種設定コード:親PCでアップデートしてください") },
+        QStringLiteral("CodeUpdateButton"), update, false);
     addNoticePanel(QStringLiteral("OfflinePanel"), kNoticeRed,
-                   {QStringLiteral("インターネット未接続"), QStringLiteral("国税庁サーバーへ送信できません")}, QString(),
-                   QString(), true);
-    addNoticePanel(QStringLiteral("DataErrorPanel"), kNoticeRed, {QStringLiteral("データ:修正が必要です")},
-                   QStringLiteral("DataErrorButton"), check, true);
-    addNoticePanel(QStringLiteral("TestSendInfoPanel"), kNoticeRed, {QStringLiteral("送信先:テスト環境")}, QString(),
-                   QString(), true);
-    addNoticePanel(QStringLiteral("SendPauseInfoPanel"), kNoticeRed, {QStringLiteral("送信:停止中")}, QString(),
-                   QString(), true);
+        { QStringLiteral("インターネット未接続"), QStringLiteral("国税庁サーバーへ送信できません") },
+        QString(), QString(), true);
+    addNoticePanel(QStringLiteral("DataErrorPanel"), kNoticeRed, { QStringLiteral("データ:修正が必要です") },
+        QStringLiteral("DataErrorButton"), check, true);
+    addNoticePanel(QStringLiteral("TestSendInfoPanel"), kNoticeRed, { QStringLiteral("送信先:テスト環境") },
+        QString(), QString(), true);
+    addNoticePanel(QStringLiteral("SendPauseInfoPanel"), kNoticeRed, { QStringLiteral("送信:停止中") },
+        QString(), QString(), true);
     addNoticePanel(QStringLiteral("VJKeyErrorPanel"), kNoticeRed,
-                   {QStringLiteral("Visit Japan Web QRコード利用不可")}, QStringLiteral("VJKeyErrorButton"), check,
-                   true);
+        { QStringLiteral("Visit Japan Web QRコード利用不可") }, QStringLiteral("VJKeyErrorButton"), check,
+        true);
 
     connect(findChild<QPushButton *>(QStringLiteral("ClientUpdateButton")), &QPushButton::clicked, this,
-            &TkstlMainForm::ClientUpdateButtonClick);
+        &TkstlMainForm::ClientUpdateButtonClick);
     connect(findChild<QPushButton *>(QStringLiteral("ProgramUpdateButton")), &QPushButton::clicked, this,
-            &TkstlMainForm::ProgramUpdateButtonClick);
+        &TkstlMainForm::ProgramUpdateButtonClick);
     connect(findChild<QPushButton *>(QStringLiteral("CodeUpdateButton")), &QPushButton::clicked, this,
-            &TkstlMainForm::CodeUpdateButtonClick);
+        &TkstlMainForm::CodeUpdateButtonClick);
     connect(findChild<QPushButton *>(QStringLiteral("DataErrorButton")), &QPushButton::clicked, this,
-            &TkstlMainForm::DataErrorButtonClick);
+        &TkstlMainForm::DataErrorButtonClick);
     connect(findChild<QPushButton *>(QStringLiteral("VJKeyErrorButton")), &QPushButton::clicked, this,
-            &TkstlMainForm::VJKeyErrorButtonClick);
+        &TkstlMainForm::VJKeyErrorButtonClick);
 
     m_updatePageScroller->installEventFilter(this);
     UpdatePanelSetSize();
 }
 
 QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour, const QStringList &texts,
-                                      const QString &buttonName, const QString &buttonText, bool red)
+    const QString &buttonName, const QString &buttonText, bool red)
 {
     auto *panel = new QFrame(m_updatePanel);
     panel->setObjectName(name);
@@ -312,7 +315,8 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
     const QString base = name.left(name.size() - int(qstrlen("Panel")));
     for (int i = 0; i < texts.size(); ++i) {
         auto *label = new QLabel(texts.at(i), labels);
-        label->setObjectName(base + QStringLiteral("Label") + (twoLabels ? QString::number(i + 1) : QString()));
+        label->setObjectName(
+            base + QStringLiteral("Label") + (twoLabels ? QString::number(i + 1) : QString()));
         label->setFont(twoLabels ? uiFont(11, true) : uiFont(13));
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         // Two lines share the 25-pixel strip: each gets half, the font's leading left out.
@@ -379,22 +383,28 @@ void TkstlMainForm::setTrayIconIndex(int index)
     m_tray->setIcon(trayIcon(index == 1 ? QColor(0xe6, 0x51, 0x00) : QColor(0x2e, 0x7d, 0x32)));
 }
 
+void TkstlMainForm::setTrayAvailable(std::function<bool()> available)
+{
+    m_trayAvailable = std::move(available);
+    updateTrayVisibility();
+}
+
 void TkstlMainForm::updateTrayVisibility()
 {
-    m_tray->setVisible(m_settings->flag(SettingKey::Tray) && QSystemTrayIcon::isSystemTrayAvailable());
+    m_tray->setVisible(m_settings->flag(SettingKey::Tray) && m_trayAvailable());
 }
 
 bool TkstlMainForm::hidesToTray() const
 {
     // Without a notification area a hidden window could never be reached again.
-    return m_settings->flag(SettingKey::Tray) && QSystemTrayIcon::isSystemTrayAvailable() && m_tray->isVisible();
+    return m_settings->flag(SettingKey::Tray) && m_trayAvailable() && m_tray->isVisible();
 }
 
 void TkstlMainForm::loadPrivateFonts()
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/font/");
-    for (const char *file : {"NotoSansCJKjp-Regular.otf", "NotoSansCJKjp-Bold.otf", "NotoSans-Regular.ttf",
-                             "NotoSans-Bold.ttf"}) {
+    for (const char *file : { "NotoSansCJKjp-Regular.otf", "NotoSansCJKjp-Bold.otf", "NotoSans-Regular.ttf",
+             "NotoSans-Bold.ttf" }) {
         const int id = QFontDatabase::addApplicationFont(folder + QString::fromLatin1(file));
         if (id >= 0)
             m_fontIds.append(id);
@@ -404,17 +414,21 @@ void TkstlMainForm::loadPrivateFonts()
 void TkstlMainForm::setUpVisitorFields()
 {
     const std::pair<const char *, QString> hints[] = {
-        {"nameLEdit", QStringLiteral("使用可能文字：半角英大字・半角数字のみ\nアクセント符号付き文字は無しで入力（例：è→e）\n"
-                                     "「.'」等の記号は無いものとして扱う")},
-        {"passportNoLEdit", QStringLiteral("旅券等種類の値が１から２の場合に必須\n"
-                                           "　半角英大字数字 (7桁未満の場合は、先頭に0を入力し7桁にしてください。)")},
-        {"landingPermitNoLEdit", QStringLiteral("旅券等種類の値が３から６の場合に必須\n漢字,記号,スペースを除いた半角英数字")},
+        { "nameLEdit",
+            QStringLiteral(
+                "使用可能文字：半角英大字・半角数字のみ\nアクセント符号付き文字は無しで入力（例：è→e）\n"
+                "「.'」等の記号は無いものとして扱う") },
+        { "passportNoLEdit",
+            QStringLiteral("旅券等種類の値が１から２の場合に必須\n"
+                           "　半角英大字数字 (7桁未満の場合は、先頭に0を入力し7桁にしてください。)") },
+        { "landingPermitNoLEdit",
+            QStringLiteral("旅券等種類の値が３から６の場合に必須\n漢字,記号,スペースを除いた半角英数字") },
     };
     for (const auto &[name, hint] : hints)
         if (QWidget *field = findChild<QWidget *>(QString::fromLatin1(name)))
             field->setToolTip(hint);
 
-    for (const char *name : {"birthDTPRPanel", "landDateDTPRPanel", "ShoumeiDTPRPanel"}) {
+    for (const char *name : { "birthDTPRPanel", "landDateDTPRPanel", "ShoumeiDTPRPanel" }) {
         if (QWidget *panel = findChild<QWidget *>(QString::fromLatin1(name))) {
             QPainterPath path;
             path.addRoundedRect(QRectF(panel->rect()), 5, 5);
@@ -435,44 +449,49 @@ QFrame *TkstlMainForm::noticePanel(const QString &name) const
     return nullptr;
 }
 
+int TkstlMainForm::noticeWidth(QFrame *panel) const
+{
+    int labelWidth = 0;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        labelWidth = qMax(labelWidth, label->sizeHint().width());
+    auto *button = panel->findChild<QPushButton *>();
+    return NoticeStrip::panelWidth(labelWidth, button ? button->width() : 0);
+}
+
 void TkstlMainForm::setNoticeVisible(QFrame *panel, bool visible)
 {
     if (!panel)
         return;
     if (visible) {
+        m_strip.show(panel->objectName(), noticeWidth(panel));
+        // Lay the panels out in the strip's order.
         auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
-        panels->removeWidget(panel);
-        panels->insertWidget(0, panel);
-        panel->setVisible(true);
-    } else {
-        panel->setVisible(false);
+        for (int i = 0; i < m_strip.panels().size(); ++i) {
+            QFrame *each = noticePanel(m_strip.panels().at(i).name);
+            panels->removeWidget(each);
+            panels->insertWidget(i, each);
+        }
     }
+    panel->setVisible(visible);
     UpdatePanelSetSize();
 }
 
 void TkstlMainForm::UpdatePanelSetSize()
 {
-    auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
+    // Other parts may have shown or hidden a panel themselves: take what the window has.
     for (QFrame *panel : std::as_const(m_noticePanels)) {
-        int labelWidth = 0;
-        for (QLabel *label : panel->findChildren<QLabel *>())
-            labelWidth = qMax(labelWidth, label->sizeHint().width());
-        auto *button = panel->findChild<QPushButton *>();
-        const int width = NoticeStrip::panelWidth(labelWidth, button ? button->width() : 0);
+        const int width = noticeWidth(panel);
         panel->setFixedWidth(width);
-        const bool visible = !panel->isHidden();
-        if (visible && m_strip.panels().value(panels->indexOf(panel)).name != panel->objectName())
-            m_strip.show(panel->objectName(), width);
-        m_strip.update(panel->objectName(), visible, width);
+        m_strip.update(panel->objectName(), !panel->isHidden(), width);
     }
-    // The strip follows the layout's order, which setNoticeVisible keeps in step.
     const bool any = m_strip.stripVisible();
     m_updatePageScroller->setVisible(any);
     if (!any)
         return;
     const int total = m_strip.totalWidth();
     m_updatePanel->setFixedSize(total, 25);
-    const bool overflow = total > m_noticeArea->viewport()->width() + m_noticeLeft->width() * 2;
+    // Scroll arrows only while the panels are wider than the strip.
+    const bool overflow = total > m_updatePageScroller->width();
     m_noticeLeft->setVisible(overflow);
     m_noticeRight->setVisible(overflow);
 }
@@ -515,9 +534,10 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
     };
     m_hooks.clientCertificateDates = [settings]() -> std::pair<QString, QDateTime> {
         if (!settings)
-            return {CertificateNotice::kNoCertificateLabel, QDateTime()};
+            return { CertificateNotice::kNoCertificateLabel, QDateTime() };
         auto *label = settings->findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
-        return {label ? label->text() : CertificateNotice::kNoCertificateLabel, settings->ClientCertDeadLineDate};
+        return { label ? label->text() : CertificateNotice::kNoCertificateLabel,
+            settings->ClientCertDeadLineDate };
     };
     m_hooks.runBackup = button("BackUpButton");
     m_hooks.refreshCodeTables = button("Button8");
@@ -590,12 +610,12 @@ void TkstlMainForm::firstShow()
                 return;
             screenDpiChanged(screen->logicalDotsPerInch());
             connect(screen, &QScreen::logicalDotsPerInchChanged, this, &TkstlMainForm::screenDpiChanged,
-                    Qt::UniqueConnection);
+                Qt::UniqueConnection);
         };
         connect(window, &QWindow::screenChanged, this, followScreen);
         if (window->screen())
-            connect(window->screen(), &QScreen::logicalDotsPerInchChanged, this, &TkstlMainForm::screenDpiChanged,
-                    Qt::UniqueConnection);
+            connect(window->screen(), &QScreen::logicalDotsPerInchChanged, this,
+                &TkstlMainForm::screenDpiChanged, Qt::UniqueConnection);
     }
     if (m_hooks.clearSaleInput)
         m_hooks.clearSaleInput();
@@ -634,7 +654,8 @@ void TkstlMainForm::ApplySystemTheme()
 
 void TkstlMainForm::themeSettingChanged(const QString &group, const QString &key)
 {
-    if (group == QLatin1String("org.freedesktop.appearance") && key.compare(QLatin1String("color-scheme"), Qt::CaseInsensitive) == 0)
+    if (group == QLatin1String("org.freedesktop.appearance")
+        && key.compare(QLatin1String("color-scheme"), Qt::CaseInsensitive) == 0)
         ApplySystemTheme();
 }
 
@@ -710,8 +731,8 @@ void TkstlMainForm::DataErrorButtonClick()
 void TkstlMainForm::VJKeyErrorButtonClick()
 {
     const MsgButton answer = AppMessageDlg(
-        QStringLiteral("Visit Japan Web QRコード：有効な検証用公開鍵がありません。再取得しますか。"), MsgKind::Warning,
-        MsgButton::Yes | MsgButton::No);
+        QStringLiteral("Visit Japan Web QRコード：有効な検証用公開鍵がありません。再取得しますか。"),
+        MsgKind::Warning, MsgButton::Yes | MsgButton::No);
     if (answer == MsgButton::Yes && m_hooks.refetchKeySet)
         m_hooks.refetchKeySet();
 }
@@ -756,6 +777,14 @@ bool TkstlMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_updatePageScroller && event->type() == QEvent::Resize) {
         UpdatePanelSetSize();
+    } else if (event->type() == QEvent::ToolTip) {
+        // Hints stay ten seconds, in every window of the program.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && !widget->toolTip().isEmpty()) {
+            QToolTip::showText(
+                static_cast<QHelpEvent *>(event)->globalPos(), widget->toolTip(), widget, QRect(), 10000);
+            return true;
+        }
     } else if (event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && widget->hasFocus()
@@ -832,8 +861,8 @@ bool TkstlMainForm::runClose()
     if (CloseQuestions::asksAboutUnsent(mainPc, UpdateInstallerStarted)) {
         const auto counts = CloseQuestions::countRecent(QSqlDatabase::database(kKstlIBDb1, false), now());
         if (counts && CloseQuestions::confirmsQuit(*counts)) {
-            const MsgButton answer = AppMessageDlgDef(CloseQuestions::unsentQuestion(*counts), MsgKind::Confirmation,
-                                                      MsgButton::Yes | MsgButton::No, MsgButton::No);
+            const MsgButton answer = AppMessageDlgDef(CloseQuestions::unsentQuestion(*counts),
+                MsgKind::Confirmation, MsgButton::Yes | MsgButton::No, MsgButton::No);
             if (answer != MsgButton::Yes) {
                 resumeAfterCancelledClose(false);
                 return false;
@@ -847,7 +876,7 @@ bool TkstlMainForm::runClose()
     if (CloseQuestions::asksAboutBackup(connected, mainPc, UpdateInstallerStarted)) {
         const MsgButton answer
             = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
-                            MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+                MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
         if (answer == MsgButton::Cancel) {
             resumeAfterCancelledClose(true);
             return false;
@@ -868,7 +897,7 @@ bool TkstlMainForm::runClose()
         }
     }
 
-    for (const QString &name : {kKstlIBDb1, kKstlIBDb2, kTilloryIBDb}) {
+    for (const QString &name : { kKstlIBDb1, kKstlIBDb2, kTilloryIBDb }) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())
             db.close();
@@ -876,7 +905,7 @@ bool TkstlMainForm::runClose()
     if (m_hooks.clearGoodsLines)
         m_hooks.clearGoodsLines();
     SaveFormPlacement(*this, QStringLiteral("MainForm"),
-                      m_hooks.goodsButtonPagesHeight ? m_hooks.goodsButtonPagesHeight() : 0);
+        m_hooks.goodsButtonPagesHeight ? m_hooks.goodsButtonPagesHeight() : 0);
     m_settings->set(SettingKey::ThSendPause, false);
     return true;
 }

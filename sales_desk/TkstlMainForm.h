@@ -29,8 +29,7 @@ class TplDBGrid;
 // Kestrel's main window: the shell around the sale pages. It starts, watches and stops the worker
 // threads, keeps the notice strip, asks before quitting, hides to the notification area when the
 // settings say so, and offers the internet test and the database probe to the other parts.
-class TkstlMainForm : public QMainWindow
-{
+class TkstlMainForm : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -57,6 +56,9 @@ public:
     // Now, for the questions and notices that depend on dates (tests set their own clock).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     QDateTime now() const { return m_clock(); }
+
+    // Whether the desktop has a notification area (tests stand in for one).
+    void setTrayAvailable(std::function<bool()> available);
 
     // A close really quits instead of hiding to the notification area.
     bool QuitFlag() const { return m_quitFlag; }
@@ -114,7 +116,7 @@ private:
     void buildWindow();
     void buildNoticeStrip(QWidget *parent);
     QFrame *addNoticePanel(const QString &name, const QColor &colour, const QStringList &texts,
-                           const QString &buttonName, const QString &buttonText, bool red);
+        const QString &buttonName, const QString &buttonText, bool red);
     void buildTray();
     void updateTrayVisibility();
     bool hidesToTray() const;
@@ -122,6 +124,7 @@ private:
     void setUpVisitorFields();
     void applyBackground();
     void scrollNotices(int step);
+    int noticeWidth(QFrame *panel) const;
     void updateSendNotices();
 
     void firstShow();
@@ -135,6 +138,7 @@ private:
     WorkerThreadSupervisor m_threads;
     InternetProbe m_internetProbe;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    std::function<bool()> m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
     bool m_quitFlag = false;
     bool m_firstShowDone = false;

@@ -6,8 +6,7 @@
 // starts running when it is made and ends soon after FinishThreadExecution (which sets its stop
 // events). The window requests interruption, waits for the end and deletes the object, which frees
 // whatever the thread owned.
-class WorkerThread : public QThread
-{
+class WorkerThread : public QThread {
     Q_OBJECT
 
 public:

@@ -60,7 +60,8 @@ void WorkerThreadSupervisor::createThreads()
 
 void WorkerThreadSupervisor::watchdog()
 {
-    for (auto [thread, factory] : {std::pair { &m_sender, &m_senderFactory }, std::pair { &m_copy, &m_copyFactory }}) {
+    for (auto [thread, factory] :
+        { std::pair { &m_sender, &m_senderFactory }, std::pair { &m_copy, &m_copyFactory } }) {
         if (*thread && (*thread)->isFinished()) {
             thread->reset();
             *thread = make(*factory);

@@ -8,8 +8,7 @@
 
 // Keeps the main window's two worker threads, the sender and the headquarters copy: creates them,
 // replaces one whose thread has ended (the watchdog), and stops them, the sender first.
-class WorkerThreadSupervisor : public QObject
-{
+class WorkerThreadSupervisor : public QObject {
     Q_OBJECT
 
 public:

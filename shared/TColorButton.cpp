@@ -95,7 +95,7 @@ void TColorButton::paintEvent(QPaintEvent *)
     if (!isEnabled()) {
         // The embossed look of a disabled caption: a light copy one pixel down-right, the shadow on top.
         const int top = face.top() + (face.height() - lineHeight * lineCount) / 2;
-        for (const QColor &color : {pal.color(QPalette::Light), pal.color(QPalette::Dark)}) {
+        for (const QColor &color : { pal.color(QPalette::Light), pal.color(QPalette::Dark) }) {
             const int shift = color == pal.color(QPalette::Light) ? 1 : 0;
             painter.setPen(color);
             for (int i = 0; i < lineCount; ++i) {

@@ -6,8 +6,7 @@
 // A push button painted by the program: own face, caption and hover colours, an optional flat frame,
 // and captions of one or two lines ("\r\n" between them). A button whose Tag is 1 keeps its hover
 // colour after the mouse leaves; the language buttons mark the chosen language that way.
-class TColorButton : public QPushButton
-{
+class TColorButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
     Q_PROPERTY(QColor ForeColor READ ForeColor WRITE setForeColor)

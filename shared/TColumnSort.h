@@ -3,8 +3,7 @@
 #include <QString>
 
 // Sort state of a list grid: the sort column's index (-1 for none) and the direction.
-class TColumnSort
-{
+class TColumnSort {
 public:
     int Index = -1;
     bool SortDesc = false;

@@ -4,8 +4,7 @@
 
 // The grid of the goods-row window: HideScrollBars takes both scroll bars away, and a thumb drag
 // takes effect when the thumb is released.
-class Tpl2DBGrid : public TplDBGrid
-{
+class Tpl2DBGrid : public TplDBGrid {
     Q_OBJECT
 
 public:

@@ -6,8 +6,7 @@
 // takes the horizontal one away. With thumb tracking (the default) the grid scrolls while the
 // vertical thumb is dragged and the current row follows the thumb; without it, a drag takes effect
 // when the thumb is released.
-class TplDBGrid : public QTableView
-{
+class TplDBGrid : public QTableView {
     Q_OBJECT
     Q_PROPERTY(bool HideScrollBars READ HideScrollBars WRITE SetHideScrollBars)
 

@@ -6,8 +6,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-class TestCloseQuestions : public QObject
-{
+class TestCloseQuestions : public QObject {
     Q_OBJECT
 
     const QDateTime m_now { QDate(2024, 5, 10), QTime(15, 0) };
@@ -16,7 +15,8 @@ private slots:
     void firstRecentDay()
     {
         QCOMPARE(CloseQuestions::firstRecentDay(m_now), QDate(2024, 5, 3));
-        QCOMPARE(CloseQuestions::firstRecentDay(QDateTime(QDate(2024, 3, 1), QTime(0, 0))), QDate(2024, 2, 23));
+        QCOMPARE(
+            CloseQuestions::firstRecentDay(QDateTime(QDate(2024, 3, 1), QTime(0, 0))), QDate(2024, 2, 23));
     }
 
     void countsWithinSevenDays()
@@ -24,14 +24,18 @@ private slots:
         TestDatabase db(QStringLiteral("kstl.gdb"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         const QDate today = m_now.date();
-        struct Row { qint64 key; QDate day; QVariant status; };
+        struct Row {
+            qint64 key;
+            QDate day;
+            QVariant status;
+        };
         const Row rows[] = {
-            {1, today, QStringLiteral("---")},                  // unsent
-            {2, today.addDays(-7), QStringLiteral("R--")},      // unsent, first day that counts
-            {3, today.addDays(-3), QStringLiteral("470")},      // to correct
-            {4, today.addDays(-1), QStringLiteral("201")},      // accepted
-            {5, today.addDays(-8), QStringLiteral("---")},      // too old
-            {6, today.addDays(-30), QStringLiteral("470")},     // too old
+            { 1, today, QStringLiteral("---") }, // unsent
+            { 2, today.addDays(-7), QStringLiteral("R--") }, // unsent, first day that counts
+            { 3, today.addDays(-3), QStringLiteral("470") }, // to correct
+            { 4, today.addDays(-1), QStringLiteral("201") }, // accepted
+            { 5, today.addDays(-8), QStringLiteral("---") }, // too old
+            { 6, today.addDays(-30), QStringLiteral("470") }, // too old
         };
         for (const Row &row : rows)
             QVERIFY2(InsertHeaderRow(db, row.key, row.day, row.status), qPrintable(db.error()));
@@ -95,12 +99,15 @@ private slots:
 
     void texts()
     {
-        QCOMPARE(CloseQuestions::unsentQuestion({2, 1}),
-                 QStringLiteral("1週間以内のデータに\r\n\r\n未送信データ：2件\r\n修正の必要なデータ(470ステータス)：1件\r\n\r\n"
-                                "があります。このまま終了しますか。\r\n（詳細は送信結果にて確認できます）"));
+        QCOMPARE(CloseQuestions::unsentQuestion({ 2, 1 }),
+            QStringLiteral("1週間以内のデータに\r\n\r\n未送信データ：2件\r\n修正の必要なデータ(470ステータス)"
+                           "：1件\r\n\r\n"
+                           "があります。このまま終了しますか。\r\n（詳細は送信結果にて確認できます）"));
         const QString backup = CloseQuestions::backupQuestion(QStringLiteral("/media/usb/"));
-        QVERIFY(backup.startsWith(QStringLiteral("プログラムを終了します。Kestrelデータのバックアップを取りますか?\r\n\r\n")));
-        QVERIFY(backup.contains(QStringLiteral("”設定”-\"データベース操作\"- \"バックアップ先\"で指定できます。")));
+        QVERIFY(backup.startsWith(
+            QStringLiteral("プログラムを終了します。Kestrelデータのバックアップを取りますか?\r\n\r\n")));
+        QVERIFY(backup.contains(
+            QStringLiteral("”設定”-\"データベース操作\"- \"バックアップ先\"で指定できます。")));
         QVERIFY(backup.endsWith(QStringLiteral("\r\n\r\nバックアップ先フォルダ：/media/usb/")));
     }
 };

@@ -11,10 +11,10 @@
 namespace {
 
 // A tiny HTTP peer on 127.0.0.1 that remembers the request and answers, or keeps silent.
-class Peer : public QObject
-{
+class Peer : public QObject {
 public:
-    explicit Peer(bool answer) : m_answer(answer)
+    explicit Peer(bool answer)
+        : m_answer(answer)
     {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -22,7 +22,8 @@ public:
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
                     request += socket->readAll();
                     if (m_answer && request.contains("\r\n\r\n")) {
-                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nConnection: close\r\n\r\nnone!");
+                        socket->write(
+                            "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nConnection: close\r\n\r\nnone!");
                         socket->disconnectFromHost();
                     }
                 });
@@ -40,8 +41,7 @@ private:
 
 } // namespace
 
-class TestInternetProbe : public QObject
-{
+class TestInternetProbe : public QObject {
     Q_OBJECT
 
 private slots:

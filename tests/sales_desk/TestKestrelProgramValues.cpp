@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestKestrelProgramValues : public QObject
-{
+class TestKestrelProgramValues : public QObject {
     Q_OBJECT
 
 private slots:
@@ -13,8 +12,10 @@ private slots:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("version") << "2.0.1" << "Kestrel  build:2.0.1";
-        QTest::newRow("none") << "" << "Kestrel build:-.-.-.-";
+        QTest::newRow("version") << "2.0.1"
+                                 << "Kestrel  build:2.0.1";
+        QTest::newRow("none") << ""
+                              << "Kestrel build:-.-.-.-";
     }
     void caption()
     {

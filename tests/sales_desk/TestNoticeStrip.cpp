@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestNoticeStrip : public QObject
-{
+class TestNoticeStrip : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,7 +17,7 @@ private slots:
     void appearingAndVanishing()
     {
         NoticeStrip strip;
-        for (const char *name : {"A", "B", "C"})
+        for (const char *name : { "A", "B", "C" })
             strip.addPanel(QString::fromLatin1(name));
         QVERIFY(!strip.stripVisible());
         QCOMPARE(strip.totalWidth(), 0);

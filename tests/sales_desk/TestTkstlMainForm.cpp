@@ -22,8 +22,7 @@
 
 namespace {
 
-class FakeWorker : public WorkerThread
-{
+class FakeWorker : public WorkerThread {
 public:
     ~FakeWorker() override
     {
@@ -56,8 +55,7 @@ WorkerThreadSupervisor::Factory fakeFactory(int *made)
 
 } // namespace
 
-class TestTkstlMainForm : public QObject
-{
+class TestTkstlMainForm : public QObject {
     Q_OBJECT
 
     KestrelSettings *m_settings = nullptr;
@@ -85,7 +83,10 @@ class TestTkstlMainForm : public QObject
         QVERIFY2(db.open(), qPrintable(m_db->error()));
     }
 
-    QTimer *threadTimer(TkstlMainForm &form) { return form.findChild<QTimer *>(QStringLiteral("ThreadTimer")); }
+    QTimer *threadTimer(TkstlMainForm &form)
+    {
+        return form.findChild<QTimer *>(QStringLiteral("ThreadTimer"));
+    }
 
     void seedRecentRecords()
     {
@@ -123,8 +124,10 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Kestrel  build:") + QStringLiteral(KESTREL_VERSION));
         auto *pages = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         QVERIFY(pages);
-        const QStringList names {"TabSheet1", "TabSheet6", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5"};
-        const QStringList captions {"パスポート情報", "査証情報", "制度説明", "商品情報", "梱包・登録", "送信結果"};
+        const QStringList names { "TabSheet1", "TabSheet6", "TabSheet2", "TabSheet3", "TabSheet4",
+            "TabSheet5" };
+        const QStringList captions { "パスポート情報", "査証情報", "制度説明", "商品情報", "梱包・登録",
+            "送信結果" };
         for (int i = 0; i < pages->count(); ++i) {
             QCOMPARE(pages->widget(i)->objectName(), names.at(i));
             QCOMPARE(pages->tabText(i), captions.at(i));
@@ -152,7 +155,8 @@ private slots:
         // No certificate has been read on this main PC.
         QFrame *client = form->noticePanel(QStringLiteral("ClientUpdatePanel"));
         QVERIFY(client->isVisible());
-        QCOMPARE(client->findChild<QLabel *>()->text(), QStringLiteral("クライアント証明書の読み込みを行ってください"));
+        QCOMPARE(client->findChild<QLabel *>()->text(),
+            QStringLiteral("クライアント証明書の読み込みを行ってください"));
 
         // A second show (after hiding) repeats only the every-show steps.
         form->hide();
@@ -166,7 +170,8 @@ private slots:
         QTest::addColumn<DbMode>("mode");
         QTest::addColumn<int>("days");
         QTest::addColumn<QString>("text");
-        QTest::newRow("20 days ahead") << DbMode::MainPc << 20 << "クライアント証明書の有効期限が1か月を切りました";
+        QTest::newRow("20 days ahead")
+            << DbMode::MainPc << 20 << "クライアント証明書の有効期限が1か月を切りました";
         QTest::newRow("yesterday") << DbMode::MainPc << -1 << "クライアント証明書の有効期限が切れています";
         QTest::newRow("far ahead") << DbMode::MainPc << 200 << "";
         QTest::newRow("other PC, yesterday") << DbMode::OtherPc << -1 << "";
@@ -317,7 +322,7 @@ private slots:
         QVERIFY(form->close());
         // Nothing recent: only the backup question.
         QCOMPARE(answers.shown().size(), 1);
-        QCOMPARE(steps, (QStringList {"splash", "backup", "hide", "goods"}));
+        QCOMPARE(steps, (QStringList { "splash", "backup", "hide", "goods" }));
         QVERIFY(!form->FKstlSendDataTh());
         QVERIFY(!form->FKstlDBTransTh());
         QVERIFY(!QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
@@ -367,6 +372,53 @@ private slots:
         QVERIFY(form->close());
     }
 
+    void trayHidesAndQuitRunsTheFullClose()
+    {
+        seedRecentRecords();
+        m_settings->set(SettingKey::Tray, true);
+        auto form = makeForm();
+        form->setTrayAvailable([] { return true; });
+        form->show();
+        form->move(40, 30);
+        const QPoint placed = form->pos();
+        ScriptedMessageAnswers answers;
+        QVERIFY(!form->close());
+        QVERIFY(!form->isVisible());
+        QVERIFY(answers.shown().isEmpty());
+        // Sending goes on while hidden.
+        QVERIFY(form->FKstlSendDataTh()->isRunning());
+        QVERIFY(threadTimer(*form)->isActive());
+
+        // A second start shows it again, where it was.
+        form->HandOverMessage(1000);
+        QVERIFY(form->isVisible());
+        form->hide();
+        form->TrayIcon1DblClick();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->pos(), placed);
+
+        // "終了" asks the questions and quits.
+        answers.setNextAnswer(MsgButton::Yes);
+        answers.setNextAnswer(MsgButton::No);
+        form->N13_CloseClick();
+        QCOMPARE(answers.shown().size(), 2);
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->FKstlSendDataTh());
+    }
+
+    void trayOffCloseRunsTheFullClose()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        form->setTrayAvailable([] { return true; });
+        form->show();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes);
+        answers.setNextAnswer(MsgButton::No);
+        QVERIFY(form->close());
+        QCOMPARE(answers.shown().size(), 2);
+    }
+
     void watchdogReplacesEndedThread()
     {
         auto form = makeForm();
@@ -405,7 +457,7 @@ private slots:
         auto *other = new QComboBox(page);
         auto *docType = new QComboBox(page);
         docType->setObjectName(QStringLiteral("docTypeComboBox"));
-        docType->addItems({QStringLiteral("1"), QStringLiteral("2")});
+        docType->addItems({ QStringLiteral("1"), QStringLiteral("2") });
         layout->addWidget(search);
         layout->addWidget(other);
         layout->addWidget(docType);

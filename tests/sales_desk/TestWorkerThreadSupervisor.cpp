@@ -9,11 +9,12 @@
 namespace {
 
 // A worker that runs until it is told to finish, or ends at once when asked to.
-class FakeWorker : public WorkerThread
-{
+class FakeWorker : public WorkerThread {
 public:
     explicit FakeWorker(QStringList *log, const QString &name, QObject *mainObject = nullptr)
-        : m_log(log), m_name(name), m_mainObject(mainObject)
+        : m_log(log)
+        , m_name(name)
+        , m_mainObject(mainObject)
     {
     }
     ~FakeWorker() override { wait(); }
@@ -32,8 +33,9 @@ protected:
             msleep(5);
         // A last synchronous call into the main thread, as the sender makes to update the window.
         if (m_mainObject)
-            QMetaObject::invokeMethod(m_mainObject, [this] { m_log->append(m_name + QStringLiteral(" last call")); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                m_mainObject, [this] { m_log->append(m_name + QStringLiteral(" last call")); },
+                Qt::BlockingQueuedConnection);
     }
 
 private:
@@ -45,8 +47,7 @@ private:
 
 } // namespace
 
-class TestWorkerThreadSupervisor : public QObject
-{
+class TestWorkerThreadSupervisor : public QObject {
     Q_OBJECT
 
     QStringList m_log;
@@ -116,8 +117,9 @@ private slots:
         supervisor.stopThreads();
         QVERIFY(!supervisor.sender());
         QVERIFY(!supervisor.copy());
-        QCOMPARE(m_log, (QStringList {QStringLiteral("sender finish"), QStringLiteral("sender last call"),
-                                      QStringLiteral("copy finish"), QStringLiteral("copy last call")}));
+        QCOMPARE(m_log,
+            (QStringList { QStringLiteral("sender finish"), QStringLiteral("sender last call"),
+                QStringLiteral("copy finish"), QStringLiteral("copy last call") }));
         // Created again afterwards, as after a cancelled close.
         supervisor.createThreads();
         QVERIFY(supervisor.sender() && supervisor.sender()->isRunning());

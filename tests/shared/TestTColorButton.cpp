@@ -9,8 +9,7 @@
 namespace {
 
 // Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
+class PaintCounter : public QObject {
 public:
     int count = 0;
 
@@ -59,8 +58,7 @@ void hoverOut(QWidget *w)
 
 } // namespace
 
-class TestTColorButton : public QObject
-{
+class TestTColorButton : public QObject {
     Q_OBJECT
 
 private slots:

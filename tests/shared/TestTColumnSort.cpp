@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestTColumnSort : public QObject
-{
+class TestTColumnSort : public QObject {
     Q_OBJECT
 
 private slots:
@@ -15,12 +14,12 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("desc");
         QTest::addColumn<QString>("mark");
-        QTest::newRow("none yet") << QList<int>{} << -1 << false << QStringLiteral("▽");
-        QTest::newRow("first click ascending") << QList<int>{3} << 3 << false << QStringLiteral("▽");
-        QTest::newRow("same column flips") << QList<int>{3, 3} << 3 << true << QStringLiteral("△");
-        QTest::newRow("flips back") << QList<int>{3, 3, 3} << 3 << false << QStringLiteral("▽");
-        QTest::newRow("other column starts ascending") << QList<int>{3, 3, 5} << 5 << false
-                                                       << QStringLiteral("▽");
+        QTest::newRow("none yet") << QList<int> {} << -1 << false << QStringLiteral("▽");
+        QTest::newRow("first click ascending") << QList<int> { 3 } << 3 << false << QStringLiteral("▽");
+        QTest::newRow("same column flips") << QList<int> { 3, 3 } << 3 << true << QStringLiteral("△");
+        QTest::newRow("flips back") << QList<int> { 3, 3, 3 } << 3 << false << QStringLiteral("▽");
+        QTest::newRow("other column starts ascending")
+            << QList<int> { 3, 3, 5 } << 5 << false << QStringLiteral("▽");
     }
     void titleClicks()
     {

@@ -20,8 +20,7 @@ std::unique_ptr<QStandardItemModel> makeModel(int rows, int columns)
 
 } // namespace
 
-class TestTplDBGrid : public QObject
-{
+class TestTplDBGrid : public QObject {
     Q_OBJECT
 
 private slots:
