@@ -6,6 +6,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "transmission/TransmissionWiring.h"
 
 #include <QApplication>
 #include <QFont>
@@ -25,14 +26,17 @@ bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs, QWidget *sp
 {
     if (guard.start() == SingleInstanceGuard::Role::First)
         return true;
-    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::NoAnswer) {
-        // The splash stays on top: it must not hide the message.
-        if (splash)
-            splash->close();
-        AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
-                                     "しばらく待ってから、もう一度起動してください。"),
-                      MsgKind::Warning, MsgButton::OK);
-    }
+    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::Shown)
+        return false;
+    // The other instance may have ended while we asked: then this one is the instance.
+    if (guard.start() == SingleInstanceGuard::Role::First)
+        return true;
+    // The splash stays on top: it must not hide the message.
+    if (splash)
+        splash->close();
+    AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
+                                 "しばらく待ってから、もう一度起動してください。"),
+                  MsgKind::Warning, MsgButton::OK);
     return false;
 }
 
@@ -69,6 +73,7 @@ int RunKestrel(int argc, char **argv)
     int exitCode = 0;
     try {
         // Destroyed in reverse order of creation when this block ends, after the loop.
+        InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,

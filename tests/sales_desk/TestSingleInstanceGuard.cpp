@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -187,6 +188,24 @@ private slots:
         SingleInstanceGuard next(QStringLiteral("deVudu-Kestrel"), folder());
         QCOMPARE(next.start(), SingleInstanceGuard::Role::First);
         QVERIFY(next.isListening());
+    }
+
+    void firstEndingWhileAskedLeavesSecondToRun()
+    {
+        QProcess holder;
+        startHelper(holder, QStringLiteral("helperHoldLock"), folder());
+        QVERIFY(holder.waitForStarted(5000));
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += holder.readAllStandardOutput()).contains("holding"), 20000);
+        // The holder answers no "show" (it sleeps) and dies while the second start waits for it.
+        QTimer::singleShot(300, &holder, [&holder] { holder.kill(); });
+        ScriptedMessageAnswers answers;
+        SingleInstanceGuard second(QStringLiteral("deVudu-Kestrel"), folder());
+        QVERIFY(StartAsFirstInstance(second, 1500));
+        QCOMPARE(second.role(), SingleInstanceGuard::Role::First);
+        QVERIFY(second.isListening());
+        QVERIFY(answers.shown().isEmpty());
+        holder.waitForFinished(5000);
     }
 
     // Run only as the other process of the tests above.
