@@ -14,22 +14,60 @@ using Storage = KestrelSettingsValues::Storage;
 
 // The order the settings window writes the file in.
 constexpr SettingKey kWriteOrder[] = {
-    K::SenderId, K::SenderIdType, K::ShopId, K::ShopType, K::SumOrNot, K::ShopName, K::ShopPlace,
-    K::BizName, K::BizPlace, K::LqShop,
-    K::Split1, K::SplitLog,
-    K::ServerType1, K::ServerType2, K::ServerType3,
-    K::RegistLocalDBName, K::Brows2ServerDBName, K::RegistServerDBName, K::BrowseServerDBName,
-    K::DataDBID, K::GoodsDBID, K::ShopDBID, K::QnDbUser, K::QnDbPass,
-    K::ParentDbUser, K::ParentDbPass,
-    K::BackupFolder, K::ClientCert, K::MasterDBName, K::MasterUser, K::MasterPass,
-    K::SendTestServer, K::Tray, K::JANCD, K::VJWKey,
-    K::ConsumAutoPrintOut, K::GoodsAutoPrintOut, K::PaperSize,
-    K::CustomerD, K::KB,
+    K::SenderId,
+    K::SenderIdType,
+    K::ShopId,
+    K::ShopType,
+    K::SumOrNot,
+    K::ShopName,
+    K::ShopPlace,
+    K::BizName,
+    K::BizPlace,
+    K::LqShop,
+    K::Split1,
+    K::SplitLog,
+    K::ServerType1,
+    K::ServerType2,
+    K::ServerType3,
+    K::RegistLocalDBName,
+    K::Brows2ServerDBName,
+    K::RegistServerDBName,
+    K::BrowseServerDBName,
+    K::DataDBID,
+    K::GoodsDBID,
+    K::ShopDBID,
+    K::QnDbUser,
+    K::QnDbPass,
+    K::ParentDbUser,
+    K::ParentDbPass,
+    K::BackupFolder,
+    K::ClientCert,
+    K::MasterDBName,
+    K::MasterUser,
+    K::MasterPass,
+    K::SendTestServer,
+    K::Tray,
+    K::JANCD,
+    K::VJWKey,
+    K::ConsumAutoPrintOut,
+    K::GoodsAutoPrintOut,
+    K::PaperSize,
+    K::CustomerD,
+    K::KB,
     K::ReceiptSumCulc,
-    K::Tax1, K::Tax2, K::TaxCulc,
+    K::Tax1,
+    K::Tax2,
+    K::TaxCulc,
     K::CodeUpdate,
-    K::EndpointProduction, K::EndpointTest, K::EndpointOnlineCheck, K::EndpointVJW, K::EndpointUpdate,
-    K::EndpointCAFile, K::EndpointHelp, K::EndpointClientCertInfo, K::EndpointTestSchedule,
+    K::EndpointProduction,
+    K::EndpointTest,
+    K::EndpointOnlineCheck,
+    K::EndpointVJW,
+    K::EndpointUpdate,
+    K::EndpointCAFile,
+    K::EndpointHelp,
+    K::EndpointClientCertInfo,
+    K::EndpointTestSchedule,
 };
 
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
@@ -45,13 +83,21 @@ bool isModeKey(SettingKey key)
     return key == K::ServerType1 || key == K::ServerType2 || key == K::ServerType3;
 }
 
-QString section(SettingKey key) { return QString::fromLatin1(KestrelSettingsValues::info(key).section); }
-QString name(SettingKey key) { return QString::fromLatin1(KestrelSettingsValues::info(key).name); }
+QString section(SettingKey key)
+{
+    return QString::fromLatin1(KestrelSettingsValues::info(key).section);
+}
+QString name(SettingKey key)
+{
+    return QString::fromLatin1(KestrelSettingsValues::info(key).name);
+}
 
 } // namespace
 
 KestrelSettings::KestrelSettings(QString iniPath, ProtectedText protector, QObject *parent)
-    : QObject(parent), m_iniPath(std::move(iniPath)), m_protector(std::move(protector))
+    : QObject(parent)
+    , m_iniPath(std::move(iniPath))
+    , m_protector(std::move(protector))
 {
 }
 
@@ -61,8 +107,8 @@ KestrelSettings *KestrelSettings::instance()
 {
     auto &settings = programSettings();
     if (!settings) {
-        settings = std::make_unique<KestrelSettings>(KestrelDataFolder() + QStringLiteral("/Kestrel.ini"),
-                                                     ProtectedText::forCurrentUser());
+        settings = std::make_unique<KestrelSettings>(
+            KestrelDataFolder() + QStringLiteral("/Kestrel.ini"), ProtectedText::forCurrentUser());
     }
     return settings.get();
 }
@@ -71,7 +117,7 @@ KestrelSettings *KestrelSettings::createTempInstance()
 {
     auto dir = std::make_unique<QTemporaryDir>();
     auto settings = std::make_unique<KestrelSettings>(dir->filePath(QStringLiteral("Kestrel.ini")),
-                                                      ProtectedText(dir->filePath(QStringLiteral("password.key"))));
+        ProtectedText(dir->filePath(QStringLiteral("password.key"))));
     settings->m_tempDir = std::move(dir);
     programSettings() = std::move(settings);
     return programSettings().get();
@@ -93,7 +139,7 @@ void KestrelSettings::set(SettingKey key, const QVariant &value)
 {
     const QVariant normal = KestrelSettingsValues::normalized(key, value);
     if (isModeKey(key) && normal.toBool()) {
-        for (SettingKey other : {K::ServerType1, K::ServerType2, K::ServerType3}) {
+        for (SettingKey other : { K::ServerType1, K::ServerType2, K::ServerType3 }) {
             if (other != key)
                 assign(other, false);
         }
@@ -106,11 +152,17 @@ void KestrelSettings::set(SettingKey key, const QVariant &value)
 void KestrelSettings::setDbMode(DbMode mode)
 {
     switch (mode) {
-    case DbMode::MainPc: set(K::ServerType1, true); break;
-    case DbMode::OtherPc: set(K::ServerType2, true); break;
-    case DbMode::HqBrowse: set(K::ServerType3, true); break;
+    case DbMode::MainPc:
+        set(K::ServerType1, true);
+        break;
+    case DbMode::OtherPc:
+        set(K::ServerType2, true);
+        break;
+    case DbMode::HqBrowse:
+        set(K::ServerType3, true);
+        break;
     case DbMode::None:
-        for (SettingKey key : {K::ServerType1, K::ServerType2, K::ServerType3})
+        for (SettingKey key : { K::ServerType1, K::ServerType2, K::ServerType3 })
             set(key, false);
         break;
     }
@@ -134,9 +186,13 @@ void KestrelSettings::load()
     for (std::size_t i = 0; i < KestrelSettingsValues::kCount; ++i) {
         const SettingKey key = SettingKey(i);
         switch (KestrelSettingsValues::info(key).storage) {
-        case Storage::Runtime: continue;
-        case Storage::Session: set(key, KestrelSettingsValues::defaultValue(key)); continue;
-        default: break;
+        case Storage::Runtime:
+            continue;
+        case Storage::Session:
+            set(key, KestrelSettingsValues::defaultValue(key));
+            continue;
+        default:
+            break;
         }
         const QVariant value = read(ini, key);
         if (KestrelSettingsValues::info(key).type == Type::Password)
@@ -153,7 +209,8 @@ QVariant KestrelSettings::read(const IniFile &ini, SettingKey key)
     const QString s = section(key);
     const QString n = name(key);
     switch (info.type) {
-    case Type::Boolean: return ini.readBool(s, n, fallback.toBool());
+    case Type::Boolean:
+        return ini.readBool(s, n, fallback.toBool());
     case Type::Integer: {
         const int value = ini.readInteger(s, n, fallback.toInt());
         if (info.maximum >= info.minimum && (value < info.minimum || value > info.maximum))
@@ -168,8 +225,10 @@ QVariant KestrelSettings::read(const IniFile &ini, SettingKey key)
         const QDate date = QDate::fromString(ini.readString(s, n).trimmed(), QStringLiteral("yyyy/M/d"));
         return date.isValid() ? QVariant(date) : fallback;
     }
-    case Type::Text: return ini.readString(s, n, fallback.toString());
-    case Type::Password: break;
+    case Type::Text:
+        return ini.readString(s, n, fallback.toString());
+    case Type::Password:
+        break;
     }
 
     const QString stored = ini.readString(s, n);
@@ -183,7 +242,7 @@ QVariant KestrelSettings::read(const IniFile &ini, SettingKey key)
             m_unreadable.insert(int(key), stored);
             return QString();
         }
-        m_protectedForms.insert(int(key), {*plain, stored});
+        m_protectedForms.insert(int(key), { *plain, stored });
         return *plain;
     }
     if (key == K::ParentDbPass)
@@ -218,12 +277,23 @@ void KestrelSettings::write(IniFile &ini, SettingKey key)
         return; // the program never changes it; an edit made meanwhile stays
     const QVariant v = value(key);
     switch (KestrelSettingsValues::info(key).type) {
-    case Type::Boolean: ini.writeBool(s, n, v.toBool()); return;
-    case Type::Integer: ini.writeInteger(s, n, v.toInt()); return;
-    case Type::Date: ini.writeString(s, n, v.toDate().toString(kDateFormat)); return;
-    case Type::Text: ini.writeString(s, n, v.toString()); return;
-    case Type::Password: ini.writeString(s, n, storedPassword(key)); return;
-    case Type::ExactTrue: return; // never written
+    case Type::Boolean:
+        ini.writeBool(s, n, v.toBool());
+        return;
+    case Type::Integer:
+        ini.writeInteger(s, n, v.toInt());
+        return;
+    case Type::Date:
+        ini.writeString(s, n, v.toDate().toString(kDateFormat));
+        return;
+    case Type::Text:
+        ini.writeString(s, n, v.toString());
+        return;
+    case Type::Password:
+        ini.writeString(s, n, storedPassword(key));
+        return;
+    case Type::ExactTrue:
+        return; // never written
     }
 }
 
@@ -236,6 +306,6 @@ QString KestrelSettings::storedPassword(SettingKey key)
     if (known != m_protectedForms.constEnd() && known->first == plain)
         return known->second;
     const QString stored = m_protector.protect(plain);
-    m_protectedForms.insert(int(key), {plain, stored});
+    m_protectedForms.insert(int(key), { plain, stored });
     return stored;
 }

@@ -23,8 +23,7 @@ class QTemporaryDir;
 //
 // Passwords are kept in memory as text and written only in the protected form of ProtectedText;
 // an older plain or scrambled value is read and protected at the next write.
-class KestrelSettings : public QObject
-{
+class KestrelSettings : public QObject {
     Q_OBJECT
 
 public:

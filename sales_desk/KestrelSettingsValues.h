@@ -11,39 +11,81 @@
 // live in memory only. The names in the file are in the table of KestrelSettingsValues::info.
 enum class SettingKey : int {
     // [TaxFree_Info]
-    SenderId, SenderIdType, ShopId, ShopType, SumOrNot, ShopName, ShopPlace, BizName, BizPlace, LqShop,
+    SenderId,
+    SenderIdType,
+    ShopId,
+    ShopType,
+    SumOrNot,
+    ShopName,
+    ShopPlace,
+    BizName,
+    BizPlace,
+    LqShop,
     // [Window]
-    Split1, SplitLog,
+    Split1,
+    SplitLog,
     // [DB] the three database modes, one checked at most
-    ServerType1, ServerType2, ServerType3,
-    RegistLocalDBName, Brows2ServerDBName, RegistServerDBName, BrowseServerDBName,
+    ServerType1,
+    ServerType2,
+    ServerType3,
+    RegistLocalDBName,
+    Brows2ServerDBName,
+    RegistServerDBName,
+    BrowseServerDBName,
     // [qnDB]
-    DataDBID, GoodsDBID, ShopDBID, QnDbUser, QnDbPass,
+    DataDBID,
+    GoodsDBID,
+    ShopDBID,
+    QnDbUser,
+    QnDbPass,
     // [ParentDB]
-    ParentDbUser, ParentDbPass,
+    ParentDbUser,
+    ParentDbPass,
     // [DB]
-    BackupFolder, ClientCert, NoEmbMode, MasterDBName, MasterUser, MasterPass,
+    BackupFolder,
+    ClientCert,
+    NoEmbMode,
+    MasterDBName,
+    MasterUser,
+    MasterPass,
     // [Printer] ConsumAutoPrintOut: the registration asks whether to print the consumables list
     // only while it is on
-    ConsumAutoPrintOut, GoodsAutoPrintOut, PaperSize,
+    ConsumAutoPrintOut,
+    GoodsAutoPrintOut,
+    PaperSize,
     // in memory: "国税庁サーバーへの送信停止", off at every start
     SendPause,
     // [Pro]
-    SendTestServer, Tray, JANCD, VJWKey,
+    SendTestServer,
+    Tray,
+    JANCD,
+    VJWKey,
     // [Display]
-    CustomerD, KB,
+    CustomerD,
+    KB,
     // [Printer]
     ReceiptSumCulc,
     // [UnitPrice]
-    Tax1, Tax2, TaxCulc,
+    Tax1,
+    Tax2,
+    TaxCulc,
     // [Update]
     CodeUpdate,
     // keys kept by their own windows: customer display, camera
-    CustomerDLock, CameraDev, CameraMirroring,
+    CustomerDLock,
+    CameraDev,
+    CameraMirroring,
     // [Endpoint] addresses; empty: not configured
-    EndpointProduction, EndpointTest, EndpointOnlineCheck, EndpointVJW, EndpointUpdate, EndpointCAFile,
+    EndpointProduction,
+    EndpointTest,
+    EndpointOnlineCheck,
+    EndpointVJW,
+    EndpointUpdate,
+    EndpointCAFile,
     // [Endpoint] pages the settings window opens in the browser
-    EndpointHelp, EndpointClientCertInfo, EndpointTestSchedule,
+    EndpointHelp,
+    EndpointClientCertInfo,
+    EndpointTestSchedule,
     // in memory: set while the main window asks whether to quit
     ThSendPause,
     // in memory: the settings window is shown (the worker threads pause meanwhile)
@@ -54,8 +96,7 @@ enum class SettingKey : int {
 enum class DbMode { None, MainPc, OtherPc, HqBrowse };
 
 // A plain copy of every setting: cheap to copy and safe to hand to a worker thread.
-class KestrelSettingsValues
-{
+class KestrelSettingsValues {
 public:
     enum class Type { Text, Integer, Boolean, Password, Date, ExactTrue };
     enum class Storage {
@@ -66,8 +107,7 @@ public:
         Session, // memory only, reset at each load
         Runtime, // memory only
     };
-    struct Info
-    {
+    struct Info {
         SettingKey key;
         const char *section; // empty for memory-only settings
         const char *name;

@@ -39,16 +39,17 @@ QByteArray PrinterSetupToBytes(const QPrinter &printer)
     const QPageLayout layout = printer.pageLayout();
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
-    const QJsonObject object{
-        {QStringLiteral("printer"), printer.printerName()},
-        {QStringLiteral("pageSize"), layout.pageSize().key()},
-        {QStringLiteral("pageWidthMm"), size.width()},
-        {QStringLiteral("pageHeightMm"), size.height()},
-        {QStringLiteral("orientation"), orientationName(layout.orientation())},
-        {QStringLiteral("marginsMm"), QJsonArray{margins.left(), margins.top(), margins.right(), margins.bottom()}},
-        {QStringLiteral("colorMode"), printer.colorMode() == QPrinter::Color ? QStringLiteral("color")
-                                                                            : QStringLiteral("grayscale")},
-        {QStringLiteral("duplex"), int(printer.duplex())},
+    const QJsonObject object {
+        { QStringLiteral("printer"), printer.printerName() },
+        { QStringLiteral("pageSize"), layout.pageSize().key() },
+        { QStringLiteral("pageWidthMm"), size.width() },
+        { QStringLiteral("pageHeightMm"), size.height() },
+        { QStringLiteral("orientation"), orientationName(layout.orientation()) },
+        { QStringLiteral("marginsMm"),
+            QJsonArray { margins.left(), margins.top(), margins.right(), margins.bottom() } },
+        { QStringLiteral("colorMode"),
+            printer.colorMode() == QPrinter::Color ? QStringLiteral("color") : QStringLiteral("grayscale") },
+        { QStringLiteral("duplex"), int(printer.duplex()) },
     };
     return kMagic + QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -57,7 +58,7 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
 {
     if (!bytes.startsWith(kMagic))
         return false;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(kMagic.size()), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return false;
@@ -90,19 +91,18 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
 
     QPageSize pageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
     const QPageLayout layout(pageSize,
-                             orientation.toString() == QLatin1String("landscape") ? QPageLayout::Landscape
-                                                                                  : QPageLayout::Portrait,
-                             QMarginsF(margins.at(0).toDouble(), margins.at(1).toDouble(), margins.at(2).toDouble(),
-                                       margins.at(3).toDouble()),
-                             QPageLayout::Millimeter);
+        orientation.toString() == QLatin1String("landscape") ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(margins.at(0).toDouble(), margins.at(1).toDouble(), margins.at(2).toDouble(),
+            margins.at(3).toDouble()),
+        QPageLayout::Millimeter);
     if (!layout.isValid())
         return false;
     if (!printerName.isEmpty())
         printer.setPrinterName(printerName);
     printer.setPageLayout(layout);
     printer.setColorMode(o.value(QStringLiteral("colorMode")).toString() == QLatin1String("grayscale")
-                             ? QPrinter::GrayScale
-                             : QPrinter::Color);
+            ? QPrinter::GrayScale
+            : QPrinter::Color);
     printer.setDuplex(QPrinter::DuplexMode(duplexMode));
     return true;
 }
@@ -112,7 +112,8 @@ void SavePrinterSetup(const QString &path)
     QSaveFile file(path);
     const QByteArray bytes = PrinterSetupToBytes(CurrentPrinter());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("プリンタ設定ファイル「%1」を書き込めません。\r\n%2").arg(path, file.errorString()));
+        throw AppError(QStringLiteral("プリンタ設定ファイル「%1」を書き込めません。\r\n%2")
+                           .arg(path, file.errorString()));
 }
 
 bool LoadPrinterSetup(const QString &path)

@@ -9,8 +9,7 @@ class TkstlProForm;
 
 // What the settings window calls in the parts built around it. Each part sets its entries once at
 // start-up (tests set their own); an entry not set does nothing.
-struct SettingsWindowHooks
-{
+struct SettingsWindowHooks {
     // Opens the main window's database connections for the checked mode; `sender` is the button
     // that asked (none at start-up), which decides whether success is announced.
     std::function<void(TkstlProForm &, QObject *sender)> openDatabases;

@@ -63,7 +63,8 @@ SettingsWindowHooks &TkstlProForm::hooks()
 }
 
 TkstlProForm::TkstlProForm(KestrelSettings *settings, QWidget *parent)
-    : QDialog(parent), m_settings(settings ? settings : KestrelSettings::instance())
+    : QDialog(parent)
+    , m_settings(settings ? settings : KestrelSettings::instance())
 {
     setObjectName(QStringLiteral("TkstlProForm"));
     setWindowTitle(QStringLiteral("Kestrel 設定"));
@@ -141,10 +142,14 @@ bool TkstlProForm::NoEmbMode() const
 QRadioButton *TkstlProForm::checkedModeButton() const
 {
     switch (m_settings->dbMode()) {
-    case DbMode::MainPc: return m_local;
-    case DbMode::OtherPc: return m_server;
-    case DbMode::HqBrowse: return m_browse;
-    case DbMode::None: break;
+    case DbMode::MainPc:
+        return m_local;
+    case DbMode::OtherPc:
+        return m_server;
+    case DbMode::HqBrowse:
+        return m_browse;
+    case DbMode::None:
+        break;
     }
     return nullptr;
 }
@@ -182,12 +187,12 @@ void TkstlProForm::buildWindow()
     m_pages = new QTabWidget;
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     const std::pair<QWidget *, QString> pages[] = {
-        {buildShopPage(), QStringLiteral("販売場・事業所情報")},
-        {buildCertificatePage(), QStringLiteral("クライアント証明書")},
-        {buildDatabasePage(), QStringLiteral("データベース設定")},
-        {buildOperationsPage(), QStringLiteral("データベース操作")},
-        {buildPrinterPage(), QStringLiteral("プリンタ")},
-        {buildAboutPage(), QStringLiteral("このソフトウェアに関して")},
+        { buildShopPage(), QStringLiteral("販売場・事業所情報") },
+        { buildCertificatePage(), QStringLiteral("クライアント証明書") },
+        { buildDatabasePage(), QStringLiteral("データベース設定") },
+        { buildOperationsPage(), QStringLiteral("データベース操作") },
+        { buildPrinterPage(), QStringLiteral("プリンタ") },
+        { buildAboutPage(), QStringLiteral("このソフトウェアに関して") },
     };
     for (const auto &[page, title] : pages)
         m_pages->addTab(page, title);
@@ -204,7 +209,8 @@ QLineEdit *TkstlProForm::lineEdit(const char *name, SettingKey key)
     auto *edit = new QLineEdit;
     edit->setObjectName(QString::fromLatin1(name));
     m_bound[key] = edit;
-    connect(edit, &QLineEdit::textChanged, this, [this, key](const QString &text) { m_settings->set(key, text); });
+    connect(edit, &QLineEdit::textChanged, this,
+        [this, key](const QString &text) { m_settings->set(key, text); });
     if (KestrelSettingsValues::info(key).type == KestrelSettingsValues::Type::Password) {
         edit->setEchoMode(QLineEdit::Password);
         edit->setStyleSheet(kPasswordStyle);
@@ -248,7 +254,8 @@ QRadioButton *TkstlProForm::modeButton(const char *name, const QString &text, Se
     auto *radio = new QRadioButton(text);
     radio->setObjectName(QString::fromLatin1(name));
     m_bound[key] = radio;
-    connect(radio, &QRadioButton::toggled, this, [this, key](bool checked) { m_settings->set(key, checked); });
+    connect(
+        radio, &QRadioButton::toggled, this, [this, key](bool checked) { m_settings->set(key, checked); });
     return radio;
 }
 
@@ -268,7 +275,7 @@ QWidget *TkstlProForm::buildShopPage()
 
     auto *senderId = lineEdit("senderIdLEdit", K::SenderId);
     auto *shopId = lineEdit("shopIdLEdit", K::ShopId);
-    for (QLineEdit *id : {senderId, shopId}) {
+    for (QLineEdit *id : { senderId, shopId }) {
         limitTyping(id, QStringLiteral("[0-9]{0,21}"));
         id->setPlaceholderText(QStringLiteral("21桁の数字"));
         connect(id, &QLineEdit::textChanged, this, [this, id] { idFieldChanged(id); });
@@ -283,24 +290,24 @@ QWidget *TkstlProForm::buildShopPage()
     limitTyping(bizName, QStringLiteral(".{0,50}"));
     limitTyping(bizPlace, QStringLiteral(".{0,50}"));
     shopName->setToolTip(QStringLiteral("半角カナは送信できないため自動的に全角カナへ変換されます。"));
-    for (QLineEdit *edit : {shopPlace, bizName, bizPlace})
+    for (QLineEdit *edit : { shopPlace, bizName, bizPlace })
         edit->setToolTip(QStringLiteral("半角カナは送信できないため自動的に全角に変換されます。"));
-    for (QLineEdit *edit : {shopName, shopPlace, bizName, bizPlace})
+    for (QLineEdit *edit : { shopName, shopPlace, bizName, bizPlace })
         edit->installEventFilter(this);
 
     form->addRow(caption(QStringLiteral("送信者識別符号"), senderId), senderId);
     auto *senderType = comboBox("senderIdTypeComboBox",
-                                {QStringLiteral("0:輸出物品販売場を経営する事業者、臨時販売場を設置する事業者"),
-                                 QStringLiteral("1:承認送信事業者")},
-                                K::SenderIdType);
+        { QStringLiteral("0:輸出物品販売場を経営する事業者、臨時販売場を設置する事業者"),
+            QStringLiteral("1:承認送信事業者") },
+        K::SenderIdType);
     form->addRow(caption(QStringLiteral("送信者区分"), senderType), senderType);
     form->addRow(caption(QStringLiteral("販売場識別符号"), shopId), shopId);
     auto *shopType = comboBox("shopTypeComboBox",
-                              {QStringLiteral("0:一般形輸出物品販売場"), QStringLiteral("1:手続委託型輸出物品販売場")},
-                              K::ShopType);
+        { QStringLiteral("0:一般形輸出物品販売場"), QStringLiteral("1:手続委託型輸出物品販売場") },
+        K::ShopType);
     form->addRow(caption(QStringLiteral("販売場区分"), shopType), shopType);
     auto *sumOrNot = comboBox("sumOrNotComboBox",
-                              {QStringLiteral("0:合計判定なし"), QStringLiteral("1:合計判定あり")}, K::SumOrNot);
+        { QStringLiteral("0:合計判定なし"), QStringLiteral("1:合計判定あり") }, K::SumOrNot);
     form->addRow(caption(QStringLiteral("合計判定"), sumOrNot), sumOrNot);
     form->addRow(caption(QStringLiteral("販売場名称"), shopName), shopName);
     form->addRow(caption(QStringLiteral("販売場所在地"), shopPlace), shopPlace);
@@ -325,8 +332,9 @@ QWidget *TkstlProForm::buildCertificatePage()
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
-    for (const auto &[name, text] : {std::pair{"ClientCertLoadButton", QStringLiteral("証明書（.p12）ファイル読み込み")},
-                                     std::pair{"ClientCertDateUpdateButton", QStringLiteral("有効期限読み込み")}}) {
+    for (const auto &[name, text] :
+        { std::pair { "ClientCertLoadButton", QStringLiteral("証明書（.p12）ファイル読み込み") },
+            std::pair { "ClientCertDateUpdateButton", QStringLiteral("有効期限読み込み") } }) {
         QPushButton *b = button(name, text);
         const QString key = QString::fromLatin1(name);
         connect(b, &QPushButton::clicked, this, [this, key] { runHookedButton(key); });
@@ -337,7 +345,8 @@ QWidget *TkstlProForm::buildCertificatePage()
     buttons->addStretch();
     layout->addLayout(buttons);
 
-    auto *link = new QLabel(QStringLiteral("<a href=\"cert\">クライアント証明書の更新について（国税庁サイト）</a>"));
+    auto *link
+        = new QLabel(QStringLiteral("<a href=\"cert\">クライアント証明書の更新について（国税庁サイト）</a>"));
     link->setObjectName(QStringLiteral("LinkLabel2"));
     connect(link, &QLabel::linkActivated, this, [this] { openLink(K::EndpointClientCertInfo); });
     layout->addWidget(link);
@@ -353,10 +362,12 @@ QWidget *TkstlProForm::buildDatabasePage()
 
     auto *modes = new QGroupBox(QStringLiteral("データベース接続モード"));
     auto *modeGrid = new QGridLayout(modes);
-    m_local = modeButton("Resist_LocalRadioButton", QStringLiteral("[登録モード]親PC　ローカルDBへ接続"), K::ServerType1);
-    m_server = modeButton("Resist_ServerRadioButton", QStringLiteral("[登録モード]子PC　親PCへ接続"), K::ServerType2);
-    m_browse = modeButton("Browse_ServerRadioButton", QStringLiteral("[本部閲覧モード]deVuduサーバーへ接続"),
-                          K::ServerType3);
+    m_local = modeButton(
+        "Resist_LocalRadioButton", QStringLiteral("[登録モード]親PC　ローカルDBへ接続"), K::ServerType1);
+    m_server = modeButton(
+        "Resist_ServerRadioButton", QStringLiteral("[登録モード]子PC　親PCへ接続"), K::ServerType2);
+    m_browse = modeButton(
+        "Browse_ServerRadioButton", QStringLiteral("[本部閲覧モード]deVuduサーバーへ接続"), K::ServerType3);
     m_localDbEdit = lineEdit("Resist_LocalDBLEdit", K::RegistLocalDBName);
     m_localDbEdit->installEventFilter(this);
     auto *serverDb = lineEdit("Resist_ServerDBLEdit", K::RegistServerDBName);
@@ -457,7 +468,8 @@ QWidget *TkstlProForm::buildOperationsPage()
     layout->addWidget(restore);
 
     auto *rebuild = hooked("honbuDataButton", QStringLiteral("deVuduサーバーの本部データより復旧"));
-    rebuild->setToolTip(QStringLiteral("deVuduサーバーへデータ転送している場合に、データ復旧できる可能性があります。"));
+    rebuild->setToolTip(
+        QStringLiteral("deVuduサーバーへデータ転送している場合に、データ復旧できる可能性があります。"));
     auto *dataFolder = button("Button4", QStringLiteral("データフォルダ参照"));
     connect(dataFolder, &QPushButton::clicked, this, &TkstlProForm::Button4Click);
     auto *row = new QHBoxLayout;
@@ -488,7 +500,8 @@ QWidget *TkstlProForm::buildPrinterPage()
     paper->setObjectName(QStringLiteral("PaperRadioGroup"));
     auto *paperLayout = new QVBoxLayout(paper);
     m_paperGroup = new QButtonGroup(paper);
-    const QString items[] = {QStringLiteral("A4"), QStringLiteral("レシート　幅58mm"), QStringLiteral("レシート　幅80mm")};
+    const QString items[]
+        = { QStringLiteral("A4"), QStringLiteral("レシート　幅58mm"), QStringLiteral("レシート　幅80mm") };
     for (int i = 0; i < 3; ++i) {
         auto *radio = new QRadioButton(items[i]);
         radio->setObjectName(QStringLiteral("PaperRadioButton%1").arg(i));
@@ -501,10 +514,10 @@ QWidget *TkstlProForm::buildPrinterPage()
     });
     layout->addWidget(paper);
     layout->addWidget(checkBox("ConsumCheckBox",
-                               QStringLiteral("データ登録時に「消耗品　品目数量リスト」を出力するか問い合わせする"),
-                               K::ConsumAutoPrintOut));
-    layout->addWidget(
-        checkBox("goodsprintCheckBox", QStringLiteral("データ登録時に「販売商品リスト」を出力する"), K::GoodsAutoPrintOut));
+        QStringLiteral("データ登録時に「消耗品　品目数量リスト」を出力するか問い合わせする"),
+        K::ConsumAutoPrintOut));
+    layout->addWidget(checkBox("goodsprintCheckBox",
+        QStringLiteral("データ登録時に「販売商品リスト」を出力する"), K::GoodsAutoPrintOut));
     layout->addStretch();
     return page;
 }
@@ -531,18 +544,22 @@ QWidget *TkstlProForm::buildBottomArea()
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *boxes = new QGridLayout;
-    boxes->addWidget(checkBox("SendPauseCheckBox", QStringLiteral("国税庁サーバーへの送信停止"), K::SendPause), 0, 0);
+    boxes->addWidget(
+        checkBox("SendPauseCheckBox", QStringLiteral("国税庁サーバーへの送信停止"), K::SendPause), 0, 0);
     auto *testRow = new QHBoxLayout;
-    testRow->addWidget(checkBox("TestServerCheckBox", QStringLiteral("国税庁サーバー テスト環境へ送信"), K::SendTestServer));
+    testRow->addWidget(
+        checkBox("TestServerCheckBox", QStringLiteral("国税庁サーバー テスト環境へ送信"), K::SendTestServer));
     auto *schedule = new QLabel(QStringLiteral("<a href=\"schedule\">テスト環境スケジュール(PDF)</a>"));
     schedule->setObjectName(QStringLiteral("LinkLabel4"));
     connect(schedule, &QLabel::linkActivated, this, [this] { openLink(K::EndpointTestSchedule); });
     testRow->addWidget(schedule);
     testRow->addStretch();
     boxes->addLayout(testRow, 1, 0);
-    boxes->addWidget(checkBox("CustomerDCheckBox", QStringLiteral("カスタマーディスプレー使用"), K::CustomerD), 2, 0);
-    boxes->addWidget(checkBox("ReceiptSumNEditCheckBox", QStringLiteral("レシート合計金額を自動入力"), K::ReceiptSumCulc),
-                     0, 1);
+    boxes->addWidget(
+        checkBox("CustomerDCheckBox", QStringLiteral("カスタマーディスプレー使用"), K::CustomerD), 2, 0);
+    boxes->addWidget(
+        checkBox("ReceiptSumNEditCheckBox", QStringLiteral("レシート合計金額を自動入力"), K::ReceiptSumCulc),
+        0, 1);
     boxes->addWidget(checkBox("TrayIconCheckBox", QStringLiteral("タスクトレーに常駐"), K::Tray), 1, 1);
     boxes->addWidget(checkBox("JANCDCheckBox", QStringLiteral("JANチェックデジット検証"), K::JANCD), 2, 1);
     layout->addLayout(boxes);
@@ -559,9 +576,9 @@ QWidget *TkstlProForm::buildBottomArea()
     layout->addLayout(dates);
 
     auto *maintenance = new QHBoxLayout;
-    for (const auto &[name, text] : {std::pair{"Button5", QStringLiteral("アップデート確認")},
-                                     std::pair{"Button8", QStringLiteral("各種設定コードを最新データへ更新")},
-                                     std::pair{"Button10", QStringLiteral("Visit Japan Web 2次元コード用公開鍵再取得")}}) {
+    for (const auto &[name, text] : { std::pair { "Button5", QStringLiteral("アップデート確認") },
+             std::pair { "Button8", QStringLiteral("各種設定コードを最新データへ更新") },
+             std::pair { "Button10", QStringLiteral("Visit Japan Web 2次元コード用公開鍵再取得") } }) {
         QPushButton *b = button(name, text);
         const QString key = QString::fromLatin1(name);
         connect(b, &QPushButton::clicked, this, [this, key] { runHookedButton(key); });
@@ -631,8 +648,9 @@ void TkstlProForm::settingChanged(SettingKey key)
 
 void TkstlProForm::showSendPauseWarning()
 {
-    AppMessageDlg(QStringLiteral("この設定は送信停止の解除忘れ防止のため\r\nKestrelを起動しなおすとチェックが外れます"),
-                  MsgKind::Warning, MsgButton::OK);
+    AppMessageDlg(
+        QStringLiteral("この設定は送信停止の解除忘れ防止のため\r\nKestrelを起動しなおすとチェックが外れます"),
+        MsgKind::Warning, MsgButton::OK);
 }
 
 void TkstlProForm::idFieldChanged(QLineEdit *edit)
@@ -648,17 +666,17 @@ void TkstlProForm::idFieldChanged(QLineEdit *edit)
 
 void TkstlProForm::updateEngineLabel()
 {
-    m_engineLabel->setText(NoEmbMode() ? QStringLiteral("Firebird Normal Server")
-                                       : QStringLiteral("Firebird Embedded Server"));
+    m_engineLabel->setText(
+        NoEmbMode() ? QStringLiteral("Firebird Normal Server") : QStringLiteral("Firebird Embedded Server"));
 }
 
 void TkstlProForm::Resist_LocalRadioButtonClick()
 {
     const bool main = m_local->isChecked();
     const auto find = [this](const char *name) { return findChild<QWidget *>(QString::fromLatin1(name)); };
-    for (const char *name : {"SendPauseCheckBox", "TestServerCheckBox", "Button8", "ClientCertLoadButton",
-                             "BackupGroupBox", "RestoreGroupBox", "honbuDataButton", "Resist_LocalDBLEdit",
-                             "Brows2_ServerDBLEdit"})
+    for (const char *name :
+        { "SendPauseCheckBox", "TestServerCheckBox", "Button8", "ClientCertLoadButton", "BackupGroupBox",
+            "RestoreGroupBox", "honbuDataButton", "Resist_LocalDBLEdit", "Brows2_ServerDBLEdit" })
         find(name)->setEnabled(main);
     // Outside the main PC the test box keeps its check: going back to the main PC must not turn
     // sending to production unnoticed. Only the main PC sends, so it has no effect meanwhile.
@@ -707,8 +725,8 @@ void TkstlProForm::Button3Click()
 
 void TkstlProForm::Button1Click()
 {
-    if (AppMessageDlg(QStringLiteral("ブラウザでKestrelのドキュメントページを開きます。"), MsgKind::Information,
-                      MsgButton::OK | MsgButton::Cancel)
+    if (AppMessageDlg(QStringLiteral("ブラウザでKestrelのドキュメントページを開きます。"),
+            MsgKind::Information, MsgButton::OK | MsgButton::Cancel)
         == MsgButton::OK)
         openLink(K::EndpointHelp);
 }
@@ -717,7 +735,8 @@ void TkstlProForm::openLink(SettingKey address)
 {
     const QUrl url(m_settings->text(address), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-        AppMessageDlg(QStringLiteral("リンク先のアドレスが設定されていません。"), MsgKind::Information, MsgButton::OK);
+        AppMessageDlg(
+            QStringLiteral("リンク先のアドレスが設定されていません。"), MsgKind::Information, MsgButton::OK);
         return;
     }
     QDesktopServices::openUrl(url);
@@ -727,7 +746,8 @@ void TkstlProForm::Button4Click()
 {
     const QString base = AppDataFolder();
     if (base.isEmpty()) {
-        AppMessageDlg(QStringLiteral("ユーザーのデータフォルダーが見つかりません。"), MsgKind::Error, MsgButton::OK);
+        AppMessageDlg(
+            QStringLiteral("ユーザーのデータフォルダーが見つかりません。"), MsgKind::Error, MsgButton::OK);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(base + QStringLiteral("/deVudu")));
@@ -762,8 +782,9 @@ void TkstlProForm::hideEvent(QHideEvent *event)
         return;
     m_settings->set(K::SettingsWindowShown, false);
     if (checkedModeButton() != m_prevDbCheckObject) {
-        AppMessageDlg(QStringLiteral("データーベース接続モードの選択が変更されています。接続を切り替えます。"),
-                      MsgKind::Information, MsgButton::OK);
+        AppMessageDlg(
+            QStringLiteral("データーベース接続モードの選択が変更されています。接続を切り替えます。"),
+            MsgKind::Information, MsgButton::OK);
         DBOpenButtonClick(m_closeButton);
     }
 }

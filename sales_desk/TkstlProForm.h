@@ -23,8 +23,7 @@ class QTabWidget;
 // set from code moves the control and runs the same action as the user's change. It reads
 // "Kestrel.ini" and the printer file when it is created, writes them back on "閉じる" and when it
 // is destroyed, and opens the databases for the chosen mode.
-class TkstlProForm : public QDialog
-{
+class TkstlProForm : public QDialog {
     Q_OBJECT
 
 public:

@@ -33,7 +33,10 @@ AppError keyError(const QString &path)
 
 } // namespace
 
-ProtectedText::ProtectedText(QString keyFile) : m_keyFile(std::move(keyFile)) {}
+ProtectedText::ProtectedText(QString keyFile)
+    : m_keyFile(std::move(keyFile))
+{
+}
 
 ProtectedText ProtectedText::forCurrentUser()
 {
@@ -106,10 +109,12 @@ QString ProtectedText::protect(const QString &plain) const
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
         && EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, k, iv) == 1
         && EVP_EncryptUpdate(ctx.get(), nullptr, &length,
-                             reinterpret_cast<const unsigned char *>(kAssociatedData.constData()),
-                             int(kAssociatedData.size())) == 1
-        && EVP_EncryptUpdate(ctx.get(), out, &length, reinterpret_cast<const unsigned char *>(data.constData()),
-                             int(data.size())) == 1
+               reinterpret_cast<const unsigned char *>(kAssociatedData.constData()),
+               int(kAssociatedData.size()))
+            == 1
+        && EVP_EncryptUpdate(ctx.get(), out, &length,
+               reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()))
+            == 1
         && EVP_EncryptFinal_ex(ctx.get(), out + length, &finalLength) == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, out + data.size()) == 1;
     if (!ok || length + finalLength != data.size())
@@ -121,8 +126,8 @@ std::optional<QString> ProtectedText::unprotect(const QString &stored) const
 {
     if (!isProtected(stored))
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(kPrefix.size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.mid(kPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < kNonceSize + kTagSize)
         return std::nullopt;
     const auto key = readKey();
@@ -141,11 +146,13 @@ std::optional<QString> ProtectedText::unprotect(const QString &stored) const
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
     const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1
-        && EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                              reinterpret_cast<const unsigned char *>(key->constData()), iv) == 1
+        && EVP_DecryptInit_ex(
+               ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key->constData()), iv)
+            == 1
         && EVP_DecryptUpdate(ctx.get(), nullptr, &length,
-                             reinterpret_cast<const unsigned char *>(kAssociatedData.constData()),
-                             int(kAssociatedData.size())) == 1
+               reinterpret_cast<const unsigned char *>(kAssociatedData.constData()),
+               int(kAssociatedData.size()))
+            == 1
         && EVP_DecryptUpdate(ctx.get(), out, &length, cipher, cipherSize) == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1
         && EVP_DecryptFinal_ex(ctx.get(), out + length, &finalLength) == 1;

@@ -8,8 +8,7 @@
 // read them back: AES-256-GCM under a random key kept in a file of mode 0600 in the user's data
 // folder. A protected value is the prefix kPrefix followed by base64 of nonce, cipher text and tag,
 // so it can always be told apart from an older plain or scrambled value.
-class ProtectedText
-{
+class ProtectedText {
 public:
     static inline const QString kPrefix = QStringLiteral("{AESGCM}");
 

@@ -29,8 +29,7 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
-class TestKestrelSettings : public QObject
-{
+class TestKestrelSettings : public QObject {
     Q_OBJECT
 
 private:
@@ -50,23 +49,38 @@ private slots:
         const QString data = AppDataFolder();
         QVERIFY(!data.isEmpty());
         const QList<std::tuple<const char *, const char *, QString>> expected = {
-            {"TaxFree_Info", "senderId", QString()}, {"TaxFree_Info", "senderIdType", QStringLiteral("0")},
-            {"TaxFree_Info", "shopId", QString()}, {"TaxFree_Info", "shopType", QStringLiteral("0")},
-            {"TaxFree_Info", "sumOrNot", QStringLiteral("0")}, {"TaxFree_Info", "shopName", QString()},
-            {"TaxFree_Info", "lqShop", QStringLiteral("0")}, {"Window", "Split1", QStringLiteral("300")},
-            {"Window", "Split_log", QStringLiteral("350")}, {"DB", "ServerType1", QStringLiteral("1")},
-            {"DB", "ServerType2", QStringLiteral("0")}, {"DB", "ServerType3", QStringLiteral("0")},
-            {"DB", "RegistLocalDBName", data + QStringLiteral("/deVudu/DB/")},
-            {"DB", "BackupFolder", data + QStringLiteral("/deVudu/db-backup/")},
-            {"DB", "MasterUser", QStringLiteral("VJJVCHF_TPFAMP_HRUW")}, {"DB", "MasterPass", QString()},
-            {"ParentDB", "USER", QStringLiteral("SYSDBA")}, {"ParentDB", "PASS", QString()},
-            {"qnDB", "PASS", QString()}, {"Pro", "Send_TestServer", QStringLiteral("0")},
-            {"Pro", "Tray", QStringLiteral("0")}, {"Printer", "ConsumAutoPrintOut", QStringLiteral("1")},
-            {"Printer", "GoodsAutoPrintOut", QStringLiteral("0")}, {"Printer", "PaperSize", QStringLiteral("0")},
-            {"Display", "CustomerD", QStringLiteral("0")}, {"Display", "KB", QStringLiteral("0")},
-            {"UnitPrice", "Tax1", QStringLiteral("10")}, {"UnitPrice", "Tax2", QStringLiteral("8")},
-            {"UnitPrice", "TaxCulc", QStringLiteral("1")}, {"Update", "Code", QStringLiteral("2020/10/01")},
-            {"Endpoint", "Production", QString()}, {"Endpoint", "CAFile", QString()},
+            { "TaxFree_Info", "senderId", QString() },
+            { "TaxFree_Info", "senderIdType", QStringLiteral("0") },
+            { "TaxFree_Info", "shopId", QString() },
+            { "TaxFree_Info", "shopType", QStringLiteral("0") },
+            { "TaxFree_Info", "sumOrNot", QStringLiteral("0") },
+            { "TaxFree_Info", "shopName", QString() },
+            { "TaxFree_Info", "lqShop", QStringLiteral("0") },
+            { "Window", "Split1", QStringLiteral("300") },
+            { "Window", "Split_log", QStringLiteral("350") },
+            { "DB", "ServerType1", QStringLiteral("1") },
+            { "DB", "ServerType2", QStringLiteral("0") },
+            { "DB", "ServerType3", QStringLiteral("0") },
+            { "DB", "RegistLocalDBName", data + QStringLiteral("/deVudu/DB/") },
+            { "DB", "BackupFolder", data + QStringLiteral("/deVudu/db-backup/") },
+            { "DB", "MasterUser", QStringLiteral("VJJVCHF_TPFAMP_HRUW") },
+            { "DB", "MasterPass", QString() },
+            { "ParentDB", "USER", QStringLiteral("SYSDBA") },
+            { "ParentDB", "PASS", QString() },
+            { "qnDB", "PASS", QString() },
+            { "Pro", "Send_TestServer", QStringLiteral("0") },
+            { "Pro", "Tray", QStringLiteral("0") },
+            { "Printer", "ConsumAutoPrintOut", QStringLiteral("1") },
+            { "Printer", "GoodsAutoPrintOut", QStringLiteral("0") },
+            { "Printer", "PaperSize", QStringLiteral("0") },
+            { "Display", "CustomerD", QStringLiteral("0") },
+            { "Display", "KB", QStringLiteral("0") },
+            { "UnitPrice", "Tax1", QStringLiteral("10") },
+            { "UnitPrice", "Tax2", QStringLiteral("8") },
+            { "UnitPrice", "TaxCulc", QStringLiteral("1") },
+            { "Update", "Code", QStringLiteral("2020/10/01") },
+            { "Endpoint", "Production", QString() },
+            { "Endpoint", "CAFile", QString() },
         };
         for (const auto &[section, key, value] : expected) {
             const QString s = QString::fromLatin1(section), k = QString::fromLatin1(key);
@@ -74,14 +88,14 @@ private slots:
             QCOMPARE(ini.readString(s, k), value);
         }
         QCOMPARE(ini.sections(),
-                 QStringList({"TaxFree_Info", "Window", "DB", "qnDB", "ParentDB", "Pro", "Printer", "Display",
-                              "UnitPrice", "Update", "Endpoint"}));
+            QStringList({ "TaxFree_Info", "Window", "DB", "qnDB", "ParentDB", "Pro", "Printer", "Display",
+                "UnitPrice", "Update", "Endpoint" }));
         QCOMPARE(ini.keys(QStringLiteral("DB")),
-                 QStringList({"ServerType1", "ServerType2", "ServerType3", "RegistLocalDBName",
-                              "Brows2ServerDBName", "RegistServerDBName", "BrowseServerDBName", "BackupFolder",
-                              "ClientCert", "MasterDBName", "MasterUser", "MasterPass"}));
+            QStringList({ "ServerType1", "ServerType2", "ServerType3", "RegistLocalDBName",
+                "Brows2ServerDBName", "RegistServerDBName", "BrowseServerDBName", "BackupFolder",
+                "ClientCert", "MasterDBName", "MasterUser", "MasterPass" }));
         QCOMPARE(ini.keys(QStringLiteral("Printer")),
-                 QStringList({"ConsumAutoPrintOut", "GoodsAutoPrintOut", "PaperSize", "ReceiptSumCulc"}));
+            QStringList({ "ConsumAutoPrintOut", "GoodsAutoPrintOut", "PaperSize", "ReceiptSumCulc" }));
         // Never written by the settings window: read-only, in memory only, or kept by other windows.
         QVERIFY(!ini.valueExists(QStringLiteral("DB"), QStringLiteral("No_Emb_Mode")));
         QVERIFY(!ini.sectionExists(QStringLiteral("OCR")));
@@ -94,51 +108,58 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("key");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("bool 2") << QByteArray("[TaxFree_Info]\nlqShop=2\n") << int(K::LqShop) << QVariant(true);
+        QTest::newRow("bool 2") << QByteArray("[TaxFree_Info]\nlqShop=2\n") << int(K::LqShop)
+                                << QVariant(true);
         QTest::newRow("bool -1") << QByteArray("[Pro]\nTray=-1\n") << int(K::Tray) << QVariant(true);
-        QTest::newRow("bool True is no number") << QByteArray("[TaxFree_Info]\nlqShop=True\n") << int(K::LqShop)
-                                                << QVariant(false);
+        QTest::newRow("bool True is no number")
+            << QByteArray("[TaxFree_Info]\nlqShop=True\n") << int(K::LqShop) << QVariant(false);
         QTest::newRow("bool True keeps default on") << QByteArray("[Printer]\nConsumAutoPrintOut=True\n")
                                                     << int(K::ConsumAutoPrintOut) << QVariant(true);
         QTest::newRow("bool 0 turns default off") << QByteArray("[Printer]\nConsumAutoPrintOut=0\n")
                                                   << int(K::ConsumAutoPrintOut) << QVariant(false);
-        QTest::newRow("bool empty") << QByteArray("[Printer]\nConsumAutoPrintOut=\n") << int(K::ConsumAutoPrintOut)
-                                    << QVariant(true);
-        QTest::newRow("int not a number") << QByteArray("[UnitPrice]\nTax1=ten\n") << int(K::Tax1) << QVariant(10);
-        QTest::newRow("int with blanks") << QByteArray("[UnitPrice]\nTax1 = 12 \n") << int(K::Tax1) << QVariant(12);
-        QTest::newRow("int too large") << QByteArray("[UnitPrice]\nTax2=99999999999\n") << int(K::Tax2)
-                                       << QVariant(8);
-        QTest::newRow("int fraction") << QByteArray("[Window]\nSplit1=1.5\n") << int(K::Split1) << QVariant(300);
-        QTest::newRow("int hex as the old reader took it") << QByteArray("[Window]\nSplit_log=$20\n")
-                                                           << int(K::SplitLog) << QVariant(32);
-        QTest::newRow("paper outside the items") << QByteArray("[Printer]\nPaperSize=3\n") << int(K::PaperSize)
-                                                 << QVariant(0);
-        QTest::newRow("paper last item") << QByteArray("[Printer]\nPaperSize=2\n") << int(K::PaperSize)
-                                         << QVariant(2);
-        QTest::newRow("tax item negative") << QByteArray("[UnitPrice]\nTaxCulc=-1\n") << int(K::TaxCulc)
-                                           << QVariant(1);
-        QTest::newRow("combo item 1") << QByteArray("[TaxFree_Info]\nsenderIdType=1\n") << int(K::SenderIdType)
-                                      << QVariant(1);
-        QTest::newRow("no_emb 1") << QByteArray("[DB]\nNo_Emb_Mode=1\n") << int(K::NoEmbMode) << QVariant(true);
+        QTest::newRow("bool empty") << QByteArray("[Printer]\nConsumAutoPrintOut=\n")
+                                    << int(K::ConsumAutoPrintOut) << QVariant(true);
+        QTest::newRow("int not a number")
+            << QByteArray("[UnitPrice]\nTax1=ten\n") << int(K::Tax1) << QVariant(10);
+        QTest::newRow("int with blanks")
+            << QByteArray("[UnitPrice]\nTax1 = 12 \n") << int(K::Tax1) << QVariant(12);
+        QTest::newRow("int too large")
+            << QByteArray("[UnitPrice]\nTax2=99999999999\n") << int(K::Tax2) << QVariant(8);
+        QTest::newRow("int fraction")
+            << QByteArray("[Window]\nSplit1=1.5\n") << int(K::Split1) << QVariant(300);
+        QTest::newRow("int hex as the old reader took it")
+            << QByteArray("[Window]\nSplit_log=$20\n") << int(K::SplitLog) << QVariant(32);
+        QTest::newRow("paper outside the items")
+            << QByteArray("[Printer]\nPaperSize=3\n") << int(K::PaperSize) << QVariant(0);
+        QTest::newRow("paper last item")
+            << QByteArray("[Printer]\nPaperSize=2\n") << int(K::PaperSize) << QVariant(2);
+        QTest::newRow("tax item negative")
+            << QByteArray("[UnitPrice]\nTaxCulc=-1\n") << int(K::TaxCulc) << QVariant(1);
+        QTest::newRow("combo item 1")
+            << QByteArray("[TaxFree_Info]\nsenderIdType=1\n") << int(K::SenderIdType) << QVariant(1);
+        QTest::newRow("no_emb 1") << QByteArray("[DB]\nNo_Emb_Mode=1\n") << int(K::NoEmbMode)
+                                  << QVariant(true);
         QTest::newRow("no_emb True") << QByteArray("[DB]\nNo_Emb_Mode=True\n") << int(K::NoEmbMode)
                                      << QVariant(true);
-        QTest::newRow("no_emb true lower case") << QByteArray("[DB]\nNo_Emb_Mode=true\n") << int(K::NoEmbMode)
-                                                << QVariant(false);
-        QTest::newRow("no_emb 2") << QByteArray("[DB]\nNo_Emb_Mode=2\n") << int(K::NoEmbMode) << QVariant(false);
+        QTest::newRow("no_emb true lower case")
+            << QByteArray("[DB]\nNo_Emb_Mode=true\n") << int(K::NoEmbMode) << QVariant(false);
+        QTest::newRow("no_emb 2") << QByteArray("[DB]\nNo_Emb_Mode=2\n") << int(K::NoEmbMode)
+                                  << QVariant(false);
         QTest::newRow("date short") << QByteArray("[Update]\nCode=2024/4/1\n") << int(K::CodeUpdate)
                                     << QVariant(QDate(2024, 4, 1));
         QTest::newRow("date padded") << QByteArray("[Update]\nCode=2023/12/05\n") << int(K::CodeUpdate)
                                      << QVariant(QDate(2023, 12, 5));
         QTest::newRow("date other format") << QByteArray("[Update]\nCode=2024-04-01\n") << int(K::CodeUpdate)
                                            << QVariant(QDate(2020, 10, 1));
-        QTest::newRow("date impossible") << QByteArray("[Update]\nCode=2024/2/30\n") << int(K::CodeUpdate)
-                                         << QVariant(QDate(2020, 10, 1));
-        QTest::newRow("keys without case") << QByteArray("[taxfree_info]\nSHOPNAME=東京店\n") << int(K::ShopName)
-                                           << QVariant(QStringLiteral("東京店"));
-        QTest::newRow("empty text stays empty") << QByteArray("[ParentDB]\nUSER=\n") << int(K::ParentDbUser)
-                                                << QVariant(QString());
+        QTest::newRow("date impossible")
+            << QByteArray("[Update]\nCode=2024/2/30\n") << int(K::CodeUpdate) << QVariant(QDate(2020, 10, 1));
+        QTest::newRow("keys without case") << QByteArray("[taxfree_info]\nSHOPNAME=東京店\n")
+                                           << int(K::ShopName) << QVariant(QStringLiteral("東京店"));
+        QTest::newRow("empty text stays empty")
+            << QByteArray("[ParentDB]\nUSER=\n") << int(K::ParentDbUser) << QVariant(QString());
         QTest::newRow("endpoint") << QByteArray("[Endpoint]\nTest=https://127.0.0.1:8443\n")
-                                  << int(K::EndpointTest) << QVariant(QStringLiteral("https://127.0.0.1:8443"));
+                                  << int(K::EndpointTest)
+                                  << QVariant(QStringLiteral("https://127.0.0.1:8443"));
     }
     void oddValues()
     {
@@ -156,9 +177,11 @@ private slots:
         QTest::addColumn<DbMode>("mode");
         QTest::newRow("missing") << QByteArray() << DbMode::MainPc;
         QTest::newRow("other PC") << QByteArray("[DB]\nServerType1=0\nServerType2=1\n") << DbMode::OtherPc;
-        QTest::newRow("later one wins") << QByteArray("[DB]\nServerType1=1\nServerType2=1\n") << DbMode::OtherPc;
+        QTest::newRow("later one wins")
+            << QByteArray("[DB]\nServerType1=1\nServerType2=1\n") << DbMode::OtherPc;
         QTest::newRow("browse") << QByteArray("[DB]\nServerType1=0\nServerType3=1\n") << DbMode::HqBrowse;
-        QTest::newRow("none") << QByteArray("[DB]\nServerType1=0\nServerType2=0\nServerType3=0\n") << DbMode::None;
+        QTest::newRow("none") << QByteArray("[DB]\nServerType1=0\nServerType2=0\nServerType3=0\n")
+                              << DbMode::None;
     }
     void modes()
     {
@@ -183,8 +206,9 @@ private slots:
         QVERIFY(settings->sendToTestServer());
         settings->setDbMode(DbMode::HqBrowse);
         settings->save();
-        QCOMPARE(IniFile(settings->fileName()).readString(QStringLiteral("Pro"), QStringLiteral("Send_TestServer")),
-                 QStringLiteral("1"));
+        QCOMPARE(IniFile(settings->fileName())
+                     .readString(QStringLiteral("Pro"), QStringLiteral("Send_TestServer")),
+            QStringLiteral("1"));
     }
 
     void plainPasswordsAreProtectedAtTheNextWrite_data()
@@ -198,9 +222,10 @@ private slots:
                                             << QStringLiteral("hq-secret") << QStringLiteral("hq-secret");
         QTest::newRow("master plain") << QByteArray("DB") << QByteArray("MasterPass") << int(K::MasterPass)
                                       << QStringLiteral("マスター") << QStringLiteral("マスター");
-        QTest::newRow("parent scrambled") << QByteArray("ParentDB") << QByteArray("PASS") << int(K::ParentDbPass)
-                                          << ScramblePassword(QStringLiteral("masterkey"), kParentDbPasswordKey)
-                                          << QStringLiteral("masterkey");
+        QTest::newRow("parent scrambled")
+            << QByteArray("ParentDB") << QByteArray("PASS") << int(K::ParentDbPass)
+            << ScramblePassword(QStringLiteral("masterkey"), kParentDbPasswordKey)
+            << QStringLiteral("masterkey");
     }
     void plainPasswordsAreProtectedAtTheNextWrite()
     {
@@ -214,16 +239,17 @@ private slots:
         QCOMPARE(settings->text(SettingKey(setting)), password);
 
         settings->save();
-        const QString written = IniFile(settings->fileName()).readString(QString::fromLatin1(section),
-                                                                         QString::fromLatin1(key));
+        const QString written = IniFile(settings->fileName())
+                                    .readString(QString::fromLatin1(section), QString::fromLatin1(key));
         QVERIFY(ProtectedText::isProtected(written));
         QVERIFY(!readFile(settings->fileName()).contains(password.toUtf8()));
         QVERIFY(!readFile(settings->fileName()).contains(stored.toUtf8()));
 
         // Saved again unchanged, the stored value stays as it was.
         settings->save();
-        QCOMPARE(IniFile(settings->fileName()).readString(QString::fromLatin1(section), QString::fromLatin1(key)),
-                 written);
+        QCOMPARE(
+            IniFile(settings->fileName()).readString(QString::fromLatin1(section), QString::fromLatin1(key)),
+            written);
 
         // Read back by this user.
         settings->set(SettingKey(setting), QString());
@@ -235,7 +261,8 @@ private slots:
     {
         settings->set(K::QnDbPass, QStringLiteral("hq-secret"));
         settings->save();
-        const QString written = IniFile(settings->fileName()).readString(QStringLiteral("qnDB"), QStringLiteral("PASS"));
+        const QString written
+            = IniFile(settings->fileName()).readString(QStringLiteral("qnDB"), QStringLiteral("PASS"));
 
         QTemporaryDir otherHome;
         ProtectedText otherKey(otherHome.filePath(QStringLiteral("password.key")));
@@ -246,7 +273,8 @@ private slots:
         // What it cannot read it leaves in the file, so the owner still has it.
         other.set(K::ShopName, QStringLiteral("別の店"));
         other.save();
-        QCOMPARE(IniFile(settings->fileName()).readString(QStringLiteral("qnDB"), QStringLiteral("PASS")), written);
+        QCOMPARE(IniFile(settings->fileName()).readString(QStringLiteral("qnDB"), QStringLiteral("PASS")),
+            written);
         settings->load();
         QCOMPARE(settings->text(K::QnDbPass), QStringLiteral("hq-secret"));
         // A new password typed by the other user replaces it.
@@ -259,8 +287,8 @@ private slots:
     void saveKeepsKeysOfOthers()
     {
         writeFile(settings->fileName(),
-                  "[DB]\nNo_Emb_Mode=1\n[Display]\nCustomerD_Lock=1\n[OCR]\nCameraDev=USB カメラ\n"
-                  "[Foreign]\nkey=value\n");
+            "[DB]\nNo_Emb_Mode=1\n[Display]\nCustomerD_Lock=1\n[OCR]\nCameraDev=USB カメラ\n"
+            "[Foreign]\nkey=value\n");
         settings->load();
         QVERIFY(settings->flag(K::NoEmbMode));
         QVERIFY(settings->flag(K::CustomerDLock));
@@ -268,12 +296,14 @@ private slots:
         settings->save();
         const IniFile ini(settings->fileName());
         QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("No_Emb_Mode")), QStringLiteral("1"));
-        QCOMPARE(ini.readString(QStringLiteral("OCR"), QStringLiteral("CameraDev")), QStringLiteral("USB カメラ"));
+        QCOMPARE(
+            ini.readString(QStringLiteral("OCR"), QStringLiteral("CameraDev")), QStringLiteral("USB カメラ"));
         QCOMPARE(ini.readString(QStringLiteral("Foreign"), QStringLiteral("key")), QStringLiteral("value"));
 
-        settings->saveKeys({K::CameraDev, K::NoEmbMode});
+        settings->saveKeys({ K::CameraDev, K::NoEmbMode });
         const IniFile again(settings->fileName());
-        QCOMPARE(again.readString(QStringLiteral("OCR"), QStringLiteral("CameraDev")), QStringLiteral("other"));
+        QCOMPARE(
+            again.readString(QStringLiteral("OCR"), QStringLiteral("CameraDev")), QStringLiteral("other"));
         QCOMPARE(again.readString(QStringLiteral("DB"), QStringLiteral("No_Emb_Mode")), QStringLiteral("1"));
     }
 
@@ -285,7 +315,7 @@ private slots:
         settings->save(); // still holding the empty value it read
         const IniFile ini(settings->fileName());
         QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("Production")),
-                 QStringLiteral("https://edited.example/"));
+            QStringLiteral("https://edited.example/"));
         QVERIFY(ini.valueExists(QStringLiteral("Endpoint"), QStringLiteral("OnlineCheck")));
         QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("OnlineCheck")), QString());
     }
@@ -310,7 +340,7 @@ private slots:
         QList<SettingKey> keys;
         for (const auto &args : spy)
             keys << args.at(0).value<SettingKey>();
-        QCOMPARE(keys, QList<SettingKey>({K::ServerType2, K::ServerType1, K::Tray}));
+        QCOMPARE(keys, QList<SettingKey>({ K::ServerType2, K::ServerType1, K::Tray }));
     }
 
     void sendPauseNeverSurvivesALoad()

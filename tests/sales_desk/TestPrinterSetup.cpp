@@ -8,8 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestPrinterSetup : public QObject
-{
+class TestPrinterSetup : public QObject {
     Q_OBJECT
 
 private slots:
@@ -19,10 +18,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("Kestrel.prn"));
         QPrinter &printer = CurrentPrinter();
         printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
-                                          QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter));
+            QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter));
         SavePrinterSetup(path);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-                                          QPageLayout::Millimeter));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
         QVERIFY(LoadPrinterSetup(path));
         const QPageLayout layout = printer.pageLayout();
         QCOMPARE(layout.pageSize().id(), QPageSize::A5);
@@ -35,8 +34,8 @@ private slots:
     void receiptPaper()
     {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(QPageLayout(QPageSize(QSizeF(80, 200), QPageSize::Millimeter), QPageLayout::Portrait,
-                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        printer.setPageLayout(QPageLayout(QPageSize(QSizeF(80, 200), QPageSize::Millimeter),
+            QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         QPrinter other(QPrinter::HighResolution);
         QVERIFY(PrinterSetupFromBytes(PrinterSetupToBytes(printer), other));
         const QSizeF size = other.pageLayout().pageSize().size(QPageSize::Millimeter);
@@ -54,14 +53,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("no object") << QByteArray("[1,2]");
-        QTest::newRow("zero width") << QByteArray("{\"printer\":\"\",\"pageWidthMm\":0,\"pageHeightMm\":297,"
-                                                  "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0,0],\"duplex\":0}");
-        QTest::newRow("three margins") << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
-                                                     "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0],\"duplex\":0}");
-        QTest::newRow("negative margin") << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
-                                                       "\"orientation\":\"portrait\",\"marginsMm\":[0,-1,0,0],\"duplex\":0}");
-        QTest::newRow("duplex out of range") << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
-                                                           "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0,0],\"duplex\":9}");
+        QTest::newRow("zero width") << QByteArray(
+            "{\"printer\":\"\",\"pageWidthMm\":0,\"pageHeightMm\":297,"
+            "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0,0],\"duplex\":0}");
+        QTest::newRow("three margins")
+            << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
+                          "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0],\"duplex\":0}");
+        QTest::newRow("negative margin")
+            << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
+                          "\"orientation\":\"portrait\",\"marginsMm\":[0,-1,0,0],\"duplex\":0}");
+        QTest::newRow("duplex out of range")
+            << QByteArray("{\"printer\":\"\",\"pageWidthMm\":210,\"pageHeightMm\":297,"
+                          "\"orientation\":\"portrait\",\"marginsMm\":[0,0,0,0],\"duplex\":9}");
     }
     void badValuesAreRefused()
     {

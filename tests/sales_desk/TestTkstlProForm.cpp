@@ -44,13 +44,11 @@ void leave(QWidget *widget)
 
 } // namespace
 
-class TestTkstlProForm : public QObject
-{
+class TestTkstlProForm : public QObject {
     Q_OBJECT
 
 private:
-    struct Connect
-    {
+    struct Connect {
         DbMode mode;
         QString sender;
         QByteArray fileAtConnect;
@@ -82,7 +80,8 @@ private slots:
         connects.clear();
         TkstlProForm::hooks() = {};
         TkstlProForm::hooks().openDatabases = [this](TkstlProForm &form, QObject *sender) {
-            connects.append({form.settings()->dbMode(), sender ? sender->objectName() : QString(), iniBytes()});
+            connects.append(
+                { form.settings()->dbMode(), sender ? sender->objectName() : QString(), iniBytes() });
         };
     }
     void cleanup()
@@ -105,7 +104,8 @@ private slots:
         QVERIFY(!child<QCheckBox>(form, "goodsprintCheckBox")->isChecked());
         QVERIFY(!child<QCheckBox>(form, "TrayIconCheckBox")->isChecked());
         QCOMPARE(child<QLineEdit>(form, "ParentDB_User_LEdit")->text(), QStringLiteral("SYSDBA"));
-        QCOMPARE(child<QLineEdit>(form, "Resist_LocalDBLEdit")->text(), AppDataFolder() + QStringLiteral("/deVudu/DB/"));
+        QCOMPARE(child<QLineEdit>(form, "Resist_LocalDBLEdit")->text(),
+            AppDataFolder() + QStringLiteral("/deVudu/DB/"));
         QCOMPARE(child<QLabel>(form, "NoEmbeddedLabel")->text(), QStringLiteral("Firebird Embedded Server"));
 
         form.show();
@@ -117,22 +117,25 @@ private slots:
         const IniFile ini(settings->fileName());
         QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("ServerType1")), QStringLiteral("1"));
         QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("BackupFolder")),
-                 AppDataFolder() + QStringLiteral("/deVudu/db-backup/"));
-        QCOMPARE(ini.readString(QStringLiteral("ParentDB"), QStringLiteral("USER")), QStringLiteral("SYSDBA"));
-        QCOMPARE(ini.readString(QStringLiteral("Printer"), QStringLiteral("ConsumAutoPrintOut")), QStringLiteral("1"));
+            AppDataFolder() + QStringLiteral("/deVudu/db-backup/"));
+        QCOMPARE(
+            ini.readString(QStringLiteral("ParentDB"), QStringLiteral("USER")), QStringLiteral("SYSDBA"));
+        QCOMPARE(ini.readString(QStringLiteral("Printer"), QStringLiteral("ConsumAutoPrintOut")),
+            QStringLiteral("1"));
         QCOMPARE(ini.readString(QStringLiteral("Printer"), QStringLiteral("PaperSize")), QStringLiteral("0"));
         QCOMPARE(ini.readString(QStringLiteral("UnitPrice"), QStringLiteral("Tax1")), QStringLiteral("10"));
         QCOMPARE(ini.readString(QStringLiteral("UnitPrice"), QStringLiteral("TaxCulc")), QStringLiteral("1"));
-        QCOMPARE(ini.readString(QStringLiteral("Update"), QStringLiteral("Code")), QStringLiteral("2020/10/01"));
+        QCOMPARE(
+            ini.readString(QStringLiteral("Update"), QStringLiteral("Code")), QStringLiteral("2020/10/01"));
         QCOMPARE(ini.readString(QStringLiteral("Display"), QStringLiteral("CustomerD")), QStringLiteral("0"));
     }
 
     void fileIsAppliedToTheControls()
     {
         writeFile(settings->fileName(),
-                  "[TaxFree_Info]\nsenderId=123456789012345678901\nshopType=1\nlqShop=1\nshopName=東京店\n"
-                  "[DB]\nServerType1=0\nServerType2=1\nNo_Emb_Mode=True\n[Pro]\nSend_TestServer=1\nTray=2\n"
-                  "[Printer]\nPaperSize=2\nConsumAutoPrintOut=0\n");
+            "[TaxFree_Info]\nsenderId=123456789012345678901\nshopType=1\nlqShop=1\nshopName=東京店\n"
+            "[DB]\nServerType1=0\nServerType2=1\nNo_Emb_Mode=True\n[Pro]\nSend_TestServer=1\nTray=2\n"
+            "[Printer]\nPaperSize=2\nConsumAutoPrintOut=0\n");
         TkstlProForm form(settings);
         QCOMPARE(child<QLineEdit>(form, "senderIdLEdit")->text(), QStringLiteral("123456789012345678901"));
         QCOMPARE(child<QComboBox>(form, "shopTypeComboBox")->currentIndex(), 1);
@@ -161,13 +164,14 @@ private slots:
         QTest::newRow("21 digits") << "senderIdLEdit" << digits21 << QString() << false;
         QTest::newRow("shop 21 digits") << "shopIdLEdit" << digits21 << QString() << false;
         QTest::newRow("shop 20 digits") << "shopIdLEdit" << digits21.left(20) << QString() << true;
-        QTest::newRow("letters are not typed") << "shopIdLEdit" << (digits21.left(20) + QStringLiteral("a")) << QString()
-                                               << true;
-        QTest::newRow("letter from the file") << "senderIdLEdit" << QString() << (digits21.left(20) + QStringLiteral("x"))
-                                              << true;
-        QTest::newRow("full-width digits from the file") << "senderIdLEdit" << QString()
-                                                         << (digits21.left(20) + QStringLiteral("１")) << true;
-        QTest::newRow("22 digits from the file") << "shopIdLEdit" << QString() << (digits21 + QStringLiteral("2")) << true;
+        QTest::newRow("letters are not typed")
+            << "shopIdLEdit" << (digits21.left(20) + QStringLiteral("a")) << QString() << true;
+        QTest::newRow("letter from the file")
+            << "senderIdLEdit" << QString() << (digits21.left(20) + QStringLiteral("x")) << true;
+        QTest::newRow("full-width digits from the file")
+            << "senderIdLEdit" << QString() << (digits21.left(20) + QStringLiteral("１")) << true;
+        QTest::newRow("22 digits from the file")
+            << "shopIdLEdit" << QString() << (digits21 + QStringLiteral("2")) << true;
         QTest::newRow("21 digits from the file") << "shopIdLEdit" << QString() << digits21 << false;
     }
     void idsTurnPinkUnless21Digits()
@@ -185,7 +189,7 @@ private slots:
         QCOMPARE(edit->palette().color(QPalette::Base) == kPink, pink);
         // The colour follows the text back.
         settings->set(field == QLatin1String("senderIdLEdit") ? K::SenderId : K::ShopId,
-                      QStringLiteral("123456789012345678901"));
+            QStringLiteral("123456789012345678901"));
         QVERIFY(edit->palette().color(QPalette::Base) != kPink);
     }
 
@@ -216,9 +220,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("without") << "/srv/kestrel" << "/srv/kestrel/";
-        QTest::newRow("with") << "/srv/kestrel/" << "/srv/kestrel/";
-        QTest::newRow("empty stays empty") << "" << "";
+        QTest::newRow("without") << "/srv/kestrel"
+                                 << "/srv/kestrel/";
+        QTest::newRow("with") << "/srv/kestrel/"
+                              << "/srv/kestrel/";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
     }
     void databaseFolderGetsTrailingSeparator()
     {
@@ -238,25 +245,29 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("enabled");
         QTest::addColumn<QStringList>("disabled");
-        const QStringList mainOnly = {"SendPauseCheckBox", "TestServerCheckBox", "Button8", "ClientCertLoadButton",
-                                      "BackUpButton", "RestoreButton", "BackupFolderLEdit", "honbuDataButton",
-                                      "Resist_LocalDBLEdit", "Brows2_ServerDBLEdit"};
+        const QStringList mainOnly = { "SendPauseCheckBox", "TestServerCheckBox", "Button8",
+            "ClientCertLoadButton", "BackUpButton", "RestoreButton", "BackupFolderLEdit", "honbuDataButton",
+            "Resist_LocalDBLEdit", "Brows2_ServerDBLEdit" };
         QTest::newRow("main PC") << QByteArray()
-                                 << (mainOnly + QStringList{"MasterDBNameLEdit", "qnDB_Pass_LEdit"})
-                                 << QStringList{"ParentDB_User_LEdit", "ParentDB_Pass_LEdit", "Resist_ServerDBLEdit",
-                                                "Browse_ServerDBLEdit"};
-        QTest::newRow("main PC with a server") << QByteArray("[DB]\nNo_Emb_Mode=1\n")
-                                               << (mainOnly + QStringList{"ParentDB_Pass_LEdit", "MasterUserLEdit"})
-                                               << QStringList{"Resist_ServerDBLEdit", "Browse_ServerDBLEdit"};
-        QTest::newRow("other PC") << QByteArray("[DB]\nServerType1=0\nServerType2=1\n")
-                                  << QStringList{"ParentDB_User_LEdit", "Resist_ServerDBLEdit"}
-                                  << (mainOnly + QStringList{"MasterDBNameLEdit", "qnDB_User_LEdit", "Browse_ServerDBLEdit"});
-        QTest::newRow("headquarters") << QByteArray("[DB]\nServerType1=0\nServerType3=1\n")
-                                      << QStringList{"Browse_ServerDBLEdit", "qnDB_User_LEdit", "MasterPassLEdit"}
-                                      << (mainOnly + QStringList{"ParentDB_User_LEdit", "Resist_ServerDBLEdit"});
-        QTest::newRow("no mode") << QByteArray("[DB]\nServerType1=0\n") << QStringList{}
-                                 << (mainOnly + QStringList{"ParentDB_User_LEdit", "qnDB_User_LEdit",
-                                                            "Resist_ServerDBLEdit", "Browse_ServerDBLEdit"});
+                                 << (mainOnly + QStringList { "MasterDBNameLEdit", "qnDB_Pass_LEdit" })
+                                 << QStringList { "ParentDB_User_LEdit", "ParentDB_Pass_LEdit",
+                                        "Resist_ServerDBLEdit", "Browse_ServerDBLEdit" };
+        QTest::newRow("main PC with a server")
+            << QByteArray("[DB]\nNo_Emb_Mode=1\n")
+            << (mainOnly + QStringList { "ParentDB_Pass_LEdit", "MasterUserLEdit" })
+            << QStringList { "Resist_ServerDBLEdit", "Browse_ServerDBLEdit" };
+        QTest::newRow("other PC")
+            << QByteArray("[DB]\nServerType1=0\nServerType2=1\n")
+            << QStringList { "ParentDB_User_LEdit", "Resist_ServerDBLEdit" }
+            << (mainOnly + QStringList { "MasterDBNameLEdit", "qnDB_User_LEdit", "Browse_ServerDBLEdit" });
+        QTest::newRow("headquarters")
+            << QByteArray("[DB]\nServerType1=0\nServerType3=1\n")
+            << QStringList { "Browse_ServerDBLEdit", "qnDB_User_LEdit", "MasterPassLEdit" }
+            << (mainOnly + QStringList { "ParentDB_User_LEdit", "Resist_ServerDBLEdit" });
+        QTest::newRow("no mode") << QByteArray("[DB]\nServerType1=0\n") << QStringList {}
+                                 << (mainOnly
+                                        + QStringList { "ParentDB_User_LEdit", "qnDB_User_LEdit",
+                                            "Resist_ServerDBLEdit", "Browse_ServerDBLEdit" });
     }
     void modeEnablesItsControls()
     {
@@ -302,7 +313,8 @@ private slots:
         QVERIFY(child<QWidget>(form, "Browse_ServerDBLEdit")->isEnabled());
         settings->setDbMode(DbMode::None);
         QCOMPARE(form.checkedModeButton(), nullptr);
-        for (const char *name : {"Resist_LocalRadioButton", "Resist_ServerRadioButton", "Browse_ServerRadioButton"})
+        for (const char *name :
+            { "Resist_LocalRadioButton", "Resist_ServerRadioButton", "Browse_ServerRadioButton" })
             QVERIFY(!child<QRadioButton>(form, name)->isChecked());
 
         // And the user's changes reach the settings.
@@ -322,7 +334,8 @@ private slots:
             QCOMPARE(answers->shown().size(), 1);
             QCOMPARE(answers->shown().at(0).kind, MsgKind::Warning);
             QCOMPARE(answers->shown().at(0).text,
-                     QStringLiteral("この設定は送信停止の解除忘れ防止のため\r\nKestrelを起動しなおすとチェックが外れます"));
+                QStringLiteral(
+                    "この設定は送信停止の解除忘れ防止のため\r\nKestrelを起動しなおすとチェックが外れます"));
             pause->click(); // unchecking says nothing
             QCOMPARE(answers->shown().size(), 1);
             pause->click();
@@ -347,7 +360,8 @@ private slots:
 
         QVERIFY(!settings->flag(K::SettingsWindowShown));
         QCOMPARE(answers->texts(),
-                 QStringList{QStringLiteral("データーベース接続モードの選択が変更されています。接続を切り替えます。")});
+            QStringList {
+                QStringLiteral("データーベース接続モードの選択が変更されています。接続を切り替えます。") });
         QCOMPARE(connects.size(), 2);
         QCOMPARE(connects.at(1).mode, DbMode::HqBrowse);
         QCOMPARE(connects.at(1).sender, QStringLiteral("Button3"));
@@ -383,8 +397,8 @@ private slots:
     void connectionTakesTheWindowsValues()
     {
         writeFile(settings->fileName(),
-                  "[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=hq/3050\nRegistLocalDBName=/srv/db/\n"
-                  "No_Emb_Mode=1\n[qnDB]\nDataDBID=123\nUSER=hq\nPASS=hq-pass\n[ParentDB]\nUSER=SYSDBA\n");
+            "[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=hq/3050\nRegistLocalDBName=/srv/db/\n"
+            "No_Emb_Mode=1\n[qnDB]\nDataDBID=123\nUSER=hq\nPASS=hq-pass\n[ParentDB]\nUSER=SYSDBA\n");
         TkstlProForm form(settings);
         const DatabaseConnectionSettings connection = form.connectionSettings();
         QCOMPARE(connection.mode, DbMode::HqBrowse);
@@ -415,9 +429,10 @@ private slots:
     {
         TkstlProForm form(settings);
         auto *pages = child<QTabWidget>(form, "PageControl1");
-        const QStringList names = {"TabSheet1", "TabSheet3", "TabSheet2", "TabSheet6", "TabSheet5", "TabSheet4"};
-        const QStringList titles = {"販売場・事業所情報", "クライアント証明書", "データベース設定", "データベース操作",
-                                    "プリンタ", "このソフトウェアに関して"};
+        const QStringList names
+            = { "TabSheet1", "TabSheet3", "TabSheet2", "TabSheet6", "TabSheet5", "TabSheet4" };
+        const QStringList titles = { "販売場・事業所情報", "クライアント証明書", "データベース設定",
+            "データベース操作", "プリンタ", "このソフトウェアに関して" };
         QCOMPARE(pages->count(), names.size());
         for (int i = 0; i < pages->count(); ++i) {
             QCOMPARE(pages->widget(i)->objectName(), names.at(i));
@@ -428,14 +443,13 @@ private slots:
     void buttonsOfOtherPartsRunTheirAction()
     {
         QStringList ran;
-        for (const char *name : {"BackUpButton", "Button8", "ClientCertLoadButton"})
-            TkstlProForm::hooks().buttonActions[QString::fromLatin1(name)] = [&ran, name](TkstlProForm &) {
-                ran << QString::fromLatin1(name);
-            };
+        for (const char *name : { "BackUpButton", "Button8", "ClientCertLoadButton" })
+            TkstlProForm::hooks().buttonActions[QString::fromLatin1(name)]
+                = [&ran, name](TkstlProForm &) { ran << QString::fromLatin1(name); };
         TkstlProForm form(settings);
-        for (const char *name : {"BackUpButton", "Button8", "ClientCertLoadButton", "RestoreButton"})
+        for (const char *name : { "BackUpButton", "Button8", "ClientCertLoadButton", "RestoreButton" })
             child<QPushButton>(form, name)->click();
-        QCOMPARE(ran, QStringList({"BackUpButton", "Button8", "ClientCertLoadButton"}));
+        QCOMPARE(ran, QStringList({ "BackUpButton", "Button8", "ClientCertLoadButton" }));
     }
 
     void damagedPrinterFileIsIgnored_data()
@@ -449,10 +463,12 @@ private slots:
         QTest::newRow("old binary record") << oldRecord;
         QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 14);
         QTest::newRow("cut short") << PrinterSetupToBytes(CurrentPrinter()).left(40);
-        QTest::newRow("wrong types") << QByteArray("Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}");
-        QTest::newRow("printer gone") << QByteArray(
-            "Kestrel printer setup 1\n{\"printer\": \"NoSuchPrinter\", \"pageWidthMm\": 210, \"pageHeightMm\": 297,"
-            " \"orientation\": \"portrait\", \"marginsMm\": [10, 10, 10, 10], \"duplex\": 0}");
+        QTest::newRow("wrong types") << QByteArray(
+            "Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}");
+        QTest::newRow("printer gone")
+            << QByteArray("Kestrel printer setup 1\n{\"printer\": \"NoSuchPrinter\", \"pageWidthMm\": 210, "
+                          "\"pageHeightMm\": 297,"
+                          " \"orientation\": \"portrait\", \"marginsMm\": [10, 10, 10, 10], \"duplex\": 0}");
     }
     void damagedPrinterFileIsIgnored()
     {

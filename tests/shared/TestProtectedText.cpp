@@ -10,8 +10,7 @@
 
 #include <sys/stat.h>
 
-class TestProtectedText : public QObject
-{
+class TestProtectedText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -42,7 +41,7 @@ private slots:
         QTemporaryDir dir;
         const QString keyFile = dir.filePath(QStringLiteral("password.key"));
         ProtectedText(keyFile).protect(QStringLiteral("x"));
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(::stat(QFile::encodeName(keyFile).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         QCOMPARE(QFileInfo(keyFile).size(), qint64(32));
