@@ -36,7 +36,7 @@ bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs, QWidget *sp
         splash->close();
     AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
                                  "しばらく待ってから、もう一度起動してください。"),
-                  MsgKind::Warning, MsgButton::OK);
+        MsgKind::Warning, MsgButton::OK);
     return false;
 }
 
@@ -77,7 +77,7 @@ int RunKestrel(int argc, char **argv)
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
-                         [mainForm] { BringMainWindowForward(*mainForm); });
+            [mainForm] { BringMainWindowForward(*mainForm); });
         // The loop's start shows the main window, which runs its first-show work.
         QTimer::singleShot(0, mainForm, [mainForm] {
             mainForm->show();

@@ -1,0 +1,17 @@
+#pragma once
+
+class TkstlMainForm;
+class TkstlProForm;
+class SendStatusPanel;
+class ClientCertActions;
+
+// Connects the transmission parts to Kestrel's windows: the certificate page's two buttons and the
+// expiry read after the settings file, and the sender thread that the main window makes, watches
+// and stops. Call once at start, before the windows are made.
+void InstallTransmission();
+
+// The certificate page's actions on the given settings window.
+ClientCertActions ClientCertActionsFor(TkstlProForm &form);
+
+// The sender's panel on the main window's send-result page, made on first use.
+SendStatusPanel *SendStatusPanelOf(TkstlMainForm &mainForm);
