@@ -1,6 +1,7 @@
 #include "capture/TkstlOCRForm.h"
 
-TkstlOCRForm::TkstlOCRForm(QWidget *parent) : QWidget(parent)
+TkstlOCRForm::TkstlOCRForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlOCRForm"));
 }

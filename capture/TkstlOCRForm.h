@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The camera window. One of the windows created at start-up; it lives until the program ends.
-class TkstlOCRForm : public QWidget
-{
+class TkstlOCRForm : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "maintenance/TBackupSplashForm.h"
 
-TBackupSplashForm::TBackupSplashForm(QWidget *parent) : QWidget(parent)
+TBackupSplashForm::TBackupSplashForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TBackupSplashForm"));
 }

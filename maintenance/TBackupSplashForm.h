@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The backup progress window. One of the windows created at start-up; it lives until the program ends.
-class TBackupSplashForm : public QWidget
-{
+class TBackupSplashForm : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "maintenance/TkstlPCNameForm.h"
 
-TkstlPCNameForm::TkstlPCNameForm(QWidget *parent) : QWidget(parent)
+TkstlPCNameForm::TkstlPCNameForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlPCNameForm"));
 }

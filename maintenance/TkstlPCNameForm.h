@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The rename of a goods-button page. One of the windows created at start-up; it lives until the program ends.
-class TkstlPCNameForm : public QWidget
-{
+class TkstlPCNameForm : public QWidget {
     Q_OBJECT
 
 public:

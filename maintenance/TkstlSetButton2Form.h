@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The goods row for a goods button. One of the windows created at start-up; it lives until the program ends.
-class TkstlSetButton2Form : public QWidget
-{
+class TkstlSetButton2Form : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "maintenance/TkstlSetButtonForm.h"
 
-TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent) : QWidget(parent)
+TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlSetButtonForm"));
 }

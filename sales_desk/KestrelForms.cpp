@@ -23,8 +23,7 @@ namespace {
 
 KestrelForms *g_current = nullptr;
 
-struct FormEntry
-{
+struct FormEntry {
     const char *className;
     std::function<QWidget *()> create;
 };
@@ -33,29 +32,43 @@ struct FormEntry
 const std::vector<FormEntry> &formTable()
 {
     static const std::vector<FormEntry> table = {
-        {"TkstlMainForm", [] { return new TkstlMainForm; }},
-        {"TkstlTaxPriceForm", [] { return new TkstlTaxPriceForm; }},
-        {"TkstlKeyBoardForm", [] { return new TkstlKeyBoardForm; }},
-        {"TkstlSetButtonForm", [] { return new TkstlSetButtonForm; }},
-        {"TkstlPCNameForm", [] { return new TkstlPCNameForm; }},
-        {"TkstlCountryListForm", [] { return new TkstlCountryListForm; }},
-        {"TkstlStatusListForm", [] { return new TkstlStatusListForm; }},
-        {"TkstlPortListForm", [] { return new TkstlPortListForm; }},
-        {"TkstlShipListForm", [] { return new TkstlShipListForm; }},
-        {"TkstlSetButton2Form", [] { return new TkstlSetButton2Form; }},
-        {"TkstllqCodeListForm", [] { return new TkstllqCodeListForm; }},
-        {"TkstlTransListForm", [] { return new TkstlTransListForm; }},
-        {"TkstlOCRForm", [] { return new TkstlOCRForm; }},
-        {"TBackupSplashForm", [] { return new TBackupSplashForm; }},
-        {"TkstlProForm", [] { return new TkstlProForm; }},
-        {"TkstlNoteListForm", [] { return new TkstlNoteListForm; }},
+        { "TkstlMainForm", [] { return new TkstlMainForm; } },
+        { "TkstlTaxPriceForm", [] { return new TkstlTaxPriceForm; } },
+        { "TkstlKeyBoardForm", [] { return new TkstlKeyBoardForm; } },
+        { "TkstlSetButtonForm", [] { return new TkstlSetButtonForm; } },
+        { "TkstlPCNameForm", [] { return new TkstlPCNameForm; } },
+        { "TkstlCountryListForm", [] { return new TkstlCountryListForm; } },
+        { "TkstlStatusListForm", [] { return new TkstlStatusListForm; } },
+        { "TkstlPortListForm", [] { return new TkstlPortListForm; } },
+        { "TkstlShipListForm", [] { return new TkstlShipListForm; } },
+        { "TkstlSetButton2Form", [] { return new TkstlSetButton2Form; } },
+        { "TkstllqCodeListForm", [] { return new TkstllqCodeListForm; } },
+        { "TkstlTransListForm", [] { return new TkstlTransListForm; } },
+        { "TkstlOCRForm", [] { return new TkstlOCRForm; } },
+        { "TBackupSplashForm", [] { return new TBackupSplashForm; } },
+        { "TkstlProForm", [] { return new TkstlProForm; } },
+        { "TkstlNoteListForm", [] { return new TkstlNoteListForm; } },
     };
     return table;
 }
 
 enum Index {
-    MainForm, TaxPrice, KeyBoard, SetButton, PCName, CountryList, StatusList, PortList, ShipList,
-    SetButton2, lqCodeList, TransList, OCR, BackupSplash, Pro, NoteList
+    MainForm,
+    TaxPrice,
+    KeyBoard,
+    SetButton,
+    PCName,
+    CountryList,
+    StatusList,
+    PortList,
+    ShipList,
+    SetButton2,
+    lqCodeList,
+    TransList,
+    OCR,
+    BackupSplash,
+    Pro,
+    NoteList
 };
 
 } // namespace
@@ -93,7 +106,10 @@ void KestrelForms::destroyAll()
     }
 }
 
-KestrelForms *KestrelForms::current() { return g_current; }
+KestrelForms *KestrelForms::current()
+{
+    return g_current;
+}
 
 QStringList KestrelForms::creationOrder()
 {
@@ -117,19 +133,67 @@ QList<QWidget *> KestrelForms::windows() const
     return list;
 }
 
-TkstlMainForm *KestrelForms::kstlMainForm() const { return at<TkstlMainForm>(MainForm); }
-TkstlTaxPriceForm *KestrelForms::kstlTaxPriceForm() const { return at<TkstlTaxPriceForm>(TaxPrice); }
-TkstlKeyBoardForm *KestrelForms::kstlKeyBoardForm() const { return at<TkstlKeyBoardForm>(KeyBoard); }
-TkstlSetButtonForm *KestrelForms::kstlSetButtonForm() const { return at<TkstlSetButtonForm>(SetButton); }
-TkstlPCNameForm *KestrelForms::kstlPCNameForm() const { return at<TkstlPCNameForm>(PCName); }
-TkstlCountryListForm *KestrelForms::kstlCountryListForm() const { return at<TkstlCountryListForm>(CountryList); }
-TkstlStatusListForm *KestrelForms::kstlStatusListForm() const { return at<TkstlStatusListForm>(StatusList); }
-TkstlPortListForm *KestrelForms::kstlPortListForm() const { return at<TkstlPortListForm>(PortList); }
-TkstlShipListForm *KestrelForms::kstlShipListForm() const { return at<TkstlShipListForm>(ShipList); }
-TkstlSetButton2Form *KestrelForms::kstlSetButton2Form() const { return at<TkstlSetButton2Form>(SetButton2); }
-TkstllqCodeListForm *KestrelForms::kstllqCodeListForm() const { return at<TkstllqCodeListForm>(lqCodeList); }
-TkstlTransListForm *KestrelForms::kstlTransListForm() const { return at<TkstlTransListForm>(TransList); }
-TkstlOCRForm *KestrelForms::kstlOCRForm() const { return at<TkstlOCRForm>(OCR); }
-TBackupSplashForm *KestrelForms::BackupSplashForm() const { return at<TBackupSplashForm>(BackupSplash); }
-TkstlProForm *KestrelForms::kstlProForm() const { return at<TkstlProForm>(Pro); }
-TkstlNoteListForm *KestrelForms::kstlNoteListForm() const { return at<TkstlNoteListForm>(NoteList); }
+TkstlMainForm *KestrelForms::kstlMainForm() const
+{
+    return at<TkstlMainForm>(MainForm);
+}
+TkstlTaxPriceForm *KestrelForms::kstlTaxPriceForm() const
+{
+    return at<TkstlTaxPriceForm>(TaxPrice);
+}
+TkstlKeyBoardForm *KestrelForms::kstlKeyBoardForm() const
+{
+    return at<TkstlKeyBoardForm>(KeyBoard);
+}
+TkstlSetButtonForm *KestrelForms::kstlSetButtonForm() const
+{
+    return at<TkstlSetButtonForm>(SetButton);
+}
+TkstlPCNameForm *KestrelForms::kstlPCNameForm() const
+{
+    return at<TkstlPCNameForm>(PCName);
+}
+TkstlCountryListForm *KestrelForms::kstlCountryListForm() const
+{
+    return at<TkstlCountryListForm>(CountryList);
+}
+TkstlStatusListForm *KestrelForms::kstlStatusListForm() const
+{
+    return at<TkstlStatusListForm>(StatusList);
+}
+TkstlPortListForm *KestrelForms::kstlPortListForm() const
+{
+    return at<TkstlPortListForm>(PortList);
+}
+TkstlShipListForm *KestrelForms::kstlShipListForm() const
+{
+    return at<TkstlShipListForm>(ShipList);
+}
+TkstlSetButton2Form *KestrelForms::kstlSetButton2Form() const
+{
+    return at<TkstlSetButton2Form>(SetButton2);
+}
+TkstllqCodeListForm *KestrelForms::kstllqCodeListForm() const
+{
+    return at<TkstllqCodeListForm>(lqCodeList);
+}
+TkstlTransListForm *KestrelForms::kstlTransListForm() const
+{
+    return at<TkstlTransListForm>(TransList);
+}
+TkstlOCRForm *KestrelForms::kstlOCRForm() const
+{
+    return at<TkstlOCRForm>(OCR);
+}
+TBackupSplashForm *KestrelForms::BackupSplashForm() const
+{
+    return at<TBackupSplashForm>(BackupSplash);
+}
+TkstlProForm *KestrelForms::kstlProForm() const
+{
+    return at<TkstlProForm>(Pro);
+}
+TkstlNoteListForm *KestrelForms::kstlNoteListForm() const
+{
+    return at<TkstlNoteListForm>(NoteList);
+}

@@ -26,8 +26,7 @@ class TkstllqCodeListForm;
 // reverse order when this object ends. The order matters: the settings window fills controls of
 // the main window, the tax-price calculator and the keyboard and opens the main window's
 // databases, so those exist before it.
-class KestrelForms
-{
+class KestrelForms {
 public:
     // Creates the windows; when one's creation raises, the ones already made are destroyed (in
     // reverse) and the error goes on to the caller.

@@ -25,7 +25,9 @@ QString userRuntimeFolder()
 } // namespace
 
 SingleInstanceGuard::SingleInstanceGuard(const QString &name, const QString &folder, QObject *parent)
-    : QObject(parent), m_name(name), m_folder(folder.isEmpty() ? userRuntimeFolder() : folder)
+    : QObject(parent)
+    , m_name(name)
+    , m_folder(folder.isEmpty() ? userRuntimeFolder() : folder)
 {
 }
 

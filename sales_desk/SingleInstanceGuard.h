@@ -10,8 +10,7 @@
 // and listens on a local socket in the user's runtime folder (mode 0700); a later start finds the
 // lock taken and sends "show" on the socket, which the first instance answers after it has shown
 // its main window.
-class SingleInstanceGuard : public QObject
-{
+class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
 public:
@@ -19,8 +18,8 @@ public:
     enum class HandOver { Shown, NoAnswer };
 
     // `name` names the lock and the socket; `folder` defaults to the user's runtime folder.
-    explicit SingleInstanceGuard(const QString &name = QStringLiteral("deVudu-Kestrel"), const QString &folder = {},
-                                 QObject *parent = nullptr);
+    explicit SingleInstanceGuard(const QString &name = QStringLiteral("deVudu-Kestrel"),
+        const QString &folder = {}, QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
     // Takes the lock. First: this process is the one instance and listens for "show" (a lock or

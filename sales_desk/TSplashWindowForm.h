@@ -7,8 +7,7 @@ class QLabel;
 // The start-up splash: a borderless, always-on-top window of 430 x 320 pixels in the centre of the
 // screen with one stretched picture. It releases itself once it loses activation, that is as soon
 // as another window of the program becomes active.
-class TSplashWindowForm : public QWidget
-{
+class TSplashWindowForm : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlCountryListForm.h"
 
-TkstlCountryListForm::TkstlCountryListForm(QWidget *parent) : QWidget(parent)
+TkstlCountryListForm::TkstlCountryListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlCountryListForm"));
 }

@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlKeyBoardForm.h"
 
-TkstlKeyBoardForm::TkstlKeyBoardForm(QWidget *parent) : QWidget(parent)
+TkstlKeyBoardForm::TkstlKeyBoardForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlKeyBoardForm"));
 }

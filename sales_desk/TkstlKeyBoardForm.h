@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The on-screen keyboard. One of the windows created at start-up; it lives until the program ends.
-class TkstlKeyBoardForm : public QWidget
-{
+class TkstlKeyBoardForm : public QWidget {
     Q_OBJECT
 
 public:

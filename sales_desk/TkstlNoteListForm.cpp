@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlNoteListForm.h"
 
-TkstlNoteListForm::TkstlNoteListForm(QWidget *parent) : QWidget(parent)
+TkstlNoteListForm::TkstlNoteListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlNoteListForm"));
 }

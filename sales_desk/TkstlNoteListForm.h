@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The note list. One of the windows created at start-up; it lives until the program ends.
-class TkstlNoteListForm : public QWidget
-{
+class TkstlNoteListForm : public QWidget {
     Q_OBJECT
 
 public:

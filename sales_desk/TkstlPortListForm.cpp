@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlPortListForm.h"
 
-TkstlPortListForm::TkstlPortListForm(QWidget *parent) : QWidget(parent)
+TkstlPortListForm::TkstlPortListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlPortListForm"));
 }

@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The departure-port picker. One of the windows created at start-up; it lives until the program ends.
-class TkstlPortListForm : public QWidget
-{
+class TkstlPortListForm : public QWidget {
     Q_OBJECT
 
 public:

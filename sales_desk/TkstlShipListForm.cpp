@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlShipListForm.h"
 
-TkstlShipListForm::TkstlShipListForm(QWidget *parent) : QWidget(parent)
+TkstlShipListForm::TkstlShipListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlShipListForm"));
 }

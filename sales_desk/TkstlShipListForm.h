@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The ship picker. One of the windows created at start-up; it lives until the program ends.
-class TkstlShipListForm : public QWidget
-{
+class TkstlShipListForm : public QWidget {
     Q_OBJECT
 
 public:

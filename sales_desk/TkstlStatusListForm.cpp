@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlStatusListForm.h"
 
-TkstlStatusListForm::TkstlStatusListForm(QWidget *parent) : QWidget(parent)
+TkstlStatusListForm::TkstlStatusListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlStatusListForm"));
 }

@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlTaxPriceForm.h"
 
-TkstlTaxPriceForm::TkstlTaxPriceForm(QWidget *parent) : QWidget(parent)
+TkstlTaxPriceForm::TkstlTaxPriceForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlTaxPriceForm"));
 }

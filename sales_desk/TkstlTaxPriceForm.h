@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The tax-price calculator. One of the windows created at start-up; it lives until the program ends.
-class TkstlTaxPriceForm : public QWidget
-{
+class TkstlTaxPriceForm : public QWidget {
     Q_OBJECT
 
 public:

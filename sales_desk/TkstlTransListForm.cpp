@@ -1,6 +1,7 @@
 #include "sales_desk/TkstlTransListForm.h"
 
-TkstlTransListForm::TkstlTransListForm(QWidget *parent) : QWidget(parent)
+TkstlTransListForm::TkstlTransListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstlTransListForm"));
 }

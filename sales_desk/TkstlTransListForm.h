@@ -3,8 +3,7 @@
 #include <QWidget>
 
 // The carrier list. One of the windows created at start-up; it lives until the program ends.
-class TkstlTransListForm : public QWidget
-{
+class TkstlTransListForm : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 #include "sales_desk/TkstllqCodeListForm.h"
 
-TkstllqCodeListForm::TkstllqCodeListForm(QWidget *parent) : QWidget(parent)
+TkstllqCodeListForm::TkstllqCodeListForm(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("TkstllqCodeListForm"));
 }

@@ -24,9 +24,9 @@ QPointer<QWidget> &mainWindow()
 }
 
 // Left to right in this order, as the buttons are listed.
-constexpr MsgButton kButtonOrder[] = {MsgButton::Yes,   MsgButton::No,      MsgButton::OK,       MsgButton::Cancel,
-                                      MsgButton::Abort, MsgButton::Retry,   MsgButton::Ignore,   MsgButton::All,
-                                      MsgButton::NoToAll, MsgButton::YesToAll, MsgButton::Help, MsgButton::Close};
+constexpr MsgButton kButtonOrder[] = { MsgButton::Yes, MsgButton::No, MsgButton::OK, MsgButton::Cancel,
+    MsgButton::Abort, MsgButton::Retry, MsgButton::Ignore, MsgButton::All, MsgButton::NoToAll,
+    MsgButton::YesToAll, MsgButton::Help, MsgButton::Close };
 
 QMessageBox::ButtonRole roleOf(MsgButton button)
 {
@@ -67,7 +67,7 @@ QMessageBox::Icon iconOf(MsgKind kind)
 
 MsgButton escapeButton(MsgButtons buttons)
 {
-    for (MsgButton b : {MsgButton::Cancel, MsgButton::No, MsgButton::OK})
+    for (MsgButton b : { MsgButton::Cancel, MsgButton::No, MsgButton::OK })
         if (buttons.testFlag(b))
             return b;
     return MsgButton::None;
@@ -112,7 +112,7 @@ MsgButton showDialog(const AppMessage &message)
 
 MsgButton DefaultMessageButton(MsgButtons buttons)
 {
-    for (MsgButton b : {MsgButton::OK, MsgButton::Yes, MsgButton::Retry})
+    for (MsgButton b : { MsgButton::OK, MsgButton::Yes, MsgButton::Retry })
         if (buttons.testFlag(b))
             return b;
     return MsgButton::None;
@@ -168,9 +168,15 @@ QString MessageButtonText(MsgButton button)
     return {};
 }
 
-void SetMessageDialogMainWindow(QWidget *window) { mainWindow() = window; }
+void SetMessageDialogMainWindow(QWidget *window)
+{
+    mainWindow() = window;
+}
 
-QWidget *MessageDialogMainWindow() { return mainWindow().data(); }
+QWidget *MessageDialogMainWindow()
+{
+    return mainWindow().data();
+}
 
 MessageAnswerer SetMessageAnswerer(MessageAnswerer next)
 {

@@ -29,13 +29,12 @@ Q_DECLARE_FLAGS(MsgButtons, MsgButton)
 Q_DECLARE_OPERATORS_FOR_FLAGS(MsgButtons)
 
 // One message as it is put to the user.
-struct AppMessage
-{
+struct AppMessage {
     QString text;
     MsgKind kind = MsgKind::Information;
     MsgButtons buttons;
     MsgButton defaultButton = MsgButton::None; // after the rule OK, else Yes, else Retry
-    QString caption;                           // "Kestrel - " and the kind's word
+    QString caption; // "Kestrel - " and the kind's word
 };
 
 // Shows a modal message (font size 12, centred over the main window, over the screen while there is

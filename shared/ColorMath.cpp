@@ -34,8 +34,8 @@ void ColorToHSL(const QColor &color, double &hue, double &saturation, double &li
     const double r = rgb.red() / 255.0;
     const double g = rgb.green() / 255.0;
     const double b = rgb.blue() / 255.0;
-    const double max = std::max({r, g, b});
-    const double min = std::min({r, g, b});
+    const double max = std::max({ r, g, b });
+    const double min = std::min({ r, g, b });
     lightness = (max + min) / 2;
     if (max == min) {
         hue = 0;
@@ -61,10 +61,11 @@ QColor HSLToColor(double hue, double saturation, double lightness)
         const int grey = channelByte(lightness);
         return QColor(grey, grey, grey);
     }
-    const double q = lightness <= 0.5 ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
+    const double q
+        = lightness <= 0.5 ? lightness * (1 + saturation) : lightness + saturation - lightness * saturation;
     const double p = 2 * lightness - q;
     return QColor(channelByte(channel(p, q, hue + 1.0 / 3.0)), channelByte(channel(p, q, hue)),
-                  channelByte(channel(p, q, hue - 1.0 / 3.0)));
+        channelByte(channel(p, q, hue - 1.0 / 3.0)));
 }
 
 int ColorToTColor(const QColor &color)

@@ -16,15 +16,17 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
-struct IniFile::Document
-{
-    CSimpleIniA ini{true /* UTF-8 */, false /* one value per key */, false /* no multi-line values */};
+struct IniFile::Document {
+    CSimpleIniA ini { true /* UTF-8 */, false /* one value per key */, false /* no multi-line values */ };
     Document() { ini.SetSpaces(false); }
 };
 
 namespace {
 
-QByteArray utf8(const QString &text) { return text.toUtf8(); }
+QByteArray utf8(const QString &text)
+{
+    return text.toUtf8();
+}
 
 std::optional<qint64> parseInteger(const QString &text)
 {
@@ -59,7 +61,11 @@ QMutex &saveMutex()
 
 } // namespace
 
-IniFile::IniFile(const QString &path) : m_path(path), m_doc(loadDocument()) {}
+IniFile::IniFile(const QString &path)
+    : m_path(path)
+    , m_doc(loadDocument())
+{
+}
 
 IniFile::~IniFile() = default;
 
@@ -70,10 +76,12 @@ std::unique_ptr<IniFile::Document> IniFile::loadDocument() const
     if (!file.exists())
         return doc;
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("設定ファイル「%1」を読み込めません。\r\n%2").arg(m_path, file.errorString()));
+        throw AppError(
+            QStringLiteral("設定ファイル「%1」を読み込めません。\r\n%2").arg(m_path, file.errorString()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("設定ファイル「%1」を読み込めません。\r\n%2").arg(m_path, file.errorString()));
+        throw AppError(
+            QStringLiteral("設定ファイル「%1」を読み込めません。\r\n%2").arg(m_path, file.errorString()));
     if (doc->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         throw AppError(QStringLiteral("設定ファイル「%1」を読み込めません。").arg(m_path));
     return doc;
@@ -143,27 +151,27 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     clean.replace(QLatin1String("\r\n"), QLatin1String(" "));
     clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
     clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    record({section, key, clean});
+    record({ section, key, clean });
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, qint64 value)
 {
-    record({section, key, QString::number(value)});
+    record({ section, key, QString::number(value) });
 }
 
 void IniFile::writeBool(const QString &section, const QString &key, bool value)
 {
-    record({section, key, value ? QStringLiteral("1") : QStringLiteral("0")});
+    record({ section, key, value ? QStringLiteral("1") : QStringLiteral("0") });
 }
 
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
-    record({section, key, std::nullopt});
+    record({ section, key, std::nullopt });
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    record({section, std::nullopt, std::nullopt});
+    record({ section, std::nullopt, std::nullopt });
 }
 
 void IniFile::record(Change change)
@@ -215,7 +223,8 @@ void IniFile::save()
     if (!file.open(QIODevice::WriteOnly)
         || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
         || !file.commit())
-        throw AppError(QStringLiteral("設定ファイル「%1」を書き込めません。\r\n%2").arg(m_path, file.errorString()));
+        throw AppError(
+            QStringLiteral("設定ファイル「%1」を書き込めません。\r\n%2").arg(m_path, file.errorString()));
 
     m_doc = std::move(doc);
     m_changes.clear();

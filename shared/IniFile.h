@@ -10,8 +10,7 @@
 // Reads see the file as it was loaded plus this object's own writes. save() re-reads the file,
 // applies only the keys this object wrote or deleted since its last save, and replaces the file
 // atomically, so two owners of one file never undo each other's keys.
-class IniFile
-{
+class IniFile {
 public:
     // Loads the file when it exists; a missing file reads as empty. Raises AppError when an
     // existing file cannot be read.
@@ -50,8 +49,7 @@ public:
 
 private:
     struct Document;
-    struct Change
-    {
+    struct Change {
         QString section;
         std::optional<QString> key; // none: the whole section is erased
         std::optional<QString> value; // none: the key is deleted

@@ -17,27 +17,39 @@ const QString kWindows = QStringLiteral("WINDOWS");
 const QString kSplitSection = QStringLiteral("Windows");
 const QString kGridSection = QStringLiteral("DBGrid");
 
-QString splitKey(const QString &name) { return name + QStringLiteral("_SplitH"); }
+QString splitKey(const QString &name)
+{
+    return name + QStringLiteral("_SplitH");
+}
 
 // Windows' rectangles end just outside the area they cover.
-int rightOf(const QRect &r) { return r.x() + r.width(); }
-int bottomOf(const QRect &r) { return r.y() + r.height(); }
+int rightOf(const QRect &r)
+{
+    return r.x() + r.width();
+}
+int bottomOf(const QRect &r)
+{
+    return r.y() + r.height();
+}
 
 qint64 distance(const QRect &a, const QRect &b)
 {
-    const qint64 dx = std::max({0, b.x() - rightOf(a), a.x() - rightOf(b)});
-    const qint64 dy = std::max({0, b.y() - bottomOf(a), a.y() - bottomOf(b)});
+    const qint64 dx = std::max({ 0, b.x() - rightOf(a), a.x() - rightOf(b) });
+    const qint64 dy = std::max({ 0, b.y() - bottomOf(a), a.y() - bottomOf(b) });
     return dx * dx + dy * dy;
 }
 
 } // namespace
 
-QString LayoutSettingsPath() { return KestrelDataFolder() + QStringLiteral("/Kestrel2.ini"); }
+QString LayoutSettingsPath()
+{
+    return KestrelDataFolder() + QStringLiteral("/Kestrel2.ini");
+}
 
 QString EncodeFormPlacement(const FormPlacement &placement)
 {
     const QRect &r = placement.normalRect;
-    const qint32 values[5] = {r.x(), r.y(), rightOf(r), bottomOf(r), placement.showCommand};
+    const qint32 values[5] = { r.x(), r.y(), rightOf(r), bottomOf(r), placement.showCommand };
     QByteArray bytes(20, '\0');
     for (int i = 0; i < 5; ++i)
         qToLittleEndian<qint32>(values[i], bytes.data() + 4 * i);
@@ -134,7 +146,7 @@ void SaveGridLayout(const QString &gridName, const QTableView &grid, int sortInd
     const QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i)
         ini.writeInteger(kGridSection, gridName + QStringLiteral("_ColumnWidth") + QString::number(i),
-                         columns->sectionSize(i));
+            columns->sectionSize(i));
     ini.writeInteger(kGridSection, gridName + QStringLiteral("_SortIndex"), sortIndex);
     ini.writeBool(kGridSection, gridName + QStringLiteral("_SortDesc"), sortDesc);
     ini.save();
@@ -145,7 +157,8 @@ void LoadGridLayout(const QString &gridName, QTableView &grid, int &sortIndex, b
     const IniFile ini(LayoutSettingsPath());
     QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i) {
-        const int width = ini.readInteger(kGridSection, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
+        const int width = ini.readInteger(
+            kGridSection, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
         if (width >= 0)
             columns->resizeSection(i, width);
     }

@@ -15,8 +15,7 @@ QString LayoutSettingsPath();
 
 // Window placement as stored: the window's normal (restored) rectangle as left, top, right,
 // bottom (right and bottom just outside it) and the show command (3 when maximised).
-struct FormPlacement
-{
+struct FormPlacement {
     QRect normalRect;
     int showCommand = 1;
 };

@@ -5,9 +5,15 @@ ScriptedMessageAnswers::ScriptedMessageAnswers()
 {
 }
 
-ScriptedMessageAnswers::~ScriptedMessageAnswers() { SetMessageAnswerer(std::move(m_previous)); }
+ScriptedMessageAnswers::~ScriptedMessageAnswers()
+{
+    SetMessageAnswerer(std::move(m_previous));
+}
 
-void ScriptedMessageAnswers::setNextAnswer(MsgButton answer) { m_answers.push_back(answer); }
+void ScriptedMessageAnswers::setNextAnswer(MsgButton answer)
+{
+    m_answers.push_back(answer);
+}
 
 QStringList ScriptedMessageAnswers::texts() const
 {

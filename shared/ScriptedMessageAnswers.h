@@ -9,8 +9,7 @@
 // For tests: while it lives, messages are not shown but recorded, and answered with the answers
 // set beforehand in order; a message without a set answer gets its default button (OK when the
 // message has no default). It puts the previous answerer back when it ends.
-class ScriptedMessageAnswers
-{
+class ScriptedMessageAnswers {
 public:
     ScriptedMessageAnswers();
     ~ScriptedMessageAnswers();

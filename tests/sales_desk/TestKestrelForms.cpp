@@ -16,17 +16,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestKestrelForms : public QObject
-{
+class TestKestrelForms : public QObject {
     Q_OBJECT
 
-    const QStringList m_order = {
-        QStringLiteral("TkstlMainForm"),       QStringLiteral("TkstlTaxPriceForm"),   QStringLiteral("TkstlKeyBoardForm"),
-        QStringLiteral("TkstlSetButtonForm"),  QStringLiteral("TkstlPCNameForm"),     QStringLiteral("TkstlCountryListForm"),
-        QStringLiteral("TkstlStatusListForm"), QStringLiteral("TkstlPortListForm"),   QStringLiteral("TkstlShipListForm"),
-        QStringLiteral("TkstlSetButton2Form"), QStringLiteral("TkstllqCodeListForm"), QStringLiteral("TkstlTransListForm"),
-        QStringLiteral("TkstlOCRForm"),        QStringLiteral("TBackupSplashForm"),   QStringLiteral("TkstlProForm"),
-        QStringLiteral("TkstlNoteListForm")};
+    const QStringList m_order = { QStringLiteral("TkstlMainForm"), QStringLiteral("TkstlTaxPriceForm"),
+        QStringLiteral("TkstlKeyBoardForm"), QStringLiteral("TkstlSetButtonForm"),
+        QStringLiteral("TkstlPCNameForm"), QStringLiteral("TkstlCountryListForm"),
+        QStringLiteral("TkstlStatusListForm"), QStringLiteral("TkstlPortListForm"),
+        QStringLiteral("TkstlShipListForm"), QStringLiteral("TkstlSetButton2Form"),
+        QStringLiteral("TkstllqCodeListForm"), QStringLiteral("TkstlTransListForm"),
+        QStringLiteral("TkstlOCRForm"), QStringLiteral("TBackupSplashForm"), QStringLiteral("TkstlProForm"),
+        QStringLiteral("TkstlNoteListForm") };
 
 private slots:
     void creationOrderIsFixed() { QCOMPARE(KestrelForms::creationOrder(), m_order); }
@@ -50,7 +50,8 @@ private slots:
                 QVERIFY(!window->isVisible());
                 // Only the main window's close ends the program.
                 QCOMPARE(window->testAttribute(Qt::WA_QuitOnClose), name == QStringLiteral("TkstlMainForm"));
-                QObject::connect(window, &QObject::destroyed, window, [&destroyed, name] { destroyed << name; });
+                QObject::connect(
+                    window, &QObject::destroyed, window, [&destroyed, name] { destroyed << name; });
             }
             QVERIFY(forms.kstlMainForm());
             QVERIFY(forms.kstlProForm());
@@ -71,7 +72,7 @@ private slots:
         SingleInstanceGuard first(QStringLiteral("k"), dir.path());
         QVERIFY(StartAsFirstInstance(first));
         QObject::connect(&first, &SingleInstanceGuard::showRequested, mainForm,
-                         [mainForm] { BringMainWindowForward(*mainForm); });
+            [mainForm] { BringMainWindowForward(*mainForm); });
         QVERIFY(!mainForm->isVisible()); // as when it is hidden in the notification area
 
         SingleInstanceGuard second(QStringLiteral("k"), dir.path());

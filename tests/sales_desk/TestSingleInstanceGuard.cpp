@@ -30,15 +30,18 @@ void startHelper(QProcess &process, const QString &function, const QString &fold
     env.insert(QString::fromLatin1(kHelperVariable), function);
     env.insert(QString::fromLatin1(kFolderVariable), folder);
     process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("TestSingleInstanceGuard"), function});
+    process.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("TestSingleInstanceGuard"), function });
 }
 
-bool isHelper(const char *function) { return qgetenv(kHelperVariable) == function; }
+bool isHelper(const char *function)
+{
+    return qgetenv(kHelperVariable) == function;
+}
 
 } // namespace
 
-class TestSingleInstanceGuard : public QObject
-{
+class TestSingleInstanceGuard : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -80,7 +83,8 @@ private slots:
     {
         SingleInstanceGuard first(QStringLiteral("mode"), folder());
         first.start();
-        const QFile::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
+        const QFile::Permissions others
+            = QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup;
         QCOMPARE(QFile::permissions(first.socketPath()) & others, QFile::Permissions());
     }
 
@@ -177,7 +181,7 @@ private slots:
         QVERIFY(holder.waitForStarted(5000));
         QByteArray output;
         QTRY_VERIFY2_WITH_TIMEOUT((output += holder.readAllStandardOutput()).contains("holding"),
-                                  (output + holder.readAllStandardError()).constData(), 20000);
+            (output + holder.readAllStandardError()).constData(), 20000);
         {
             SingleInstanceGuard whileHeld(QStringLiteral("deVudu-Kestrel"), folder());
             QCOMPARE(whileHeld.start(), SingleInstanceGuard::Role::Second);

@@ -47,8 +47,7 @@ void whenDialogShows(std::function<void(QMessageBox *)> inspect, const QString &
 
 } // namespace
 
-class TestAppMessageDlg : public QObject
-{
+class TestAppMessageDlg : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,7 +83,8 @@ private slots:
         QTest::newRow("OK and Cancel") << (MsgButton::OK | MsgButton::Cancel) << MsgButton::OK;
         QTest::newRow("Yes No") << (MsgButton::Yes | MsgButton::No) << MsgButton::Yes;
         QTest::newRow("Yes before Retry") << (MsgButton::Yes | MsgButton::Retry) << MsgButton::Yes;
-        QTest::newRow("Abort Retry Ignore") << (MsgButton::Abort | MsgButton::Retry | MsgButton::Ignore) << MsgButton::Retry;
+        QTest::newRow("Abort Retry Ignore")
+            << (MsgButton::Abort | MsgButton::Retry | MsgButton::Ignore) << MsgButton::Retry;
         QTest::newRow("none of them") << (MsgButton::No | MsgButton::Cancel) << MsgButton::None;
     }
     void defaultButton()
@@ -101,7 +101,7 @@ private slots:
     {
         ScriptedMessageAnswers answers;
         const MsgButton result = AppMessageDlgDef(QStringLiteral("終了しますか？"), MsgKind::Confirmation,
-                                                  MsgButton::Yes | MsgButton::No, MsgButton::No);
+            MsgButton::Yes | MsgButton::No, MsgButton::No);
         QCOMPARE(answers.shown().at(0).defaultButton, MsgButton::No);
         QCOMPARE(result, MsgButton::No); // unscripted: the default is "pressed"
     }
@@ -111,10 +111,12 @@ private slots:
         ScriptedMessageAnswers answers;
         answers.setNextAnswer(MsgButton::No);
         answers.setNextAnswer(MsgButton::Yes);
-        QCOMPARE(AppMessageDlg(QStringLiteral("一"), MsgKind::Confirmation, MsgButton::Yes | MsgButton::No), MsgButton::No);
-        QCOMPARE(AppMessageDlg(QStringLiteral("二"), MsgKind::Confirmation, MsgButton::Yes | MsgButton::No), MsgButton::Yes);
+        QCOMPARE(AppMessageDlg(QStringLiteral("一"), MsgKind::Confirmation, MsgButton::Yes | MsgButton::No),
+            MsgButton::No);
+        QCOMPARE(AppMessageDlg(QStringLiteral("二"), MsgKind::Confirmation, MsgButton::Yes | MsgButton::No),
+            MsgButton::Yes);
         QCOMPARE(answers.pendingAnswers(), 0);
-        QCOMPARE(answers.texts(), (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
+        QCOMPARE(answers.texts(), (QStringList { QStringLiteral("一"), QStringLiteral("二") }));
     }
 
     void nestedScriptsRestore()
@@ -123,10 +125,10 @@ private slots:
         {
             ScriptedMessageAnswers inner;
             AppMessageDlg(QStringLiteral("inner"), MsgKind::Information, MsgButton::OK);
-            QCOMPARE(inner.texts(), QStringList{QStringLiteral("inner")});
+            QCOMPARE(inner.texts(), QStringList { QStringLiteral("inner") });
         }
         AppMessageDlg(QStringLiteral("outer"), MsgKind::Information, MsgButton::OK);
-        QCOMPARE(outer.texts(), QStringList{QStringLiteral("outer")});
+        QCOMPARE(outer.texts(), QStringList { QStringLiteral("outer") });
     }
 
     void realDialog()
@@ -149,8 +151,9 @@ private slots:
                 centred = offset.manhattanLength() < 40;
             },
             MessageButtonText(MsgButton::No));
-        const MsgButton result = AppMessageDlgDef(QStringLiteral("未送信のデータがあります。\r\n終了しますか？"),
-                                                  MsgKind::Warning, MsgButton::Yes | MsgButton::No, MsgButton::No);
+        const MsgButton result
+            = AppMessageDlgDef(QStringLiteral("未送信のデータがあります。\r\n終了しますか？"),
+                MsgKind::Warning, MsgButton::Yes | MsgButton::No, MsgButton::No);
         SetMessageDialogMainWindow(nullptr);
         QCOMPARE(result, MsgButton::No);
         QCOMPARE(title, QStringLiteral("Kestrel - 警告"));
@@ -164,7 +167,8 @@ private slots:
     {
         QTest::addColumn<MsgButtons>("buttons");
         QTest::addColumn<MsgButton>("expected");
-        QTest::newRow("Yes No Cancel") << (MsgButton::Yes | MsgButton::No | MsgButton::Cancel) << MsgButton::Cancel;
+        QTest::newRow("Yes No Cancel")
+            << (MsgButton::Yes | MsgButton::No | MsgButton::Cancel) << MsgButton::Cancel;
         QTest::newRow("Yes No") << (MsgButton::Yes | MsgButton::No) << MsgButton::No;
         QTest::newRow("OK") << MsgButtons(MsgButton::OK) << MsgButton::OK;
     }
@@ -180,7 +184,12 @@ private slots:
     {
         QString shown;
         Qt::TextFormat format = Qt::AutoText;
-        whenDialogShows([&](QMessageBox *box) { shown = box->text(); format = box->textFormat(); }, QStringLiteral("OK"));
+        whenDialogShows(
+            [&](QMessageBox *box) {
+                shown = box->text();
+                format = box->textFormat();
+            },
+            QStringLiteral("OK"));
         AppMessageDlg(QStringLiteral("<b>サーバー</b>"), MsgKind::Error, MsgButton::OK);
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(shown, QStringLiteral("<b>サーバー</b>"));

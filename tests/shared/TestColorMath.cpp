@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestColorMath : public QObject
-{
+class TestColorMath : public QObject {
     Q_OBJECT
 
 private slots:

@@ -7,8 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestIniFile : public QObject
-{
+class TestIniFile : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -32,7 +31,8 @@ private slots:
     void missingFileReadsEmptyAndDefaults()
     {
         IniFile ini(m_dir.filePath(QStringLiteral("none/missing.ini")));
-        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")), QStringLiteral("def"));
+        QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("def")),
+            QStringLiteral("def"));
         QCOMPARE(ini.readInteger(QStringLiteral("A"), QStringLiteral("k"), -1), -1);
         QCOMPARE(ini.readBool(QStringLiteral("A"), QStringLiteral("k"), true), true);
         QVERIFY(!ini.sectionExists(QStringLiteral("A")));
@@ -44,7 +44,8 @@ private slots:
     {
         const QString path = fileWith("[Windows]\nMainForm=ABC\n[DB]\nPath=/tmp/x\n");
         IniFile ini(path);
-        QCOMPARE(ini.readString(QStringLiteral("WINDOWS"), QStringLiteral("mainform")), QStringLiteral("ABC"));
+        QCOMPARE(
+            ini.readString(QStringLiteral("WINDOWS"), QStringLiteral("mainform")), QStringLiteral("ABC"));
         QVERIFY(ini.valueExists(QStringLiteral("db"), QStringLiteral("PATH")));
         ini.writeString(QStringLiteral("windows"), QStringLiteral("MAINFORM"), QStringLiteral("DEF"));
         ini.save();
@@ -146,10 +147,13 @@ private slots:
         second.save();
         first.save();
         IniFile check(path);
-        QCOMPARE(check.readString(QStringLiteral("Windows"), QStringLiteral("MainForm")), QStringLiteral("1"));
-        QCOMPARE(check.readString(QStringLiteral("Windows"), QStringLiteral("KeyBoardForm")), QStringLiteral("A"));
+        QCOMPARE(
+            check.readString(QStringLiteral("Windows"), QStringLiteral("MainForm")), QStringLiteral("1"));
+        QCOMPARE(
+            check.readString(QStringLiteral("Windows"), QStringLiteral("KeyBoardForm")), QStringLiteral("A"));
         QCOMPARE(check.readString(QStringLiteral("Windows"), QStringLiteral("OCRForm")), QStringLiteral("B"));
-        QCOMPARE(check.readString(QStringLiteral("DBGrid"), QStringLiteral("G_SortIndex")), QStringLiteral("3"));
+        QCOMPARE(
+            check.readString(QStringLiteral("DBGrid"), QStringLiteral("G_SortIndex")), QStringLiteral("3"));
         // After its save, first reads the file as it now is.
         QCOMPARE(first.readString(QStringLiteral("Windows"), QStringLiteral("OCRForm")), QStringLiteral("B"));
     }
@@ -165,7 +169,8 @@ private slots:
         b.save();
         a.writeString(QStringLiteral("S"), QStringLiteral("other"), QStringLiteral("x"));
         a.save();
-        QCOMPARE(IniFile(path).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("from b"));
+        QCOMPARE(
+            IniFile(path).readString(QStringLiteral("S"), QStringLiteral("k")), QStringLiteral("from b"));
     }
 
     void deleteOnlyOwnKeys()
@@ -182,8 +187,8 @@ private slots:
         QVERIFY(!check.valueExists(QStringLiteral("A"), QStringLiteral("x")));
         QCOMPARE(check.readString(QStringLiteral("A"), QStringLiteral("y")), QStringLiteral("2"));
         QVERIFY(!check.sectionExists(QStringLiteral("B")));
-        QCOMPARE(check.keys(QStringLiteral("C")), QStringList{QStringLiteral("w")});
-        QCOMPARE(check.sections(), (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+        QCOMPARE(check.keys(QStringLiteral("C")), QStringList { QStringLiteral("w") });
+        QCOMPARE(check.sections(), (QStringList { QStringLiteral("A"), QStringLiteral("C") }));
     }
 
     void lineBreakCannotAddKeys()
@@ -194,7 +199,8 @@ private slots:
         ini.save();
         IniFile check(path);
         QVERIFY(!check.sectionExists(QStringLiteral("Evil")));
-        QCOMPARE(check.readString(QStringLiteral("DB"), QStringLiteral("Note")), QStringLiteral("a [Evil] Pass=1"));
+        QCOMPARE(check.readString(QStringLiteral("DB"), QStringLiteral("Note")),
+            QStringLiteral("a [Evil] Pass=1"));
     }
 
     void reloadKeepsUnsavedChanges()
@@ -219,7 +225,7 @@ private slots:
         ini.save();
         QVERIFY(QFile::exists(path));
         QCOMPARE(QDir(m_dir.filePath(QStringLiteral("deep/er"))).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("file.ini")});
+            QStringList { QStringLiteral("file.ini") });
     }
 
     void unwritableFileRaises()

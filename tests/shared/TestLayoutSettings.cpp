@@ -12,8 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
-class TestLayoutSettings : public QObject
-{
+class TestLayoutSettings : public QObject {
     Q_OBJECT
 
     static QString stored(const QString &section, const QString &key)
@@ -42,16 +41,17 @@ private slots:
         QTest::addColumn<int>("show");
         QTest::addColumn<QString>("text");
         QTest::newRow("normal") << QRect(100, 50, 800, 600) << 1
-                                << QStringLiteral("64000000320000008403000" "08A02000001000000");
-        QTest::newRow("maximised, left of the screen") << QRect(-8, -8, 1024, 768) << 3
-                                                       << QStringLiteral("F8FFFFFFF8FFFFFFF8030000F802000003000000");
+                                << QStringLiteral("64000000320000008403000"
+                                                  "08A02000001000000");
+        QTest::newRow("maximised, left of the screen")
+            << QRect(-8, -8, 1024, 768) << 3 << QStringLiteral("F8FFFFFFF8FFFFFFF8030000F802000003000000");
     }
     void encode()
     {
         QFETCH(QRect, rect);
         QFETCH(int, show);
         QFETCH(QString, text);
-        QCOMPARE(EncodeFormPlacement({rect, show}), text);
+        QCOMPARE(EncodeFormPlacement({ rect, show }), text);
         const auto back = DecodeFormPlacement(text);
         QVERIFY(back.has_value());
         QCOMPARE(back->normalRect, rect);
@@ -88,7 +88,8 @@ private slots:
         QFETCH(QRect, expected);
         QCOMPARE(FitRectIntoArea(rect, QRect(0, 0, 1600, 1000)), expected);
         // An area that does not start at 0, as a second monitor.
-        QCOMPARE(FitRectIntoArea(rect.translated(1600, 0), QRect(1600, 0, 1600, 1000)), expected.translated(1600, 0));
+        QCOMPARE(FitRectIntoArea(rect.translated(1600, 0), QRect(1600, 0, 1600, 1000)),
+            expected.translated(1600, 0));
     }
 
     void saveNormalWindow()
@@ -98,11 +99,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SaveFormPlacement(window, QStringLiteral("KeyBoardForm"), 0);
-        const auto placement = DecodeFormPlacement(stored(QStringLiteral("WINDOWS"), QStringLiteral("KeyBoardForm")));
+        const auto placement
+            = DecodeFormPlacement(stored(QStringLiteral("WINDOWS"), QStringLiteral("KeyBoardForm")));
         QVERIFY(placement.has_value());
         QCOMPARE(placement->normalRect, window.geometry());
         QCOMPARE(placement->showCommand, kShowNormal);
-        QCOMPARE(stored(QStringLiteral("Windows"), QStringLiteral("KeyBoardForm_SplitH")), QStringLiteral("0"));
+        QCOMPARE(
+            stored(QStringLiteral("Windows"), QStringLiteral("KeyBoardForm_SplitH")), QStringLiteral("0"));
     }
 
     void saveMaximisedWindowKeepsNormalRect()
@@ -116,7 +119,7 @@ private slots:
         QTRY_VERIFY(window.isMaximized());
         SaveFormPlacement(window, QStringLiteral("MainForm"), 233);
         const QString text = stored(QStringLiteral("WINDOWS"), QStringLiteral("MainForm"));
-        QCOMPARE(text, EncodeFormPlacement({normal, kShowMaximized}));
+        QCOMPARE(text, EncodeFormPlacement({ normal, kShowMaximized }));
         QVERIFY(text.endsWith(QStringLiteral("03000000")));
         QCOMPARE(stored(QStringLiteral("Windows"), QStringLiteral("MainForm_SplitH")), QStringLiteral("233"));
 
@@ -134,7 +137,8 @@ private slots:
         QWidget window;
         window.setGeometry(10, 10, 200, 100);
         SaveFormPlacement(window, QStringLiteral("OCRForm"), -1);
-        QVERIFY(!IniFile(LayoutSettingsPath()).valueExists(QStringLiteral("Windows"), QStringLiteral("OCRForm_SplitH")));
+        QVERIFY(!IniFile(LayoutSettingsPath())
+                     .valueExists(QStringLiteral("Windows"), QStringLiteral("OCRForm_SplitH")));
     }
 
     void loadMovesWindowBackOntoScreen()
@@ -142,12 +146,13 @@ private slots:
         const QRect area = screenArea();
         // Saved partly beyond the right and bottom edges of the screen.
         const QRect saved(area.right() - 100, area.bottom() - 50, 300, 200);
-        store(QStringLiteral("WINDOWS"), QStringLiteral("CountryListForm"), EncodeFormPlacement({saved, kShowNormal}));
+        store(QStringLiteral("WINDOWS"), QStringLiteral("CountryListForm"),
+            EncodeFormPlacement({ saved, kShowNormal }));
         QWidget window;
         window.setGeometry(5, 5, 50, 50);
         QCOMPARE(LoadFormPlacement(window, QStringLiteral("CountryListForm"), false), -1);
         QCOMPARE(window.geometry(),
-                 QRect(area.x() + area.width() - 300, area.y() + area.height() - 200, 300, 200));
+            QRect(area.x() + area.width() - 300, area.y() + area.height() - 200, 300, 200));
         QVERIFY(!(window.windowState() & Qt::WindowMaximized));
     }
 
@@ -155,7 +160,7 @@ private slots:
     {
         const QRect area = screenArea();
         store(QStringLiteral("WINDOWS"), QStringLiteral("PortListForm"),
-              EncodeFormPlacement({QRect(-5000, -4000, 300, 200), kShowNormal}));
+            EncodeFormPlacement({ QRect(-5000, -4000, 300, 200), kShowNormal }));
         QWidget window;
         LoadFormPlacement(window, QStringLiteral("PortListForm"), false);
         QCOMPARE(window.geometry(), QRect(area.topLeft(), QSize(300, 200)));
@@ -164,7 +169,7 @@ private slots:
     void loadPositionOnlyKeepsSize()
     {
         store(QStringLiteral("WINDOWS"), QStringLiteral("CustomerDForm"),
-              EncodeFormPlacement({QRect(30, 40, 500, 400), kShowNormal}));
+            EncodeFormPlacement({ QRect(30, 40, 500, 400), kShowNormal }));
         QWidget window;
         window.resize(222, 111);
         LoadFormPlacement(window, QStringLiteral("CustomerDForm"), true);
@@ -174,7 +179,7 @@ private slots:
     void namesIgnoreCase()
     {
         store(QStringLiteral("windows"), QStringLiteral("SHIPLISTFORM"),
-              EncodeFormPlacement({QRect(60, 70, 320, 240), kShowNormal}));
+            EncodeFormPlacement({ QRect(60, 70, 320, 240), kShowNormal }));
         store(QStringLiteral("WINDOWS"), QStringLiteral("shiplistform_splith"), QStringLiteral("77"));
         QWidget window;
         QCOMPARE(LoadFormPlacement(window, QStringLiteral("ShipListForm"), false), 77);
@@ -183,7 +188,8 @@ private slots:
 
     void missingNameKeepsDesignedPlacement()
     {
-        store(QStringLiteral("WINDOWS"), QStringLiteral("OtherForm"), EncodeFormPlacement({QRect(1, 2, 300, 300), 3}));
+        store(QStringLiteral("WINDOWS"), QStringLiteral("OtherForm"),
+            EncodeFormPlacement({ QRect(1, 2, 300, 300), 3 }));
         QWidget window;
         window.setGeometry(33, 44, 255, 166);
         QCOMPARE(LoadFormPlacement(window, QStringLiteral("NoteListForm"), false), -1);
@@ -219,13 +225,16 @@ private slots:
         QStandardItemModel model(2, 4);
         QTableView grid;
         grid.setModel(&model);
-        const int widths[] = {40, 155, 0, 310};
+        const int widths[] = { 40, 155, 0, 310 };
         for (int i = 0; i < 4; ++i)
             grid.horizontalHeader()->resizeSection(i, widths[i]);
         SaveGridLayout(QStringLiteral("HeaderTableDBplGrid2"), grid, 3, false);
-        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_ColumnWidth1")), QStringLiteral("155"));
-        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_SortIndex")), QStringLiteral("3"));
-        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_SortDesc")), QStringLiteral("0"));
+        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_ColumnWidth1")),
+            QStringLiteral("155"));
+        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_SortIndex")),
+            QStringLiteral("3"));
+        QCOMPARE(stored(QStringLiteral("DBGrid"), QStringLiteral("HeaderTableDBplGrid2_SortDesc")),
+            QStringLiteral("0"));
 
         QStandardItemModel model2(0, 5); // one column more than was saved
         QTableView other;
