@@ -519,7 +519,11 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
                 action->second(*settings);
         };
     };
-    m_hooks.showSettings = [settings](const QString &pageName) {
+    const auto fill = [](auto &hook, auto action) {
+        if (!hook)
+            hook = std::move(action);
+    };
+    fill(m_hooks.showSettings, [settings](const QString &pageName) {
         if (!settings)
             return;
         if (!pageName.isEmpty()) {
@@ -531,17 +535,17 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
             }
         }
         settings->exec();
-    };
-    m_hooks.clientCertificateDates = [settings]() -> std::pair<QString, QDateTime> {
+    });
+    fill(m_hooks.clientCertificateDates, [settings]() -> std::pair<QString, QDateTime> {
         if (!settings)
             return { CertificateNotice::kNoCertificateLabel, QDateTime() };
         auto *label = settings->findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
         return { label ? label->text() : CertificateNotice::kNoCertificateLabel,
             settings->ClientCertDeadLineDate };
-    };
-    m_hooks.runBackup = button("BackUpButton");
-    m_hooks.refreshCodeTables = button("Button8");
-    m_hooks.refetchKeySet = button("Button10");
+    });
+    fill(m_hooks.runBackup, button("BackUpButton"));
+    fill(m_hooks.refreshCodeTables, button("Button8"));
+    fill(m_hooks.refetchKeySet, button("Button10"));
 }
 
 void TkstlMainForm::scrollNotices(int step)
@@ -604,6 +608,13 @@ void TkstlMainForm::showEvent(QShowEvent *event)
 
 void TkstlMainForm::firstShow()
 {
+    // All windows exist by the first show: the settings window's calls can be bound now.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *settingsWindow = qobject_cast<TkstlProForm *>(window)) {
+            useSettingsWindow(settingsWindow);
+            break;
+        }
+    }
     if (QWindow *window = windowHandle()) {
         const auto followScreen = [this](QScreen *screen) {
             if (!screen)

@@ -79,7 +79,8 @@ public:
 
     QFrame *noticePanel(const QString &name) const;
 
-    // Points the settings, certificate, backup, code-refresh and key-set calls at the settings window.
+    // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
+    // the settings window (the first show does it with the program's settings window).
     void useSettingsWindow(TkstlProForm *form);
 
 public slots:

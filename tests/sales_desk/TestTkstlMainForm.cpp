@@ -4,6 +4,7 @@
 #include "sales_desk/KestrelProgramValues.h"
 #include "sales_desk/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/TkstlProForm.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TplDBGrid.h"
 
@@ -417,6 +418,33 @@ private slots:
         answers.setNextAnswer(MsgButton::No);
         QVERIFY(form->close());
         QCOMPARE(answers.shown().size(), 2);
+    }
+
+    void settingsWindowIsBoundAtFirstShow()
+    {
+        TkstlProForm settingsWindow(m_settings);
+        auto *dateLabel = settingsWindow.findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
+        QVERIFY(dateLabel);
+        dateLabel->setText(QStringLiteral("2024/05/30 00:00:00"));
+        settingsWindow.ClientCertDeadLineDate = m_now.addDays(20);
+        auto form = makeForm();
+        form->show();
+        QFrame *client = form->noticePanel(QStringLiteral("ClientUpdatePanel"));
+        QCOMPARE(client->findChild<QLabel *>()->text(),
+            QStringLiteral("クライアント証明書の有効期限が1か月を切りました"));
+
+        // "設定" on the notice opens the settings window modally on its certificate page.
+        QString shownPage;
+        QTimer::singleShot(0, &settingsWindow, [&] {
+            QTRY_VERIFY(settingsWindow.isVisible());
+            QVERIFY(settingsWindow.isModal());
+            for (QTabWidget *pages : settingsWindow.findChildren<QTabWidget *>())
+                if (pages->currentWidget() && pages->findChild<QWidget *>(QStringLiteral("TabSheet3")))
+                    shownPage = pages->currentWidget()->objectName();
+            settingsWindow.reject();
+        });
+        form->ClientUpdateButtonClick();
+        QCOMPARE(shownPage, QStringLiteral("TabSheet3"));
     }
 
     void watchdogReplacesEndedThread()
