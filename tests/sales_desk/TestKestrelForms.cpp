@@ -86,7 +86,7 @@ private slots:
         QVERIFY(!StartAsFirstInstance(third, 5000));
         QTRY_VERIFY(!mainForm->isMinimized());
         QVERIFY(mainForm->isVisible());
-        QVERIFY(answers.shown().size() <= 1 || answers.texts().filter(QStringLiteral("応答")).isEmpty());
+        QVERIFY(answers.texts().filter(QStringLiteral("応答がありません")).isEmpty());
         mainForm->setQuitFlag(true);
     }
 
