@@ -60,10 +60,9 @@ Columns importColumns(const GoodsRecord &g, const QDateTime &now)
 {
     const Columns entry = entryColumns(g, now);
     static const char *const order[] = { "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SUPP_CODE",
-                                         "SUPP_NAME", "SEC_CAT_CODE", "SEC_COLOR_CODE", "PRICE1", "PRICE2",
-                                         "GOODS_UNIT_NAME", "TAX_1", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL",
-                                         "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE",
-                                         "TAXFREE_LQCAPACITY", "TAXFREE_LQPRICE", "UPDATETIME" };
+        "SUPP_NAME", "SEC_CAT_CODE", "SEC_COLOR_CODE", "PRICE1", "PRICE2", "GOODS_UNIT_NAME", "TAX_1",
+        "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL",
+        "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY", "TAXFREE_LQPRICE", "UPDATETIME" };
     Columns columns;
     for (const char *name : order)
         for (const auto &column : entry)
@@ -136,7 +135,8 @@ bool janStored(QSqlDatabase db, const QString &janCode)
 } // namespace
 
 GoodsDatabase::GoodsDatabase(QString connectionName)
-    : m_connectionName(std::move(connectionName)), m_clock([] { return QDateTime::currentDateTime(); })
+    : m_connectionName(std::move(connectionName))
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
 }
 
@@ -152,8 +152,7 @@ QSqlDatabase GoodsDatabase::open() const
     return db;
 }
 
-template <typename F>
-auto GoodsDatabase::inTransaction(F &&work)
+template <typename F> auto GoodsDatabase::inTransaction(F &&work)
 {
     QSqlDatabase db = open();
     if (!db.transaction())
@@ -181,7 +180,8 @@ GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
     try {
         return inTransaction([](QSqlDatabase db) {
             QSqlQuery query(db);
-            prepare(query, QStringLiteral("SELECT rdb$field_name FROM rdb$relation_fields WHERE rdb$relation_name = ?"));
+            prepare(query,
+                QStringLiteral("SELECT rdb$field_name FROM rdb$relation_fields WHERE rdb$relation_name = ?"));
             query.addBindValue(QStringLiteral("GOODS_TABLE"));
             run(query);
             while (query.next()) {
@@ -212,8 +212,9 @@ std::optional<qint64> GoodsDatabase::highestInStoreCode()
         // such as "29999999" would otherwise sort above every 13-digit one.
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        prepare(query, QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE BETWEEN ? AND ? "
-                                      "AND JAN_CODE SIMILAR TO '[0-9]{13}' ORDER BY JAN_CODE DESC ROWS 1"));
+        prepare(query,
+            QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE BETWEEN ? AND ? "
+                           "AND JAN_CODE SIMILAR TO '[0-9]{13}' ORDER BY JAN_CODE DESC ROWS 1"));
         query.addBindValue(QString::number(kInStoreFirst));
         query.addBindValue(QString::number(kInStoreLast));
         run(query);
@@ -256,8 +257,9 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
             throw AppError(goods.janCode + QStringLiteral("のJANコードが重複しています"));
         const Columns columns = entryColumns(goods, m_clock());
         QSqlQuery query(db);
-        prepare(query, QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
-                           .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+        prepare(query,
+            QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
+                .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
         bindAll(query, columns);
         run(query);
         if (!query.next())
@@ -274,7 +276,8 @@ void GoodsDatabase::updateGoods(int ser, const GoodsRecord &goods)
         for (const QString &name : namesOf(columns))
             sets << name + QStringLiteral(" = ?");
         QSqlQuery query(db);
-        prepare(query, QStringLiteral("UPDATE GOODS_TABLE SET %1 WHERE SER = ?").arg(sets.join(QStringLiteral(", "))));
+        prepare(query,
+            QStringLiteral("UPDATE GOODS_TABLE SET %1 WHERE SER = ?").arg(sets.join(QStringLiteral(", "))));
         bindAll(query, columns);
         query.addBindValue(ser);
         run(query);
@@ -300,8 +303,9 @@ void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
         for (const GoodsRecord &goods : rows) {
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
-                prepare(query, QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
-                                   .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                prepare(query,
+                    QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
+                        .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
                 prepared = true;
             }
             bindAll(query, columns);
@@ -322,8 +326,9 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
         for (const GoodsRecord &goods : rows) {
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
-                prepare(query, QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
-                                   .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                prepare(query,
+                    QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
+                        .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
                 prepared = true;
             }
             query.addBindValue(++ser);
@@ -395,13 +400,14 @@ QList<Supplier> GoodsDatabase::suppliers()
     return inTransaction([](QSqlDatabase db) {
         QList<Supplier> rows;
         QSqlQuery query(db);
-        prepare(query, QStringLiteral("SELECT SUPP_CODE, SUPP_NAME, KANA FROM SUPP_TABLE WHERE SUPP_CODE <> ? "
-                                      "ORDER BY KANA, SUPP_CODE"));
+        prepare(query,
+            QStringLiteral("SELECT SUPP_CODE, SUPP_NAME, KANA FROM SUPP_TABLE WHERE SUPP_CODE <> ? "
+                           "ORDER BY KANA, SUPP_CODE"));
         query.addBindValue(QStringLiteral("77777"));
         run(query);
         while (query.next())
-            rows << Supplier { trailingTrimmed(query.value(0).toString().left(5)), trailingTrimmed(query.value(1)),
-                               trailingTrimmed(query.value(2)) };
+            rows << Supplier { trailingTrimmed(query.value(0).toString().left(5)),
+                trailingTrimmed(query.value(1)), trailingTrimmed(query.value(2)) };
         return rows;
     });
 }

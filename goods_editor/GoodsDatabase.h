@@ -9,29 +9,25 @@
 #include <functional>
 #include <optional>
 
-struct TaxClass
-{
+struct TaxClass {
     int code = 0;
     QString name;
 };
 
-struct SecCategory
-{
+struct SecCategory {
     QString code;
     QString name;
     std::optional<int> tax1;
     std::optional<int> tax2;
 };
 
-struct SecColor
-{
+struct SecColor {
     QString code;
     QString name;
 };
 
-struct Supplier
-{
-    QString code;   // the first five characters
+struct Supplier {
+    QString code; // the first five characters
     QString name;
     QString kana;
 };
@@ -39,8 +35,7 @@ struct Supplier
 // The statements of the goods editor on the goods database ("qn_goods.gdb"), over the connection
 // that the editor's entry window and import use (TilloryIBDb). Each group runs in the connection's
 // transaction and is committed when it succeeds, rolled back on any failure.
-class GoodsDatabase
-{
+class GoodsDatabase {
 public:
     explicit GoodsDatabase(QString connectionName);
 
@@ -89,11 +84,10 @@ public:
     QList<TaxClass> taxClasses();
     QList<SecCategory> secCategories();
     QList<SecColor> secColors();
-    QList<Supplier> suppliers();   // without "77777", by KANA and code
+    QList<Supplier> suppliers(); // without "77777", by KANA and code
 
 private:
-    template <typename F>
-    auto inTransaction(F &&work);
+    template <typename F> auto inTransaction(F &&work);
 
     QString m_connectionName;
     std::function<QDateTime()> m_clock;

@@ -16,8 +16,7 @@ QString trailingTrimmed(const QVariant &value)
 }
 
 // Runs `work` in a transaction of its own, committed when it succeeds and rolled back otherwise.
-template <typename F>
-auto inTransaction(QSqlDatabase db, F &&work)
+template <typename F> auto inTransaction(QSqlDatabase db, F &&work)
 {
     if (!db.transaction())
         throw AppError(db.lastError().text());
@@ -112,14 +111,15 @@ QList<LiquorTaxBand> LocalCodeTables::lqTaxBands(const QString &lqCode)
         QList<LiquorTaxBand> bands;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT LQCODE_CODE, LQTAX_ALC_MIN, LQTAX_ALC_MAX, LQTAX_ALC_THR, LQTAX_PRG_RATE, "
-                                     "LQTAX_BASE_RATE, LQTAX_DATA_DATE FROM LQRATE_TABLE WHERE LQCODE_CODE = ?"));
+        query.prepare(
+            QStringLiteral("SELECT LQCODE_CODE, LQTAX_ALC_MIN, LQTAX_ALC_MAX, LQTAX_ALC_THR, LQTAX_PRG_RATE, "
+                           "LQTAX_BASE_RATE, LQTAX_DATA_DATE FROM LQRATE_TABLE WHERE LQCODE_CODE = ?"));
         query.addBindValue(lqCode);
         run(query);
         while (query.next())
-            bands << LiquorTaxBand { trailingTrimmed(query.value(0)), query.value(1).toInt(), query.value(2).toInt(),
-                                     query.value(3).toInt(),           query.value(4).toInt(), query.value(5).toInt(),
-                                     query.value(6).toDate() };
+            bands << LiquorTaxBand { trailingTrimmed(query.value(0)), query.value(1).toInt(),
+                query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt(),
+                query.value(5).toInt(), query.value(6).toDate() };
         return bands;
     });
 }

@@ -6,16 +6,14 @@
 #include <QString>
 #include <optional>
 
-struct CodeAndName
-{
+struct CodeAndName {
     QString code;
     QString name;
 };
 
 // One liquor-tax rate band of LQRATE_TABLE: for min <= degree < max the rate is
 // baseRate + progressiveRate × (degree − threshold) yen per kilolitre.
-struct LiquorTaxBand
-{
+struct LiquorTaxBand {
     QString lqCode;
     int alcoholMin = 0;
     int alcoholMax = 0;
@@ -28,17 +26,16 @@ struct LiquorTaxBand
 // The goods editor's reads of Kestrel's local database (kstlIBDb): it only reads the goods types,
 // liquor applicability, liquor item codes and liquor-tax rates, and never writes there. Each read
 // runs in its own transaction; a failed statement rolls back and raises AppError.
-class LocalCodeTables
-{
+class LocalCodeTables {
 public:
     explicit LocalCodeTables(QString connectionName);
 
     // True when the connection is open and answers; it is not reopened.
     bool answersProbe() const;
 
-    QList<CodeAndName> goodsTypes();      // by GOODSTYPE_CODE
-    QList<CodeAndName> lqIndividuals();   // by LQINDIVIDUAL_CODE
-    QList<CodeAndName> lqCodes();         // in the database's order
+    QList<CodeAndName> goodsTypes(); // by GOODSTYPE_CODE
+    QList<CodeAndName> lqIndividuals(); // by LQINDIVIDUAL_CODE
+    QList<CodeAndName> lqCodes(); // in the database's order
     // LQTAX_DATA_DATE of the first row of LQRATE_TABLE; none when the table is empty.
     std::optional<QDate> firstLqTaxDataDate();
     // The bands of one item code, in the database's order.

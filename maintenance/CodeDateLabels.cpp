@@ -39,16 +39,16 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
             if (query.next() && query.value(0).toDate().isValid())
                 texts.codeUpdateDate = QDateTime(query.value(0).toDate(), QTime(0, 0));
         }
-        texts.codeUpdateDateLabel =
-            QStringLiteral("適用コード改定日：") + FormatJapaneseEraDate(texts.codeUpdateDate.date());
+        texts.codeUpdateDateLabel
+            = QStringLiteral("適用コード改定日：") + FormatJapaneseEraDate(texts.codeUpdateDate.date());
 
         QSqlQuery rates(local);
         rates.setForwardOnly(true);
         rates.prepare(QStringLiteral("select LQTAX_DATA_DATE from LQRate_table"));
         execChecked(rates);
         if (rates.next())
-            texts.lqTaxRateLabel =
-                QStringLiteral("適用酒税率：") + FormatJapaneseEraDate(rates.value(0).toDate()) + QStringLiteral("～");
+            texts.lqTaxRateLabel = QStringLiteral("適用酒税率：")
+                + FormatJapaneseEraDate(rates.value(0).toDate()) + QStringLiteral("～");
         rates.finish();
         if (!local.commit())
             throw AppError(local.lastError().text());

@@ -7,15 +7,13 @@
 
 // The two date labels of the settings window: which code tables and which liquor-tax rates are
 // installed, read from the local database.
-struct CodeDateLabelTexts
-{
-    QDateTime codeUpdateDate;            // the "code_update_date" row, else the date given
-    QString codeUpdateDateLabel;         // "適用コード改定日：" and the date in era form
-    std::optional<QString> lqTaxRateLabel;   // empty when LQRATE_TABLE has no row: the label keeps its text
+struct CodeDateLabelTexts {
+    QDateTime codeUpdateDate; // the "code_update_date" row, else the date given
+    QString codeUpdateDateLabel; // "適用コード改定日：" and the date in era form
+    std::optional<QString> lqTaxRateLabel; // empty when LQRATE_TABLE has no row: the label keeps its text
 };
 
-class CodeDateLabels
-{
+class CodeDateLabels {
 public:
     // Reads the dates over the local connection, which is probed but not reopened. Returns nothing
     // when the probe fails or a statement fails (the transaction is then rolled back): the labels

@@ -19,8 +19,8 @@ const char16_t kStopped[] = u"データベースが停止しています。シ�
 const char16_t kMasterUnreachable[] = u"deVuduサーバーへ接続不可。更新できませんでした。";
 const char16_t kRefreshed[] = u"最新のコードに更新しました。";
 
-const char16_t kCreateUpdateTable[] =
-    u"CREATE TABLE UPDATE_TABLE (update_name Char(20) not null primary key,update_date DATE not null);";
+const char16_t kCreateUpdateTable[]
+    = u"CREATE TABLE UPDATE_TABLE (update_name Char(20) not null primary key,update_date DATE not null);";
 const char16_t kCreateNoteTable[] = u"CREATE TABLE note_table (note_name varchar(80) not null primary key);";
 const char16_t kNoteSeed[] = u"米軍関係者";
 
@@ -55,7 +55,8 @@ QVariant copiedValue(const QVariant &value, CodeColumnKind kind, const QString &
 {
     switch (kind) {
     case CodeColumnKind::Text:
-        return value.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(value.toString().trimmed());
+        return value.isNull() ? QVariant(QMetaType::fromType<QString>())
+                              : QVariant(value.toString().trimmed());
     case CodeColumnKind::Integer: {
         if (value.isNull())
             return QVariant(QMetaType::fromType<int>());
@@ -75,7 +76,8 @@ QVariant copiedValue(const QVariant &value, CodeColumnKind kind, const QString &
     return {};
 }
 
-void copyTable(QSqlDatabase master, QSqlDatabase local, const QString &table, const std::vector<CodeColumn> &columns)
+void copyTable(
+    QSqlDatabase master, QSqlDatabase local, const QString &table, const std::vector<CodeColumn> &columns)
 {
     // Qt's Firebird driver writes a NULL bound to a NOT NULL column as an empty text or 0 instead
     // of refusing it, so required columns are checked here.
@@ -104,15 +106,17 @@ void copyTable(QSqlDatabase master, QSqlDatabase local, const QString &table, co
     }
 
     QSqlQuery insert(local);
-    const QString statement = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     if (!insert.prepare(statement))
         throw AppError(statement + QStringLiteral("\r\n") + insert.lastError().text());
     while (read.next()) {
         for (size_t i = 0; i < columns.size(); ++i) {
             const QVariant value = read.value(positions[i]);
             if (value.isNull() && required[i])
-                throw AppError(QStringLiteral("%1.%2: NULL in a required column").arg(table, columns[i].name));
+                throw AppError(
+                    QStringLiteral("%1.%2: NULL in a required column").arg(table, columns[i].name));
             insert.bindValue(int(i), copiedValue(value, columns[i].kind, columns[i].name));
         }
         execPrepared(insert);
@@ -121,8 +125,7 @@ void copyTable(QSqlDatabase master, QSqlDatabase local, const QString &table, co
         throw AppError(table + QStringLiteral("\r\n") + read.lastError().text());
 }
 
-class WaitCursor
-{
+class WaitCursor {
 public:
     WaitCursor()
         : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
@@ -143,8 +146,7 @@ private:
 };
 
 // The master connection lives only for one refresh and is removed again, whatever happens.
-class MasterConnection
-{
+class MasterConnection {
 public:
     explicit MasterConnection(const MasterDatabaseAccount &account)
         : m_name(QStringLiteral("kstl-master-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -176,15 +178,18 @@ private:
 } // namespace
 
 CodeTableRefresh::CodeTableRefresh(QString localConnection, MasterDatabaseAccount master, Hooks hooks)
-    : m_localConnection(std::move(localConnection)), m_master(std::move(master)), m_hooks(std::move(hooks)),
-      m_clock([] { return QDateTime::currentDateTime(); })
+    : m_localConnection(std::move(localConnection))
+    , m_master(std::move(master))
+    , m_hooks(std::move(hooks))
+    , m_clock([] { return QDateTime::currentDateTime(); })
 {
 }
 
 bool CodeTableRefresh::tableExists(QSqlDatabase db, const QString &tableName)
 {
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)")))
+    if (!query.prepare(
+            QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)")))
         throw AppError(query.lastError().text());
     query.bindValue(QStringLiteral(":TABLEnm"), tableName);
     execPrepared(query);
@@ -232,15 +237,19 @@ void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
         read.setForwardOnly(true);
         exec(read, QStringLiteral("select * from update_table"));
         QSqlQuery insert(local);
-        if (!insert.prepare(QStringLiteral("INSERT INTO UPDATE_TABLE (update_name, update_date) VALUES (?, ?)")))
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO UPDATE_TABLE (update_name, update_date) VALUES (?, ?)")))
             throw AppError(insert.lastError().text());
         while (read.next()) {
-            if (read.value(QStringLiteral("update_name")).isNull() || read.value(QStringLiteral("update_date")).isNull())
+            if (read.value(QStringLiteral("update_name")).isNull()
+                || read.value(QStringLiteral("update_date")).isNull())
                 throw AppError(QStringLiteral("update_table: NULL in a required column"));
-            insert.bindValue(0, copiedValue(read.value(QStringLiteral("update_name")), CodeColumnKind::Text,
-                                            QStringLiteral("update_name")));
-            insert.bindValue(1, copiedValue(read.value(QStringLiteral("update_date")), CodeColumnKind::Date,
-                                            QStringLiteral("update_date")));
+            insert.bindValue(0,
+                copiedValue(read.value(QStringLiteral("update_name")), CodeColumnKind::Text,
+                    QStringLiteral("update_name")));
+            insert.bindValue(1,
+                copiedValue(read.value(QStringLiteral("update_date")), CodeColumnKind::Date,
+                    QStringLiteral("update_date")));
             execPrepared(insert);
         }
         for (const CodeTable &table : CodeTables())

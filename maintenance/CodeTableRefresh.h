@@ -7,9 +7,8 @@
 
 // Where the maker's master code database is and the account that reads it ([DB] MasterDBName,
 // MasterUser and MasterPass of the settings).
-struct MasterDatabaseAccount
-{
-    QString databaseName;   // "server:KSTL_MASTER", or "host/port:path"
+struct MasterDatabaseAccount {
+    QString databaseName; // "server:KSTL_MASTER", or "host/port:path"
     QString user;
     QString password;
 };
@@ -18,22 +17,20 @@ struct MasterDatabaseAccount
 // The copy runs in one transaction on each side: the local tables are either all replaced, together
 // with the "code_update_date" row of UPDATE_TABLE, or all left as they were. Only the creation of a
 // missing UPDATE_TABLE or NOTE_TABLE is committed on its own, before the copy.
-class CodeTableRefresh
-{
+class CodeTableRefresh {
 public:
     enum class Outcome {
-        Declined,            // the user did not answer Yes
-        MasterUnreachable,   // the master database could not be opened; nothing changed
-        CopyFailed,          // an error while copying; everything rolled back
+        Declined, // the user did not answer Yes
+        MasterUnreachable, // the master database could not be opened; nothing changed
+        CopyFailed, // an error while copying; everything rolled back
         Refreshed,
     };
 
     // What the program does around a successful refresh; any of them may be left empty.
-    struct Hooks
-    {
-        std::function<void(const QDateTime &)> setCodeUpdateDate;   // the shared CodeUpdateDate
-        std::function<void()> reopenConnections;                    // the configured mode's connections
-        std::function<void()> refreshNotices;                       // the notice strip rereads the dates
+    struct Hooks {
+        std::function<void(const QDateTime &)> setCodeUpdateDate; // the shared CodeUpdateDate
+        std::function<void()> reopenConnections; // the configured mode's connections
+        std::function<void()> refreshNotices; // the notice strip rereads the dates
     };
 
     // `localConnection` names the open local connection (the main window's kstlIBDb1).

@@ -7,16 +7,14 @@
 // How a code-table column is copied from the maker's master database.
 enum class CodeColumnKind { Text, Integer, Date };
 
-struct CodeColumn
-{
+struct CodeColumn {
     QString name;
     CodeColumnKind kind = CodeColumnKind::Text;
 };
 
-struct CodeTable
-{
+struct CodeTable {
     QString name;
-    std::vector<CodeColumn> columns;   // in the order the refresh copies them
+    std::vector<CodeColumn> columns; // in the order the refresh copies them
 
     QStringList columnNames() const;
 };

@@ -4,8 +4,7 @@
 
 namespace {
 
-struct Era
-{
+struct Era {
     QDate start;
     const char16_t *name;
 };

@@ -8,28 +8,27 @@
 
 // One row of GOODS_TABLE of the goods database, as both programs read it: texts without their
 // trailing blanks, numbers that may be NULL (an imported empty cell), the unit "個" when empty.
-struct GoodsRecord
-{
-    std::optional<int> ser;             // assigned by the database on insert
-    QString janCode;                    // 13 digits, or 8
+struct GoodsRecord {
+    std::optional<int> ser; // assigned by the database on insert
+    QString janCode; // 13 digits, or 8
     QString goodsCode;
     QString goodsName;
     QString makerName;
     QString secCatCode;
     QString secColorCode;
-    std::optional<int> price1;          // cost price before consumption tax
-    std::optional<int> price2;          // selling price before consumption tax
+    std::optional<int> price1; // cost price before consumption tax
+    std::optional<int> price2; // selling price before consumption tax
     QString suppCode;
     QString suppName;
-    QString tax1;                       // "0" standard rate, "1" reduced rate
+    QString tax1; // "0" standard rate, "1" reduced rate
     QString goodsUnitName = QStringLiteral("個");
-    QString taxfreeGoodsType;           // "1" general goods, "2" consumables
-    QString taxfreeLqIndividual;        // "1" carries liquor tax
+    QString taxfreeGoodsType; // "1" general goods, "2" consumables
+    QString taxfreeLqIndividual; // "1" carries liquor tax
     QString taxfreeLqCode;
     std::optional<double> taxfreeLqAlcohol;
-    std::optional<int> taxfreeLqTaxRate;   // -1: to be computed by the reader
+    std::optional<int> taxfreeLqTaxRate; // -1: to be computed by the reader
     std::optional<int> taxfreeLqCapacity;
-    std::optional<int> taxfreeLqPrice;     // -1: to be computed by the reader
+    std::optional<int> taxfreeLqPrice; // -1: to be computed by the reader
     QDateTime updateTime;
 
     bool reducedRate() const { return tax1 == QLatin1String("1"); }

@@ -51,8 +51,7 @@ QString scriptWithoutUnitColumn()
 
 } // namespace
 
-class TestGoodsDatabase : public QObject
-{
+class TestGoodsDatabase : public QObject {
     Q_OBJECT
 
 private:
@@ -75,23 +74,21 @@ private slots:
         QTest::newRow("none stored") << QString() << 1 << QStringLiteral("2900000000018");
         QTest::newRow("none stored, second") << QString() << 2 << QStringLiteral("2900000000025");
         QTest::newRow("none stored, third") << QString() << 3 << QStringLiteral("2900000000032");
-        QTest::newRow("after the first") << insertJan(QStringLiteral("2900000000018")) << 1
-                                         << QStringLiteral("2900000000025");
-        QTest::newRow("highest by number, not by text")
-            << insertJan(QStringLiteral("29999999")) + insertJan(QStringLiteral("2900000000094"))
-                   + insertJan(QStringLiteral("2900000000018"))
-            << 1 << QStringLiteral("2900000000100");
-        QTest::newRow("codes outside the range ignored")
-            << insertJan(QStringLiteral("4901234567894")) + insertJan(QStringLiteral("3000000000000"))
-                   + insertJan(QStringLiteral("2899999999999"))
-            << 1 << QStringLiteral("2900000000018");
+        QTest::newRow("after the first")
+            << insertJan(QStringLiteral("2900000000018")) << 1 << QStringLiteral("2900000000025");
+        QTest::newRow("highest by number, not by text") << insertJan(QStringLiteral("29999999"))
+                + insertJan(QStringLiteral("2900000000094")) + insertJan(QStringLiteral("2900000000018"))
+                                                        << 1 << QStringLiteral("2900000000100");
+        QTest::newRow("codes outside the range ignored") << insertJan(QStringLiteral("4901234567894"))
+                + insertJan(QStringLiteral("3000000000000")) + insertJan(QStringLiteral("2899999999999"))
+                                                         << 1 << QStringLiteral("2900000000018");
         QTest::newRow("non-digit code in the text range ignored")
             << insertJan(QStringLiteral("290000000009A")) + insertJan(QStringLiteral("2900000000018")) << 1
             << QStringLiteral("2900000000025");
-        QTest::newRow("wrong check digit stored") << insertJan(QStringLiteral("2900000000019")) << 1
-                                                  << QStringLiteral("2900000000025");
-        QTest::newRow("last code of the range") << insertJan(QStringLiteral("2999999999987")) << 1
-                                                << QStringLiteral("2999999999991");
+        QTest::newRow("wrong check digit stored")
+            << insertJan(QStringLiteral("2900000000019")) << 1 << QStringLiteral("2900000000025");
+        QTest::newRow("last code of the range")
+            << insertJan(QStringLiteral("2999999999987")) << 1 << QStringLiteral("2999999999991");
         QTest::newRow("range used up") << insertJan(QStringLiteral("2999999999994")) << 1 << QString();
         QTest::newRow("no count") << QString() << 0 << QString();
     }
@@ -170,8 +167,9 @@ private slots:
     void unitReadsAsPiecesWhenEmpty()
     {
         QFETCH(QString, unit);
-        auto db = makeGoods(
-            QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_UNIT_NAME) VALUES ('4901234567894', %1);").arg(unit));
+        auto db = makeGoods(QStringLiteral(
+            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_UNIT_NAME) VALUES ('4901234567894', %1);")
+                                .arg(unit));
         QVERIFY2(db->isValid(), qPrintable(db->error()));
         GoodsDatabase goods(db->connection().connectionName());
         QCOMPARE(goods.findByJan(QStringLiteral("4901234567894"))->goodsUnitName, QStringLiteral("個"));
@@ -184,7 +182,7 @@ private slots:
         goods.insertGoods(sampleGoods(QStringLiteral("4901234567894")));
         GoodsRecord again = sampleGoods(QStringLiteral("4901234567894"));
         again.goodsName = QStringLiteral("更新");
-        again.price1.reset();   // an empty cell of the file
+        again.price1.reset(); // an empty cell of the file
         GoodsRecord fresh = sampleGoods(QStringLiteral("2900000000018"));
         goods.updateOrInsertByJan({ again, fresh });
         const QList<GoodsRecord> rows = goods.goodsList();
@@ -208,7 +206,8 @@ private slots:
         const int ser = goods.insertGoods(sampleGoods(QStringLiteral("2900000000025")));
         QCOMPARE(ser, 4);
 
-        goods.replaceAllGoods({ sampleGoods(QStringLiteral("2900000000032")), sampleGoods(QStringLiteral("2900000000049")) });
+        goods.replaceAllGoods(
+            { sampleGoods(QStringLiteral("2900000000032")), sampleGoods(QStringLiteral("2900000000049")) });
         const QList<GoodsRecord> rows = goods.goodsList();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).ser, 1);
@@ -226,22 +225,26 @@ private slots:
         QString error;
         QCOMPARE(goods.updateDbUnit(&error), GoodsDatabase::SchemaUpdate::Added);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(db->value(QStringLiteral("SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
-                                          "WHERE RDB$RELATION_NAME = 'GOODS_TABLE' AND RDB$FIELD_NAME = 'GOODS_UNIT_NAME'"))
-                     .toInt(),
-                 17);   // the 18th column, counted from 0
-        QCOMPARE(db->value(QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS "
-                                          "WHERE RDB$RELATION_NAME = 'GOODS_TABLE' AND RDB$FIELD_POSITION = 18"))
-                     .toString()
-                     .trimmed(),
-                 QStringLiteral("TAXFREE_GOODS_TYPE"));
+        QCOMPARE(
+            db->value(QStringLiteral(
+                          "SELECT RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS "
+                          "WHERE RDB$RELATION_NAME = 'GOODS_TABLE' AND RDB$FIELD_NAME = 'GOODS_UNIT_NAME'"))
+                .toInt(),
+            17); // the 18th column, counted from 0
+        QCOMPARE(
+            db->value(QStringLiteral("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS "
+                                     "WHERE RDB$RELATION_NAME = 'GOODS_TABLE' AND RDB$FIELD_POSITION = 18"))
+                .toString()
+                .trimmed(),
+            QStringLiteral("TAXFREE_GOODS_TYPE"));
         // The row stored before reads as "個"; a new row gets the default.
         QCOMPARE(goods.findByJan(QStringLiteral("4901234567894"))->goodsUnitName, QStringLiteral("個"));
         QVERIFY(db->exec(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE) VALUES ('4901234567900')")));
-        QCOMPARE(db->value(QStringLiteral("SELECT GOODS_UNIT_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4901234567900'"))
+        QCOMPARE(db->value(QStringLiteral(
+                               "SELECT GOODS_UNIT_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4901234567900'"))
                      .toString()
                      .trimmed(),
-                 QStringLiteral("個"));
+            QStringLiteral("個"));
         QCOMPARE(goods.updateDbUnit(), GoodsDatabase::SchemaUpdate::Current);
     }
 
@@ -265,7 +268,8 @@ private slots:
                 goods.inStoreCode(1);
                 QFAIL("no error raised");
             } catch (const AppError &error) {
-                QCOMPARE(error.message(), QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+                QCOMPARE(error.message(),
+                    QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
             }
             QVERIFY_THROWS_EXCEPTION(AppError, goods.updateDbUnit());
         }
@@ -274,11 +278,10 @@ private slots:
 
     void referenceTablesInTheirOrder()
     {
-        auto db = makeGoods(QStringLiteral(
-            "INSERT INTO SUPP_TABLE VALUES ('00002', '乙商店', 'オツ');"
-            "INSERT INTO SUPP_TABLE VALUES ('00001', '甲商店', 'コウ');"
-            "INSERT INTO SUPP_TABLE VALUES ('00003', '丙商店', 'オツ');"
-            "INSERT INTO SUPP_TABLE VALUES ('77777', '諸口', 'ア');"));
+        auto db = makeGoods(QStringLiteral("INSERT INTO SUPP_TABLE VALUES ('00002', '乙商店', 'オツ');"
+                                           "INSERT INTO SUPP_TABLE VALUES ('00001', '甲商店', 'コウ');"
+                                           "INSERT INTO SUPP_TABLE VALUES ('00003', '丙商店', 'オツ');"
+                                           "INSERT INTO SUPP_TABLE VALUES ('77777', '諸口', 'ア');"));
         QVERIFY2(db->isValid(), qPrintable(db->error()));
         GoodsDatabase goods(db->connection().connectionName());
         const QList<TaxClass> taxes = goods.taxClasses();
@@ -288,7 +291,8 @@ private slots:
         QStringList codes;
         for (const Supplier &supplier : goods.suppliers())
             codes << supplier.code;
-        QCOMPARE(codes, (QStringList { QStringLiteral("00002"), QStringLiteral("00003"), QStringLiteral("00001") }));
+        QCOMPARE(codes,
+            (QStringList { QStringLiteral("00002"), QStringLiteral("00003"), QStringLiteral("00001") }));
     }
 };
 

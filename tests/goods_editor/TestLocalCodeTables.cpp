@@ -7,8 +7,7 @@
 
 #include <QTest>
 
-class TestLocalCodeTables : public QObject
-{
+class TestLocalCodeTables : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,7 +17,7 @@ private slots:
     {
         // The editor stores positions in these lists as codes, so they must start at 1 and 0.
         TestDatabase local(QStringLiteral("kstl.gdb"),
-                           TestDatabase::Options { {}, {}, DatabaseCreationScript(QStringLiteral("kstl.gdb")), nullptr });
+            TestDatabase::Options { {}, {}, DatabaseCreationScript(QStringLiteral("kstl.gdb")), nullptr });
         QVERIFY2(local.isValid(), qPrintable(local.error()));
         LocalCodeTables tables(local.connection().connectionName());
         QVERIFY(tables.answersProbe());
@@ -36,11 +35,12 @@ private slots:
 
     void ratesOfOneItemCode()
     {
-        TestDatabase local(QStringLiteral("kstl.gdb"), QStringLiteral(
-            "INSERT INTO LQCODE_TABLE VALUES ('13', '清酒');"
-            "INSERT INTO LQRATE_TABLE VALUES (1, '13', 100000, 0, 0, 1, 22, '2023-10-01');"
-            "INSERT INTO LQRATE_TABLE VALUES (2, '21', 200000, 10000, 21, 21, 37, '2023-10-01');"
-            "INSERT INTO LQRATE_TABLE VALUES (3, '13', 120000, 10000, 22, 22, 100, '2023-10-01');"));
+        TestDatabase local(QStringLiteral("kstl.gdb"),
+            QStringLiteral(
+                "INSERT INTO LQCODE_TABLE VALUES ('13', '清酒');"
+                "INSERT INTO LQRATE_TABLE VALUES (1, '13', 100000, 0, 0, 1, 22, '2023-10-01');"
+                "INSERT INTO LQRATE_TABLE VALUES (2, '21', 200000, 10000, 21, 21, 37, '2023-10-01');"
+                "INSERT INTO LQRATE_TABLE VALUES (3, '13', 120000, 10000, 22, 22, 100, '2023-10-01');"));
         QVERIFY2(local.isValid(), qPrintable(local.error()));
         LocalCodeTables tables(local.connection().connectionName());
         const QList<LiquorTaxBand> bands = tables.lqTaxBands(QStringLiteral("13"));

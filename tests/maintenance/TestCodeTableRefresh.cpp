@@ -77,15 +77,14 @@ std::map<QString, QStringList> allCodeRows(QSqlDatabase db, bool trim)
     std::map<QString, QStringList> rows;
     for (const CodeTable &table : CodeTables())
         rows[table.name] = tableRows(db, table.name, table.columnNames(), trim);
-    rows[QStringLiteral("UPDATE_TABLE")] =
-        tableRows(db, QStringLiteral("UPDATE_TABLE"), { QStringLiteral("update_name"), QStringLiteral("update_date") }, trim);
+    rows[QStringLiteral("UPDATE_TABLE")] = tableRows(db, QStringLiteral("UPDATE_TABLE"),
+        { QStringLiteral("update_name"), QStringLiteral("update_date") }, trim);
     return rows;
 }
 
 } // namespace
 
-class TestCodeTableRefresh : public QObject
-{
+class TestCodeTableRefresh : public QObject {
     Q_OBJECT
 
 private:
@@ -131,7 +130,10 @@ private slots:
         QStringList calls;
         QDateTime dated;
         CodeTableRefresh::Hooks hooks;
-        hooks.setCodeUpdateDate = [&](const QDateTime &when) { calls << QStringLiteral("date"); dated = when; };
+        hooks.setCodeUpdateDate = [&](const QDateTime &when) {
+            calls << QStringLiteral("date");
+            dated = when;
+        };
         hooks.reopenConnections = [&] { calls << QStringLiteral("reopen"); };
         hooks.refreshNotices = [&] { calls << QStringLiteral("notices"); };
         CodeTableRefresh refresh(db.connectionName(), account(*m_master), hooks);
@@ -142,11 +144,13 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QVERIFY2(refresh.lastError().isEmpty(), qPrintable(refresh.lastError()));
-        QCOMPARE(answers.texts(), (QStringList { QStringLiteral("最新のコードに更新しますか"),
-                                                 QStringLiteral("最新のコードに更新しました。") }));
+        QCOMPARE(answers.texts(),
+            (QStringList { QStringLiteral("最新のコードに更新しますか"),
+                QStringLiteral("最新のコードに更新しました。") }));
         QCOMPARE(answers.shown().at(0).kind, MsgKind::Information);
         QCOMPARE(answers.shown().at(0).buttons, MsgButton::Yes | MsgButton::Cancel);
-        QCOMPARE(calls, (QStringList { QStringLiteral("date"), QStringLiteral("reopen"), QStringLiteral("notices") }));
+        QCOMPARE(calls,
+            (QStringList { QStringLiteral("date"), QStringLiteral("reopen"), QStringLiteral("notices") }));
         QCOMPARE(dated, now);
 
         // Every table holds exactly the master's rows, trimmed; the old rows are gone.
@@ -154,19 +158,25 @@ private slots:
         const auto actual = allCodeRows(db, false);
         for (const auto &[table, rows] : expected) {
             QCOMPARE(actual.at(table), rows);
-            QVERIFY2(!actual.at(table).join(QLatin1Char('\n')).contains(QStringLiteral("旧")), qPrintable(table));
+            QVERIFY2(
+                !actual.at(table).join(QLatin1Char('\n')).contains(QStringLiteral("旧")), qPrintable(table));
         }
         QVERIFY(actual.at(QStringLiteral("COUNTRY_TABLE")).size() > 200);
-        QCOMPARE(local->value(QStringLiteral("SELECT PORT_NAME FROM PORT_TABLE WHERE PORT_CODE = 'NRT'")).toString(),
-                 QStringLiteral("成田国際空港"));
+        QCOMPARE(local->value(QStringLiteral("SELECT PORT_NAME FROM PORT_TABLE WHERE PORT_CODE = 'NRT'"))
+                     .toString(),
+            QStringLiteral("成田国際空港"));
         QCOMPARE(local->value(QStringLiteral("SELECT ERR_CODE FROM ERROR_TABLE")).toString(),
-                 QStringLiteral("E1234567890123"));
+            QStringLiteral("E1234567890123"));
         QCOMPARE(local->value(QStringLiteral("SELECT SHIP_NAME FROM SHIP_TABLE")).toString(),
-                 QStringLiteral("ダイヤモンド・プリンセス"));
-        QCOMPARE(local->value(QStringLiteral("SELECT LQTAX_BASE_RATE FROM LQRATE_TABLE WHERE SER = 2")).toInt(), 100000);
-        QCOMPARE(local->value(QStringLiteral("SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
+            QStringLiteral("ダイヤモンド・プリンセス"));
+        QCOMPARE(
+            local->value(QStringLiteral("SELECT LQTAX_BASE_RATE FROM LQRATE_TABLE WHERE SER = 2")).toInt(),
+            100000);
+        QCOMPARE(local
+                     ->value(QStringLiteral(
+                         "SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
                      .toDate(),
-                 QDate(2024, 4, 1));
+            QDate(2024, 4, 1));
 
         // The labels then show the master's code date, not the day of the refresh.
         const auto labels = CodeDateLabels::read(db, now);
@@ -181,10 +191,10 @@ private slots:
         QTest::addColumn<QString>("breakMaster");
         QTest::addColumn<QString>("localChange");
         QTest::newRow("last master table missing") << QStringLiteral("DROP TABLE STATUS_TABLE;") << QString();
-        QTest::newRow("text too long in the last table")
-            << QStringLiteral("ALTER TABLE STATUS_TABLE ALTER STATUS_NAME TYPE VARCHAR(60);"
-                              "INSERT INTO STATUS_TABLE VALUES ('98', 'あいうえおかきくけこさしすせそたちつてとな', NULL);")
-            << QString();
+        QTest::newRow("text too long in the last table") << QStringLiteral(
+            "ALTER TABLE STATUS_TABLE ALTER STATUS_NAME TYPE VARCHAR(60);"
+            "INSERT INTO STATUS_TABLE VALUES ('98', 'あいうえおかきくけこさしすせそたちつてとな', NULL);")
+                                                         << QString();
         QTest::newRow("null in a required column")
             << QStringLiteral("ALTER TABLE STATUS_TABLE ALTER STATUS_NAME DROP NOT NULL;"
                               "INSERT INTO STATUS_TABLE VALUES ('98', NULL, NULL);")
@@ -197,8 +207,8 @@ private slots:
         QFETCH(QString, breakMaster);
         QFETCH(QString, localChange);
         static int serial = 0;
-        auto master = makeMaster(QStringLiteral("broken%1.gdb").arg(++serial),
-                                 QString::fromUtf8(kMasterRows) + breakMaster);
+        auto master = makeMaster(
+            QStringLiteral("broken%1.gdb").arg(++serial), QString::fromUtf8(kMasterRows) + breakMaster);
         QVERIFY2(master->isValid(), qPrintable(master->error()));
         auto local = makeLocal(QString::fromUtf8(kOldRows) + localChange);
         QVERIFY2(local->isValid(), qPrintable(local->error()));
@@ -218,9 +228,11 @@ private slots:
 
         const auto after = allCodeRows(db, false);
         QVERIFY(after == before);
-        QCOMPARE(local->value(QStringLiteral("SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
+        QCOMPARE(local
+                     ->value(QStringLiteral(
+                         "SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
                      .toDate(),
-                 QDate(2022, 1, 1));
+            QDate(2022, 1, 1));
         // A missing note table is still made: its creation is committed on its own.
         QVERIFY(CodeTableRefresh::tableExists(db, QStringLiteral("NOTE_TABLE")));
     }
@@ -244,14 +256,19 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QCOMPARE(tableRows(db, QStringLiteral("NOTE_TABLE"), { QStringLiteral("NOTE_NAME") }, false),
-                 QStringList { QStringLiteral("米軍関係者") });
-        QCOMPARE(local->value(QStringLiteral("SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
+            QStringList { QStringLiteral("米軍関係者") });
+        QCOMPARE(local
+                     ->value(QStringLiteral(
+                         "SELECT update_date FROM UPDATE_TABLE WHERE update_name = 'code_update_date'"))
                      .toDate(),
-                 QDate(2024, 4, 1));
+            QDate(2024, 4, 1));
         // The created tables are exactly the ones the statements describe.
-        QVERIFY(local->exec(QStringLiteral("INSERT INTO NOTE_TABLE VALUES ('%1')").arg(QString(80, QLatin1Char('x')))));
-        QVERIFY(!local->exec(QStringLiteral("INSERT INTO NOTE_TABLE VALUES ('%1')").arg(QString(81, QLatin1Char('x')))));
-        QVERIFY(!local->exec(QStringLiteral("INSERT INTO UPDATE_TABLE VALUES ('code_update_date', '2020-01-01')")));
+        QVERIFY(local->exec(
+            QStringLiteral("INSERT INTO NOTE_TABLE VALUES ('%1')").arg(QString(80, QLatin1Char('x')))));
+        QVERIFY(!local->exec(
+            QStringLiteral("INSERT INTO NOTE_TABLE VALUES ('%1')").arg(QString(81, QLatin1Char('x')))));
+        QVERIFY(!local->exec(
+            QStringLiteral("INSERT INTO UPDATE_TABLE VALUES ('code_update_date', '2020-01-01')")));
         QVERIFY(local->exec(QStringLiteral("DELETE FROM NOTE_TABLE WHERE NOTE_NAME <> '米軍関係者'")));
 
         // A second refresh leaves the note list alone.
@@ -259,7 +276,7 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QCOMPARE(tableRows(db, QStringLiteral("NOTE_TABLE"), { QStringLiteral("NOTE_NAME") }, false),
-                 (QStringList { QStringLiteral("ツアー客"), QStringLiteral("米軍関係者") }));
+            (QStringList { QStringLiteral("ツアー客"), QStringLiteral("米軍関係者") }));
     }
 
     void masterUnreachableChangesNothing_data()
@@ -290,8 +307,9 @@ private slots:
         ScriptedMessageAnswers answers;
         answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::MasterUnreachable);
-        QCOMPARE(answers.texts(), (QStringList { QStringLiteral("最新のコードに更新しますか"),
-                                                 QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。") }));
+        QCOMPARE(answers.texts(),
+            (QStringList { QStringLiteral("最新のコードに更新しますか"),
+                QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。") }));
         QCOMPARE(answers.shown().at(1).kind, MsgKind::Warning);
         QVERIFY(!dated);
         QVERIFY(allCodeRows(db, false) == before);
@@ -327,7 +345,8 @@ private slots:
                 refresh.run();
                 QFAIL("no error raised");
             } catch (const AppError &error) {
-                QCOMPARE(error.message(), QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+                QCOMPARE(error.message(),
+                    QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
             }
             QCOMPARE(answers.texts().size(), 1);
         }
@@ -352,7 +371,7 @@ private slots:
         QSqlDatabase db = local->connection();
         db.close();
         QVERIFY(!CodeDateLabels::read(db, QDateTime::currentDateTime()).has_value());
-        QVERIFY(!db.isOpen());   // the labels never reopen the connection
+        QVERIFY(!db.isOpen()); // the labels never reopen the connection
     }
 
     void seededDatabaseIsUsable()
@@ -360,30 +379,40 @@ private slots:
         auto local = std::make_unique<TestDatabase>(
             QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, m_seeded, nullptr });
         QVERIFY2(local->isValid(), qPrintable(local->error()));
-        QCOMPARE(local->value(QStringLiteral("SELECT COUNTRY_NAME FROM COUNTRY_TABLE WHERE COUNTRY_CODE_ALPHA_3 = ?"),
-                              { QStringLiteral("JPN") })
+        QCOMPARE(local
+                     ->value(QStringLiteral(
+                                 "SELECT COUNTRY_NAME FROM COUNTRY_TABLE WHERE COUNTRY_CODE_ALPHA_3 = ?"),
+                         { QStringLiteral("JPN") })
                      .toString(),
-                 QStringLiteral("日本"));
-        QCOMPARE(local->value(QStringLiteral("SELECT COUNTRY_NAME_AP FROM COUNTRY_TABLE WHERE COUNTRY_CODE_ALPHA_3 = ?"),
-                              { QStringLiteral("DEU") })
+            QStringLiteral("日本"));
+        QCOMPARE(local
+                     ->value(QStringLiteral(
+                                 "SELECT COUNTRY_NAME_AP FROM COUNTRY_TABLE WHERE COUNTRY_CODE_ALPHA_3 = ?"),
+                         { QStringLiteral("DEU") })
                      .toString(),
-                 QStringLiteral("Germany"));
-        QCOMPARE(local->value(QStringLiteral("SELECT LNG_CODE FROM LANGAGE_TABLE WHERE LNG_COUNTRY_CODE = ?"),
-                              { QStringLiteral("TWN") })
+            QStringLiteral("Germany"));
+        QCOMPARE(local
+                     ->value(QStringLiteral("SELECT LNG_CODE FROM LANGAGE_TABLE WHERE LNG_COUNTRY_CODE = ?"),
+                         { QStringLiteral("TWN") })
                      .toString(),
-                 QStringLiteral("zh_t"));
-        QCOMPARE(local->value(QStringLiteral("SELECT COUNT(*) FROM COUNTRY_TABLE WHERE COUNTRY_REG = ''")).toInt(), 0);
-        QCOMPARE(local->value(QStringLiteral("SELECT STATUS_NAME FROM STATUS_TABLE WHERE STATUS_CODE = '85'")).toString(),
-                 QStringLiteral("永住者の配偶者等"));
+            QStringLiteral("zh_t"));
+        QCOMPARE(
+            local->value(QStringLiteral("SELECT COUNT(*) FROM COUNTRY_TABLE WHERE COUNTRY_REG = ''")).toInt(),
+            0);
+        QCOMPARE(local->value(QStringLiteral("SELECT STATUS_NAME FROM STATUS_TABLE WHERE STATUS_CODE = '85'"))
+                     .toString(),
+            QStringLiteral("永住者の配偶者等"));
         // Goods types and liquor applicability run without gaps from 1 and 0: the editor stores positions.
-        QCOMPARE(local->value(QStringLiteral("SELECT LIST(TRIM(GOODSTYPE_CODE), ',') FROM "
-                                             "(SELECT GOODSTYPE_CODE FROM GOODSTYPE_TABLE ORDER BY 1)"))
+        QCOMPARE(local
+                     ->value(QStringLiteral("SELECT LIST(TRIM(GOODSTYPE_CODE), ',') FROM "
+                                            "(SELECT GOODSTYPE_CODE FROM GOODSTYPE_TABLE ORDER BY 1)"))
                      .toString(),
-                 QStringLiteral("1,2"));
-        QCOMPARE(local->value(QStringLiteral("SELECT LIST(TRIM(LQINDIVIDUAL_CODE), ',') FROM "
-                                             "(SELECT LQINDIVIDUAL_CODE FROM LQINDIVIDUAL_TABLE ORDER BY 1)"))
+            QStringLiteral("1,2"));
+        QCOMPARE(local
+                     ->value(QStringLiteral("SELECT LIST(TRIM(LQINDIVIDUAL_CODE), ',') FROM "
+                                            "(SELECT LQINDIVIDUAL_CODE FROM LQINDIVIDUAL_TABLE ORDER BY 1)"))
                      .toString(),
-                 QStringLiteral("0,1"));
+            QStringLiteral("0,1"));
     }
 };
 

@@ -4,8 +4,7 @@
 
 #include <QTest>
 
-class TestJapaneseEraDate : public QObject
-{
+class TestJapaneseEraDate : public QObject {
     Q_OBJECT
 
 private slots:
