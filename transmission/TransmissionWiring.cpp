@@ -84,7 +84,7 @@ SendStatusPanel *SendStatusPanelOf(TkstlMainForm &form)
     if (!page)
         return nullptr;
     auto *panel = new SendStatusPanel(page);
-    panel->setFixedWidth(340);
+    panel->setFixedWidth(400);
     panel->setMainPcCheck([] {
         TkstlProForm *settingsForm = proForm();
         return (settingsForm ? settingsForm->settings() : KestrelSettings::instance())->isMainPc();
