@@ -20,8 +20,6 @@ WorkerThreadSupervisor::Factory &defaultCopy()
 
 WorkerThreadSupervisor::WorkerThreadSupervisor(QObject *parent)
     : QObject(parent)
-    , m_senderFactory(defaultSender())
-    , m_copyFactory(defaultCopy())
 {
 }
 
@@ -50,21 +48,31 @@ std::unique_ptr<WorkerThread> WorkerThreadSupervisor::make(const Factory &factor
     return thread;
 }
 
+WorkerThreadSupervisor::Factory WorkerThreadSupervisor::senderFactory() const
+{
+    return m_senderFactory ? m_senderFactory : defaultSender();
+}
+
+WorkerThreadSupervisor::Factory WorkerThreadSupervisor::copyFactory() const
+{
+    return m_copyFactory ? m_copyFactory : defaultCopy();
+}
+
 void WorkerThreadSupervisor::createThreads()
 {
     if (!m_sender)
-        m_sender = make(m_senderFactory);
+        m_sender = make(senderFactory());
     if (!m_copy)
-        m_copy = make(m_copyFactory);
+        m_copy = make(copyFactory());
 }
 
 void WorkerThreadSupervisor::watchdog()
 {
     for (auto [thread, factory] :
-        { std::pair { &m_sender, &m_senderFactory }, std::pair { &m_copy, &m_copyFactory } }) {
+        { std::pair { &m_sender, senderFactory() }, std::pair { &m_copy, copyFactory() } }) {
         if (*thread && (*thread)->isFinished()) {
             thread->reset();
-            *thread = make(*factory);
+            *thread = make(factory);
             if (*thread)
                 emit threadReplaced(thread->get());
         }

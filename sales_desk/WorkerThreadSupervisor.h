@@ -18,7 +18,8 @@ public:
     explicit WorkerThreadSupervisor(QObject *parent = nullptr);
     ~WorkerThreadSupervisor() override;
 
-    // The thread classes register how they are made; until then there is no such thread.
+    // The thread classes register how they are made; until then there is no such thread. A factory
+    // set on the object itself (tests) goes before the registered one.
     static void setDefaultSenderFactory(Factory factory);
     static void setDefaultCopyFactory(Factory factory);
 
@@ -40,6 +41,8 @@ signals:
     void threadReplaced(WorkerThread *newThread);
 
 private:
+    Factory senderFactory() const;
+    Factory copyFactory() const;
     static void stop(std::unique_ptr<WorkerThread> &thread);
     static std::unique_ptr<WorkerThread> make(const Factory &factory);
 

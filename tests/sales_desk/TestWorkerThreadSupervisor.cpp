@@ -72,13 +72,25 @@ private slots:
 
     void noFactoryNoThread()
     {
+        WorkerThreadSupervisor::setDefaultSenderFactory({});
+        WorkerThreadSupervisor::setDefaultCopyFactory({});
         WorkerThreadSupervisor supervisor;
-        supervisor.setSenderFactory({});
-        supervisor.setCopyFactory({});
         supervisor.createThreads();
         supervisor.watchdog();
         QVERIFY(!supervisor.sender());
         QVERIFY(!supervisor.copy());
+    }
+
+    void registeredFactoryIsUsedAfterwards()
+    {
+        WorkerThreadSupervisor supervisor;
+        // Registered after the supervisor was made, as a thread class may be.
+        WorkerThreadSupervisor::setDefaultSenderFactory(factory(QStringLiteral("sender")));
+        supervisor.createThreads();
+        WorkerThreadSupervisor::setDefaultSenderFactory({});
+        QVERIFY(supervisor.sender() && supervisor.sender()->isRunning());
+        QVERIFY(!supervisor.copy());
+        supervisor.stopThreads();
     }
 
     void endedThreadIsReplaced()
