@@ -7,6 +7,7 @@
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "transmission/TransmissionWiring.h"
+#include "maintenance/CodeTableWiring.h"
 
 #include <QApplication>
 #include <QFont>
@@ -74,6 +75,7 @@ int RunKestrel(int argc, char **argv)
     try {
         // Destroyed in reverse order of creation when this block ends, after the loop.
         InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
+        InstallCodeTables();
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,

@@ -1,5 +1,6 @@
 #include "sales_desk/TkstlMainForm.h"
 
+#include "maintenance/CodeTableWiring.h"
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/ConnectionProbe.h"
@@ -545,6 +546,10 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
     });
     fill(m_hooks.runBackup, button("BackUpButton"));
     fill(m_hooks.refreshCodeTables, button("Button8"));
+    fill(m_hooks.showUpdateDates, [settings] {
+        if (settings)
+            ShowCodeDates(*settings);
+    });
     fill(m_hooks.refetchKeySet, button("Button10"));
 }
 
