@@ -1,5 +1,7 @@
 #include "transmission/TKstlSendDataTh.h"
 
+#include "sales_desk/PurchaseRecordStore.h"
+
 #include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
 #include "transmission/ESenderIDError.h"
@@ -308,8 +310,8 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
         m_inTransaction = true;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT * FROM HEADER_TABLE WHERE HTTP_STATUS <> '201' AND HTTP_STATUS <> '470' "
-                                          "AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < :since) ORDER BY MASTER_SER")))
+        if (!query.prepare(QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + PurchaseRecordStore::pendingCondition()
+                           + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < :since) ORDER BY MASTER_SER")))
             throw PurchaseRecordDbError(query.lastError().text());
         const QDateTime attemptTime = now();
         query.bindValue(QStringLiteral(":since"), attemptTime.addMSecs(-m_options.retryAfterMs));
@@ -352,9 +354,12 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
 
         const std::optional<PostOutcome> post = PostPurchaseRecord(request);
         if (!post || !post->ok) {
-            // The connection or TLS failed: the next record would fare no better in this cycle.
+            // The connection or TLS failed: the next record would fare no better in this cycle. The
+            // record still waits its 30 s, so one that always fails cannot hold back the others.
             m_cycle.Sync_Code = SendResult::CommunicationError;
             m_cycle.endCycle();
+            if (post)
+                m_failedUntil.insert(*key, now().addMSecs(m_options.retryAfterMs));
             if (post && post->certificateProblem) {
                 const QString text = kCertificateWarning + post->error;
                 onMainThread([&] { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); });

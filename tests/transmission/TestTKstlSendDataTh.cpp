@@ -288,6 +288,23 @@ private slots:
         QVERIFY(stopAndWait(*sender, 5000));
     }
 
+    // A record whose post fails before any answer ends the cycle, but waits its 30 s like any other
+    // failing record, so the next cycle sends the record after it.
+    void unansweredPostWaitsWhileTheNextIsSent()
+    {
+        addRecords(2);
+        m_server.setAnswers(sendNo(1), {{201, kOkBody.arg(sendNo(1)).toUtf8(), false, 4000},
+                                        {201, kOkBody.arg(sendNo(1)).toUtf8()}});
+        SendDataThOptions o = options();
+        o.timeoutSeconds = 1;
+        auto sender = startSender(o);
+        QTRY_COMPARE_WITH_TIMEOUT(status(2), QStringLiteral("201"), 15000);
+        QCOMPARE(status(1), QStringLiteral("---"));
+        QVERIFY(m_cycles >= 2); // the failure ended its cycle
+        QTRY_COMPARE_WITH_TIMEOUT(status(1), QStringLiteral("201"), 15000);
+        QVERIFY(stopAndWait(*sender, 5000));
+    }
+
     void pausesPostNothing_data()
     {
         QTest::addColumn<QString>("pause");
