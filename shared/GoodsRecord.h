@@ -7,7 +7,10 @@
 #include <optional>
 
 // One row of GOODS_TABLE of the goods database, as both programs read it: texts without their
-// trailing blanks, numbers that may be NULL (an imported empty cell), the unit "個" when empty.
+// trailing blanks, numbers that may be NULL (an imported empty cell; the sales desk reads it as 0,
+// value_or(0)), the unit "個" when empty. TAX_1, TAXFREE_GOODS_TYPE and TAXFREE_LQINDIVIDUAL hold
+// the editor's list position as a code: among TAX_TABLE by CODE from 0, GOODSTYPE_TABLE by code
+// from 1 and LQINDIVIDUAL_TABLE by code from 0.
 struct GoodsRecord {
     std::optional<int> ser; // assigned by the database on insert
     QString janCode; // 13 digits, or 8
