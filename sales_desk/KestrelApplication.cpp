@@ -1,5 +1,6 @@
 #include "sales_desk/KestrelApplication.h"
 
+#include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
@@ -76,6 +77,7 @@ int RunKestrel(int argc, char **argv)
         // Destroyed in reverse order of creation when this block ends, after the loop.
         InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
         InstallCodeTables();
+        InstallDatabaseWiring();
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,

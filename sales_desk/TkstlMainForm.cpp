@@ -4,6 +4,7 @@
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/ConnectionProbe.h"
+#include "sales_desk/KestrelDatabase.h"
 #include "sales_desk/KestrelProgramValues.h"
 #include "sales_desk/KestrelSettings.h"
 #include "sales_desk/KeyNavigation.h"
@@ -141,6 +142,13 @@ TkstlMainForm::~TkstlMainForm()
 TColumnSort &TkstlMainForm::ColumnSort()
 {
     return *m_columnSort;
+}
+
+KestrelDatabase &TkstlMainForm::database()
+{
+    if (!m_database)
+        m_database = std::make_unique<KestrelDatabase>();
+    return *m_database;
 }
 
 // ---------------------------------------------------------------------------------------------------

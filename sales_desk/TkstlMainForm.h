@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
+class KestrelDatabase;
 class KestrelSettings;
 class QFrame;
 class QLabel;
@@ -48,6 +49,8 @@ public:
     TplDBGrid *HeaderTableDBplGrid2() const { return m_headerGrid; }
     TColumnSort &ColumnSort();
     InternetProbe &internetProbe() { return m_internetProbe; }
+    // The three connections kstlIBDb1, kstlIBDb2 and TilloryIBDb, registered on first use.
+    KestrelDatabase &database();
 
     // Goods-button page state: -1 until the pages are built, and the page under the page menu.
     int P2PageCount = -1;
@@ -161,6 +164,7 @@ private:
     QFrame *m_panel7 = nullptr;
     TplDBGrid *m_headerGrid = nullptr;
     std::unique_ptr<TColumnSort> m_columnSort;
+    std::unique_ptr<KestrelDatabase> m_database;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

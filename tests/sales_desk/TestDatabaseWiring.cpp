@@ -1,0 +1,188 @@
+#include "testsupport/FreshHome.h"
+#include "testsupport/TestRegistry.h"
+
+#include "sales_desk/DatabaseWiring.h"
+#include "sales_desk/KestrelDatabase.h"
+#include "sales_desk/KestrelForms.h"
+#include "sales_desk/KestrelSettings.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/TkstlProForm.h"
+#include "shared/AppDataFolder.h"
+#include "shared/ScriptedMessageAnswers.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kConnected = QStringLiteral("データベースに接続しました。");
+const QString kNotConnected = QStringLiteral("データベースに接続できませんでした。");
+
+bool isOpen(const QString &connection)
+{
+    return QSqlDatabase::database(connection, false).isOpen();
+}
+
+QWidget *workingArea(TkstlMainForm &mainForm)
+{
+    return mainForm.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+}
+
+} // namespace
+
+class TestDatabaseWiring : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FreshHome> home;
+    KestrelSettings *settings = nullptr;
+    std::unique_ptr<ScriptedMessageAnswers> answers;
+
+    void writeSettings(const QByteArray &bytes)
+    {
+        QFile file(settings->fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+private slots:
+    // One home for the class: the embedded engine keeps the lock folder of its first attachment.
+    void initTestCase() { home = std::make_unique<FreshHome>(); }
+    void cleanupTestCase() { home.reset(); }
+
+    void init()
+    {
+        settings = KestrelSettings::createTempInstance();
+        answers = std::make_unique<ScriptedMessageAnswers>();
+        TkstlProForm::hooks() = {};
+        InstallDatabaseWiring();
+    }
+    void cleanup()
+    {
+        TkstlProForm::hooks() = {};
+        answers.reset();
+    }
+
+    void startUpCreatesAndOpensTheEmbeddedFilesSilently()
+    {
+        const QString folder = DefaultDatabaseFolder();
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/kstl.gdb")));
+        KestrelForms forms;
+        TkstlMainForm &mainForm = *forms.kstlMainForm();
+
+        QVERIFY(QFile::exists(folder + QStringLiteral("/kstl.gdb")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/qn_goods.gdb")));
+        QVERIFY(isOpen(KestrelDatabase::kLocal1));
+        QVERIFY(isOpen(KestrelDatabase::kLocal2));
+        QVERIFY(isOpen(KestrelDatabase::kGoods));
+        QCOMPARE(QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName(),
+            folder + QStringLiteral("/kstl.gdb"));
+        QCOMPARE(answers->texts(), QStringList());
+        QVERIFY(!workingArea(mainForm)->isHidden());
+        QVERIFY(mainForm.windowTitle().startsWith(QStringLiteral("Kestrel  build:")));
+        QVERIFY(mainForm.windowTitle().endsWith(QStringLiteral(" [登録モード]")));
+        auto *sendLog = mainForm.findChild<QListWidget *>(QStringLiteral("SendTimeListBox"));
+        QVERIFY(sendLog);
+        QVERIFY(sendLog->isEnabled());
+    }
+
+    void failedStartUpShowsItsMessageOnce_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("captionSuffix");
+        QTest::newRow("bad headquarters data id")
+            << QByteArray("[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=127.0.0.1/1\n"
+                          "[qnDB]\nDataDBID=1/../x\n")
+            << kNotConnected + QStringLiteral("\r\n「データDB:ID」に使用できるのは半角英数字と「_」のみです。")
+            << QString(); // nothing was formed: the caption stays
+        QTest::newRow("main PC unreachable")
+            << QByteArray("[DB]\nServerType1=0\nServerType2=1\nRegistServerDBName=127.0.0.1/1:/nowhere\n")
+            << QString() << QStringLiteral(" [登録モード　子]");
+    }
+    void failedStartUpShowsItsMessageOnce()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, message);
+        QFETCH(QString, captionSuffix);
+        writeSettings(ini);
+        KestrelForms forms;
+        TkstlMainForm &mainForm = *forms.kstlMainForm();
+
+        const QStringList texts = answers->texts();
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(answers->shown().at(0).kind, MsgKind::Warning);
+        if (message.isEmpty())
+            QVERIFY(texts.at(0).startsWith(kNotConnected + QStringLiteral("\r\n")));
+        else
+            QCOMPARE(texts.at(0), message);
+        QVERIFY(!isOpen(KestrelDatabase::kLocal1));
+        QVERIFY(!isOpen(KestrelDatabase::kLocal2));
+        QVERIFY(!isOpen(KestrelDatabase::kGoods));
+        QVERIFY(workingArea(mainForm)->isHidden());
+        if (!captionSuffix.isEmpty())
+            QVERIFY(mainForm.windowTitle().endsWith(captionSuffix));
+        else
+            QVERIFY(!mainForm.windowTitle().contains(QLatin1Char('[')));
+    }
+
+    void otherPcServerFolderGetsItsTrailingSlash()
+    {
+        writeSettings("[DB]\nServerType1=0\nServerType2=1\nRegistServerDBName=127.0.0.1/1:/srv/shop\n");
+        KestrelForms forms;
+        TkstlMainForm &mainForm = *forms.kstlMainForm();
+        QCOMPARE(settings->text(SettingKey::RegistServerDBName), QStringLiteral("127.0.0.1/1:/srv/shop/"));
+        QCOMPARE(QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName(),
+            QStringLiteral("127.0.0.1/1:/srv/shop/kstl.gdb"));
+        // Only the main PC keeps the send log.
+        auto *sendLog = mainForm.findChild<QListWidget *>(QStringLiteral("SendTimeListBox"));
+        QVERIFY(sendLog);
+        QVERIFY(!sendLog->isEnabled());
+    }
+
+    void settingsButtonAnnouncesSuccess()
+    {
+        KestrelForms forms;
+        TkstlProForm &form = *forms.kstlProForm();
+        TkstlMainForm &mainForm = *forms.kstlMainForm();
+        QCOMPARE(answers->texts(), QStringList());
+        form.show();
+        form.findChild<QPushButton *>(QStringLiteral("DBOpenButton"))->click();
+        QCOMPARE(answers->texts(), QStringList { kConnected });
+        QCOMPARE(answers->shown().at(0).kind, MsgKind::Information);
+        QVERIFY(isOpen(KestrelDatabase::kLocal1));
+        QVERIFY(isOpen(KestrelDatabase::kLocal2));
+        QVERIFY(isOpen(KestrelDatabase::kGoods));
+        QVERIFY(!workingArea(mainForm)->isHidden());
+        form.hide();
+    }
+
+    void reconnectsOfBackupRebuildAndRefreshStaySilent_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::newRow("backup") << QStringLiteral("BackUpButton");
+        QTest::newRow("rebuild") << QStringLiteral("honbuDataButton");
+        QTest::newRow("code refresh") << QStringLiteral("Button8");
+    }
+    void reconnectsOfBackupRebuildAndRefreshStaySilent()
+    {
+        QFETCH(QString, sender);
+        KestrelForms forms;
+        TkstlProForm &form = *forms.kstlProForm();
+        form.show();
+        QObject button;
+        button.setObjectName(sender);
+        form.DBOpenButtonClick(&button);
+        QCOMPARE(answers->texts(), QStringList());
+        QVERIFY(isOpen(KestrelDatabase::kLocal1));
+        form.hide();
+    }
+};
+
+KESTREL_TEST(TestDatabaseWiring)
+#include "TestDatabaseWiring.moc"
