@@ -33,7 +33,8 @@ bool announces(const TkstlProForm &form, const QObject *sender)
 
 void applyMode(TkstlProForm &form, TkstlMainForm &mainForm, const ConnectionPlan &plan)
 {
-    if (plan.mode == DbMode::OtherPc && form.settings()->text(SettingKey::RegistServerDBName) != plan.serverFolder)
+    if (plan.mode == DbMode::OtherPc
+        && form.settings()->text(SettingKey::RegistServerDBName) != plan.serverFolder)
         form.settings()->set(SettingKey::RegistServerDBName, plan.serverFolder);
     mainForm.setWindowTitle(MainWindowCaption(ProgramVersion()) + plan.captionSuffix);
     setEnabledByName(mainForm, QStringLiteral("sendButton"), plan.sendEnabled);
@@ -58,7 +59,8 @@ void OpenDatabases(TkstlProForm &form, QObject *sender, TkstlMainForm &mainForm)
     if (outcome.plan.appliesToWindow)
         applyMode(form, mainForm, outcome.plan);
     if (!outcome.message.isEmpty())
-        AppMessageDlg(outcome.message, outcome.warning ? MsgKind::Warning : MsgKind::Information, MsgButton::OK);
+        AppMessageDlg(
+            outcome.message, outcome.warning ? MsgKind::Warning : MsgKind::Information, MsgButton::OK);
     if (!outcome.connected)
         return;
 

@@ -99,7 +99,8 @@ private slots:
         QTest::newRow("bad headquarters data id")
             << QByteArray("[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=127.0.0.1/1\n"
                           "[qnDB]\nDataDBID=1/../x\n")
-            << kNotConnected + QStringLiteral("\r\n「データDB:ID」に使用できるのは半角英数字と「_」のみです。")
+            << kNotConnected
+                + QStringLiteral("\r\n「データDB:ID」に使用できるのは半角英数字と「_」のみです。")
             << QString(); // nothing was formed: the caption stays
         QTest::newRow("main PC unreachable")
             << QByteArray("[DB]\nServerType1=0\nServerType2=1\nRegistServerDBName=127.0.0.1/1:/nowhere\n")
@@ -151,6 +152,14 @@ private slots:
         TkstlProForm &form = *forms.kstlProForm();
         TkstlMainForm &mainForm = *forms.kstlMainForm();
         QCOMPARE(answers->texts(), QStringList());
+        // Stand-ins for the packing page's note-list button and the registration button.
+        QWidget *packingPage = mainForm.findChild<QWidget *>(QStringLiteral("TabSheet4"));
+        auto *noteList = new QPushButton(packingPage);
+        noteList->setObjectName(QStringLiteral("Button12"));
+        noteList->setEnabled(false);
+        auto *send = new QPushButton(packingPage);
+        send->setObjectName(QStringLiteral("sendButton"));
+        send->setEnabled(false);
         form.show();
         form.findChild<QPushButton *>(QStringLiteral("DBOpenButton"))->click();
         QCOMPARE(answers->texts(), QStringList { kConnected });
@@ -159,6 +168,8 @@ private slots:
         QVERIFY(isOpen(KestrelDatabase::kLocal2));
         QVERIFY(isOpen(KestrelDatabase::kGoods));
         QVERIFY(!workingArea(mainForm)->isHidden());
+        QVERIFY(noteList->isEnabled()); // the new database has NOTE_TABLE
+        QVERIFY(send->isEnabled());
         form.hide();
     }
 
