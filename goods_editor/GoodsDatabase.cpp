@@ -2,6 +2,7 @@
 
 #include "shared/AppError.h"
 #include "shared/TextHelpers.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -79,14 +80,6 @@ QStringList namesOf(const Columns &columns)
     return names;
 }
 
-QString marks(qsizetype count)
-{
-    QStringList list;
-    for (qsizetype i = 0; i < count; ++i)
-        list << QStringLiteral("?");
-    return list.join(QStringLiteral(", "));
-}
-
 void prepare(QSqlQuery &query, const QString &statement)
 {
     if (!query.prepare(statement))
@@ -155,23 +148,7 @@ QSqlDatabase GoodsDatabase::open() const
 template <typename F> auto GoodsDatabase::inTransaction(F &&work)
 {
     QSqlDatabase db = open();
-    if (!db.transaction())
-        throw AppError(db.lastError().text());
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F, QSqlDatabase>>) {
-            work(db);
-            if (!db.commit())
-                throw AppError(db.lastError().text());
-        } else {
-            auto result = work(db);
-            if (!db.commit())
-                throw AppError(db.lastError().text());
-            return result;
-        }
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    return RunInTransaction(db, [&] { return work(db); });
 }
 
 GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
@@ -259,7 +236,7 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
         QSqlQuery query(db);
         prepare(query,
             QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
-                .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
         bindAll(query, columns);
         run(query);
         if (!query.next())
@@ -305,7 +282,7 @@ void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
             if (!prepared) {
                 prepare(query,
                     QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
-                        .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                        .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             bindAll(query, columns);
@@ -328,7 +305,7 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
             if (!prepared) {
                 prepare(query,
                     QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
-                        .arg(namesOf(columns).join(QStringLiteral(", ")), marks(qsizetype(columns.size()))));
+                        .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             query.addBindValue(++ser);

@@ -1,6 +1,7 @@
 #include "goods_editor/LocalCodeTables.h"
 
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,22 +14,6 @@ QString trailingTrimmed(const QVariant &value)
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
-}
-
-// Runs `work` in a transaction of its own, committed when it succeeds and rolled back otherwise.
-template <typename F> auto inTransaction(QSqlDatabase db, F &&work)
-{
-    if (!db.transaction())
-        throw AppError(db.lastError().text());
-    try {
-        auto result = work();
-        if (!db.commit())
-            throw AppError(db.lastError().text());
-        return result;
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
 }
 
 void run(QSqlQuery &query)
@@ -61,7 +46,7 @@ bool LocalCodeTables::answersProbe() const
 QList<CodeAndName> LocalCodeTables::codesAndNames(const QString &statement)
 {
     QSqlDatabase db = database();
-    return inTransaction(db, [&] {
+    return RunInTransaction(db, [&] {
         QList<CodeAndName> rows;
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -93,7 +78,7 @@ QList<CodeAndName> LocalCodeTables::lqCodes()
 std::optional<QDate> LocalCodeTables::firstLqTaxDataDate()
 {
     QSqlDatabase db = database();
-    return inTransaction(db, [&]() -> std::optional<QDate> {
+    return RunInTransaction(db, [&]() -> std::optional<QDate> {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         query.prepare(QStringLiteral("SELECT LQTAX_DATA_DATE FROM LQRATE_TABLE"));
@@ -107,7 +92,7 @@ std::optional<QDate> LocalCodeTables::firstLqTaxDataDate()
 QList<LiquorTaxBand> LocalCodeTables::lqTaxBands(const QString &lqCode)
 {
     QSqlDatabase db = database();
-    return inTransaction(db, [&] {
+    return RunInTransaction(db, [&] {
         QList<LiquorTaxBand> bands;
         QSqlQuery query(db);
         query.setForwardOnly(true);

@@ -3,6 +3,7 @@
 #include "maintenance/CodeTables.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/SqlHelpers.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -95,20 +96,16 @@ void copyTable(
     const QSqlRecord record = read.record();
     std::vector<int> positions;
     QStringList names;
-    QStringList marks;
     for (const CodeColumn &column : columns) {
         const int position = record.indexOf(column.name);
         if (position < 0)
             throw AppError(QStringLiteral("%1: the master has no column %2").arg(table, column.name));
         positions.push_back(position);
         names << column.name;
-        marks << QStringLiteral("?");
     }
 
     QSqlQuery insert(local);
-    const QString statement
-        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QString statement = SqlInsertStatement(table, names);
     if (!insert.prepare(statement))
         throw AppError(statement + QStringLiteral("\r\n") + insert.lastError().text());
     while (read.next()) {

@@ -2,6 +2,7 @@
 
 #include "sales_desk/KestrelDatabase.h"
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -89,14 +90,6 @@ QVariantMap rowOf(const QSqlQuery &query)
         row.insert(name, value);
     }
     return row;
-}
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -196,8 +189,7 @@ void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
 {
     const QStringList &columns = detailColumns();
     QSqlQuery query(db());
-    prepare(query, QStringLiteral("insert into DETAILS_TABLE (%1) values (%2)")
-                       .arg(columns.join(QLatin1Char(',')), placeholders(columns.size())));
+    prepare(query, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
     for (const QVariantMap &line : record.details) {
         for (const QString &column : columns) {
             if (column == QLatin1String("MASTER_SER") || column == QLatin1String("SENDNO"))
@@ -227,8 +219,7 @@ void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
     columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
     columns.removeAll(QStringLiteral("RECENT_RESULT"));
     QSqlQuery query(db());
-    prepare(query, QStringLiteral("insert into HEADER_TABLE (%1) values (%2)")
-                       .arg(columns.join(QLatin1Char(',')), placeholders(columns.size())));
+    prepare(query, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
     for (const QString &column : columns)
         query.addBindValue(header.value(column));
     exec(query, QStringLiteral("HEADER_TABLE"));
@@ -282,17 +273,7 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
 template<typename F> void PurchaseRecordStore::inTransaction(F &&work)
 {
     refuseInBrowseMode();
-    QSqlDatabase database = db();
-    if (!database.transaction())
-        throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n") + database.lastError().text());
-    try {
-        work();
-        if (!database.commit())
-            throw AppError(QStringLiteral("データベースエラー：コミットできません。\r\n") + database.lastError().text());
-    } catch (...) {
-        database.rollback();
-        throw;
-    }
+    RunInTransaction(db(), std::forward<F>(work));
 }
 
 void PurchaseRecordStore::storeNew(QList<PurchaseRecord> &records)

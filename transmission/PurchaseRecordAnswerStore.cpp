@@ -1,4 +1,5 @@
 #include "transmission/PurchaseRecordAnswerStore.h"
+#include "shared/SqlHelpers.h"
 
 #include "transmission/PurchaseRecordDbError.h"
 #include "transmission/ReceptionReply.h"
@@ -143,12 +144,7 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
             }
         }
     }
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QStringLiteral("?");
-    prepare(query,
-        QStringLiteral("INSERT INTO REC_HEADER_TABLE (%1) VALUES (%2)")
-            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    prepare(query, SqlInsertStatement(QStringLiteral("REC_HEADER_TABLE"), columns));
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values.at(i));
     exec(query);

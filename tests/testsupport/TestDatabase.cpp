@@ -5,6 +5,7 @@
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -103,12 +104,8 @@ bool TestDatabase::exec(const QString &statements)
 
 bool TestDatabase::insert(const QString &table, const QVariantMap &values)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        marks << QStringLiteral("?");
     QSqlQuery query(connection());
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, values.keys().join(QLatin1Char(',')), marks.join(QLatin1Char(','))))) {
+    if (!query.prepare(SqlInsertStatement(table, values.keys()))) {
         m_error = query.lastError().text();
         return false;
     }
