@@ -38,8 +38,9 @@ void RefreshCodeTables(TkstlProForm &form)
             setCodeUpdateDate(window->settings(), when.date());
     };
     hooks.reopenConnections = [window] {
+        // Reopened as the refresh button's own reconnect, which tells only a failure.
         if (window)
-            window->DBOpenButtonClick(nullptr);
+            window->DBOpenButtonClick(window->findChild<QObject *>(QStringLiteral("Button8")));
     };
     hooks.refreshNotices = [] {
         if (KestrelForms::current() && KestrelForms::current()->kstlMainForm())
