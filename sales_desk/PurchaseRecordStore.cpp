@@ -150,7 +150,9 @@ QString PurchaseRecordStore::sendNoOf(const QDateTime &now, std::optional<qint64
 
 QString PurchaseRecordStore::pendingCondition()
 {
-    return QStringLiteral("(HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') OR HTTP_STATUS > '470')");
+    // A record without a status has never been answered either, so it is waiting too.
+    return QStringLiteral("(HTTP_STATUS IS NULL OR HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') "
+                          "OR HTTP_STATUS > '470')");
 }
 
 QSqlDatabase PurchaseRecordStore::db() const

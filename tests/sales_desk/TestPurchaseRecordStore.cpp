@@ -404,13 +404,17 @@ private slots:
             QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1' WHERE MASTER_SER = %2")
                                 .arg(status, record.header.value(QStringLiteral("MASTER_SER")).toString())));
         }
+        PurchaseRecord unanswered = sampleRecord(1);
+        store.storeNew(unanswered);
+        QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = NULL WHERE MASTER_SER = %1")
+                            .arg(unanswered.header.value(QStringLiteral("MASTER_SER")).toString())));
         QSqlQuery query(db.connection());
         QVERIFY(query.exec(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE ") + PurchaseRecordStore::pendingCondition()
                            + QStringLiteral(" ORDER BY HTTP_STATUS")));
         QStringList selected;
         while (query.next())
             selected << query.value(0).toString().trimmed();
-        QCOMPARE(selected, (QStringList { QStringLiteral("---"), QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"),
+        QCOMPARE(selected, (QStringList { QString(), QStringLiteral("---"), QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"),
                                           QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503"), QStringLiteral("R--") }));
     }
 };
