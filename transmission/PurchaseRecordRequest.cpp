@@ -144,7 +144,8 @@ void checkSender(const Row &header, const QString &configuredSenderId)
 QString PurchaseRecordRequest::trimmedRight(const QString &text)
 {
     qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).unicode() <= 0x20)
+    while (end > 0
+        && (text.at(end - 1).unicode() <= 0x20 || text.at(end - 1).category() == QChar::Other_Control))
         --end;
     return text.left(end);
 }

@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("note with trailing line break")
             << Changes { { "NOTE", "海外在住確認済\r\n" } } << oneLine
             << replaced(R"("lqExemptOrNot":"0",)", R"("lqExemptOrNot":"0","note":"海外在住確認済",)");
+        QTest::newRow("note with trailing delete and C1 controls")
+            << Changes { { "NOTE", QStringLiteral("備考\x7f\u0085\u009f ") } } << oneLine
+            << replaced(R"("lqExemptOrNot":"0",)", R"("lqExemptOrNot":"0","note":"備考",)");
         QTest::newRow("note with inner line break escaped")
             << Changes { { "NOTE", "a\r\nb" } } << oneLine
             << replaced(R"("lqExemptOrNot":"0",)", R"("lqExemptOrNot":"0","note":"a\r\nb",)");
@@ -109,10 +112,10 @@ private slots:
         QTest::newRow("sell time at end of day") << Changes { { "SELLTIME", QTime(23, 59, 59) } } << oneLine
                                                  << replaced(R"("sellTime":"0905")", R"("sellTime":"2359")");
         QTest::newRow("name with solidus, quotes and control characters")
-            << Changes { { "NAME", QStringLiteral("O\"NEIL/A\\B\bC\fD\u0001E\u001f\t\x7f\r") } } << oneLine
+            << Changes { { "NAME", QStringLiteral("O\"NEIL/A\\B\bC\fD\u0001E\u001f\t\x7fZ\r") } } << oneLine
             << replaced(R"("name":"TARO YAMADA")",
                    R"("name":"O\"NEIL\/A\\B\bC\fD\u0001E\u001f\t)"
-                   "\x7f\"");
+                   "\x7fZ\"");
 
         QTest::newRow("no detail rows")
             << Changes() << RowChanges() << replaced(QString::fromUtf8(kBaseGoods), QString());
