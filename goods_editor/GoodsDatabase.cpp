@@ -114,10 +114,7 @@ bool probe(QSqlDatabase db)
 
 QString trailingTrimmed(const QVariant &value)
 {
-    QString text = value.toString();
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    return TrimCharPadding(value.toString());
 }
 
 bool janStored(QSqlDatabase db, const QString &janCode)

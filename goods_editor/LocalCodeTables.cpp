@@ -10,10 +10,7 @@ namespace {
 
 QString trailingTrimmed(const QVariant &value)
 {
-    QString text = value.toString();
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
+    return TrimCharPadding(value.toString());
 }
 
 void run(QSqlQuery &query)

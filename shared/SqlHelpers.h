@@ -12,6 +12,9 @@
 // "?, ?, ?": one bound-value mark for each of `count` values.
 QString SqlPlaceholders(qsizetype count);
 
+// The text without the blanks that Qt's Firebird driver pads CHAR values with (to their byte width).
+QString TrimCharPadding(const QString &text);
+
 // "INSERT INTO table (a, b) VALUES (?, ?)". Table and column names are the program's own, never
 // typed text; the values are bound.
 QString SqlInsertStatement(const QString &table, const QStringList &columns);

@@ -48,9 +48,7 @@ bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statu
     QSqlQuery query(db);
     prepare(query, statement);
     // CHAR values come back padded (by bytes, not characters); compare the code alone.
-    QString before = statusBefore;
-    while (before.endsWith(QLatin1Char(' ')))
-        before.chop(1);
+    const QString before = TrimCharPadding(statusBefore);
     query.bindValue(QStringLiteral(":status"), status);
     query.bindValue(QStringLiteral(":now"), now);
     query.bindValue(QStringLiteral(":recent"), recentResult);

@@ -52,21 +52,22 @@ SendAttemptDisplay SendCycle::finishAttempt(const QDateTime &now)
 {
     SendAttemptDisplay display;
     display.resultText = SendResult::text(Sync_Code);
+    // A failing service or a refused request: wait five minutes, and end the cycle.
+    const auto backOff = [&](const QString &text) {
+        display.errorLabel = text;
+        display.errorLabelShown = true;
+        SendTimeInterval = m_intervals.failure;
+        SendCount = kMaxReplies;
+    };
     switch (Sync_Code) {
     case 501:
     case 503:
     case 504:
-        display.errorLabel = QStringLiteral("国税庁サーバー障害発生　送信間隔をあけます（5分）");
-        display.errorLabelShown = true;
-        SendTimeInterval = m_intervals.failure;
-        SendCount = kMaxReplies;
+        backOff(QStringLiteral("国税庁サーバー障害発生　送信間隔をあけます（5分）"));
         break;
     case 403:
     case 405:
-        display.errorLabel = QStringLiteral("リクエストエラー発生　送信間隔をあけます（5分）");
-        display.errorLabelShown = true;
-        SendTimeInterval = m_intervals.failure;
-        SendCount = kMaxReplies;
+        backOff(QStringLiteral("リクエストエラー発生　送信間隔をあけます（5分）"));
         break;
     case 404:
         display.warn404 = true;
