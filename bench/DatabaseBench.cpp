@@ -3,7 +3,7 @@
 // about a thousand a day) and times the selections that the sales desk runs on it against a
 // primary-key lookup in the same run.
 
-#include "sales_desk/PurchaseRecordStore.h"
+#include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"

@@ -80,23 +80,6 @@ QStringList namesOf(const Columns &columns)
     return names;
 }
 
-void prepare(QSqlQuery &query, const QString &statement)
-{
-    if (!query.prepare(statement))
-        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
-}
-
-void run(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
-}
-
-void run(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
-}
 
 void bindAll(QSqlQuery &query, const Columns &columns)
 {
@@ -104,13 +87,6 @@ void bindAll(QSqlQuery &query, const Columns &columns)
         query.addBindValue(column.second);
 }
 
-bool probe(QSqlDatabase db)
-{
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
-}
 
 QString trailingTrimmed(const QVariant &value)
 {
@@ -133,11 +109,11 @@ GoodsDatabase::GoodsDatabase(QString connectionName)
 QSqlDatabase GoodsDatabase::open() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!probe(db)) {
+    if (!ConnectionAnswers(db)) {
         db.close();
         db.open();
     }
-    if (!probe(db))
+    if (!ConnectionAnswers(db))
         throw AppError(QString::fromUtf16(kStopped));
     return db;
 }
@@ -154,17 +130,17 @@ GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
     try {
         return inTransaction([](QSqlDatabase db) {
             QSqlQuery query(db);
-            prepare(query,
+            SqlPrepare(query,
                 QStringLiteral("SELECT rdb$field_name FROM rdb$relation_fields WHERE rdb$relation_name = ?"));
             query.addBindValue(QStringLiteral("GOODS_TABLE"));
-            run(query);
+            SqlExec(query);
             while (query.next()) {
                 if (trailingTrimmed(query.value(0)) == QLatin1String("GOODS_UNIT_NAME"))
                     return SchemaUpdate::Current;
             }
             QSqlQuery alter(db);
-            run(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ADD GOODS_UNIT_NAME CHAR(5) DEFAULT '個'"));
-            run(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ALTER GOODS_UNIT_NAME POSITION 18"));
+            SqlExec(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ADD GOODS_UNIT_NAME CHAR(5) DEFAULT '個'"));
+            SqlExec(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ALTER GOODS_UNIT_NAME POSITION 18"));
             return SchemaUpdate::Added;
         });
     } catch (const AppError &failure) {
@@ -186,12 +162,12 @@ std::optional<qint64> GoodsDatabase::highestInStoreCode()
         // such as "29999999" would otherwise sort above every 13-digit one.
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        prepare(query,
+        SqlPrepare(query,
             QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE BETWEEN ? AND ? "
                            "AND JAN_CODE SIMILAR TO '[0-9]{13}' ORDER BY JAN_CODE DESC ROWS 1"));
         query.addBindValue(QString::number(kInStoreFirst));
         query.addBindValue(QString::number(kInStoreLast));
-        run(query);
+        SqlExec(query);
         if (!query.next())
             return std::nullopt;
         bool ok = false;
@@ -231,11 +207,11 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
             throw AppError(goods.janCode + QStringLiteral("のJANコードが重複しています"));
         const Columns columns = entryColumns(goods, m_clock());
         QSqlQuery query(db);
-        prepare(query,
+        SqlPrepare(query,
             QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
                 .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
         bindAll(query, columns);
-        run(query);
+        SqlExec(query);
         if (!query.next())
             throw AppError(QStringLiteral("INSERT INTO GOODS_TABLE: no SER"));
         return query.value(0).toInt();
@@ -250,11 +226,11 @@ void GoodsDatabase::updateGoods(int ser, const GoodsRecord &goods)
         for (const QString &name : namesOf(columns))
             sets << name + QStringLiteral(" = ?");
         QSqlQuery query(db);
-        prepare(query,
+        SqlPrepare(query,
             QStringLiteral("UPDATE GOODS_TABLE SET %1 WHERE SER = ?").arg(sets.join(QStringLiteral(", "))));
         bindAll(query, columns);
         query.addBindValue(ser);
-        run(query);
+        SqlExec(query);
     });
 }
 
@@ -262,9 +238,9 @@ void GoodsDatabase::deleteGoods(int ser)
 {
     inTransaction([&](QSqlDatabase db) {
         QSqlQuery query(db);
-        prepare(query, QStringLiteral("DELETE FROM GOODS_TABLE WHERE SER = ?"));
+        SqlPrepare(query, QStringLiteral("DELETE FROM GOODS_TABLE WHERE SER = ?"));
         query.addBindValue(ser);
-        run(query);
+        SqlExec(query);
     });
 }
 
@@ -277,13 +253,13 @@ void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
         for (const GoodsRecord &goods : rows) {
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
-                prepare(query,
+                SqlPrepare(query,
                     QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
                         .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             bindAll(query, columns);
-            run(query);
+            SqlExec(query);
         }
     });
 }
@@ -292,7 +268,7 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
 {
     inTransaction([&](QSqlDatabase db) {
         QSqlQuery remove(db);
-        run(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
+        SqlExec(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
         const QDateTime now = m_clock();
         QSqlQuery query(db);
         bool prepared = false;
@@ -300,18 +276,18 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
         for (const GoodsRecord &goods : rows) {
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
-                prepare(query,
+                SqlPrepare(query,
                     QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
                         .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             query.addBindValue(++ser);
             bindAll(query, columns);
-            run(query);
+            SqlExec(query);
         }
     });
     QSqlQuery restart(open());
-    run(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+    SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
 }
 
 QList<GoodsRecord> GoodsDatabase::goodsList()
@@ -320,7 +296,7 @@ QList<GoodsRecord> GoodsDatabase::goodsList()
         QList<GoodsRecord> rows;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        run(query, QStringLiteral("SELECT * FROM GOODS_TABLE ORDER BY SER"));
+        SqlExec(query, QStringLiteral("SELECT * FROM GOODS_TABLE ORDER BY SER"));
         while (query.next())
             rows << ReadGoodsRecord(query.record());
         return rows;
@@ -332,7 +308,7 @@ QList<TaxClass> GoodsDatabase::taxClasses()
     return inTransaction([](QSqlDatabase db) {
         QList<TaxClass> rows;
         QSqlQuery query(db);
-        run(query, QStringLiteral("SELECT CODE, TAX_NAME FROM TAX_TABLE ORDER BY CODE"));
+        SqlExec(query, QStringLiteral("SELECT CODE, TAX_NAME FROM TAX_TABLE ORDER BY CODE"));
         while (query.next())
             rows << TaxClass { query.value(0).toInt(), trailingTrimmed(query.value(1)) };
         return rows;
@@ -344,7 +320,7 @@ QList<SecCategory> GoodsDatabase::secCategories()
     return inTransaction([](QSqlDatabase db) {
         QList<SecCategory> rows;
         QSqlQuery query(db);
-        run(query, QStringLiteral("SELECT SEC_CAT_CODE, SEC_CAT_NAME, TAX_1, TAX_2 FROM SEC_CAT_TABLE"));
+        SqlExec(query, QStringLiteral("SELECT SEC_CAT_CODE, SEC_CAT_NAME, TAX_1, TAX_2 FROM SEC_CAT_TABLE"));
         while (query.next()) {
             SecCategory row { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)), {}, {} };
             if (!query.isNull(2))
@@ -362,7 +338,7 @@ QList<SecColor> GoodsDatabase::secColors()
     return inTransaction([](QSqlDatabase db) {
         QList<SecColor> rows;
         QSqlQuery query(db);
-        run(query, QStringLiteral("SELECT SEC_COLOR_CODE, SEC_COLOR_NAME FROM SEC_COLOR_TABLE"));
+        SqlExec(query, QStringLiteral("SELECT SEC_COLOR_CODE, SEC_COLOR_NAME FROM SEC_COLOR_TABLE"));
         while (query.next())
             rows << SecColor { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)) };
         return rows;
@@ -374,11 +350,11 @@ QList<Supplier> GoodsDatabase::suppliers()
     return inTransaction([](QSqlDatabase db) {
         QList<Supplier> rows;
         QSqlQuery query(db);
-        prepare(query,
+        SqlPrepare(query,
             QStringLiteral("SELECT SUPP_CODE, SUPP_NAME, KANA FROM SUPP_TABLE WHERE SUPP_CODE <> ? "
                            "ORDER BY KANA, SUPP_CODE"));
         query.addBindValue(QStringLiteral("77777"));
-        run(query);
+        SqlExec(query);
         while (query.next())
             rows << Supplier { trailingTrimmed(query.value(0).toString().left(5)),
                 trailingTrimmed(query.value(1)), trailingTrimmed(query.value(2)) };

@@ -13,12 +13,6 @@ QString trailingTrimmed(const QVariant &value)
     return TrimCharPadding(value.toString());
 }
 
-void run(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
-}
-
 } // namespace
 
 LocalCodeTables::LocalCodeTables(QString connectionName)
@@ -33,11 +27,7 @@ QSqlDatabase LocalCodeTables::database() const
 
 bool LocalCodeTables::answersProbe() const
 {
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+    return ConnectionAnswers(database());
 }
 
 QList<CodeAndName> LocalCodeTables::codesAndNames(const QString &statement)
@@ -47,8 +37,8 @@ QList<CodeAndName> LocalCodeTables::codesAndNames(const QString &statement)
         QList<CodeAndName> rows;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(statement);
-        run(query);
+        SqlPrepare(query, statement);
+        SqlExec(query);
         while (query.next())
             rows << CodeAndName { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)) };
         return rows;
@@ -78,8 +68,8 @@ std::optional<QDate> LocalCodeTables::firstLqTaxDataDate()
     return RunInTransaction(db, [&]() -> std::optional<QDate> {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT LQTAX_DATA_DATE FROM LQRATE_TABLE"));
-        run(query);
+        SqlPrepare(query, QStringLiteral("SELECT LQTAX_DATA_DATE FROM LQRATE_TABLE"));
+        SqlExec(query);
         if (!query.next() || query.isNull(0))
             return std::nullopt;
         return query.value(0).toDate();
@@ -93,11 +83,11 @@ QList<LiquorTaxBand> LocalCodeTables::lqTaxBands(const QString &lqCode)
         QList<LiquorTaxBand> bands;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        query.prepare(
+        SqlPrepare(query, 
             QStringLiteral("SELECT LQCODE_CODE, LQTAX_ALC_MIN, LQTAX_ALC_MAX, LQTAX_ALC_THR, LQTAX_PRG_RATE, "
                            "LQTAX_BASE_RATE, LQTAX_DATA_DATE FROM LQRATE_TABLE WHERE LQCODE_CODE = ?"));
         query.addBindValue(lqCode);
-        run(query);
+        SqlExec(query);
         while (query.next())
             bands << LiquorTaxBand { trailingTrimmed(query.value(0)), query.value(1).toInt(),
                 query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt(),

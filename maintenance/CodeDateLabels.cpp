@@ -3,27 +3,17 @@
 #include "maintenance/CodeTableRefresh.h"
 #include "maintenance/JapaneseEraDate.h"
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-void execChecked(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw AppError(query.lastError().text());
-}
-
-} // namespace
 
 std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const QDateTime &codeUpdateDate)
 {
     if (!local.isOpen())
         return std::nullopt;
     {
-        QSqlQuery probe(local);
-        if (!probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) || !probe.next())
+        if (!ConnectionAnswers(local))
             return std::nullopt;
     }
     if (!local.transaction())
@@ -33,9 +23,9 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
         texts.codeUpdateDate = codeUpdateDate;
         if (CodeTableRefresh::tableExists(local, QStringLiteral("UPDATE_TABLE"))) {
             QSqlQuery query(local);
-            query.prepare(QStringLiteral("select update_date from update_table where update_name = :p0"));
+            SqlPrepare(query, QStringLiteral("select update_date from update_table where update_name = :p0"));
             query.bindValue(QStringLiteral(":p0"), QStringLiteral("code_update_date"));
-            execChecked(query);
+            SqlExec(query);
             if (query.next() && query.value(0).toDate().isValid())
                 texts.codeUpdateDate = QDateTime(query.value(0).toDate(), QTime(0, 0));
         }
@@ -44,8 +34,8 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
 
         QSqlQuery rates(local);
         rates.setForwardOnly(true);
-        rates.prepare(QStringLiteral("select LQTAX_DATA_DATE from LQRate_table"));
-        execChecked(rates);
+        SqlPrepare(rates, QStringLiteral("select LQTAX_DATA_DATE from LQRate_table"));
+        SqlExec(rates);
         if (rates.next())
             texts.lqTaxRateLabel = QStringLiteral("適用酒税率：")
                 + FormatJapaneseEraDate(rates.value(0).toDate()) + QStringLiteral("～");

@@ -2,11 +2,8 @@
 
 #include "maintenance/CodeTables.h"
 #include "shared/AppError.h"
-#include "shared/AppMessageDlg.h"
 #include "shared/SqlHelpers.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -28,26 +25,6 @@ const char16_t kNoteSeed[] = u"米軍関係者";
 QString text(const char16_t *s)
 {
     return QString::fromUtf16(s);
-}
-
-void exec(QSqlQuery &query, const QString &statement)
-{
-    if (!query.exec(statement))
-        throw AppError(statement + QStringLiteral("\r\n") + query.lastError().text());
-}
-
-void execPrepared(QSqlQuery &query)
-{
-    if (!query.exec())
-        throw AppError(query.lastQuery() + QStringLiteral("\r\n") + query.lastError().text());
-}
-
-bool probe(QSqlDatabase db)
-{
-    if (!db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
 }
 
 // A master value as the local column takes it: texts without blanks around them, integers and
@@ -88,11 +65,11 @@ void copyTable(
         required.push_back(localColumns.field(column.name).requiredStatus() == QSqlField::Required);
 
     QSqlQuery remove(local);
-    exec(remove, QStringLiteral("DELETE FROM ") + table);
+    SqlExec(remove, QStringLiteral("DELETE FROM ") + table);
 
     QSqlQuery read(master);
     read.setForwardOnly(true);
-    exec(read, QStringLiteral("select * from ") + table);
+    SqlExec(read, QStringLiteral("select * from ") + table);
     const QSqlRecord record = read.record();
     std::vector<int> positions;
     QStringList names;
@@ -116,31 +93,11 @@ void copyTable(
                     QStringLiteral("%1.%2: NULL in a required column").arg(table, columns[i].name));
             insert.bindValue(int(i), copiedValue(value, columns[i].kind, columns[i].name));
         }
-        execPrepared(insert);
+        SqlExec(insert);
     }
     if (read.lastError().isValid())
         throw AppError(table + QStringLiteral("\r\n") + read.lastError().text());
 }
-
-class WaitCursor {
-public:
-    WaitCursor()
-        : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_active)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor()
-    {
-        if (m_active)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_active;
-};
 
 // The master connection lives only for one refresh and is removed again, whatever happens.
 class MasterConnection {
@@ -174,10 +131,9 @@ private:
 
 } // namespace
 
-CodeTableRefresh::CodeTableRefresh(QString localConnection, MasterDatabaseAccount master, Hooks hooks)
+CodeTableRefresh::CodeTableRefresh(QString localConnection, MasterDatabaseAccount master)
     : m_localConnection(std::move(localConnection))
     , m_master(std::move(master))
-    , m_hooks(std::move(hooks))
     , m_clock([] { return QDateTime::currentDateTime(); })
 {
 }
@@ -189,7 +145,7 @@ bool CodeTableRefresh::tableExists(QSqlDatabase db, const QString &tableName)
             QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)")))
         throw AppError(query.lastError().text());
     query.bindValue(QStringLiteral(":TABLEnm"), tableName);
-    execPrepared(query);
+    SqlExec(query);
     return query.next();
 }
 
@@ -199,24 +155,24 @@ void CodeTableRefresh::createMissingTables(QSqlDatabase db)
     // their own, outside the copy's transaction.
     QSqlQuery query(db);
     if (!tableExists(db, QStringLiteral("UPDATE_TABLE")))
-        exec(query, text(kCreateUpdateTable));
+        SqlExec(query, text(kCreateUpdateTable));
     if (!tableExists(db, QStringLiteral("NOTE_TABLE"))) {
-        exec(query, text(kCreateNoteTable));
+        SqlExec(query, text(kCreateNoteTable));
         if (!query.prepare(QStringLiteral("INSERT INTO NOTE_TABLE (NOTE_NAME) VALUES (?)")))
             throw AppError(query.lastError().text());
         query.addBindValue(text(kNoteSeed));
-        execPrepared(query);
+        SqlExec(query);
     }
 }
 
 QSqlDatabase CodeTableRefresh::openLocal() const
 {
     QSqlDatabase db = QSqlDatabase::database(m_localConnection, false);
-    if (!probe(db)) {
+    if (!ConnectionAnswers(db)) {
         db.close();
         db.open();
     }
-    if (!probe(db))
+    if (!ConnectionAnswers(db))
         throw AppError(text(kStopped));
     return db;
 }
@@ -229,10 +185,10 @@ void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
         throw AppError(local.lastError().text());
     try {
         QSqlQuery remove(local);
-        exec(remove, QStringLiteral("DELETE from UPDATE_TABLE"));
+        SqlExec(remove, QStringLiteral("DELETE from UPDATE_TABLE"));
         QSqlQuery read(master);
         read.setForwardOnly(true);
-        exec(read, QStringLiteral("select * from update_table"));
+        SqlExec(read, QStringLiteral("select * from update_table"));
         QSqlQuery insert(local);
         if (!insert.prepare(
                 QStringLiteral("INSERT INTO UPDATE_TABLE (update_name, update_date) VALUES (?, ?)")))
@@ -247,7 +203,7 @@ void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
             insert.bindValue(1,
                 copiedValue(read.value(QStringLiteral("update_date")), CodeColumnKind::Date,
                     QStringLiteral("update_date")));
-            execPrepared(insert);
+            SqlExec(insert);
         }
         for (const CodeTable &table : CodeTables())
             copyTable(master, local, table.name, table.columns);
@@ -262,37 +218,42 @@ void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
     }
 }
 
+QString CodeTableRefresh::question()
+{
+    return text(kAsk);
+}
+
+QString CodeTableRefresh::message(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::MasterUnreachable:
+        return text(kMasterUnreachable);
+    case Outcome::Refreshed:
+        return text(kRefreshed);
+    case Outcome::Declined:
+    case Outcome::CopyFailed:
+        break;
+    }
+    return QString();
+}
+
 CodeTableRefresh::Outcome CodeTableRefresh::run()
 {
     m_lastError.clear();
-    if (AppMessageDlg(text(kAsk), MsgKind::Information, MsgButton::Yes | MsgButton::Cancel) != MsgButton::Yes)
-        return Outcome::Declined;
     QSqlDatabase local = openLocal();
-
-    {
-        WaitCursor cursor;
-        MasterConnection master(m_master);
-        QSqlDatabase masterDb = master.db();
-        if (!masterDb.open()) {
-            m_lastError = masterDb.lastError().text();
-            AppMessageDlg(text(kMasterUnreachable), MsgKind::Warning, MsgButton::OK);
-            return Outcome::MasterUnreachable;
-        }
-        try {
-            createMissingTables(local);
-            copyAll(masterDb, local);
-        } catch (const AppError &error) {
-            m_lastError = error.message();
-            return Outcome::CopyFailed;
-        }
+    MasterConnection master(m_master);
+    QSqlDatabase masterDb = master.db();
+    if (!masterDb.open()) {
+        m_lastError = masterDb.lastError().text();
+        return Outcome::MasterUnreachable;
     }
-
-    if (m_hooks.setCodeUpdateDate)
-        m_hooks.setCodeUpdateDate(m_clock());
-    AppMessageDlg(text(kRefreshed), MsgKind::Information, MsgButton::OK);
-    if (m_hooks.reopenConnections)
-        m_hooks.reopenConnections();
-    if (m_hooks.refreshNotices)
-        m_hooks.refreshNotices();
+    try {
+        createMissingTables(local);
+        copyAll(masterDb, local);
+    } catch (const AppError &error) {
+        m_lastError = error.message();
+        return Outcome::CopyFailed;
+    }
+    m_refreshedAt = m_clock();
     return Outcome::Refreshed;
 }

@@ -20,25 +20,24 @@ struct MasterDatabaseAccount {
 class CodeTableRefresh {
 public:
     enum class Outcome {
-        Declined, // the user did not answer Yes
+        Declined, // the user did not answer Yes (the caller asks)
         MasterUnreachable, // the master database could not be opened; nothing changed
         CopyFailed, // an error while copying; everything rolled back
         Refreshed,
     };
 
-    // What the program does around a successful refresh; any of them may be left empty.
-    struct Hooks {
-        std::function<void(const QDateTime &)> setCodeUpdateDate; // the shared CodeUpdateDate
-        std::function<void()> reopenConnections; // the configured mode's connections
-        std::function<void()> refreshNotices; // the notice strip rereads the dates
-    };
-
     // `localConnection` names the open local connection (the main window's kstlIBDb1).
-    CodeTableRefresh(QString localConnection, MasterDatabaseAccount master, Hooks hooks = {});
+    CodeTableRefresh(QString localConnection, MasterDatabaseAccount master);
 
-    // The refresh button: asks, copies and tells the user. Raises AppError when the local database is
-    // closed and cannot be reopened.
+    // What the caller asks before a refresh, and tells after it (empty: nothing to tell).
+    static QString question();
+    static QString message(Outcome outcome);
+
+    // Copies the master's tables. Raises AppError when the local database is closed and cannot be
+    // reopened.
     Outcome run();
+    // When the last refresh succeeded, by the clock: the new CodeUpdateDate.
+    QDateTime refreshedAt() const { return m_refreshedAt; }
 
     // The error behind the last CopyFailed or MasterUnreachable, for logs and tests; never shown.
     QString lastError() const { return m_lastError; }
@@ -58,7 +57,7 @@ private:
 
     QString m_localConnection;
     MasterDatabaseAccount m_master;
-    Hooks m_hooks;
     std::function<QDateTime()> m_clock;
     QString m_lastError;
+    QDateTime m_refreshedAt;
 };

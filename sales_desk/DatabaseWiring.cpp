@@ -1,25 +1,15 @@
 #include "sales_desk/DatabaseWiring.h"
 
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/KestrelProgramValues.h"
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelProgramValues.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppMessageDlg.h"
-#include "transmission/SendStatusPanel.h"
-#include "transmission/TransmissionWiring.h"
 
-#include <QLabel>
-#include <QTabWidget>
 
 namespace {
-
-void setEnabledByName(QWidget &window, const QString &name, bool enabled)
-{
-    for (QWidget *widget : window.findChildren<QWidget *>(name))
-        widget->setEnabled(enabled);
-}
 
 bool announces(const TkstlProForm &form, const QObject *sender)
 {
@@ -37,11 +27,7 @@ void applyMode(TkstlProForm &form, TkstlMainForm &mainForm, const ConnectionPlan
         && form.settings()->text(SettingKey::RegistServerDBName) != plan.serverFolder)
         form.settings()->set(SettingKey::RegistServerDBName, plan.serverFolder);
     mainForm.setWindowTitle(MainWindowCaption(ProgramVersion()) + plan.captionSuffix);
-    setEnabledByName(mainForm, QStringLiteral("sendButton"), plan.sendEnabled);
-    setEnabledByName(mainForm, QStringLiteral("SendButton2"), plan.sendEnabled);
-    setEnabledByName(mainForm, QStringLiteral("Label21"), plan.sendLogEnabled);
-    if (SendStatusPanel *panel = SendStatusPanelOf(mainForm))
-        setEnabledByName(*panel, QStringLiteral("SendTimeListBox"), plan.sendLogEnabled);
+    mainForm.setSendControlsEnabled(plan.sendEnabled, plan.sendLogEnabled);
 }
 
 } // namespace
@@ -49,11 +35,8 @@ void applyMode(TkstlProForm &form, TkstlMainForm &mainForm, const ConnectionPlan
 void OpenDatabases(TkstlProForm &form, QObject *sender, TkstlMainForm &mainForm)
 {
     const bool announce = announces(form, sender);
-    auto *workingArea = mainForm.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
-    if (workingArea)
-        workingArea->hide();
-    if (auto *shopName = mainForm.findChild<QLabel *>(QStringLiteral("ShopNameLabel")))
-        shopName->setText(form.settings()->text(SettingKey::ShopName));
+    mainForm.setWorkingAreaVisible(false);
+    mainForm.setShopName(form.settings()->text(SettingKey::ShopName));
 
     const ConnectOutcome outcome = mainForm.database().connectAll(form.connectionSettings(), announce);
     if (outcome.plan.appliesToWindow)
@@ -66,9 +49,8 @@ void OpenDatabases(TkstlProForm &form, QObject *sender, TkstlMainForm &mainForm)
 
     if (announce)
         mainForm.UpdateTimerTimer();
-    setEnabledByName(mainForm, QStringLiteral("Button12"), outcome.noteListEnabled);
-    if (workingArea)
-        workingArea->show();
+    mainForm.setNoteListEnabled(outcome.noteListEnabled);
+    mainForm.setWorkingAreaVisible(true);
 }
 
 void InstallDatabaseWiring()

@@ -7,8 +7,8 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "transmission/TransmissionWiring.h"
-#include "maintenance/CodeTableWiring.h"
+#include "sales_desk/TransmissionWiring.h"
+#include "sales_desk/CodeTableWiring.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,12 +1,12 @@
 #include "sales_desk/TkstlMainForm.h"
 
-#include "maintenance/CodeTableWiring.h"
+#include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
-#include "sales_desk/ConnectionProbe.h"
-#include "sales_desk/KestrelDatabase.h"
-#include "sales_desk/KestrelProgramValues.h"
-#include "sales_desk/KestrelSettings.h"
+#include "core/ConnectionProbe.h"
+#include "core/KestrelDatabase.h"
+#include "core/KestrelProgramValues.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppError.h"
@@ -15,6 +15,7 @@
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
+#include "transmission/SendStatusPanel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -196,6 +198,13 @@ void TkstlMainForm::buildWindow()
     m_headerGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_headerGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_headerGrid->hide();
+    // The sender's log and countdown, right of the grid.
+    m_sendStatusPanel = new SendStatusPanel(m_pageControl1->widget(5));
+    m_sendStatusPanel->setFixedWidth(400);
+    m_sendStatusPanel->setMainPcCheck([this] { return m_settings->isMainPc(); });
+    auto *resultPage = new QHBoxLayout(m_pageControl1->widget(5));
+    resultPage->addWidget(m_headerGrid, 1);
+    resultPage->addWidget(m_sendStatusPanel);
 
     // Bottom bar: settings button at the left, the sale totals at the right.
     m_panel7 = new QFrame(m_central);
@@ -533,24 +542,13 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
             hook = std::move(action);
     };
     fill(m_hooks.showSettings, [settings](const QString &pageName) {
-        if (!settings)
-            return;
-        if (!pageName.isEmpty()) {
-            for (QTabWidget *pages : settings->findChildren<QTabWidget *>()) {
-                if (QWidget *page = pages->findChild<QWidget *>(pageName)) {
-                    pages->setCurrentWidget(page);
-                    break;
-                }
-            }
-        }
-        settings->exec();
+        if (settings)
+            settings->showPage(pageName);
     });
     fill(m_hooks.clientCertificateDates, [settings]() -> std::pair<QString, QDateTime> {
         if (!settings)
             return { CertificateNotice::kNoCertificateLabel, QDateTime() };
-        auto *label = settings->findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
-        return { label ? label->text() : CertificateNotice::kNoCertificateLabel,
-            settings->ClientCertDeadLineDate };
+        return { settings->clientCertDateText(), settings->ClientCertDeadLineDate };
     });
     fill(m_hooks.runBackup, button("BackUpButton"));
     fill(m_hooks.refreshCodeTables, button("Button8"));
@@ -589,6 +587,40 @@ void TkstlMainForm::UpdateTimerTimer()
 
 // ---------------------------------------------------------------------------------------------------
 // Services for the other parts
+
+void TkstlMainForm::showOfflineNotice(bool offline)
+{
+    setNoticeVisible(noticePanel(QStringLiteral("OfflinePanel")), offline);
+}
+
+void TkstlMainForm::setWorkingAreaVisible(bool visible)
+{
+    m_pageControl1->setVisible(visible);
+}
+
+void TkstlMainForm::setShopName(const QString &name)
+{
+    for (QLabel *label : findChildren<QLabel *>(QStringLiteral("ShopNameLabel")))
+        label->setText(name);
+}
+
+void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled)
+{
+    const auto enable = [this](const QString &name, bool enabled) {
+        for (QWidget *widget : findChildren<QWidget *>(name))
+            widget->setEnabled(enabled);
+    };
+    enable(QStringLiteral("sendButton"), sendEnabled);
+    enable(QStringLiteral("SendButton2"), sendEnabled);
+    enable(QStringLiteral("Label21"), sendLogEnabled);
+    m_sendStatusPanel->SendTimeListBox()->setEnabled(sendLogEnabled);
+}
+
+void TkstlMainForm::setNoteListEnabled(bool enabled)
+{
+    for (QWidget *widget : findChildren<QWidget *>(QStringLiteral("Button12")))
+        widget->setEnabled(enabled);
+}
 
 bool TkstlMainForm::CheckInternetConnect()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sales_desk/InternetProbe.h"
+#include "core/InternetProbe.h"
 #include "sales_desk/MainShellHooks.h"
 #include "sales_desk/NoticeStrip.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
@@ -23,6 +23,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class SendStatusPanel;
 class TColumnSort;
 class TkstlProForm;
 class TplDBGrid;
@@ -81,6 +82,16 @@ public:
     void setTrayIconIndex(int index);
 
     QFrame *noticePanel(const QString &name) const;
+    // The offline notice "インターネット未接続", then the strip is fitted.
+    void showOfflineNotice(bool offline);
+
+    // What a database connect changes on the window.
+    void setWorkingAreaVisible(bool visible);
+    void setShopName(const QString &name);
+    void setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled);
+    void setNoteListEnabled(bool enabled);
+    // The sender's log and countdown on the send-result page.
+    SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
 
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
@@ -163,6 +174,7 @@ private:
     QTabWidget *m_pageControl1 = nullptr;
     QFrame *m_panel7 = nullptr;
     TplDBGrid *m_headerGrid = nullptr;
+    SendStatusPanel *m_sendStatusPanel = nullptr;
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
 

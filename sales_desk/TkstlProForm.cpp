@@ -1,6 +1,6 @@
 #include "sales_desk/TkstlProForm.h"
 
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
@@ -164,19 +164,38 @@ void TkstlProForm::DBOpenButtonClick(QObject *sender)
 
 DatabaseConnectionSettings TkstlProForm::connectionSettings() const
 {
-    const KestrelSettingsValues values = m_settings->values();
-    DatabaseConnectionSettings connection;
-    connection.mode = values.dbMode();
-    connection.noEmbMode = values.flag(K::NoEmbMode);
-    connection.localFolder = values.text(K::RegistLocalDBName);
-    connection.serverFolder = values.text(K::RegistServerDBName);
-    connection.browseServer = values.text(K::BrowseServerDBName);
-    connection.dataDbId = values.text(K::DataDBID);
-    connection.parentUser = values.text(K::ParentDbUser);
-    connection.parentPassword = values.text(K::ParentDbPass);
-    connection.hqUser = values.text(K::QnDbUser);
-    connection.hqPassword = values.text(K::QnDbPass);
-    return connection;
+    return m_settings->values().connectionSettings();
+}
+
+void TkstlProForm::showPage(const QString &pageName)
+{
+    if (!pageName.isEmpty()) {
+        for (QTabWidget *pages : findChildren<QTabWidget *>()) {
+            if (QWidget *page = pages->findChild<QWidget *>(pageName)) {
+                pages->setCurrentWidget(page);
+                break;
+            }
+        }
+    }
+    exec();
+}
+
+void TkstlProForm::setCodeDateLabels(const QString &codeUpdate, const std::optional<QString> &lqTaxRate)
+{
+    m_codeUpdateDateLabel->setText(codeUpdate);
+    if (lqTaxRate)
+        m_lqTaxRateDateLabel->setText(*lqTaxRate);
+}
+
+QObject *TkstlProForm::codeRefreshButton() const
+{
+    return findChild<QPushButton *>(QStringLiteral("Button8"));
+}
+
+void TkstlProForm::setClientCertDateText(const QString &text)
+{
+    m_clientCertDateText = text;
+    m_clientCertDateLabel->setText(text);
 }
 
 // ---- window -------------------------------------------------------------------------------------
@@ -326,8 +345,9 @@ QWidget *TkstlProForm::buildCertificatePage()
     auto *certificate = lineEdit("ClientCertLEdit", K::ClientCert);
     certificate->setReadOnly(true);
     form->addRow(caption(QStringLiteral("クライアント証明書(*.pem)"), certificate), certificate);
-    auto *expiry = new QLabel(QStringLiteral("----/--/-- --:--:--"));
+    auto *expiry = new QLabel(m_clientCertDateText);
     expiry->setObjectName(QStringLiteral("ClientCertDateLabel"));
+    m_clientCertDateLabel = expiry;
     form->addRow(QStringLiteral("有効期限"), expiry);
     layout->addLayout(form);
 
@@ -569,6 +589,8 @@ QWidget *TkstlProForm::buildBottomArea()
     codeDate->setObjectName(QStringLiteral("CodeUpdateDateLabel"));
     auto *rateDate = new QLabel(QStringLiteral("適用酒税率："));
     rateDate->setObjectName(QStringLiteral("lqTaxRatedateLabel"));
+    m_codeUpdateDateLabel = codeDate;
+    m_lqTaxRateDateLabel = rateDate;
     dates->addWidget(codeDate);
     dates->addSpacing(24);
     dates->addWidget(rateDate);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/SettingsWindowHooks.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <optional>
 
-struct DatabaseConnectionSettings;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -58,6 +58,16 @@ public:
     QRadioButton *checkedModeButton() const;
     // The mode radio button that was checked at the last connect.
     QRadioButton *prevDbCheckObject() const { return m_prevDbCheckObject; }
+
+    // Selects the page of that object name, then shows the window modally.
+    void showPage(const QString &pageName);
+    // The code-table and liquor-rate date labels; no rate text leaves that label as it is.
+    void setCodeDateLabels(const QString &codeUpdate, const std::optional<QString> &lqTaxRate);
+    // The code refresh button: a reconnect it asks for tells only a failure.
+    QObject *codeRefreshButton() const;
+    // The certificate page's date label.
+    void setClientCertDateText(const QString &text);
+    QString clientCertDateText() const { return m_clientCertDateText; }
 
     // The client certificate's end of validity; invalid until it could be read.
     QDateTime ClientCertDeadLineDate;
@@ -111,6 +121,10 @@ private:
     QLineEdit *m_localDbEdit = nullptr;
     QLabel *m_printerNameLabel = nullptr;
     QLabel *m_engineLabel = nullptr;
+    QLabel *m_clientCertDateLabel = nullptr;
+    QString m_clientCertDateText = QStringLiteral("----/--/-- --:--:--"); // no certificate read yet
+    QLabel *m_codeUpdateDateLabel = nullptr;
+    QLabel *m_lqTaxRateDateLabel = nullptr;
     QPlainTextEdit *m_licenseMemo = nullptr;
     QPushButton *m_closeButton = nullptr;
     std::map<SettingKey, QWidget *> m_bound;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sales_desk/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <QObject>
 #include <functional>

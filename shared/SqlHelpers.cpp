@@ -1,5 +1,7 @@
 #include "shared/SqlHelpers.h"
 
+#include <QSqlQuery>
+
 QString SqlPlaceholders(qsizetype count)
 {
     QStringList marks;
@@ -21,4 +23,17 @@ QString TrimCharPadding(const QString &text)
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
         --end;
     return text.left(end);
+}
+
+bool ConnectionAnswers(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+}
+
+QString SqlFailureText(const QSqlQuery &query, const QString &statement)
+{
+    return QStringLiteral("データベースエラー：%1\r\n%2").arg(statement.simplified().left(80), query.lastError().text());
 }

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <type_traits>
@@ -18,6 +19,33 @@ QString TrimCharPadding(const QString &text);
 // "INSERT INTO table (a, b) VALUES (?, ?)". Table and column names are the program's own, never
 // typed text; the values are bound.
 QString SqlInsertStatement(const QString &table, const QStringList &columns);
+
+// True when the connection is open and answers the probe statement; never raises.
+bool ConnectionAnswers(const QSqlDatabase &db);
+
+// The text of a failed statement: "データベースエラー：" with the statement's start and the driver's text.
+QString SqlFailureText(const QSqlQuery &query, const QString &statement);
+
+// Checked prepare and exec: a failure raises Error (AppError or a kind of it) with SqlFailureText.
+template <typename Error = AppError> void SqlPrepare(QSqlQuery &query, const QString &statement)
+{
+    if (!query.prepare(statement))
+        throw Error(SqlFailureText(query, statement));
+}
+
+// Runs the prepared statement.
+template <typename Error = AppError> void SqlExec(QSqlQuery &query)
+{
+    if (!query.exec())
+        throw Error(SqlFailureText(query, query.lastQuery()));
+}
+
+// Runs a statement that has no bound values.
+template <typename Error = AppError> void SqlExec(QSqlQuery &query, const QString &statement)
+{
+    if (!query.exec(statement))
+        throw Error(SqlFailureText(query, statement));
+}
 
 // Runs `work` in a transaction of its own on `db`: committed when it returns, rolled back when it
 // raises (and the exception goes on). Failing to start or to commit raises AppError.

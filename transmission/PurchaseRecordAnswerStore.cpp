@@ -17,22 +17,6 @@ QVariant nullText()
     return QVariant(QMetaType::fromType<QString>());
 }
 
-[[noreturn]] void fail(const QSqlQuery &query)
-{
-    throw PurchaseRecordDbError(query.lastError().text());
-}
-
-void prepare(QSqlQuery &query, const QString &statement)
-{
-    if (!query.prepare(statement))
-        fail(query);
-}
-
-void exec(QSqlQuery &query)
-{
-    if (!query.exec())
-        fail(query);
-}
 
 // The state update; it touches the record only while it still has the status read before the post.
 bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statusBefore,
@@ -46,7 +30,7 @@ bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statu
     statement += statusBefore.isNull() ? QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS IS NULL")
                                        : QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS = :before");
     QSqlQuery query(db);
-    prepare(query, statement);
+    SqlPrepare<PurchaseRecordDbError>(query, statement);
     // CHAR values come back padded (by bytes, not characters); compare the code alone.
     const QString before = TrimCharPadding(statusBefore);
     query.bindValue(QStringLiteral(":status"), status);
@@ -55,7 +39,7 @@ bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statu
     query.bindValue(QStringLiteral(":key"), masterSer);
     if (!statusBefore.isNull())
         query.bindValue(QStringLiteral(":before"), before);
-    exec(query);
+    SqlExec<PurchaseRecordDbError>(query);
     return query.numRowsAffected() > 0;
 }
 
@@ -118,10 +102,10 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     Transaction transaction(m_db);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    prepare(query, QStringLiteral("SELECT GEN_ID(gen_master_ser, 1) FROM RDB$DATABASE"));
-    exec(query);
+    SqlPrepare<PurchaseRecordDbError>(query, QStringLiteral("SELECT GEN_ID(gen_master_ser, 1) FROM RDB$DATABASE"));
+    SqlExec<PurchaseRecordDbError>(query);
     if (!query.next())
-        fail(query);
+        throw PurchaseRecordDbError(SqlFailureText(query, QStringLiteral("gen_master_ser")));
     answer.recMasterSer = query.value(0).toLongLong();
     query.finish();
 
@@ -142,13 +126,13 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
             }
         }
     }
-    prepare(query, SqlInsertStatement(QStringLiteral("REC_HEADER_TABLE"), columns));
+    SqlPrepare<PurchaseRecordDbError>(query, SqlInsertStatement(QStringLiteral("REC_HEADER_TABLE"), columns));
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values.at(i));
-    exec(query);
+    SqlExec<PurchaseRecordDbError>(query);
 
     constexpr int kErrorCodeWidth = 20;
-    prepare(query,
+    SqlPrepare<PurchaseRecordDbError>(query,
         QStringLiteral(
             "INSERT INTO REC_DETAILS_TABLE (REC_MASTER_SER, DETAILNO, ERR_CODE) VALUES (?, ?, ?)"));
     for (qsizetype i = 0; i < reply.details.size(); ++i) {
@@ -164,7 +148,7 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
         query.bindValue(
             1, detail.detailNo ? QVariant(*detail.detailNo) : QVariant(QMetaType::fromType<int>()));
         query.bindValue(2, code);
-        exec(query);
+        SqlExec<PurchaseRecordDbError>(query);
     }
 
     answer.recordMarked = updateRecord(

@@ -1,14 +1,11 @@
 #include "transmission/PurchaseRecordRequest.h"
 
+#include "shared/AppError.h"
 #include "transmission/ESenderIDError.h"
 #include "transmission/JsonTextWriter.h"
-#include "transmission/PurchaseRecordDbError.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace {
@@ -150,14 +147,6 @@ QString PurchaseRecordRequest::trimmedRight(const QString &text)
     return text.left(end);
 }
 
-QVariantMap PurchaseRecordRequest::toMap(const QSqlRecord &record)
-{
-    QVariantMap map;
-    for (int i = 0; i < record.count(); ++i)
-        map.insert(record.fieldName(i).toUpper(), record.value(i));
-    return map;
-}
-
 QByteArray PurchaseRecordRequest::build(
     const QVariantMap &headerValues, const QList<QVariantMap> &details, const QString &configuredSenderId)
 {
@@ -228,34 +217,7 @@ QByteArray PurchaseRecordRequest::build(
     return json.text();
 }
 
-QByteArray PurchaseRecordRequest::build(
-    const QSqlRecord &header, const QList<QSqlRecord> &details, const QString &configuredSenderId)
+QByteArray PurchaseRecordRequest::build(const PurchaseRecord &record, const QString &configuredSenderId)
 {
-    QList<QVariantMap> rows;
-    rows.reserve(details.size());
-    for (const QSqlRecord &detail : details)
-        rows.append(toMap(detail));
-    return build(toMap(header), rows, configuredSenderId);
-}
-
-QByteArray PurchaseRecordRequest::build(
-    const QSqlDatabase &db, const QSqlRecord &header, const QString &configuredSenderId)
-{
-    const QVariantMap headerValues = toMap(header);
-    checkSender(Row(headerValues), configuredSenderId);
-
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(
-            QStringLiteral("SELECT * FROM DETAILS_TABLE WHERE MASTER_SER = :master ORDER BY SERIAL")))
-        throw PurchaseRecordDbError(query.lastError().text());
-    query.bindValue(QStringLiteral(":master"), Row(headerValues).value("MASTER_SER"));
-    if (!query.exec())
-        throw PurchaseRecordDbError(query.lastError().text());
-    QList<QVariantMap> rows;
-    while (query.next())
-        rows.append(toMap(query.record()));
-    if (query.lastError().isValid())
-        throw PurchaseRecordDbError(query.lastError().text());
-    return build(headerValues, rows, configuredSenderId);
+    return build(record.header, record.details, configuredSenderId);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/PurchaseRecord.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
 
@@ -16,17 +16,8 @@ public:
     // The detail rows are written in SERIAL order whatever order they come in.
     static QByteArray build(
         const QVariantMap &header, const QList<QVariantMap> &details, const QString &configuredSenderId);
-    static QByteArray build(
-        const QSqlRecord &header, const QList<QSqlRecord> &details, const QString &configuredSenderId);
-
-    // Checks the sender id, then reads the record's detail rows through db (ordered by SERIAL)
-    // and builds the document. Raises PurchaseRecordDbError when the read fails.
-    static QByteArray build(
-        const QSqlDatabase &db, const QSqlRecord &header, const QString &configuredSenderId);
+    static QByteArray build(const PurchaseRecord &record, const QString &configuredSenderId);
 
     // Trailing spaces and control characters removed; a NULL value reads as empty text.
     static QString trimmedRight(const QString &text);
-
-    // Column name (upper case) to value.
-    static QVariantMap toMap(const QSqlRecord &record);
 };

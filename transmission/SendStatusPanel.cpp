@@ -1,5 +1,7 @@
 #include "transmission/SendStatusPanel.h"
 
+#include "transmission/TKstlSendDataTh.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -99,4 +101,27 @@ QStringList SendStatusPanel::logLines() const
     for (int i = 0; i < m_list->count(); ++i)
         lines << m_list->item(i)->text();
     return lines;
+}
+
+void BindSendStatusPanel(SendDataThHost &host, std::function<SendStatusPanel *()> panel)
+{
+    host.startCountdown = [panel](int intervalMs) {
+        if (SendStatusPanel *p = panel())
+            p->StartCountdown(intervalMs);
+    };
+    host.addLogLines = [panel](const QStringList &topFirst) {
+        if (SendStatusPanel *p = panel())
+            p->addLogLines(topFirst);
+    };
+    host.showSending = [panel](bool sending) {
+        if (SendStatusPanel *p = panel())
+            p->showSending(sending);
+    };
+    host.setErrorLabel = [panel](const QString &text, bool shown) {
+        if (SendStatusPanel *p = panel()) {
+            p->setErrorLabel(text, shown);
+            // The result shows at once, also while the main thread is busy right after.
+            p->window()->repaint();
+        }
+    };
 }

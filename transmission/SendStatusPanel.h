@@ -9,6 +9,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QTimer;
+struct SendDataThHost;
 
 // The sender's part of the main window: the send log `SendTimeListBox` (newest on top, at most 50
 // lines), the picture `SendImage` shown while a post is under way, the status label `ErrorLabel`
@@ -54,3 +55,6 @@ private:
     qint64 m_leftMs = 0;
     std::function<bool()> m_isMainPc;
 };
+
+// Points the sender's display entries at a panel, looked up at each call (it may be made later).
+void BindSendStatusPanel(SendDataThHost &host, std::function<SendStatusPanel *()> panel);

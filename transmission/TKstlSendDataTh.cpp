@@ -1,9 +1,9 @@
 #include "transmission/TKstlSendDataTh.h"
 
-#include "sales_desk/PurchaseRecordStore.h"
+#include "core/PurchaseRecordStore.h"
 
 #include "shared/AppDataFolder.h"
-#include "shared/AppMessageDlg.h"
+#include "shared/SqlHelpers.h"
 #include "transmission/ESenderIDError.h"
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/PurchaseRecordDbError.h"
@@ -11,7 +11,6 @@
 #include "transmission/PurchaseRecordRequest.h"
 #include "transmission/SendLog.h"
 #include "transmission/SendResult.h"
-#include "transmission/SendStatusPanel.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -30,22 +29,26 @@ const QString k404Warning = QStringLiteral(
     " 国税庁サーバーへの送信エラー\r\n\r\n「ネットワーク接続」および「クライアント証明書の読み込み」\r\n"
     "「クライアント証明書の有効期限」\r\nを確認してください");
 
-bool connectionAnswers(QSqlDatabase db)
-{
-    if (!db.isValid() || !db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
-}
-
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
 } // namespace
+
+SendDataSettings SendDataSettings::from(
+    const SenderSettings &settings, bool settingsWindowShown, QString localDatabaseName)
+{
+    SendDataSettings s;
+    s.cycle.settingsWindowShown = settingsWindowShown;
+    s.cycle.sendPauseChecked = settings.sendPauseChecked;
+    s.cycle.thSendPause = settings.thSendPause;
+    s.cycle.mainPc = settings.mainPc;
+    s.cycle.testServer = settings.testServer;
+    s.cycle.senderId = settings.senderId;
+    s.localDatabaseName = std::move(localDatabaseName);
+    s.parentUser = settings.parentUser;
+    s.parentPassword = settings.parentPassword;
+    s.productionUrl = settings.productionUrl;
+    s.testUrl = settings.testUrl;
+    s.caFile = settings.caFile;
+    return s;
+}
 
 void TKstlSendDataTh::StopEvent::set()
 {
@@ -157,7 +160,7 @@ void TKstlSendDataTh::run()
                 continue;
             }
             ensureConnection();
-            if (!connectionAnswers(QSqlDatabase::database(m_connectionName, false)))
+            if (!ConnectionAnswers(QSqlDatabase::database(m_connectionName, false)))
                 continue;
             sendingCycle();
         }
@@ -180,8 +183,8 @@ void TKstlSendDataTh::StartCountdown()
     const int interval = m_cycle.SendTimeInterval;
     const bool paused = m_cycle.SendPause;
     onMainThread([&] {
-        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
-            panel->StartCountdown(interval);
+        if (m_host.startCountdown)
+            m_host.startCountdown(interval);
         if (paused && m_host.refreshResultList)
             m_host.refreshResultList();
     });
@@ -204,7 +207,7 @@ void TKstlSendDataTh::RefreshSendSettings()
 void TKstlSendDataTh::ensureConnection()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (connectionAnswers(db) || m_settings.localDatabaseName.isEmpty())
+    if (ConnectionAnswers(db) || m_settings.localDatabaseName.isEmpty())
         return;
     try {
         db.close();
@@ -224,8 +227,8 @@ void TKstlSendDataTh::ShowPauseInfo()
     if (lines.isEmpty())
         return;
     onMainThread([&] {
-        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
-            panel->addLogLines(lines);
+        if (m_host.addLogLines)
+            m_host.addLogLines(lines);
     });
 }
 
@@ -234,8 +237,8 @@ void TKstlSendDataTh::ShowSending()
     m_cycle.beginAttempt();
     m_syncCodeShown = m_cycle.Sync_Code;
     onMainThread([&] {
-        if (SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr)
-            panel->showSending(true);
+        if (m_host.showSending)
+            m_host.showSending(true);
         if (m_host.setTrayIconIndex)
             m_host.setTrayIconIndex(1);
     });
@@ -245,18 +248,16 @@ void TKstlSendDataTh::ShowSendResult()
 {
     const SendAttemptDisplay display = m_cycle.finishAttempt(now());
     onMainThread([&] {
-        SendStatusPanel *panel = m_host.panel ? m_host.panel() : nullptr;
-        if (panel)
-            panel->showSending(false);
+        if (m_host.showSending)
+            m_host.showSending(false);
         if (m_host.setTrayIconIndex)
             m_host.setTrayIconIndex(0);
-        if (display.warn404)
-            AppMessageDlg(k404Warning, MsgKind::Warning, MsgButton::OK);
-        if (panel) {
-            panel->setErrorLabel(display.errorLabel, display.errorLabelShown);
-            panel->addLogLines(display.newLogLines);
-            panel->window()->repaint();
-        }
+        if (display.warn404 && m_host.warn)
+            m_host.warn(k404Warning);
+        if (m_host.setErrorLabel)
+            m_host.setErrorLabel(display.errorLabel, display.errorLabelShown);
+        if (m_host.addLogLines)
+            m_host.addLogLines(display.newLogLines);
         if (m_host.refreshResultList)
             m_host.refreshResultList();
     });
@@ -308,28 +309,18 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
         if (!db.transaction())
             throw PurchaseRecordDbError(db.lastError().text());
         m_inTransaction = true;
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + PurchaseRecordStore::pendingCondition()
-                           + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < :since) ORDER BY MASTER_SER")))
-            throw PurchaseRecordDbError(query.lastError().text());
         const QDateTime attemptTime = now();
-        query.bindValue(QStringLiteral(":since"), attemptTime.addMSecs(-m_options.retryAfterMs));
-        if (!query.exec())
-            throw PurchaseRecordDbError(query.lastError().text());
-        QSqlRecord record;
-        bool found = false;
-        while (query.next()) {
-            const qint64 masterSer = query.value(QStringLiteral("MASTER_SER")).toLongLong();
-            const auto until = m_failedUntil.constFind(masterSer);
-            if (until != m_failedUntil.cend() && *until > attemptTime)
-                continue;
-            record = query.record();
-            found = true;
-            break;
+        std::optional<PurchaseRecord> record;
+        try {
+            record = PurchaseRecordStore(m_connectionName, DbMode::MainPc)
+                         .nextToSend(attemptTime.addMSecs(-m_options.retryAfterMs), [&](qint64 masterSer) {
+                             const auto until = m_failedUntil.constFind(masterSer);
+                             return until != m_failedUntil.cend() && *until > attemptTime;
+                         });
+        } catch (const AppError &error) {
+            throw PurchaseRecordDbError(error.message());
         }
-        query.finish();
-        if (!found) {
+        if (!record) {
             if (!db.commit())
                 throw PurchaseRecordDbError(db.lastError().text());
             m_inTransaction = false;
@@ -338,11 +329,11 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
             return true;
         }
 
-        key = record.value(QStringLiteral("MASTER_SER")).toLongLong();
-        m_cycle.setSendNo(trimmedRight(record.value(QStringLiteral("SENDNO")).toString()));
-        const QVariant statusValue = record.value(QStringLiteral("HTTP_STATUS"));
+        key = record->header.value(QStringLiteral("MASTER_SER")).toLongLong();
+        m_cycle.setSendNo(TrimCharPadding(record->header.value(QStringLiteral("SENDNO")).toString()));
+        const QVariant statusValue = record->header.value(QStringLiteral("HTTP_STATUS"));
         const QString statusBefore = statusValue.isNull() ? QString() : statusValue.toString();
-        const QByteArray request = PurchaseRecordRequest::build(db, record, m_cycle.Check_SenderID);
+        const QByteArray request = PurchaseRecordRequest::build(*record, m_cycle.Check_SenderID);
         // No transaction stays open during the exchange.
         if (!db.commit())
             throw PurchaseRecordDbError(db.lastError().text());
@@ -362,7 +353,10 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
                 m_failedUntil.insert(*key, now().addMSecs(m_options.retryAfterMs));
             if (post && post->certificateProblem) {
                 const QString text = kCertificateWarning + post->error;
-                onMainThread([&] { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); });
+                onMainThread([&] {
+                    if (m_host.warn)
+                        m_host.warn(text);
+                });
             }
         } else {
             m_cycle.Sync_Code = post->status;

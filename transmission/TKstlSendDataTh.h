@@ -1,6 +1,7 @@
 #pragma once
 
-#include "sales_desk/WorkerThread.h"
+#include "core/KestrelSettingsValues.h"
+#include "core/WorkerThread.h"
 #include "transmission/SendCycle.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 
 class PurchaseRecordPoster;
 class SendLog;
-class SendStatusPanel;
 
 // What the sender reads on the main thread at the start of each cycle and before each post.
 struct SendDataSettings
@@ -28,6 +28,8 @@ struct SendDataSettings
     QString productionUrl;          // [Endpoint] Production
     QString testUrl;                // [Endpoint] Test
     QString caFile;                 // [Endpoint] CAFile
+
+    static SendDataSettings from(const SenderSettings &settings, bool settingsWindowShown, QString localDatabaseName);
 };
 
 // The main window's side of the sender. Every entry runs on the thread that made the sender (the
@@ -38,7 +40,13 @@ struct SendDataThHost
     std::function<bool()> checkInternet;                // TkstlMainForm::CheckInternetConnect
     std::function<void(bool offline)> showOffline;      // OfflinePanel, then UpdatePanelSetSize
     std::function<QString()> certFileName;              // ClientCertLEdit
-    std::function<SendStatusPanel *()> panel;
+    // The send log and countdown (SendStatusPanel).
+    std::function<void(int intervalMs)> startCountdown;
+    std::function<void(const QStringList &topFirst)> addLogLines;
+    std::function<void(bool sending)> showSending;
+    std::function<void(const QString &text, bool shown)> setErrorLabel;
+    // A warning the user has to read (certificate or address problems).
+    std::function<void(const QString &text)> warn;
     std::function<void(int index)> setTrayIconIndex;
     std::function<void()> refreshResultList;            // RefreshBitBtnClick
 };

@@ -127,31 +127,18 @@ private slots:
         QVERIFY2(local->isValid(), qPrintable(local->error()));
         QSqlDatabase db = local->connection();
 
-        QStringList calls;
-        QDateTime dated;
-        CodeTableRefresh::Hooks hooks;
-        hooks.setCodeUpdateDate = [&](const QDateTime &when) {
-            calls << QStringLiteral("date");
-            dated = when;
-        };
-        hooks.reopenConnections = [&] { calls << QStringLiteral("reopen"); };
-        hooks.refreshNotices = [&] { calls << QStringLiteral("notices"); };
-        CodeTableRefresh refresh(db.connectionName(), account(*m_master), hooks);
+        CodeTableRefresh refresh(db.connectionName(), account(*m_master));
         const QDateTime now(QDate(2025, 3, 4), QTime(10, 20, 30));
         refresh.setClock([now] { return now; });
 
         ScriptedMessageAnswers answers;
-        answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QVERIFY2(refresh.lastError().isEmpty(), qPrintable(refresh.lastError()));
-        QCOMPARE(answers.texts(),
-            (QStringList { QStringLiteral("最新のコードに更新しますか"),
-                QStringLiteral("最新のコードに更新しました。") }));
-        QCOMPARE(answers.shown().at(0).kind, MsgKind::Information);
-        QCOMPARE(answers.shown().at(0).buttons, MsgButton::Yes | MsgButton::Cancel);
-        QCOMPARE(calls,
-            (QStringList { QStringLiteral("date"), QStringLiteral("reopen"), QStringLiteral("notices") }));
-        QCOMPARE(dated, now);
+        QVERIFY(answers.texts().isEmpty()); // the caller asks and tells
+        QCOMPARE(CodeTableRefresh::question(), QStringLiteral("最新のコードに更新しますか"));
+        QCOMPARE(CodeTableRefresh::message(CodeTableRefresh::Outcome::Refreshed),
+            QStringLiteral("最新のコードに更新しました。"));
+        QCOMPARE(refresh.refreshedAt(), now);
 
         // Every table holds exactly the master's rows, trimmed; the old rows are gone.
         const auto expected = allCodeRows(m_master->connection(), true);
@@ -215,16 +202,11 @@ private slots:
         QSqlDatabase db = local->connection();
         const auto before = allCodeRows(db, false);
 
-        bool dated = false;
-        CodeTableRefresh::Hooks hooks;
-        hooks.setCodeUpdateDate = [&](const QDateTime &) { dated = true; };
-        CodeTableRefresh refresh(db.connectionName(), account(*master), hooks);
-        ScriptedMessageAnswers answers;
-        answers.setNextAnswer(MsgButton::Yes);
+        CodeTableRefresh refresh(db.connectionName(), account(*master));
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::CopyFailed);
         QVERIFY(!refresh.lastError().isEmpty());
-        QVERIFY(!dated);
-        QCOMPARE(answers.texts(), QStringList { QStringLiteral("最新のコードに更新しますか") });
+        QVERIFY(!refresh.refreshedAt().isValid());
+        QVERIFY(CodeTableRefresh::message(CodeTableRefresh::Outcome::CopyFailed).isEmpty());
 
         const auto after = allCodeRows(db, false);
         QVERIFY(after == before);
@@ -252,8 +234,6 @@ private slots:
         QSqlDatabase db = local->connection();
 
         CodeTableRefresh refresh(db.connectionName(), account(*m_master));
-        ScriptedMessageAnswers answers;
-        answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QCOMPARE(tableRows(db, QStringLiteral("NOTE_TABLE"), { QStringLiteral("NOTE_NAME") }, false),
             QStringList { QStringLiteral("米軍関係者") });
@@ -273,7 +253,6 @@ private slots:
 
         // A second refresh leaves the note list alone.
         QVERIFY(local->exec(QStringLiteral("INSERT INTO NOTE_TABLE VALUES ('ツアー客')")));
-        answers.setNextAnswer(MsgButton::Yes);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Refreshed);
         QCOMPARE(tableRows(db, QStringLiteral("NOTE_TABLE"), { QStringLiteral("NOTE_NAME") }, false),
             (QStringList { QStringLiteral("ツアー客"), QStringLiteral("米軍関係者") }));
@@ -300,33 +279,13 @@ private slots:
             master.password = password;
         if (!databaseName.isEmpty())
             master.databaseName = databaseName;
-        bool dated = false;
-        CodeTableRefresh::Hooks hooks;
-        hooks.setCodeUpdateDate = [&](const QDateTime &) { dated = true; };
-        CodeTableRefresh refresh(db.connectionName(), master, hooks);
-        ScriptedMessageAnswers answers;
-        answers.setNextAnswer(MsgButton::Yes);
+        CodeTableRefresh refresh(db.connectionName(), master);
         QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::MasterUnreachable);
-        QCOMPARE(answers.texts(),
-            (QStringList { QStringLiteral("最新のコードに更新しますか"),
-                QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。") }));
-        QCOMPARE(answers.shown().at(1).kind, MsgKind::Warning);
-        QVERIFY(!dated);
+        const QString told = CodeTableRefresh::message(CodeTableRefresh::Outcome::MasterUnreachable);
+        QCOMPARE(told, QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。"));
+        QVERIFY(!refresh.refreshedAt().isValid());
         QVERIFY(allCodeRows(db, false) == before);
-        QVERIFY(!answers.texts().join(QString()).contains(m_server.password()));
-    }
-
-    void declinedChangesNothing()
-    {
-        auto local = makeLocal(QString::fromUtf8(kOldRows));
-        QSqlDatabase db = local->connection();
-        const auto before = allCodeRows(db, false);
-        CodeTableRefresh refresh(db.connectionName(), account(*m_master));
-        ScriptedMessageAnswers answers;
-        answers.setNextAnswer(MsgButton::Cancel);
-        QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::Declined);
-        QCOMPARE(answers.texts().size(), 1);
-        QVERIFY(allCodeRows(db, false) == before);
+        QVERIFY(!told.contains(m_server.password()));
     }
 
     void stoppedLocalDatabaseRaises()
@@ -339,8 +298,6 @@ private slots:
         }
         {
             CodeTableRefresh refresh(name, account(*m_master));
-            ScriptedMessageAnswers answers;
-            answers.setNextAnswer(MsgButton::Yes);
             try {
                 refresh.run();
                 QFAIL("no error raised");
@@ -348,7 +305,6 @@ private slots:
                 QCOMPARE(error.message(),
                     QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
             }
-            QCOMPARE(answers.texts().size(), 1);
         }
         QSqlDatabase::removeDatabase(name);
     }

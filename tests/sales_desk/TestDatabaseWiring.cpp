@@ -2,9 +2,9 @@
 #include "testsupport/TestRegistry.h"
 
 #include "sales_desk/DatabaseWiring.h"
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"

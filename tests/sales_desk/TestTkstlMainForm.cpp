@@ -1,8 +1,8 @@
 #include "testsupport/TestRegistry.h"
 
 #include "HeaderRows.h"
-#include "sales_desk/KestrelProgramValues.h"
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelProgramValues.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/ScriptedMessageAnswers.h"
@@ -423,9 +423,9 @@ private slots:
     void settingsWindowIsBoundAtFirstShow()
     {
         TkstlProForm settingsWindow(m_settings);
-        auto *dateLabel = settingsWindow.findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"));
-        QVERIFY(dateLabel);
-        dateLabel->setText(QStringLiteral("2024/05/30 00:00:00"));
+        settingsWindow.setClientCertDateText(QStringLiteral("2024/05/30 00:00:00"));
+        QCOMPARE(settingsWindow.findChild<QLabel *>(QStringLiteral("ClientCertDateLabel"))->text(),
+            QStringLiteral("2024/05/30 00:00:00"));
         settingsWindow.ClientCertDeadLineDate = m_now.addDays(20);
         auto form = makeForm();
         form->show();

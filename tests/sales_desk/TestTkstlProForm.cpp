@@ -1,6 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"

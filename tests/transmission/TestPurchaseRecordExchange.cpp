@@ -3,6 +3,7 @@
 #include "PurchaseRecordSamples.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestHttpsServer.h"
+#include "core/PurchaseRecordStore.h"
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/PurchaseRecordPoster.h"
 #include "transmission/PurchaseRecordRequest.h"
@@ -101,11 +102,11 @@ private slots:
         m_server.setAnswers(kSendNo, { answer });
 
         QSqlDatabase db = m_db->connection();
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("SELECT * FROM HEADER_TABLE")) && query.next());
-        const QSqlRecord record = query.record();
-        const QByteArray request = PurchaseRecordRequest::build(db, record, kSender);
-        query.finish();
+        const std::optional<PurchaseRecord> next = PurchaseRecordStore(db.connectionName(), DbMode::MainPc)
+                                                       .nextToSend(QDateTime::currentDateTime().addDays(1));
+        QVERIFY(next);
+        const QVariantMap record = next->header;
+        const QByteArray request = PurchaseRecordRequest::build(*next, kSender);
 
         PurchaseRecordPostOptions options;
         options.baseUrl = m_server.baseUrl();

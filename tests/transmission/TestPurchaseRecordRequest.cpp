@@ -2,6 +2,7 @@
 
 #include "PurchaseRecordSamples.h"
 #include "testsupport/TestDatabase.h"
+#include "core/PurchaseRecordStore.h"
 #include "transmission/ESenderIDError.h"
 #include "transmission/PurchaseRecordRequest.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -254,19 +254,16 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, PurchaseRecordRequest::build(h, {}, kSender));
     }
 
-    void fromSqlRecords()
+    void columnNamesInAnyCase()
     {
-        const auto toRecord = [](const QVariantMap &map) {
-            QSqlRecord record;
-            for (auto it = map.cbegin(); it != map.cend(); ++it) {
-                QSqlField field(it.key().toLower(), it.value().metaType());
-                field.setValue(it.value());
-                record.append(field);
-            }
-            return record;
+        const auto lowered = [](const QVariantMap &map) {
+            QVariantMap row;
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                row.insert(it.key().toLower(), it.value());
+            return row;
         };
         QCOMPARE(QString::fromUtf8(PurchaseRecordRequest::build(
-                     toRecord(baseHeader()), { toRecord(baseDetail(1)) }, kSender)),
+                     lowered(baseHeader()), { lowered(baseDetail(1)) }, kSender)),
             baseText());
     }
 
@@ -297,7 +294,11 @@ private slots:
         QSqlQuery query(db.connection());
         QVERIFY(query.exec(QStringLiteral("SELECT * FROM HEADER_TABLE")) && query.next());
         QVERIFY(query.record().value(QStringLiteral("VERSION_")).toString().startsWith(QLatin1String("1  ")));
-        const QByteArray text = PurchaseRecordRequest::build(db.connection(), query.record(), kSender);
+        query.finish();
+        const std::optional<PurchaseRecord> next = PurchaseRecordStore(db.connection().connectionName(), DbMode::MainPc)
+                                                       .nextToSend(QDateTime::currentDateTime().addDays(1));
+        QVERIFY(next);
+        const QByteArray text = PurchaseRecordRequest::build(*next, kSender);
         const QString secondGoods = QStringLiteral(
             R"({"serial":"2","goodsType":"1","goodsName":"日本酒","number":"1","unit":"個","unitPrice":"12000",)"
             R"("price":"12000","reduced":"0","lqIndividual":"1","lqCode":"12","lqAlcohol":"0","lqTaxRate":"0",)"
@@ -306,9 +307,7 @@ private slots:
             replaced(QString::fromUtf8(kBaseGoods),
                 QString::fromUtf8(kBaseGoods) + QLatin1Char(',') + secondGoods));
 
-        // The sender id is checked before anything is read.
-        QVERIFY_THROWS_EXCEPTION(ESenderIDError,
-            PurchaseRecordRequest::build(db.connection(), query.record(), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(ESenderIDError, PurchaseRecordRequest::build(*next, QStringLiteral("x")));
     }
 };
 

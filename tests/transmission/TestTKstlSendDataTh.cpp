@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "PurchaseRecordSamples.h"
+#include "shared/AppMessageDlg.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestHttpsServer.h"
@@ -89,7 +90,8 @@ private:
         h.checkInternet = [this] { return m_online; };
         h.showOffline = [this](bool offline) { m_offline << offline; };
         h.certFileName = [this] { return m_certFile; };
-        h.panel = [this] { return m_panel.get(); };
+        BindSendStatusPanel(h, [this] { return m_panel.get(); });
+        h.warn = [](const QString &text) { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); };
         h.setTrayIconIndex = [this](int index) { m_trayIndexes << index; };
         h.refreshResultList = [this] { ++m_listRefreshes; };
         return h;

@@ -1,4 +1,4 @@
-#include "sales_desk/KestrelSettingsValues.h"
+#include "core/KestrelSettingsValues.h"
 
 #include "shared/AppDataFolder.h"
 
@@ -175,4 +175,36 @@ DbMode KestrelSettingsValues::dbMode() const
     if (flag(K::ServerType3))
         return DbMode::HqBrowse;
     return DbMode::None;
+}
+
+DatabaseConnectionSettings KestrelSettingsValues::connectionSettings() const
+{
+    DatabaseConnectionSettings connection;
+    connection.mode = dbMode();
+    connection.noEmbMode = flag(SettingKey::NoEmbMode);
+    connection.localFolder = text(SettingKey::RegistLocalDBName);
+    connection.serverFolder = text(SettingKey::RegistServerDBName);
+    connection.browseServer = text(SettingKey::BrowseServerDBName);
+    connection.dataDbId = text(SettingKey::DataDBID);
+    connection.parentUser = text(SettingKey::ParentDbUser);
+    connection.parentPassword = text(SettingKey::ParentDbPass);
+    connection.hqUser = text(SettingKey::QnDbUser);
+    connection.hqPassword = text(SettingKey::QnDbPass);
+    return connection;
+}
+
+SenderSettings KestrelSettingsValues::senderSettings() const
+{
+    SenderSettings sender;
+    sender.sendPauseChecked = flag(SettingKey::SendPause);
+    sender.thSendPause = flag(SettingKey::ThSendPause);
+    sender.mainPc = isMainPc();
+    sender.testServer = sendToTestServer();
+    sender.senderId = text(SettingKey::SenderId);
+    sender.parentUser = text(SettingKey::ParentDbUser);
+    sender.parentPassword = text(SettingKey::ParentDbPass);
+    sender.productionUrl = text(SettingKey::EndpointProduction);
+    sender.testUrl = text(SettingKey::EndpointTest);
+    sender.caFile = text(SettingKey::EndpointCAFile);
+    return sender;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sales_desk/KestrelSettingsValues.h"
+#include "core/KestrelSettingsValues.h"
 #include "shared/ProtectedText.h"
 
 #include <QHash>

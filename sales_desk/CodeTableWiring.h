@@ -1,5 +1,7 @@
 #pragma once
 
+#include "maintenance/CodeTableRefresh.h"
+
 class TkstlProForm;
 
 // Connects the code-table refresh and the date labels to Kestrel's windows: the settings window's
@@ -8,7 +10,8 @@ class TkstlProForm;
 // the windows are made.
 void InstallCodeTables();
 
-// The refresh on the given settings window, with the master account of its settings.
-void RefreshCodeTables(TkstlProForm &form);
+// The refresh on the given settings window, with the master account of its settings: asks, copies,
+// dates the codes, tells the user, reopens the databases and refreshes the notices.
+CodeTableRefresh::Outcome RefreshCodeTables(TkstlProForm &form);
 // Rereads CodeUpdateDate from the local database and fills the window's two date labels.
 void ShowCodeDates(TkstlProForm &form);

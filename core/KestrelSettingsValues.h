@@ -95,6 +95,36 @@ enum class SettingKey : int {
 
 enum class DbMode { None, MainPc, OtherPc, HqBrowse };
 
+// What the database connection takes from the settings: the mode, folders, servers and accounts.
+struct DatabaseConnectionSettings
+{
+    DbMode mode = DbMode::None;
+    bool noEmbMode = false;       // a normal Firebird server runs on the main PC
+    QString localFolder;          // Resist_LocalDBLEdit: the main PC's database folder
+    QString serverFolder;         // Resist_ServerDBLEdit: "host:folder/" of the main PC
+    QString browseServer;         // Browse_ServerDBLEdit: "host/port" of the headquarters
+    QString dataDbId;             // DataDBIDLEdit: the headquarters data id
+    QString parentUser;           // ParentDB_User_LEdit
+    QString parentPassword;       // ParentDB_Pass_LEdit
+    QString hqUser;               // qnDB_User_LEdit
+    QString hqPassword;           // TkstlProForm::GetPassword
+};
+
+// What the sender reads of the settings at each cycle.
+struct SenderSettings
+{
+    bool sendPauseChecked = false; // SendPauseCheckBox
+    bool thSendPause = false;      // the main window asks whether to quit
+    bool mainPc = false;           // Resist_LocalRadioButton
+    bool testServer = false;       // posts go to the test endpoint
+    QString senderId;              // senderIdLEdit
+    QString parentUser;            // ParentDB_User_LEdit
+    QString parentPassword;        // ParentDB_Pass_LEdit
+    QString productionUrl;         // [Endpoint] Production
+    QString testUrl;               // [Endpoint] Test
+    QString caFile;                // [Endpoint] CAFile
+};
+
 // A plain copy of every setting: cheap to copy and safe to hand to a worker thread.
 class KestrelSettingsValues {
 public:
@@ -138,6 +168,9 @@ public:
     bool isMainPc() const { return dbMode() == DbMode::MainPc; }
     // Posts go to the test endpoint: the test box is checked and this is the main PC.
     bool sendToTestServer() const { return isMainPc() && flag(SettingKey::SendTestServer); }
+
+    DatabaseConnectionSettings connectionSettings() const;
+    SenderSettings senderSettings() const;
 
     bool operator==(const KestrelSettingsValues &other) const = default;
 

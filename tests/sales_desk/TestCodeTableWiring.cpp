@@ -2,9 +2,9 @@
 #include "testsupport/TestFirebirdServer.h"
 #include "testsupport/TestRegistry.h"
 
-#include "maintenance/CodeTableWiring.h"
-#include "sales_desk/KestrelDatabase.h"
-#include "sales_desk/KestrelSettings.h"
+#include "sales_desk/CodeTableWiring.h"
+#include "core/KestrelDatabase.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
@@ -69,6 +69,14 @@ private slots:
                     QStringLiteral("最新のコードに更新しました。") }));
             QCOMPARE(reopened, 1);
             QCOMPARE(settings->date(SettingKey::CodeUpdate), QDate::currentDate());
+            QCOMPARE(answers.shown().at(0).buttons, MsgButton::Yes | MsgButton::Cancel);
+
+            // Declined: only the question, no copy and no reconnect.
+            ScriptedMessageAnswers declined;
+            declined.setNextAnswer(MsgButton::Cancel);
+            button->click();
+            QCOMPARE(declined.texts(), QStringList { QStringLiteral("最新のコードに更新しますか") });
+            QCOMPARE(reopened, 1);
             QCOMPARE(local
                          .value(QStringLiteral(
                              "SELECT COUNT(*) FROM COUNTRY_TABLE WHERE COUNTRY_CODE_ALPHA_3 = 'OLD'"))

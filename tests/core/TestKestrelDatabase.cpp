@@ -2,8 +2,8 @@
 #include "testsupport/TestFirebirdServer.h"
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/KestrelDatabase.h"
-#include "sales_desk/PurchaseRecordStore.h"
+#include "core/KestrelDatabase.h"
+#include "core/PurchaseRecordStore.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"

@@ -1,3 +1,3 @@
-#include "sales_desk/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 WorkerThread::~WorkerThread() = default;

@@ -1,6 +1,6 @@
-#include "sales_desk/PurchaseRecordStore.h"
+#include "core/PurchaseRecordStore.h"
 
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
 
@@ -17,22 +17,6 @@ const QString kAccepted = QStringLiteral("送信済みデータのためデー�
                                          "データ訂正が必要な場合は、取消データを改めて作成してください。");
 
 
-[[noreturn]] void fail(const QSqlQuery &query, const QString &what)
-{
-    throw AppError(QStringLiteral("データベースエラー：%1\r\n%2").arg(what, query.lastError().text()));
-}
-
-void prepare(QSqlQuery &query, const QString &statement)
-{
-    if (!query.prepare(statement))
-        fail(query, statement.left(60));
-}
-
-void exec(QSqlQuery &query, const QString &what)
-{
-    if (!query.exec())
-        fail(query, what);
-}
 
 // Widths of the CHAR columns. Qt's driver pads a CHAR value to its width in bytes (four per
 // character in UTF8); a record read back carries the blanks of the column's width in characters.
@@ -170,8 +154,9 @@ qint64 PurchaseRecordStore::drawMasterSer()
 {
     refuseInBrowseMode();
     QSqlQuery query(db());
-    if (!query.exec(QStringLiteral("select gen_id(gen_master_ser, 1) from rdb$database")) || !query.next())
-        fail(query, QStringLiteral("gen_master_ser"));
+    SqlExec(query, QStringLiteral("select gen_id(gen_master_ser, 1) from rdb$database"));
+    if (!query.next())
+        throw AppError(SqlFailureText(query, QStringLiteral("gen_master_ser")));
     return masterSerOf(daySerial(m_clock().date()), query.value(0).toLongLong());
 }
 
@@ -179,8 +164,7 @@ QString PurchaseRecordStore::NextSendNo()
 {
     refuseInBrowseMode();
     QSqlQuery query(db());
-    if (!query.exec(QStringLiteral("select gen_id(gen_sendNo, 1) from rdb$database")))
-        fail(query, QStringLiteral("gen_sendNo"));
+    SqlExec(query, QStringLiteral("select gen_id(gen_sendNo, 1) from rdb$database"));
     std::optional<qint64> value;
     if (query.next())
         value = query.value(0).toLongLong();
@@ -191,7 +175,7 @@ void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
 {
     const QStringList &columns = detailColumns();
     QSqlQuery query(db());
-    prepare(query, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
+    SqlPrepare(query, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
     for (const QVariantMap &line : record.details) {
         for (const QString &column : columns) {
             if (column == QLatin1String("MASTER_SER") || column == QLatin1String("SENDNO"))
@@ -199,7 +183,7 @@ void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
             else
                 query.addBindValue(line.value(column));
         }
-        exec(query, QStringLiteral("DETAILS_TABLE"));
+        SqlExec(query);
     }
 }
 
@@ -221,10 +205,10 @@ void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
     columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
     columns.removeAll(QStringLiteral("RECENT_RESULT"));
     QSqlQuery query(db());
-    prepare(query, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
+    SqlPrepare(query, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
     for (const QString &column : columns)
         query.addBindValue(header.value(column));
-    exec(query, QStringLiteral("HEADER_TABLE"));
+    SqlExec(query);
     insertDetails(record);
 }
 
@@ -237,9 +221,9 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
     const QVariant key = header.value(QStringLiteral("MASTER_SER"));
 
     QSqlQuery status(db());
-    prepare(status, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
+    SqlPrepare(status, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
     status.addBindValue(key);
-    exec(status, QStringLiteral("HEADER_TABLE"));
+    SqlExec(status);
     if (!status.next())
         throw AppError(QStringLiteral("修正するデータが見つかりません。"));
     if (status.value(0).toString().trimmed() == QLatin1String("201"))
@@ -256,19 +240,19 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
         assignments << column + QStringLiteral(" = ?");
     QSqlQuery update(db());
     // The status test again in the statement: an acceptance written meanwhile by the sender wins.
-    prepare(update, QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or HTTP_STATUS <> '201')")
+    SqlPrepare(update, QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or HTTP_STATUS <> '201')")
                         .arg(assignments.join(QStringLiteral(", "))));
     for (const QString &column : columns)
         update.addBindValue(header.value(column));
     update.addBindValue(key);
-    exec(update, QStringLiteral("HEADER_TABLE"));
+    SqlExec(update);
     if (update.numRowsAffected() != 1)
         throw AppError(kAccepted);
 
     QSqlQuery remove(db());
-    prepare(remove, QStringLiteral("delete from details_table where master_ser = ?"));
+    SqlPrepare(remove, QStringLiteral("delete from details_table where master_ser = ?"));
     remove.addBindValue(key);
-    exec(remove, QStringLiteral("DETAILS_TABLE"));
+    SqlExec(remove);
     insertDetails(record);
 }
 
@@ -305,21 +289,49 @@ void PurchaseRecordStore::storeModified(PurchaseRecord &record)
 std::optional<PurchaseRecord> PurchaseRecordStore::read(qint64 masterSer) const
 {
     QSqlQuery header(db());
-    prepare(header, QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ?"));
+    SqlPrepare(header, QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ?"));
     header.addBindValue(masterSer);
-    exec(header, QStringLiteral("HEADER_TABLE"));
+    SqlExec(header);
     if (!header.next())
         return std::nullopt;
     PurchaseRecord record;
     record.header = rowOf(header);
 
     QSqlQuery details(db());
-    prepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
+    SqlPrepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
     details.addBindValue(masterSer);
-    exec(details, QStringLiteral("DETAILS_TABLE"));
+    SqlExec(details);
     while (details.next())
         record.details << rowOf(details);
     return record;
+}
+
+std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
+    const QDateTime &triedBefore, const std::function<bool(qint64)> &skip) const
+{
+    QSqlQuery header(db());
+    header.setForwardOnly(true);
+    SqlPrepare(header, QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + pendingCondition()
+            + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < ?) ORDER BY MASTER_SER"));
+    header.addBindValue(triedBefore);
+    SqlExec(header);
+    while (header.next()) {
+        const qint64 masterSer = header.value(QStringLiteral("MASTER_SER")).toLongLong();
+        if (skip && skip(masterSer))
+            continue;
+        PurchaseRecord record;
+        record.header = rowOf(header);
+        header.finish();
+        QSqlQuery details(db());
+        details.setForwardOnly(true);
+        SqlPrepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
+        details.addBindValue(masterSer);
+        SqlExec(details);
+        while (details.next())
+            record.details << rowOf(details);
+        return record;
+    }
+    return std::nullopt;
 }
 
 bool PurchaseRecordStore::widenNote()
@@ -327,17 +339,16 @@ bool PurchaseRecordStore::widenNote()
     bool altered = false;
     inTransaction([&] {
         QSqlQuery width(db());
-        prepare(width, QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
+        SqlPrepare(width, QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
                                       "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
                                       "and rf.rdb$FIELD_NAME = :NOTE"));
         width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
         width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
-        exec(width, QStringLiteral("RDB$RELATION_FIELDS"));
+        SqlExec(width);
         if (!width.next() || width.value(0).toInt() != 30)
             return;
         QSqlQuery alter(db());
-        if (!alter.exec(QStringLiteral("ALTER TABLE HEADER_TABLE ALTER COLUMN NOTE TYPE VARCHAR(80)")))
-            fail(alter, QStringLiteral("NOTE"));
+        SqlExec(alter, QStringLiteral("ALTER TABLE HEADER_TABLE ALTER COLUMN NOTE TYPE VARCHAR(80)"));
         altered = true;
     });
     return altered;

@@ -1,8 +1,6 @@
 #pragma once
 
-class TkstlMainForm;
 class TkstlProForm;
-class SendStatusPanel;
 class ClientCertActions;
 
 // Connects the transmission parts to Kestrel's windows: the certificate page's two buttons and the
@@ -12,6 +10,3 @@ void InstallTransmission();
 
 // The certificate page's actions on the given settings window.
 ClientCertActions ClientCertActionsFor(TkstlProForm &form);
-
-// The sender's panel on the main window's send-result page, made on first use.
-SendStatusPanel *SendStatusPanelOf(TkstlMainForm &mainForm);

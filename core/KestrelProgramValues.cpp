@@ -1,4 +1,4 @@
-#include "sales_desk/KestrelProgramValues.h"
+#include "core/KestrelProgramValues.h"
 
 #include <cmath>
 

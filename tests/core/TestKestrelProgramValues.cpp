@@ -1,6 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/KestrelProgramValues.h"
+#include "core/KestrelProgramValues.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/InternetProbe.h"
+#include "core/InternetProbe.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

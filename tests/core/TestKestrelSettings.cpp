@@ -1,6 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelSettings.h"
 #include "shared/AppDataFolder.h"
 #include "shared/IniFile.h"
 #include "shared/PasswordScrambler.h"

@@ -1,4 +1,4 @@
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelSettings.h"
 
 #include "shared/AppDataFolder.h"
 #include "shared/IniFile.h"

@@ -1,26 +1,12 @@
 #pragma once
 
-#include "sales_desk/KestrelSettingsValues.h"
+#include "core/KestrelSettingsValues.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
 // What the connection needs of the settings window (its edits, the mode and NoEmbMode).
-struct DatabaseConnectionSettings
-{
-    DbMode mode = DbMode::None;
-    bool noEmbMode = false;       // a normal Firebird server runs on the main PC
-    QString localFolder;          // Resist_LocalDBLEdit: the main PC's database folder
-    QString serverFolder;         // Resist_ServerDBLEdit: "host:folder/" of the main PC
-    QString browseServer;         // Browse_ServerDBLEdit: "host/port" of the headquarters
-    QString dataDbId;             // DataDBIDLEdit: the headquarters data id
-    QString parentUser;           // ParentDB_User_LEdit
-    QString parentPassword;       // ParentDB_Pass_LEdit
-    QString hqUser;               // qnDB_User_LEdit
-    QString hqPassword;           // TkstlProForm::GetPassword
-};
-
 // One connection's database name and account; every connection also gets lc_ctype UTF8.
 // An empty name means the connection is not opened.
 struct ConnectionTarget

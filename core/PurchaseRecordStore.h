@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sales_desk/KestrelSettingsValues.h"
-#include "sales_desk/PurchaseRecord.h"
+#include "core/KestrelSettingsValues.h"
+#include "core/PurchaseRecord.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -57,6 +57,12 @@ public:
 
     // The stored record with its detail rows ordered by SERIAL; nullopt when there is none.
     std::optional<PurchaseRecord> read(qint64 masterSer) const;
+
+    // The next record to send: the oldest by MASTER_SER that waits (pendingCondition), was not tried
+    // at or after `triedBefore` and is not passed over by `skip`, with its detail rows; nullopt when
+    // none is left. Reads inside the connection's open transaction (the caller's); raises AppError.
+    std::optional<PurchaseRecord> nextToSend(
+        const QDateTime &triedBefore, const std::function<bool(qint64 masterSer)> &skip = {}) const;
 
     // Widens HEADER_TABLE.NOTE from 30 to 80 characters and commits at once; any other width is
     // left alone. Returns whether it altered the table. Call it outside a transaction.

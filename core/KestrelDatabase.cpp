@@ -1,4 +1,4 @@
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"

@@ -1,4 +1,4 @@
-#include "sales_desk/InternetProbe.h"
+#include "core/InternetProbe.h"
 
 #include <curl/curl.h>
 

@@ -1,6 +1,6 @@
-#include "transmission/TransmissionWiring.h"
+#include "sales_desk/TransmissionWiring.h"
 
-#include "sales_desk/KestrelDatabase.h"
+#include "core/KestrelDatabase.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
@@ -9,9 +9,8 @@
 #include "transmission/SendStatusPanel.h"
 #include "transmission/TKstlSendDataTh.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
+#include "shared/AppMessageDlg.h"
+
 #include <QPointer>
 #include <QSqlDatabase>
 
@@ -31,42 +30,28 @@ std::unique_ptr<WorkerThread> makeSender()
 {
     SendDataThHost host;
     host.readSettings = [] {
-        SendDataSettings s;
         TkstlProForm *form = proForm();
         KestrelSettings *settings = form ? form->settings() : KestrelSettings::instance();
-        const KestrelSettingsValues values = settings->values();
-        s.cycle.settingsWindowShown = form && form->isVisible();
-        s.cycle.sendPauseChecked = values.flag(SettingKey::SendPause);
-        s.cycle.thSendPause = values.flag(SettingKey::ThSendPause);
-        s.cycle.mainPc = values.isMainPc();
-        s.cycle.testServer = values.sendToTestServer();
-        s.cycle.senderId = values.text(SettingKey::SenderId);
-        s.localDatabaseName = QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName();
-        s.parentUser = values.text(SettingKey::ParentDbUser);
-        s.parentPassword = values.text(SettingKey::ParentDbPass);
-        s.productionUrl = values.text(SettingKey::EndpointProduction);
-        s.testUrl = values.text(SettingKey::EndpointTest);
-        s.caFile = values.text(SettingKey::EndpointCAFile);
-        return s;
+        return SendDataSettings::from(settings->values().senderSettings(), form && form->isVisible(),
+            QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName());
     };
     host.checkInternet = [] {
         TkstlMainForm *form = mainForm();
         return form && form->CheckInternetConnect();
     };
     host.showOffline = [](bool offline) {
-        if (TkstlMainForm *form = mainForm()) {
-            if (QFrame *panel = form->noticePanel(QStringLiteral("OfflinePanel")))
-                form->setNoticeVisible(panel, offline);
-        }
+        if (TkstlMainForm *form = mainForm())
+            form->showOfflineNotice(offline);
     };
     host.certFileName = [] {
         TkstlProForm *form = proForm();
         return (form ? form->settings() : KestrelSettings::instance())->text(SettingKey::ClientCert);
     };
-    host.panel = []() -> SendStatusPanel * {
+    BindSendStatusPanel(host, []() -> SendStatusPanel * {
         TkstlMainForm *form = mainForm();
-        return form ? SendStatusPanelOf(*form) : nullptr;
-    };
+        return form ? form->sendStatusPanel() : nullptr;
+    });
+    host.warn = [](const QString &text) { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); };
     host.setTrayIconIndex = [](int index) {
         if (TkstlMainForm *form = mainForm())
             form->setTrayIconIndex(index);
@@ -75,33 +60,6 @@ std::unique_ptr<WorkerThread> makeSender()
 }
 
 } // namespace
-
-SendStatusPanel *SendStatusPanelOf(TkstlMainForm &form)
-{
-    if (auto *panel = form.findChild<SendStatusPanel *>(QStringLiteral("SendStatusPanel")))
-        return panel;
-    QWidget *page = form.findChild<QWidget *>(QStringLiteral("TabSheet5"));
-    if (!page)
-        return nullptr;
-    auto *panel = new SendStatusPanel(page);
-    panel->setFixedWidth(400);
-    panel->setMainPcCheck([] {
-        TkstlProForm *settingsForm = proForm();
-        return (settingsForm ? settingsForm->settings() : KestrelSettings::instance())->isMainPc();
-    });
-    if (!page->layout()) {
-        // The page's other content (the send-result grid) keeps the room left of the log.
-        auto *layout = new QHBoxLayout(page);
-        for (QWidget *child : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-            if (child != panel)
-                layout->addWidget(child, 1);
-        layout->addWidget(panel);
-    } else {
-        page->layout()->addWidget(panel);
-    }
-    panel->show();
-    return panel;
-}
 
 ClientCertActions ClientCertActionsFor(TkstlProForm &form)
 {
@@ -118,10 +76,8 @@ ClientCertActions ClientCertActionsFor(TkstlProForm &form)
             window->ClientCertDeadLineDate = deadline;
     };
     hooks.setDateLabel = [window](const QString &text) {
-        if (!window)
-            return;
-        if (auto *label = window->findChild<QLabel *>(QStringLiteral("ClientCertDateLabel")))
-            label->setText(text);
+        if (window)
+            window->setClientCertDateText(text);
     };
     hooks.refreshNotices = [] {
         if (TkstlMainForm *form = mainForm())

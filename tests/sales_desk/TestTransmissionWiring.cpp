@@ -1,13 +1,13 @@
 #include "testsupport/TestCertificates.h"
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/KestrelSettings.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "transmission/ClientCertificate.h"
 #include "transmission/TKstlSendDataTh.h"
-#include "transmission/TransmissionWiring.h"
+#include "sales_desk/TransmissionWiring.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,13 +1,10 @@
-#include "sales_desk/ConnectionProbe.h"
+#include "core/ConnectionProbe.h"
 
-#include <QSqlQuery>
+#include "shared/SqlHelpers.h"
 
 bool ConnectionProbe::isAlive(QSqlDatabase db)
 {
-    if (!db.isValid() || !db.isOpen())
-        return false;
-    QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+    return ConnectionAnswers(db);
 }
 
 void ConnectionProbe::reconnectIfDead(QSqlDatabase db)

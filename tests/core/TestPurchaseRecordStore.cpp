@@ -1,7 +1,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/PurchaseRecordStore.h"
+#include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
 
 #include <QSqlQuery>

@@ -1,16 +1,17 @@
-#include "maintenance/CodeTableWiring.h"
+#include "sales_desk/CodeTableWiring.h"
 
+#include "core/KestrelDatabase.h"
+#include "core/KestrelSettings.h"
 #include "maintenance/CodeDateLabels.h"
 #include "maintenance/CodeTableRefresh.h"
-#include "sales_desk/KestrelDatabase.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 
-#include <QLabel>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSqlDatabase>
 
@@ -24,33 +25,54 @@ void setCodeUpdateDate(KestrelSettings *settings, const QDate &date)
     settings->saveKeys({ SettingKey::CodeUpdate });
 }
 
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 } // namespace
 
-void RefreshCodeTables(TkstlProForm &form)
+CodeTableRefresh::Outcome RefreshCodeTables(TkstlProForm &form)
 {
     const QPointer<TkstlProForm> window(&form);
     KestrelSettings *settings = form.settings();
     const MasterDatabaseAccount master { settings->text(SettingKey::MasterDBName),
         settings->text(SettingKey::MasterUser), settings->text(SettingKey::MasterPass) };
-    CodeTableRefresh::Hooks hooks;
-    hooks.setCodeUpdateDate = [window](const QDateTime &when) {
-        if (window)
-            setCodeUpdateDate(window->settings(), when.date());
-    };
-    hooks.reopenConnections = [window] {
-        // Reopened as the refresh button's own reconnect, which tells only a failure.
-        if (window)
-            window->DBOpenButtonClick(window->findChild<QObject *>(QStringLiteral("Button8")));
-    };
-    hooks.refreshNotices = [] {
-        if (KestrelForms::current() && KestrelForms::current()->kstlMainForm())
-            KestrelForms::current()->kstlMainForm()->UpdateTimerTimer();
-    };
+    if (AppMessageDlg(CodeTableRefresh::question(), MsgKind::Information, MsgButton::Yes | MsgButton::Cancel)
+        != MsgButton::Yes)
+        return CodeTableRefresh::Outcome::Declined;
+
+    CodeTableRefresh refresh(KestrelDatabase::kLocal1, master);
+    CodeTableRefresh::Outcome outcome;
     try {
-        CodeTableRefresh(KestrelDatabase::kLocal1, master, std::move(hooks)).run();
+        WaitCursor cursor;
+        outcome = refresh.run();
     } catch (const AppError &error) {
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+        return CodeTableRefresh::Outcome::CopyFailed;
     }
+    switch (outcome) {
+    case CodeTableRefresh::Outcome::MasterUnreachable:
+        AppMessageDlg(CodeTableRefresh::message(outcome), MsgKind::Warning, MsgButton::OK);
+        break;
+    case CodeTableRefresh::Outcome::Refreshed:
+        if (window)
+            setCodeUpdateDate(window->settings(), refresh.refreshedAt().date());
+        AppMessageDlg(CodeTableRefresh::message(outcome), MsgKind::Information, MsgButton::OK);
+        // Reopened as the refresh button's own reconnect, which tells only a failure.
+        if (window)
+            window->DBOpenButtonClick(window->codeRefreshButton());
+        if (KestrelForms::current() && KestrelForms::current()->kstlMainForm())
+            KestrelForms::current()->kstlMainForm()->UpdateTimerTimer();
+        break;
+    case CodeTableRefresh::Outcome::Declined:
+    case CodeTableRefresh::Outcome::CopyFailed:
+        break;
+    }
+    return outcome;
 }
 
 void ShowCodeDates(TkstlProForm &form)
@@ -65,12 +87,7 @@ void ShowCodeDates(TkstlProForm &form)
     } catch (const AppError &) {
         // The date is kept in memory; the settings file is written again with the next save.
     }
-    if (auto *label = form.findChild<QLabel *>(QStringLiteral("CodeUpdateDateLabel")))
-        label->setText(texts->codeUpdateDateLabel);
-    if (texts->lqTaxRateLabel) {
-        if (auto *label = form.findChild<QLabel *>(QStringLiteral("lqTaxRatedateLabel")))
-            label->setText(*texts->lqTaxRateLabel);
-    }
+    form.setCodeDateLabels(texts->codeUpdateDateLabel, texts->lqTaxRateLabel);
 }
 
 void InstallCodeTables()
