@@ -10,21 +10,11 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include <algorithm>
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <limits>
-
 namespace {
-
-constexpr int kSignificantDigits = 15;
-constexpr long double kLargestHeldMagnitude = 999999999999999.0L;
 
 bool isSign(QChar c)
 {
@@ -42,144 +32,19 @@ bool isHexDigit(QChar c)
            || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
-// Removes thousands separators and control characters, as the parse does.
-QString cleaned(const QString &text)
+NumberRules::NumberType rulesType(TNumberEdit::TNumberType type)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c != TNumberEdit::ThousandSeparator() && c.unicode() >= 0x20)
-            out.append(c);
-    }
-    return out;
+    return static_cast<NumberRules::NumberType>(type);
 }
 
-// Adds one to the magnitude of an integer text, keeping its sign ("-3" -> "-4", "" -> "1").
-QString incrementMagnitude(const QString &integerPart)
+NumberRules::RoundMode rulesMode(TNumberEdit::TRoundMode mode)
 {
-    QString sign;
-    QString digits = integerPart;
-    if (!digits.isEmpty() && isSign(digits.at(0))) {
-        sign = digits.left(1);
-        digits.remove(0, 1);
-    }
-    if (digits.isEmpty())
-        digits = QStringLiteral("0");
-    int i = digits.size() - 1;
-    for (; i >= 0; --i) {
-        if (digits.at(i) == QLatin1Char('9')) {
-            digits[i] = QLatin1Char('0');
-        } else {
-            digits[i] = QChar(digits.at(i).unicode() + 1);
-            break;
-        }
-    }
-    if (i < 0)
-        digits.prepend(QLatin1Char('1'));
-    return sign + digits;
+    return static_cast<NumberRules::RoundMode>(mode);
 }
 
-// The value rounded to 15 significant digits: its digits without trailing zeros and the decimal
-// exponent of the first one.
-struct Digits
+NumberRules::Limits rulesLimits(TNumberEdit::TLimitOptions options, long double min, long double max)
 {
-    bool negative = false;
-    QString digits;
-    int exponent = 0;
-};
-
-Digits significantDigits(long double value)
-{
-    Digits d;
-    if (!std::isfinite(value) || value == 0) {
-        d.digits = QStringLiteral("0");
-        return d;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific, kSignificantDigits - 1);
-    const QString s = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    int i = 0;
-    if (s.at(0) == QLatin1Char('-')) {
-        d.negative = true;
-        i = 1;
-    }
-    const int e = s.indexOf(QLatin1Char('e'));
-    for (int k = i; k < e; ++k) {
-        if (isDigit(s.at(k)))
-            d.digits.append(s.at(k));
-    }
-    d.exponent = s.mid(e + 1).toInt();
-    while (d.digits.size() > 1 && d.digits.endsWith(QLatin1Char('0')))
-        d.digits.chop(1);
-    return d;
-}
-
-QString fixedForm(const Digits &d)
-{
-    if (d.digits == QLatin1String("0"))
-        return QStringLiteral("0");
-    QString integer;
-    QString fraction;
-    if (d.exponent >= 0) {
-        integer = d.digits.left(d.exponent + 1);
-        if (integer.size() < d.exponent + 1)
-            integer.append(QString(d.exponent + 1 - integer.size(), QLatin1Char('0')));
-        fraction = d.digits.mid(d.exponent + 1);
-    } else {
-        integer = QStringLiteral("0");
-        fraction = QString(-d.exponent - 1, QLatin1Char('0')) + d.digits;
-    }
-    QString out = d.negative ? QStringLiteral("-") : QString();
-    out += integer;
-    if (!fraction.isEmpty())
-        out += TNumberEdit::DecimalSeparator() + fraction;
-    return out;
-}
-
-std::optional<long double> parseFloat(QString s)
-{
-    if (!s.isEmpty() && s.at(0) == QLatin1Char('+')) {
-        s.remove(0, 1);
-        if (!s.isEmpty() && isSign(s.at(0)))
-            return std::nullopt;
-    }
-    s.replace(TNumberEdit::DecimalSeparator(), QLatin1Char('.'));
-    const QByteArray bytes = s.toLatin1();
-    for (char c : bytes) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e'
-                        || c == 'E';
-        if (!ok)
-            return std::nullopt;
-    }
-    long double v = 0;
-    const auto result = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), v);
-    if (result.ec != std::errc() || result.ptr != bytes.constData() + bytes.size()
-        || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<quint64> parseHexMagnitude(const QString &s, quint64 largest)
-{
-    if (s.isEmpty())
-        return std::nullopt;
-    quint64 v = 0;
-    for (QChar c : s) {
-        if (!isHexDigit(c))
-            return std::nullopt;
-        const quint64 digit = quint64(QString(c).toUInt(nullptr, 16));
-        if (v > (largest - digit) / 16)
-            return std::nullopt;
-        v = v * 16 + digit;
-    }
-    return v;
-}
-
-QString hexDigits(quint64 magnitude, int figure)
-{
-    return QString::number(magnitude, 16).toUpper().rightJustified(qMax(figure, 1),
-                                                                     QLatin1Char('0'));
+    return { options.testFlag(TNumberEdit::loMin), options.testFlag(TNumberEdit::loMax), min, max };
 }
 
 class ChangeSave
@@ -209,191 +74,65 @@ TNumberEdit::~TNumberEdit() = default;
 
 QChar TNumberEdit::DecimalSeparator()
 {
-    static const QChar separator = [] {
-        const QString s = QLocale(QLocale::Japanese, QLocale::Japan).decimalPoint();
-        return s.isEmpty() ? QLatin1Char('.') : s.at(0);
-    }();
-    return separator;
+    return NumberRules::DecimalSeparator();
 }
 
 QChar TNumberEdit::ThousandSeparator()
 {
-    static const QChar separator = [] {
-        const QString s = QLocale(QLocale::Japanese, QLocale::Japan).groupSeparator();
-        return s.isEmpty() ? QLatin1Char(',') : s.at(0);
-    }();
-    return separator;
+    return NumberRules::ThousandSeparator();
 }
 
-// ---- pure rules ----
+// ---- rules ----
 
 std::optional<long double> TNumberEdit::ParseText(const QString &text, TNumberType type,
                                                   bool validMinus)
 {
-    if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String("+"))
-        return 0.0L;
-    if (type == ntHex) {
-        if (!validMinus) {
-            const auto v = parseHexMagnitude(text, 0xFFFFFFFFull);
-            if (!v)
-                return std::nullopt;
-            return static_cast<long double>(static_cast<qint32>(static_cast<quint32>(*v)));
-        }
-        const bool negative = text.startsWith(QLatin1Char('-'));
-        const QString rest = negative ? text.mid(1) : text;
-        const auto v = parseHexMagnitude(rest, negative ? quint64(1) << 63 : quint64(LLONG_MAX));
-        if (!v)
-            return std::nullopt;
-        const long double magnitude = static_cast<long double>(*v);
-        return negative ? -magnitude : magnitude;
-    }
-    const QString s = cleaned(text);
-    if (s.isEmpty())
-        return 0.0L;
-    const QString sep(DecimalSeparator());
-    if (s == sep || s == QLatin1Char('-') + sep || s == QLatin1Char('+') + sep)
-        return 0.0L;
-    return parseFloat(s);
+    return NumberRules::ParseText(text, rulesType(type), validMinus);
 }
 
 QString TNumberEdit::RoundText(const QString &text, int places, TRoundMode mode)
 {
-    if (places < 0)
-        return text;
-    QString s = cleaned(text);
-    // The general form may carry an exponent; the digits are rounded in plain form.
-    if (s.contains(QLatin1Char('E')) || s.contains(QLatin1Char('e'))) {
-        if (const auto v = parseFloat(s))
-            s = PlainText(*v);
-    }
-    const int sep = s.indexOf(DecimalSeparator());
-    if (sep < 0 || sep == s.size() - 1 || s.size() - 1 - sep <= places)
-        return s;
-    QString integer = s.left(sep);
-    QString kept = s.mid(sep + 1, places);
-    const QString dropped = s.mid(sep + 1 + places);
-    bool up = false;
-    if (mode == rmRound) {
-        up = dropped.at(0) >= QLatin1Char('5');
-    } else if (mode == rmUp) {
-        for (QChar c : dropped) {
-            if (c != QLatin1Char('0'))
-                up = true;
-        }
-    }
-    if (up) {
-        int i = kept.size() - 1;
-        for (; i >= 0; --i) {
-            if (kept.at(i) == QLatin1Char('9')) {
-                kept[i] = QLatin1Char('0');
-            } else {
-                kept[i] = QChar(kept.at(i).unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0)
-            integer = incrementMagnitude(integer);
-    }
-    return integer + DecimalSeparator() + kept;
+    return NumberRules::RoundText(text, places, rulesMode(mode));
 }
 
 QString TNumberEdit::PlainText(long double value)
 {
-    return fixedForm(significantDigits(value));
+    return NumberRules::PlainText(value);
 }
 
 QString TNumberEdit::GeneralText(long double value)
 {
-    const Digits d = significantDigits(value);
-    if (d.digits == QLatin1String("0") || (d.exponent < kSignificantDigits && d.exponent >= -5))
-        return fixedForm(d);
-    QString out = d.negative ? QStringLiteral("-") : QString();
-    out += d.digits.left(1);
-    if (d.digits.size() > 1)
-        out += DecimalSeparator() + d.digits.mid(1);
-    out += QLatin1Char('E') + QString::number(d.exponent);
-    return out;
+    return NumberRules::GeneralText(value);
 }
 
 QString TNumberEdit::GroupThousands(const QString &digits)
 {
-    QString d = digits;
-    while (d.size() > 1 && d.startsWith(QLatin1Char('0')))
-        d.remove(0, 1);
-    if (d.isEmpty())
-        d = QStringLiteral("0");
-    for (int i = d.size() - 3; i > 0; i -= 3)
-        d.insert(i, ThousandSeparator());
-    return d;
+    return NumberRules::GroupThousands(digits);
 }
 
 qint64 TNumberEdit::RoundToInt64(long double value, TRoundMode mode)
 {
-    QString s = RoundText(PlainText(value), 0, mode);
-    const int sep = s.indexOf(DecimalSeparator());
-    if (sep >= 0)
-        s.truncate(sep);
-    const bool negative = s.startsWith(QLatin1Char('-'));
-    if (!s.isEmpty() && isSign(s.at(0)))
-        s.remove(0, 1);
-    bool ok = false;
-    const qulonglong magnitude = s.toULongLong(&ok);
-    if (negative) {
-        if (!ok || magnitude > quint64(1) << 63)
-            return LLONG_MIN;
-        return magnitude == quint64(1) << 63 ? LLONG_MIN : -qint64(magnitude);
-    }
-    if (!ok || magnitude > quint64(LLONG_MAX))
-        return LLONG_MAX;
-    return qint64(magnitude);
+    return NumberRules::RoundToInt64(value, rulesMode(mode));
 }
 
 long double TNumberEdit::ClampToLimits(long double value, TLimitOptions options, long double min,
                                        long double max)
 {
-    if (options.testFlag(loMin) && value < min)
-        return min;
-    if (options.testFlag(loMax) && value > max)
-        return max;
-    return value;
+    return NumberRules::Clamp(value, rulesLimits(options, min, max));
 }
 
 long double TNumberEdit::SteppedValue(long double value, TArrowKeyDirection direction,
                                       long double increment, bool limit, TLimitOptions options,
                                       long double min, long double max, bool wrap)
 {
-    long double v = value;
-    if (direction == adUp)
-        v = value + increment;
-    else if (direction == adDown)
-        v = value - increment;
-    if (limit) {
-        if (v < min && options.testFlag(loMin))
-            v = wrap && options.testFlag(loMax) ? max : min;
-        else if (v > max && options.testFlag(loMax))
-            v = wrap && options.testFlag(loMin) ? min : max;
-    }
-    return v;
+    const NumberRules::Limits bounds = limit ? rulesLimits(options, min, max) : NumberRules::Limits {};
+    return NumberRules::Stepped(
+        value, static_cast<NumberRules::StepDirection>(direction), increment, bounds, wrap);
 }
 
 bool TNumberEdit::IsHoldable(const QString &text, TNumberType type, bool validMinus)
 {
-    const auto v = ParseText(text, type, validMinus);
-    if (!v)
-        return false;
-    if (type == ntHex)
-        return validMinus ? std::fabs(*v) <= kLargestHeldMagnitude : true;
-    QString s = cleaned(text);
-    if (!s.isEmpty() && isSign(s.at(0)))
-        s.remove(0, 1);
-    const int sep = s.indexOf(DecimalSeparator());
-    QString digits = sep < 0 ? s : s.left(sep);
-    if (sep >= 0)
-        digits += s.mid(sep + 1);
-    int first = 0;
-    while (first < digits.size() && digits.at(first) == QLatin1Char('0'))
-        ++first;
-    return digits.size() - first <= kSignificantDigits;
+    return NumberRules::IsHoldable(text, rulesType(type), validMinus);
 }
 
 // ---- properties ----
@@ -441,7 +180,7 @@ void TNumberEdit::setLimit(bool on)
 {
     m_limit = on;
     if (on && limitApplies(m_value)) {
-        m_value = ClampToLimits(m_value, m_limitOptions, m_min, m_max);
+        m_value = NumberRules::Clamp(m_value, limits());
         showDisplayText(false);
     }
 }
@@ -450,7 +189,7 @@ void TNumberEdit::setLimitOptions(TLimitOptions options)
 {
     m_limitOptions = options;
     if (m_limit && limitApplies(m_value)) {
-        m_value = ClampToLimits(m_value, m_limitOptions, m_min, m_max);
+        m_value = NumberRules::Clamp(m_value, limits());
         showDisplayText(false);
     }
 }
@@ -464,12 +203,7 @@ void TNumberEdit::setNumberType(TNumberType type)
         putText(GeneralText(m_value));
         return;
     }
-    const qint64 i = AsInteger();
-    if (m_validMinus)
-        putText((i < 0 ? QStringLiteral("-") : QString())
-                + hexDigits(i < 0 ? quint64(-i) : quint64(i), m_figure));
-    else
-        putText(hexDigits(quint32(qint32(i)), m_figure));
+    putText(NumberRules::HexText(AsInteger(), m_validMinus, m_figure));
 }
 
 // A new maximum only pulls down a value above it; a value below the minimum is the minimum's
@@ -506,7 +240,7 @@ void TNumberEdit::setValidMinus(bool on)
 void TNumberEdit::setValue(long double value)
 {
     if (m_limit && !(value == 0 && m_zeroEnabled))
-        value = ClampToLimits(value, m_limitOptions, m_min, m_max);
+        value = NumberRules::Clamp(value, limits());
     m_value = value;
     showDisplayText(false);
 }
@@ -537,23 +271,23 @@ void TNumberEdit::setZeroVisible(bool on)
 
 qint64 TNumberEdit::AsInt64() const
 {
-    return RoundToInt64(m_value, m_roundMode);
+    return NumberRules::RoundToInt64(m_value, rulesMode(m_roundMode));
 }
 
 int TNumberEdit::AsInteger() const
 {
-    return int(std::clamp<qint64>(AsInt64(), INT_MIN, INT_MAX));
+    return NumberRules::RoundToInt32(m_value, rulesMode(m_roundMode));
 }
 
 QString TNumberEdit::AsText() const
 {
     if (m_numberType == ntHex && !m_validMinus)
-        return hexDigits(quint32(AsInteger()), 1);
+        return NumberRules::HexText(AsInt64(), false, 1);
     if (m_numberType == ntHex) {
         const qint64 i = AsInt64();
         const quint64 magnitude = i < 0 ? 0 - quint64(i) : quint64(i);
         return (text().startsWith(QLatin1Char('-')) ? QStringLiteral("-") : QString())
-               + hexDigits(magnitude, 1);
+            + NumberRules::HexDigits(magnitude, 1);
     }
     QString s = GeneralText(m_value);
     if (s.endsWith(DecimalSeparator()))
@@ -586,56 +320,34 @@ bool TNumberEdit::limitApplies(long double value) const
     return m_limit && (value != 0 || !m_zeroEnabled);
 }
 
+NumberRules::Limits TNumberEdit::limits() const
+{
+    return rulesLimits(m_limitOptions, m_min, m_max);
+}
+
 long double TNumberEdit::limited(long double value) const
 {
-    return limitApplies(value) ? ClampToLimits(value, m_limitOptions, m_min, m_max) : value;
+    return limitApplies(value) ? NumberRules::Clamp(value, limits()) : value;
 }
 
 QString TNumberEdit::displayText(long double value, long double *number) const
 {
-    const QChar sep = DecimalSeparator();
-    long double v = limited(value);
+    const long double v = limited(value);
+    const NumberRules::RoundMode mode = rulesMode(m_roundMode);
     QString s;
-    if (m_numberType == ntHex && !m_validMinus) {
-        const qint32 i = qint32(std::clamp<qint64>(RoundToInt64(v, m_roundMode), INT_MIN, INT_MAX));
-        s = hexDigits(quint32(i), m_figure);
-    } else if (m_numberType == ntHex) {
-        const qint64 i = RoundToInt64(v, m_roundMode);
-        const quint64 magnitude = i < 0 ? 0 - quint64(i) : quint64(i);
-        s = (i < 0 ? QStringLiteral("-") : QString()) + hexDigits(magnitude, m_figure);
+    if (m_numberType == ntHex) {
+        s = NumberRules::HexText(NumberRules::RoundToInt64(v, mode), m_validMinus, m_figure);
     } else {
-        s = RoundText(PlainText(v), m_figure, m_roundMode);
-        if (m_comma) {
-            const int at = s.indexOf(sep);
-            QString integer = at < 0 ? s : s.left(at);
-            const QString rest = at < 0 ? QString() : s.mid(at);
-            const bool negative = integer.startsWith(QLatin1Char('-'));
-            if (!integer.isEmpty() && isSign(integer.at(0)))
-                integer.remove(0, 1);
-            s = (negative ? QStringLiteral("-") : QString()) + GroupThousands(integer) + rest;
-        }
-        if (m_figure >= 0 && m_fixed) {
-            const int at = s.indexOf(sep);
-            if (m_figure > 0) {
-                if (at < 0)
-                    s += sep + QString(m_figure, QLatin1Char('0'));
-                else
-                    s = s.left(at + 1)
-                        + s.mid(at + 1).left(m_figure).leftJustified(m_figure, QLatin1Char('0'));
-            } else if (at >= 0) {
-                s.truncate(at);
-            }
-        }
-        // A "+" typed in front of the number stays, but never in front of a "-".
-        if (text().startsWith(QLatin1Char('+')) && !s.startsWith(QLatin1Char('-')))
-            s.prepend(QLatin1Char('+'));
-        if (s.endsWith(sep))
-            s.chop(1);
+        NumberRules::DecimalFormat format;
+        format.places = m_figure;
+        format.mode = mode;
+        format.grouped = m_comma;
+        format.fixed = m_fixed;
+        // A "+" typed in front of the number stays.
+        format.plusSign = text().startsWith(QLatin1Char('+'));
+        s = NumberRules::DecimalText(v, format);
     }
     const long double n = parse(s).value_or(0.0L);
-    // A number rounded to zero shows no sign ("-0.00" would be read as a debit).
-    if (n == 0 && s.startsWith(QLatin1Char('-')))
-        s.remove(0, 1);
     if (n == 0 && !m_zeroVisible)
         s.clear();
     *number = n;
@@ -676,13 +388,7 @@ void TNumberEdit::onTextChanged()
     if (m_numberType == ntDecimal) {
         QString current = t;
         if (m_comma) {
-            const int at = t.indexOf(DecimalSeparator());
-            QString integer = cleaned(at < 0 ? t : t.left(at));
-            const QString rest = at < 0 ? QString() : t.mid(at);
-            const bool negative = integer.startsWith(QLatin1Char('-'));
-            if (!integer.isEmpty() && isSign(integer.at(0)))
-                integer.remove(0, 1);
-            current = (negative ? QStringLiteral("-") : QString()) + GroupThousands(integer) + rest;
+            current = NumberRules::GroupText(t);
             if (current != t) {
                 int caret = cursorPosition();
                 {
@@ -700,7 +406,7 @@ void TNumberEdit::onTextChanged()
             m_value = *rounded;
     }
     if (limitApplies(m_value))
-        m_value = ClampToLimits(m_value, m_limitOptions, m_min, m_max);
+        m_value = NumberRules::Clamp(m_value, limits());
     emit OnChange();
 }
 
@@ -721,18 +427,6 @@ void TNumberEdit::StepValue(TArrowKeyDirection direction)
 
 // ---- keys ----
 
-int TNumberEdit::integerDigits(const QString &text) const
-{
-    const int at = text.indexOf(DecimalSeparator());
-    const QString integer = at < 0 ? text : text.left(at);
-    int count = 0;
-    for (QChar c : integer) {
-        if (isDigit(c))
-            ++count;
-    }
-    return count;
-}
-
 bool TNumberEdit::acceptsCharacter(QChar ch) const
 {
     const QChar sep = DecimalSeparator();
@@ -748,7 +442,7 @@ bool TNumberEdit::acceptsCharacter(QChar ch) const
     if (!isSign(ch) && !isDigit(ch) && ch != sep)
         return false;
     if (m_maxIntLength > 0 && !isSign(ch) && ch != sep
-        && integerDigits(text()) >= m_maxIntLength) {
+        && NumberRules::IntegerDigits(text()) >= m_maxIntLength) {
         const int at = text().indexOf(sep);
         const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
         if (at < 0 || caret <= at) {
@@ -893,7 +587,7 @@ void TNumberEdit::pasteFiltered(const QString &clip)
     if (!IsHoldable(t, m_numberType, m_validMinus))
         return;
     if (m_numberType == ntDecimal && m_maxIntLength > 0
-        && integerDigits(t) > qMax(m_maxIntLength, integerDigits(text())))
+        && !NumberRules::WithinIntegerLength(t, qMax(m_maxIntLength, NumberRules::IntegerDigits(text()))))
         return;
     int before = 0;
     for (int i = 0; i < pos; ++i) {

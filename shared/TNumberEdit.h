@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/NumberRules.h"
+
 #include <QLineEdit>
 #include <QString>
 #include <optional>
@@ -15,14 +17,26 @@ class TNumberEdit : public QLineEdit
 public:
     enum TAlignment { taLeftJustify, taRightJustify, taCenter };
     Q_ENUM(TAlignment)
-    enum TNumberType { ntDecimal, ntHex };
+    // The field's enums are those of NumberRules under the names windows use.
+    enum TNumberType {
+        ntDecimal = int(NumberRules::NumberType::Decimal),
+        ntHex = int(NumberRules::NumberType::Hex)
+    };
     Q_ENUM(TNumberType)
-    enum TRoundMode { rmDown, rmRound, rmUp };
+    enum TRoundMode {
+        rmDown = int(NumberRules::RoundMode::Down),
+        rmRound = int(NumberRules::RoundMode::Round),
+        rmUp = int(NumberRules::RoundMode::Up)
+    };
     Q_ENUM(TRoundMode)
     enum TLimitOption { loMax = 0x1, loMin = 0x2 };
     Q_DECLARE_FLAGS(TLimitOptions, TLimitOption)
     Q_FLAG(TLimitOptions)
-    enum TArrowKeyDirection { adNone, adUp, adDown };
+    enum TArrowKeyDirection {
+        adNone = int(NumberRules::StepDirection::None),
+        adUp = int(NumberRules::StepDirection::Up),
+        adDown = int(NumberRules::StepDirection::Down)
+    };
     Q_ENUM(TArrowKeyDirection)
 
     Q_PROPERTY(TAlignment Alignment READ Alignment WRITE setAlignment)
@@ -115,7 +129,7 @@ public:
     static QChar DecimalSeparator();
     static QChar ThousandSeparator();
 
-    // Pure rules of the field, usable without a window.
+    // The field's rules; they call NumberRules, where code without a window finds them too.
     // Parses a text as the field does; nullopt when it is not a number.
     static std::optional<long double> ParseText(const QString &text, TNumberType type,
                                                 bool validMinus);
@@ -177,14 +191,13 @@ private:
     QString displayText(long double value, long double *number) const;
     void showDisplayText(bool quiet);
     void putText(const QString &text);
-    QString hexText(long double value) const;
+    NumberRules::Limits limits() const;
     std::optional<long double> parse(const QString &text) const;
 
     bool acceptsCharacter(QChar ch) const;
     void typeCharacter(QChar ch);
     void typeSign(QChar sign);
     void pasteFiltered(const QString &clip);
-    int integerDigits(const QString &text) const;
 
     long double m_value = 0;
     TAlignment m_alignment = taRightJustify;
