@@ -78,8 +78,9 @@ QSqlDatabase KestrelDatabase::database(Connection which) const
 
 QSqlDatabase KestrelDatabase::addConnection(const QString &connectionName, const ConnectionTarget &target)
 {
-    QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
-                                                             : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
+    QSqlDatabase db = QSqlDatabase::contains(connectionName)
+        ? QSqlDatabase::database(connectionName, false)
+        : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connectionName);
     db.setDatabaseName(target.databaseName);
     db.setUserName(target.user);
     db.setPassword(target.password);
@@ -94,8 +95,10 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
     plan.serverFolder = settings.serverFolder;
     switch (settings.mode) {
     case DbMode::MainPc:
-        plan.local = { inFolder(settings.localFolder, kKstlFile), settings.parentUser, settings.parentPassword };
-        plan.goods = { inFolder(settings.localFolder, kGoodsFile), settings.parentUser, settings.parentPassword };
+        plan.local
+            = { inFolder(settings.localFolder, kKstlFile), settings.parentUser, settings.parentPassword };
+        plan.goods
+            = { inFolder(settings.localFolder, kGoodsFile), settings.parentUser, settings.parentPassword };
         plan.appliesToWindow = true;
         plan.captionSuffix = QStringLiteral(" [登録モード]");
         break;
@@ -114,7 +117,7 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
         if (!idPattern.match(settings.dataDbId).hasMatch())
             throw AppError(QStringLiteral("「データDB:ID」に使用できるのは半角英数字と「_」のみです。"));
         plan.local = { settings.browseServer + QStringLiteral(":KSTL_") + settings.dataDbId, settings.hqUser,
-                       settings.hqPassword };
+            settings.hqPassword };
         plan.appliesToWindow = true;
         plan.captionSuffix = QStringLiteral(" [本部閲覧モード]");
         plan.sendEnabled = false;
@@ -149,8 +152,8 @@ void KestrelDatabase::createMissingFiles(const DatabaseConnectionSettings &setti
     for (const QString &fileName : { kKstlFile, kGoodsFile }) {
         const QString path = inFolder(settings.localFolder, fileName);
         if (!QFileInfo::exists(path))
-            CreateDatabaseFromScript(path, DatabaseCreationScript(fileName), settings.parentUser,
-                                     settings.parentPassword);
+            CreateDatabaseFromScript(
+                path, DatabaseCreationScript(fileName), settings.parentUser, settings.parentPassword);
     }
 }
 
@@ -188,8 +191,7 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
     }
 
     const std::pair<Connection, ConnectionTarget> targets[] = { { Connection::Local1, m_plan.local },
-                                                                { Connection::Local2, m_plan.local },
-                                                                { Connection::Goods, m_plan.goods } };
+        { Connection::Local2, m_plan.local }, { Connection::Goods, m_plan.goods } };
     for (const auto &[which, target] : targets) {
         if (target.databaseName.isEmpty())
             continue;
@@ -222,7 +224,9 @@ bool KestrelDatabase::answers(QSqlDatabase db)
         const char items[] = { isc_info_ods_version, isc_info_end };
         char reply[32];
         ISC_STATUS_ARRAY status {};
-        ok = attachment && isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof reply), reply) == 0;
+        ok = attachment
+            && isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof reply), reply)
+                == 0;
     } else {
         QSqlQuery query(db);
         ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
@@ -255,7 +259,8 @@ bool KestrelDatabase::hasNoteTable()
     const bool started = db.transaction();
     QSqlQuery query(db);
     bool enabled = true;
-    if (query.prepare(QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)"))) {
+    if (query.prepare(QStringLiteral(
+            "SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)"))) {
         query.bindValue(QStringLiteral(":TABLEnm"), QStringLiteral("NOTE_TABLE"));
         if (query.exec())
             enabled = query.next();

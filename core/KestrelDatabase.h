@@ -9,49 +9,46 @@
 // What the connection needs of the settings window (its edits, the mode and NoEmbMode).
 // One connection's database name and account; every connection also gets lc_ctype UTF8.
 // An empty name means the connection is not opened.
-struct ConnectionTarget
-{
+struct ConnectionTarget {
     QString databaseName;
     QString user;
     QString password;
 };
 
 // The names and the main window's state that a mode gives.
-struct ConnectionPlan
-{
+struct ConnectionPlan {
     DbMode mode = DbMode::None;
-    ConnectionTarget local;       // kstlIBDb1 and kstlIBDb2
-    ConnectionTarget goods;       // TilloryIBDb; empty in the headquarters-browse mode
-    QString serverFolder;         // Resist_ServerDBLEdit as it is to be shown (other-PC mode)
+    ConnectionTarget local; // kstlIBDb1 and kstlIBDb2
+    ConnectionTarget goods; // TilloryIBDb; empty in the headquarters-browse mode
+    QString serverFolder; // Resist_ServerDBLEdit as it is to be shown (other-PC mode)
     bool appliesToWindow = false; // false when no mode is checked: the window stays as it is
-    QString captionSuffix;        // after "Kestrel  build:" + version
-    bool sendEnabled = true;      // sendButton, SendButton2
-    bool sendLogEnabled = true;   // Label21, SendTimeListBox
+    QString captionSuffix; // after "Kestrel  build:" + version
+    bool sendEnabled = true; // sendButton, SendButton2
+    bool sendLogEnabled = true; // Label21, SendTimeListBox
 
     QString caption(const QString &programVersion) const;
 };
 
 // What the settings window shows and applies after a connect.
-struct ConnectOutcome
-{
-    bool connected = false;       // show the working area and rebuild the goods-button pages
-    QString message;              // empty: nothing to show
-    bool warning = false;         // the message is a warning (else information)
+struct ConnectOutcome {
+    bool connected = false; // show the working area and rebuild the goods-button pages
+    QString message; // empty: nothing to show
+    bool warning = false; // the message is a warning (else information)
     bool noteListEnabled = false; // Button12
     ConnectionPlan plan;
 };
 
 // The main window's three database connections (kstlIBDb1, kstlIBDb2, TilloryIBDb), opened for
 // the database mode, and the probe that every user applies before it works on one of them.
-class KestrelDatabase
-{
+class KestrelDatabase {
 public:
     enum class Connection { Local1, Local2, Goods };
 
     static inline const QString kLocal1 = QStringLiteral("kstlIBDb1");
     static inline const QString kLocal2 = QStringLiteral("kstlIBDb2");
     static inline const QString kGoods = QStringLiteral("TilloryIBDb");
-    static inline const QString kStopped = QStringLiteral("データベースが停止しています。システム管理者へ連絡してください");
+    static inline const QString kStopped
+        = QStringLiteral("データベースが停止しています。システム管理者へ連絡してください");
 
     // `prepareEmbedded` readies the embedded engine (PrepareEmbeddedFirebirdEnv unless replaced).
     explicit KestrelDatabase(std::function<void()> prepareEmbedded = {});

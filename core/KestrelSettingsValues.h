@@ -96,33 +96,31 @@ enum class SettingKey : int {
 enum class DbMode { None, MainPc, OtherPc, HqBrowse };
 
 // What the database connection takes from the settings: the mode, folders, servers and accounts.
-struct DatabaseConnectionSettings
-{
+struct DatabaseConnectionSettings {
     DbMode mode = DbMode::None;
-    bool noEmbMode = false;       // a normal Firebird server runs on the main PC
-    QString localFolder;          // Resist_LocalDBLEdit: the main PC's database folder
-    QString serverFolder;         // Resist_ServerDBLEdit: "host:folder/" of the main PC
-    QString browseServer;         // Browse_ServerDBLEdit: "host/port" of the headquarters
-    QString dataDbId;             // DataDBIDLEdit: the headquarters data id
-    QString parentUser;           // ParentDB_User_LEdit
-    QString parentPassword;       // ParentDB_Pass_LEdit
-    QString hqUser;               // qnDB_User_LEdit
-    QString hqPassword;           // TkstlProForm::GetPassword
+    bool noEmbMode = false; // a normal Firebird server runs on the main PC
+    QString localFolder; // Resist_LocalDBLEdit: the main PC's database folder
+    QString serverFolder; // Resist_ServerDBLEdit: "host:folder/" of the main PC
+    QString browseServer; // Browse_ServerDBLEdit: "host/port" of the headquarters
+    QString dataDbId; // DataDBIDLEdit: the headquarters data id
+    QString parentUser; // ParentDB_User_LEdit
+    QString parentPassword; // ParentDB_Pass_LEdit
+    QString hqUser; // qnDB_User_LEdit
+    QString hqPassword; // TkstlProForm::GetPassword
 };
 
 // What the sender reads of the settings at each cycle.
-struct SenderSettings
-{
+struct SenderSettings {
     bool sendPauseChecked = false; // SendPauseCheckBox
-    bool thSendPause = false;      // the main window asks whether to quit
-    bool mainPc = false;           // Resist_LocalRadioButton
-    bool testServer = false;       // posts go to the test endpoint
-    QString senderId;              // senderIdLEdit
-    QString parentUser;            // ParentDB_User_LEdit
-    QString parentPassword;        // ParentDB_Pass_LEdit
-    QString productionUrl;         // [Endpoint] Production
-    QString testUrl;               // [Endpoint] Test
-    QString caFile;                // [Endpoint] CAFile
+    bool thSendPause = false; // the main window asks whether to quit
+    bool mainPc = false; // Resist_LocalRadioButton
+    bool testServer = false; // posts go to the test endpoint
+    QString senderId; // senderIdLEdit
+    QString parentUser; // ParentDB_User_LEdit
+    QString parentPassword; // ParentDB_Pass_LEdit
+    QString productionUrl; // [Endpoint] Production
+    QString testUrl; // [Endpoint] Test
+    QString caFile; // [Endpoint] CAFile
 };
 
 // A plain copy of every setting: cheap to copy and safe to hand to a worker thread.

@@ -16,21 +16,35 @@ const QString kAccepted = QStringLiteral("送信済みデータのためデー�
                                          "データ訂正中に送信された可能性があります\r\n"
                                          "データ訂正が必要な場合は、取消データを改めて作成してください。");
 
-
-
 // Widths of the CHAR columns. Qt's driver pads a CHAR value to its width in bytes (four per
 // character in UTF8); a record read back carries the blanks of the column's width in characters.
 const QHash<QString, int> &charWidths()
 {
     static const QHash<QString, int> widths = {
-        { QStringLiteral("SENDERID"), 21 }, { QStringLiteral("SENDERIDTYPE"), 1 }, { QStringLiteral("SENDNO"), 17 },
-        { QStringLiteral("PROCEDURESID"), 1 }, { QStringLiteral("VERSION_"), 3 }, { QStringLiteral("NATION"), 3 },
-        { QStringLiteral("STATUS"), 2 }, { QStringLiteral("DOCTYPE"), 1 }, { QStringLiteral("PORTTYPE"), 1 },
-        { QStringLiteral("PORT"), 3 }, { QStringLiteral("SHOPID"), 21 }, { QStringLiteral("SHOPTYPE"), 1 },
-        { QStringLiteral("SUMORNOT"), 1 }, { QStringLiteral("RECEIPTNO"), 10 }, { QStringLiteral("TRANSORNOT"), 1 },
-        { QStringLiteral("LQEXEMPTORNOT"), 1 }, { QStringLiteral("HTTP_STATUS"), 3 }, { QStringLiteral("RECENT_RESULT"), 8 },
-        { QStringLiteral("COPY"), 1 }, { QStringLiteral("GOODSTYPE"), 1 }, { QStringLiteral("JANCODE"), 13 },
-        { QStringLiteral("REDUCED"), 1 }, { QStringLiteral("LQINDIVIDUAL"), 1 }, { QStringLiteral("LQCODE"), 3 },
+        { QStringLiteral("SENDERID"), 21 },
+        { QStringLiteral("SENDERIDTYPE"), 1 },
+        { QStringLiteral("SENDNO"), 17 },
+        { QStringLiteral("PROCEDURESID"), 1 },
+        { QStringLiteral("VERSION_"), 3 },
+        { QStringLiteral("NATION"), 3 },
+        { QStringLiteral("STATUS"), 2 },
+        { QStringLiteral("DOCTYPE"), 1 },
+        { QStringLiteral("PORTTYPE"), 1 },
+        { QStringLiteral("PORT"), 3 },
+        { QStringLiteral("SHOPID"), 21 },
+        { QStringLiteral("SHOPTYPE"), 1 },
+        { QStringLiteral("SUMORNOT"), 1 },
+        { QStringLiteral("RECEIPTNO"), 10 },
+        { QStringLiteral("TRANSORNOT"), 1 },
+        { QStringLiteral("LQEXEMPTORNOT"), 1 },
+        { QStringLiteral("HTTP_STATUS"), 3 },
+        { QStringLiteral("RECENT_RESULT"), 8 },
+        { QStringLiteral("COPY"), 1 },
+        { QStringLiteral("GOODSTYPE"), 1 },
+        { QStringLiteral("JANCODE"), 13 },
+        { QStringLiteral("REDUCED"), 1 },
+        { QStringLiteral("LQINDIVIDUAL"), 1 },
+        { QStringLiteral("LQCODE"), 3 },
     };
     return widths;
 }
@@ -40,8 +54,8 @@ const QStringList kRequiredHeader = QStringLiteral(
     "SENDERID SENDERIDTYPE PROCEDURESID VERSION_ NAME NATION BIRTH STATUS LANDDATE DOCTYPE SHOPID SHOPNAME "
     "SHOPPLACE BIZNAME BIZPLACE SELLDATE TRANSORNOT GENERALTOTAL CONSUMTOTAL LQEXEMPTORNOT")
                                         .split(QLatin1Char(' '));
-const QStringList kRequiredDetail =
-    QStringLiteral("SERIAL GOODSTYPE GOODS_NAME NUMBER PRICE REDUCED LQINDIVIDUAL").split(QLatin1Char(' '));
+const QStringList kRequiredDetail
+    = QStringLiteral("SERIAL GOODSTYPE GOODS_NAME NUMBER PRICE REDUCED LQINDIVIDUAL").split(QLatin1Char(' '));
 
 void requireValues(const QVariantMap &row, const QStringList &columns)
 {
@@ -79,16 +93,18 @@ QVariantMap rowOf(const QSqlQuery &query)
 } // namespace
 
 PurchaseRecordStore::PurchaseRecordStore(const KestrelDatabase &database, Clock clock)
-    : m_connection([&database] { return database.localConnectionName(); }),
-      m_mode([&database] { return database.mode(); }), m_clock(std::move(clock))
+    : m_connection([&database] { return database.localConnectionName(); })
+    , m_mode([&database] { return database.mode(); })
+    , m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
 }
 
 PurchaseRecordStore::PurchaseRecordStore(const QString &connectionName, DbMode mode, Clock clock)
-    : m_connection([connectionName] { return connectionName; }), m_mode([mode] { return mode; }),
-      m_clock(std::move(clock))
+    : m_connection([connectionName] { return connectionName; })
+    , m_mode([mode] { return mode; })
+    , m_clock(std::move(clock))
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
@@ -135,8 +151,9 @@ QString PurchaseRecordStore::sendNoOf(const QDateTime &now, std::optional<qint64
 QString PurchaseRecordStore::pendingCondition()
 {
     // A record without a status has never been answered either, so it is waiting too.
-    return QStringLiteral("(HTTP_STATUS IS NULL OR HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') "
-                          "OR HTTP_STATUS > '470')");
+    return QStringLiteral(
+        "(HTTP_STATUS IS NULL OR HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') "
+        "OR HTTP_STATUS > '470')");
 }
 
 QSqlDatabase PurchaseRecordStore::db() const
@@ -240,8 +257,10 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
         assignments << column + QStringLiteral(" = ?");
     QSqlQuery update(db());
     // The status test again in the statement: an acceptance written meanwhile by the sender wins.
-    SqlPrepare(update, QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or HTTP_STATUS <> '201')")
-                        .arg(assignments.join(QStringLiteral(", "))));
+    SqlPrepare(update,
+        QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or "
+                       "HTTP_STATUS <> '201')")
+            .arg(assignments.join(QStringLiteral(", "))));
     for (const QString &column : columns)
         update.addBindValue(header.value(column));
     update.addBindValue(key);
@@ -256,7 +275,7 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
     insertDetails(record);
 }
 
-template<typename F> void PurchaseRecordStore::inTransaction(F &&work)
+template <typename F> void PurchaseRecordStore::inTransaction(F &&work)
 {
     refuseInBrowseMode();
     RunInTransaction(db(), std::forward<F>(work));
@@ -311,7 +330,8 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
 {
     QSqlQuery header(db());
     header.setForwardOnly(true);
-    SqlPrepare(header, QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + pendingCondition()
+    SqlPrepare(header,
+        QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + pendingCondition()
             + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < ?) ORDER BY MASTER_SER"));
     header.addBindValue(triedBefore);
     SqlExec(header);
@@ -324,7 +344,8 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
         header.finish();
         QSqlQuery details(db());
         details.setForwardOnly(true);
-        SqlPrepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
+        SqlPrepare(
+            details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
         details.addBindValue(masterSer);
         SqlExec(details);
         while (details.next())
@@ -339,9 +360,11 @@ bool PurchaseRecordStore::widenNote()
     bool altered = false;
     inTransaction([&] {
         QSqlQuery width(db());
-        SqlPrepare(width, QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
-                                      "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
-                                      "and rf.rdb$FIELD_NAME = :NOTE"));
+        SqlPrepare(width,
+            QStringLiteral(
+                "SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
+                "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
+                "and rf.rdb$FIELD_NAME = :NOTE"));
         width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
         width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
         SqlExec(width);

@@ -16,8 +16,7 @@ class KestrelDatabase;
 // connection: the keys MASTER_SER and SENDNO from the generators, the transmission state of a new
 // and of a modified record, and the widening of NOTE. Numbers drawn from the generators are never
 // given back. In the headquarters-browse mode every write is refused.
-class PurchaseRecordStore
-{
+class PurchaseRecordStore {
 public:
     using Clock = std::function<QDateTime()>;
 
@@ -26,8 +25,8 @@ public:
     // On a connection of its own (a worker thread's), in a fixed mode.
     PurchaseRecordStore(const QString &connectionName, DbMode mode, Clock clock = {});
 
-    static const QStringList &headerColumns();   // HEADER_TABLE, in table order
-    static const QStringList &detailColumns();   // DETAILS_TABLE without DETAILS_SER, in table order
+    static const QStringList &headerColumns(); // HEADER_TABLE, in table order
+    static const QStringList &detailColumns(); // DETAILS_TABLE without DETAILS_SER, in table order
 
     // Whole days from 30 December 1899 to the date.
     static qint64 daySerial(const QDate &date);
@@ -71,7 +70,7 @@ public:
 private:
     QSqlDatabase db() const;
     void refuseInBrowseMode() const;
-    template<typename F> void inTransaction(F &&work);
+    template <typename F> void inTransaction(F &&work);
     void insertDetails(const PurchaseRecord &record);
 
     std::function<QString()> m_connection;

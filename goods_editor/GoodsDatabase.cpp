@@ -1,8 +1,8 @@
 #include "goods_editor/GoodsDatabase.h"
 
 #include "shared/AppError.h"
-#include "shared/TextHelpers.h"
 #include "shared/SqlHelpers.h"
+#include "shared/TextHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,13 +80,11 @@ QStringList namesOf(const Columns &columns)
     return names;
 }
 
-
 void bindAll(QSqlQuery &query, const Columns &columns)
 {
     for (const auto &column : columns)
         query.addBindValue(column.second);
 }
-
 
 QString trailingTrimmed(const QVariant &value)
 {
@@ -139,7 +137,8 @@ GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
                     return SchemaUpdate::Current;
             }
             QSqlQuery alter(db);
-            SqlExec(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ADD GOODS_UNIT_NAME CHAR(5) DEFAULT '個'"));
+            SqlExec(
+                alter, QStringLiteral("ALTER TABLE GOODS_TABLE ADD GOODS_UNIT_NAME CHAR(5) DEFAULT '個'"));
             SqlExec(alter, QStringLiteral("ALTER TABLE GOODS_TABLE ALTER GOODS_UNIT_NAME POSITION 18"));
             return SchemaUpdate::Added;
         });
@@ -209,7 +208,8 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
         QSqlQuery query(db);
         SqlPrepare(query,
             QStringLiteral("INSERT INTO GOODS_TABLE (%1) VALUES (%2) RETURNING SER")
-                .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
+                .arg(
+                    namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
         bindAll(query, columns);
         SqlExec(query);
         if (!query.next())
@@ -255,7 +255,8 @@ void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
-                        .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
+                        .arg(namesOf(columns).join(QStringLiteral(", ")),
+                            SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             bindAll(query, columns);
@@ -278,7 +279,8 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
-                        .arg(namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
+                        .arg(namesOf(columns).join(QStringLiteral(", ")),
+                            SqlPlaceholders(qsizetype(columns.size()))));
                 prepared = true;
             }
             query.addBindValue(++ser);

@@ -83,7 +83,7 @@ QList<LiquorTaxBand> LocalCodeTables::lqTaxBands(const QString &lqCode)
         QList<LiquorTaxBand> bands;
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        SqlPrepare(query, 
+        SqlPrepare(query,
             QStringLiteral("SELECT LQCODE_CODE, LQTAX_ALC_MIN, LQTAX_ALC_MAX, LQTAX_ALC_THR, LQTAX_PRG_RATE, "
                            "LQTAX_BASE_RATE, LQTAX_DATA_DATE FROM LQRATE_TABLE WHERE LQCODE_CODE = ?"));
         query.addBindValue(lqCode);

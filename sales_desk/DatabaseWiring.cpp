@@ -1,13 +1,12 @@
 #include "sales_desk/DatabaseWiring.h"
 
 #include "core/KestrelDatabase.h"
-#include "sales_desk/KestrelForms.h"
 #include "core/KestrelProgramValues.h"
 #include "core/KestrelSettings.h"
+#include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppMessageDlg.h"
-
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "sales_desk/KestrelApplication.h"
 
+#include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/TransmissionWiring.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "sales_desk/TransmissionWiring.h"
-#include "sales_desk/CodeTableWiring.h"
 
 #include <QApplication>
 #include <QFont>

@@ -66,7 +66,8 @@ ClientCertActions ClientCertActionsFor(TkstlProForm &form)
     const QPointer<TkstlProForm> window(&form);
     ClientCertActions::Hooks hooks;
     hooks.window = &form;
-    hooks.certPath = [window] { return window ? window->settings()->text(SettingKey::ClientCert) : QString(); };
+    hooks.certPath
+        = [window] { return window ? window->settings()->text(SettingKey::ClientCert) : QString(); };
     hooks.setCertPath = [window](const QString &path) {
         if (window)
             window->settings()->set(SettingKey::ClientCert, path);
@@ -89,12 +90,10 @@ ClientCertActions ClientCertActionsFor(TkstlProForm &form)
 void InstallTransmission()
 {
     SettingsWindowHooks &hooks = TkstlProForm::hooks();
-    hooks.buttonActions[QStringLiteral("ClientCertLoadButton")] = [](TkstlProForm &form) {
-        ClientCertActionsFor(form).ClientCertLoadButtonClick();
-    };
-    hooks.buttonActions[QStringLiteral("ClientCertDateUpdateButton")] = [](TkstlProForm &form) {
-        ClientCertActionsFor(form).ClientCertDateUpdateButtonClick();
-    };
+    hooks.buttonActions[QStringLiteral("ClientCertLoadButton")]
+        = [](TkstlProForm &form) { ClientCertActionsFor(form).ClientCertLoadButtonClick(); };
+    hooks.buttonActions[QStringLiteral("ClientCertDateUpdateButton")]
+        = [](TkstlProForm &form) { ClientCertActionsFor(form).ClientCertDateUpdateButtonClick(); };
     auto before = hooks.afterRead;
     hooks.afterRead = [before](TkstlProForm &form) {
         if (before)

@@ -23,10 +23,12 @@ QString folderBelowAppData(const QString &relative)
 {
     const QString base = AppDataFolder();
     if (base.isEmpty())
-        throw AppError(QStringLiteral("ユーザーのデータフォルダーが見つかりません。ホームフォルダーの設定を確認してください。"));
+        throw AppError(QStringLiteral(
+            "ユーザーのデータフォルダーが見つかりません。ホームフォルダーの設定を確認してください。"));
     const QString folder = base + relative;
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable())
-        throw AppError(QStringLiteral("フォルダー「%1」を作成できません。").arg(QDir::toNativeSeparators(folder)));
+        throw AppError(
+            QStringLiteral("フォルダー「%1」を作成できません。").arg(QDir::toNativeSeparators(folder)));
     return folder;
 }
 

@@ -5,11 +5,11 @@
 
 // The exception of a failed operation: carries the Japanese text shown to the user once,
 // at the top of the operation.
-class AppError : public std::runtime_error
-{
+class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
     {
     }
 

@@ -30,8 +30,7 @@ QString statusText(const ISC_STATUS *status)
     return parts.join(QLatin1Char('\n'));
 }
 
-class ParameterBlock
-{
+class ParameterBlock {
 public:
     ParameterBlock() { m_bytes.push_back(char(isc_dpb_version1)); }
     void addText(char tag, const QByteArray &value)
@@ -79,8 +78,8 @@ void runStatements(QSqlDatabase db, const QStringList &statements)
 
 QStringList SplitSqlScript(const QString &script)
 {
-    static const QRegularExpression setTerm(QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(
+        QStringLiteral("^SET\\s+TERM\\s+(\\S+)\\s*$"), QRegularExpression::CaseInsensitiveOption);
     QStringList statements;
     QString terminator = QStringLiteral(";");
     QString current;
@@ -165,7 +164,8 @@ void CreateFirebirdDatabase(const QString &databaseName, const QString &user, co
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     if (isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0) != 0)
-        throw AppError(QStringLiteral("データベース「%1」を作成できません。\r\n%2").arg(databaseName, statusText(status)));
+        throw AppError(QStringLiteral("データベース「%1」を作成できません。\r\n%2")
+                           .arg(databaseName, statusText(status)));
     isc_detach_database(status, &handle);
 }
 
@@ -177,7 +177,8 @@ static void setForcedWrites(const QString &databaseName, const QString &user, co
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0)
-        throw AppError(QStringLiteral("データベース「%1」に接続できません。\r\n%2").arg(databaseName, statusText(status)));
+        throw AppError(QStringLiteral("データベース「%1」に接続できません。\r\n%2")
+                           .arg(databaseName, statusText(status)));
     isc_detach_database(status, &handle);
 }
 
@@ -191,7 +192,8 @@ void DropFirebirdDatabase(const QString &databaseName, const QString &user, cons
         || isc_drop_database(status, &handle) != 0) {
         if (handle)
             isc_detach_database(status, &handle);
-        throw AppError(QStringLiteral("データベース「%1」を削除できません。\r\n%2").arg(databaseName, statusText(status)));
+        throw AppError(QStringLiteral("データベース「%1」を削除できません。\r\n%2")
+                           .arg(databaseName, statusText(status)));
     }
 }
 
@@ -200,10 +202,10 @@ void RunSqlScript(QSqlDatabase db, const QString &script)
     runStatements(db, SplitSqlScript(script));
 }
 
-void CreateDatabaseFromScript(const QString &databaseName, const QString &script, const QString &user,
-                              const QString &password)
+void CreateDatabaseFromScript(
+    const QString &databaseName, const QString &script, const QString &user, const QString &password)
 {
-    const QStringList statements = SplitSqlScript(script);  // fails before anything is made
+    const QStringList statements = SplitSqlScript(script); // fails before anything is made
     CreateFirebirdDatabase(databaseName, user, password);
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
@@ -214,7 +216,8 @@ void CreateDatabaseFromScript(const QString &databaseName, const QString &script
         db.setPassword(password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (!db.open()) {
-            failure = QStringLiteral("データベース「%1」に接続できません。\r\n%2").arg(databaseName, db.lastError().text());
+            failure = QStringLiteral("データベース「%1」に接続できません。\r\n%2")
+                          .arg(databaseName, db.lastError().text());
         } else {
             try {
                 runStatements(db, statements);

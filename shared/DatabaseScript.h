@@ -34,5 +34,5 @@ void RunSqlScript(QSqlDatabase db, const QString &script);
 
 // Creates the database and runs the script on it through the QIBASE driver; when any step fails
 // the new database is removed again, so no half-made file is left for the next start.
-void CreateDatabaseFromScript(const QString &databaseName, const QString &script, const QString &user,
-                              const QString &password);
+void CreateDatabaseFromScript(
+    const QString &databaseName, const QString &script, const QString &user, const QString &password);

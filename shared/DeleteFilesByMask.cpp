@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
-int DeleteFilesByMask(const QString &folder, const QString &mask,
-                      const std::function<bool(const QString &path)> &mayDelete)
+int DeleteFilesByMask(
+    const QString &folder, const QString &mask, const std::function<bool(const QString &path)> &mayDelete)
 {
     int deleted = 0;
     const QDir dir(folder);

@@ -6,4 +6,4 @@
 // Deletes the files directly in the folder whose names match the wildcard mask ("fb*"). A file that
 // cannot be deleted is skipped; so is one the filter (when given) declines. Returns how many went.
 int DeleteFilesByMask(const QString &folder, const QString &mask,
-                      const std::function<bool(const QString &path)> &mayDelete = {});
+    const std::function<bool(const QString &path)> &mayDelete = {});

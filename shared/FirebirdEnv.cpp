@@ -14,8 +14,9 @@
 
 namespace {
 
-const QString kFirebirdConf = QStringLiteral("# Written by Kestrel: several processes share one database file.\n"
-                                             "ServerMode = SuperClassic\n");
+const QString kFirebirdConf
+    = QStringLiteral("# Written by Kestrel: several processes share one database file.\n"
+                     "ServerMode = SuperClassic\n");
 
 QDateTime bootTime()
 {
@@ -71,7 +72,8 @@ void prepareRoot(const QString &root)
 
 QString FirebirdEngineFolder()
 {
-    const QStringList arches = QDir(QStringLiteral("/usr/lib")).entryList({ QStringLiteral("*-linux-gnu*") }, QDir::Dirs);
+    const QStringList arches
+        = QDir(QStringLiteral("/usr/lib")).entryList({ QStringLiteral("*-linux-gnu*") }, QDir::Dirs);
     for (const QString &arch : arches) {
         const QString folder = QStringLiteral("/usr/lib/%1/firebird/3.0").arg(arch);
         if (QFileInfo::exists(folder + QStringLiteral("/plugins")))
@@ -82,7 +84,7 @@ QString FirebirdEngineFolder()
 
 bool IsFileOpenByAnyProcess(const QString &path)
 {
-    struct stat wanted {};
+    struct stat wanted { };
     if (::stat(QFile::encodeName(path).constData(), &wanted) != 0)
         return false;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -93,9 +95,9 @@ bool IsFileOpenByAnyProcess(const QString &path)
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
         const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &fd : entries) {
-            struct stat open {};
-            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &open) == 0 && open.st_dev == wanted.st_dev
-                && open.st_ino == wanted.st_ino)
+            struct stat open { };
+            if (::stat(QFile::encodeName(fds.filePath(fd)).constData(), &open) == 0
+                && open.st_dev == wanted.st_dev && open.st_ino == wanted.st_ino)
                 return true;
         }
     }
@@ -109,7 +111,8 @@ QString PrepareFirebirdEnvironment(const QString &kestrelDataFolder)
     const QString folder = kestrelDataFolder + QStringLiteral("/firebird_user");
     if (QFileInfo(folder).isDir()) {
         const QDateTime booted = bootTime();
-        DeleteFilesByMask(folder, QStringLiteral("fb*"), [&](const QString &path) { return isStaleLeftover(path, booted); });
+        DeleteFilesByMask(folder, QStringLiteral("fb*"),
+            [&](const QString &path) { return isStaleLeftover(path, booted); });
     } else if (!QDir().mkpath(folder)) {
         throw AppError(QStringLiteral("フォルダー「%1」を作成できません。").arg(folder));
     }

@@ -6,8 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-struct RunOptions
-{
+struct RunOptions {
     // Input for the program's stdin (a password, say); it is never logged. Without it stdin is closed.
     std::optional<QByteArray> input;
     // How long to wait for the program to end; it is ended after that.
@@ -17,8 +16,7 @@ struct RunOptions
     QString workingFolder;
 };
 
-struct RunResult
-{
+struct RunResult {
     bool started = false;
     bool timedOut = false;
     int exitCode = -1;

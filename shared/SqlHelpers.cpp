@@ -35,5 +35,6 @@ bool ConnectionAnswers(const QSqlDatabase &db)
 
 QString SqlFailureText(const QSqlQuery &query, const QString &statement)
 {
-    return QStringLiteral("データベースエラー：%1\r\n%2").arg(statement.simplified().left(80), query.lastError().text());
+    return QStringLiteral("データベースエラー：%1\r\n%2")
+        .arg(statement.simplified().left(80), query.lastError().text());
 }

@@ -52,16 +52,19 @@ template <typename Error = AppError> void SqlExec(QSqlQuery &query, const QStrin
 template <typename F> auto RunInTransaction(QSqlDatabase db, F &&work) -> std::invoke_result_t<F>
 {
     if (!db.transaction())
-        throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n") + db.lastError().text());
+        throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n")
+            + db.lastError().text());
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
             std::forward<F>(work)();
             if (!db.commit())
-                throw AppError(QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
+                throw AppError(
+                    QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
         } else {
             auto result = std::forward<F>(work)();
             if (!db.commit())
-                throw AppError(QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
+                throw AppError(
+                    QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
             return result;
         }
     } catch (...) {

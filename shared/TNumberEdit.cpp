@@ -29,7 +29,7 @@ bool isDigit(QChar c)
 bool isHexDigit(QChar c)
 {
     return isDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
 NumberRules::NumberType rulesType(TNumberEdit::TNumberType type)
@@ -47,10 +47,14 @@ NumberRules::Limits rulesLimits(TNumberEdit::TLimitOptions options, long double 
     return { options.testFlag(TNumberEdit::loMin), options.testFlag(TNumberEdit::loMax), min, max };
 }
 
-class ChangeSave
-{
+class ChangeSave {
 public:
-    explicit ChangeSave(bool &flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    explicit ChangeSave(bool &flag)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        m_flag = true;
+    }
     ~ChangeSave() { m_flag = m_old; }
     ChangeSave(const ChangeSave &) = delete;
     ChangeSave &operator=(const ChangeSave &) = delete;
@@ -62,7 +66,8 @@ private:
 
 } // namespace
 
-TNumberEdit::TNumberEdit(QWidget *parent) : QLineEdit(parent)
+TNumberEdit::TNumberEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
     QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -84,8 +89,7 @@ QChar TNumberEdit::ThousandSeparator()
 
 // ---- rules ----
 
-std::optional<long double> TNumberEdit::ParseText(const QString &text, TNumberType type,
-                                                  bool validMinus)
+std::optional<long double> TNumberEdit::ParseText(const QString &text, TNumberType type, bool validMinus)
 {
     return NumberRules::ParseText(text, rulesType(type), validMinus);
 }
@@ -115,15 +119,14 @@ qint64 TNumberEdit::RoundToInt64(long double value, TRoundMode mode)
     return NumberRules::RoundToInt64(value, rulesMode(mode));
 }
 
-long double TNumberEdit::ClampToLimits(long double value, TLimitOptions options, long double min,
-                                       long double max)
+long double TNumberEdit::ClampToLimits(
+    long double value, TLimitOptions options, long double min, long double max)
 {
     return NumberRules::Clamp(value, rulesLimits(options, min, max));
 }
 
-long double TNumberEdit::SteppedValue(long double value, TArrowKeyDirection direction,
-                                      long double increment, bool limit, TLimitOptions options,
-                                      long double min, long double max, bool wrap)
+long double TNumberEdit::SteppedValue(long double value, TArrowKeyDirection direction, long double increment,
+    bool limit, TLimitOptions options, long double min, long double max, bool wrap)
 {
     const NumberRules::Limits bounds = limit ? rulesLimits(options, min, max) : NumberRules::Limits {};
     return NumberRules::Stepped(
@@ -142,9 +145,9 @@ void TNumberEdit::setAlignment(TAlignment alignment)
     if (alignment == m_alignment)
         return;
     m_alignment = alignment;
-    const Qt::Alignment horizontal = alignment == taLeftJustify    ? Qt::AlignLeft
-                                     : alignment == taRightJustify ? Qt::AlignRight
-                                                                   : Qt::AlignHCenter;
+    const Qt::Alignment horizontal = alignment == taLeftJustify ? Qt::AlignLeft
+        : alignment == taRightJustify                           ? Qt::AlignRight
+                                                                : Qt::AlignHCenter;
     QLineEdit::setAlignment(horizontal | Qt::AlignVCenter);
 }
 
@@ -419,8 +422,8 @@ void TNumberEdit::DoArrowKeyChange(TArrowKeyDirection direction, long double &ne
 
 void TNumberEdit::StepValue(TArrowKeyDirection direction)
 {
-    long double v = SteppedValue(m_value, direction, Increment(), m_limit, m_limitOptions, m_min,
-                                 m_max, m_wrap);
+    long double v
+        = SteppedValue(m_value, direction, Increment(), m_limit, m_limitOptions, m_min, m_max, m_wrap);
     DoArrowKeyChange(direction, v);
     setValue(v);
 }
@@ -448,8 +451,7 @@ bool TNumberEdit::acceptsCharacter(QChar ch) const
         if (at < 0 || caret <= at) {
             const QString selected = selectedText();
             const bool lone = selected.size() == 1
-                              && (selected.at(0) == ThousandSeparator() || selected.at(0) == sep
-                                  || isSign(selected.at(0)));
+                && (selected.at(0) == ThousandSeparator() || selected.at(0) == sep || isSign(selected.at(0)));
             if (selected.isEmpty() || lone)
                 return false;
         }
@@ -535,14 +537,12 @@ void TNumberEdit::keyPressEvent(QKeyEvent *event)
             printable = false;
     }
     if (!printable || event->modifiers().testFlag(Qt::ControlModifier) || isReadOnly()) {
-        if (!isReadOnly() && (key == Qt::Key_Backspace || key == Qt::Key_Return
-                              || key == Qt::Key_Enter))
+        if (!isReadOnly() && (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter))
             m_keyin = true;
         // Backspace right after a thousands separator removes the digit before it; removing
         // the separator alone would only bring it back.
-        if (key == Qt::Key_Backspace && m_comma && m_numberType == ntDecimal
-            && !hasSelectedText() && cursorPosition() > 0
-            && text().at(cursorPosition() - 1) == ThousandSeparator())
+        if (key == Qt::Key_Backspace && m_comma && m_numberType == ntDecimal && !hasSelectedText()
+            && cursorPosition() > 0 && text().at(cursorPosition() - 1) == ThousandSeparator())
             cursorBackward(false);
         QLineEdit::keyPressEvent(event);
         return;
@@ -616,7 +616,7 @@ void TNumberEdit::contextMenuEvent(QContextMenuEvent *event)
         if (disconnect(action, SIGNAL(triggered()), this, SLOT(paste()))) {
             action->setObjectName(QStringLiteral("edit-paste"));
             connect(action, &QAction::triggered, this,
-                    [this] { pasteFiltered(QGuiApplication::clipboard()->text()); });
+                [this] { pasteFiltered(QGuiApplication::clipboard()->text()); });
         }
     }
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,8 +10,7 @@
 // value next to its text, filters keys, pastes and drops so that only a number can be entered,
 // groups thousands while the user types, rounds on the decimal digits of its text, keeps the value
 // within limits and steps it with the arrow keys. Separators are those of the Japanese locale.
-class TNumberEdit : public QLineEdit
-{
+class TNumberEdit : public QLineEdit {
     Q_OBJECT
 
 public:
@@ -131,8 +130,7 @@ public:
 
     // The field's rules; they call NumberRules, where code without a window finds them too.
     // Parses a text as the field does; nullopt when it is not a number.
-    static std::optional<long double> ParseText(const QString &text, TNumberType type,
-                                                bool validMinus);
+    static std::optional<long double> ParseText(const QString &text, TNumberType type, bool validMinus);
     // Rounds a number text to `places` decimal places by `mode` on its decimal digits;
     // places -1 leaves the text as it is (only separators and control characters removed).
     static QString RoundText(const QString &text, int places, TRoundMode mode);
@@ -143,11 +141,10 @@ public:
     // "#,##0" on a digit string (no sign).
     static QString GroupThousands(const QString &digits);
     static qint64 RoundToInt64(long double value, TRoundMode mode);
-    static long double ClampToLimits(long double value, TLimitOptions options, long double min,
-                                     long double max);
-    static long double SteppedValue(long double value, TArrowKeyDirection direction,
-                                    long double increment, bool limit, TLimitOptions options,
-                                    long double min, long double max, bool wrap);
+    static long double ClampToLimits(
+        long double value, TLimitOptions options, long double min, long double max);
+    static long double SteppedValue(long double value, TArrowKeyDirection direction, long double increment,
+        bool limit, TLimitOptions options, long double min, long double max, bool wrap);
     // Whether a text is a number the field holds exactly: at most 15 significant digits, a
     // 32-bit hexadecimal value, or a signed hexadecimal magnitude below 10^15.
     static bool IsHoldable(const QString &text, TNumberType type, bool validMinus);
@@ -157,8 +154,8 @@ signals:
     // while the field rewrites its own text).
     void OnChange();
     // Before a stepped value is stored; a directly connected handler may change newValue.
-    void OnArrowKeyChange(TNumberEdit *sender, TNumberEdit::TArrowKeyDirection direction,
-                          long double &newValue);
+    void OnArrowKeyChange(
+        TNumberEdit *sender, TNumberEdit::TArrowKeyDirection direction, long double &newValue);
     void OnEnter();
     // Raised on leaving the field, with the display text in place.
     void OnExit();

@@ -13,8 +13,7 @@
 
 namespace {
 
-struct ZipCloser
-{
+struct ZipCloser {
     void operator()(zip_t *zip) const { zip_discard(zip); }
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
@@ -35,7 +34,8 @@ bool isSafeEntryName(const QString &name)
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
         || name.contains(QLatin1Char(':')))
         return false;
-    const QStringList parts = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+    const QStringList parts
+        = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
     for (const QString &part : parts) {
         if (part == QStringLiteral(".."))
             return false;
@@ -54,8 +54,8 @@ bool isLinkEntry(zip_t *zip, zip_uint64_t index)
 
 } // namespace
 
-void ZipWithPassword(const QString &fileToAdd, const QString &archiveFile, const QString &baseFolder,
-                     const QString &password)
+void ZipWithPassword(
+    const QString &fileToAdd, const QString &archiveFile, const QString &baseFolder, const QString &password)
 {
     const QFileInfo source(fileToAdd);
     if (!source.isFile())
@@ -78,9 +78,11 @@ void ZipWithPassword(const QString &fileToAdd, const QString &archiveFile, const
     const QByteArray sourcePath = QFile::encodeName(source.absoluteFilePath());
     zip_source_t *data = zip_source_file(zip.get(), sourcePath.constData(), 0, -1);
     if (!data)
-        throw AppError(QStringLiteral("ファイル「%1」を読めません。(%2)").arg(fileToAdd, archiveErrorText(zip.get())));
+        throw AppError(
+            QStringLiteral("ファイル「%1」を読めません。(%2)").arg(fileToAdd, archiveErrorText(zip.get())));
     const QByteArray name = entryName.toUtf8();
-    const zip_int64_t index = zip_file_add(zip.get(), name.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index
+        = zip_file_add(zip.get(), name.constData(), data, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(data);
         throw AppError(QStringLiteral("圧縮に失敗しました。(%1)").arg(archiveErrorText(zip.get())));
@@ -91,10 +93,12 @@ void ZipWithPassword(const QString &fileToAdd, const QString &archiveFile, const
     if (!password.isEmpty()) {
         const QByteArray secret = password.toUtf8();
         if (zip_file_set_encryption(zip.get(), entry, ZIP_EM_TRAD_PKWARE, secret.constData()) != 0)
-            throw AppError(QStringLiteral("パスワードを設定できません。(%1)").arg(archiveErrorText(zip.get())));
+            throw AppError(
+                QStringLiteral("パスワードを設定できません。(%1)").arg(archiveErrorText(zip.get())));
     }
     if (zip_close(zip.get()) != 0)
-        throw AppError(QStringLiteral("圧縮ファイル「%1」を書き込めません。(%2)").arg(archiveFile, archiveErrorText(zip.get())));
+        throw AppError(QStringLiteral("圧縮ファイル「%1」を書き込めません。(%2)")
+                           .arg(archiveFile, archiveErrorText(zip.get())));
     zip.release();
 }
 
@@ -104,15 +108,15 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
     const QByteArray archivePath = QFile::encodeName(archiveFile);
     ZipHandle zip(zip_open(archivePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!zip)
-        throw AppError(QStringLiteral("圧縮ファイル「%1」を開けません。壊れているか、zip ではありません。").arg(archiveFile));
+        throw AppError(QStringLiteral("圧縮ファイル「%1」を開けません。壊れているか、zip ではありません。")
+                           .arg(archiveFile));
     if (!password.isEmpty()) {
         const QByteArray secret = password.toUtf8();
         zip_set_default_password(zip.get(), secret.constData());
     }
 
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    struct Entry
-    {
+    struct Entry {
         zip_uint64_t index;
         QString name;
         bool folder;
@@ -123,7 +127,9 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
         const char *raw = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         if (!isSafeEntryName(name) || isLinkEntry(zip.get(), index))
-            throw AppError(QStringLiteral("圧縮ファイルに展開できない項目「%1」があります。展開を中止しました。").arg(name));
+            throw AppError(
+                QStringLiteral("圧縮ファイルに展開できない項目「%1」があります。展開を中止しました。")
+                    .arg(name));
         entries.push_back({ index, name, name.endsWith(QLatin1Char('/')) });
     }
 
@@ -142,7 +148,8 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
             const bool wrongPassword = zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_WRONGPASSWD
                 || zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_NOPASSWD;
             throw AppError(wrongPassword ? QStringLiteral("パスワードが違います。")
-                                         : QStringLiteral("「%1」を展開できません。(%2)").arg(entry.name, archiveErrorText(zip.get())));
+                                         : QStringLiteral("「%1」を展開できません。(%2)")
+                                               .arg(entry.name, archiveErrorText(zip.get())));
         }
         QSaveFile out(path);
         bool ok = out.open(QIODevice::WriteOnly);
@@ -155,7 +162,9 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
         zip_fclose(file);
         // A wrong traditional password is often noticed only by the CRC at the end.
         if (readFailed)
-            throw AppError(QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)").arg(entry.name, readError));
+            throw AppError(
+                QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)")
+                    .arg(entry.name, readError));
         if (!ok || !out.commit())
             throw AppError(QStringLiteral("「%1」を書き込めません。(%2)").arg(path, out.errorString()));
     }

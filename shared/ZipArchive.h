@@ -4,8 +4,8 @@
 
 // A standard zip holding one file, deflated and, when a password is given, encrypted with the zip
 // format's traditional (PKWARE) encryption so that any zip tool can read it back. Raise AppError.
-void ZipWithPassword(const QString &fileToAdd, const QString &archiveFile, const QString &baseFolder,
-                     const QString &password);
+void ZipWithPassword(
+    const QString &fileToAdd, const QString &archiveFile, const QString &baseFolder, const QString &password);
 
 // Extracts every entry into the target folder. Entries whose names would leave the folder (an
 // absolute name, "..") and links are refused before anything is written.

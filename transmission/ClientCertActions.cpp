@@ -20,7 +20,8 @@ QString ClientCertActions::chooseFile() const
 {
     if (m_hooks.chooseFile)
         return m_hooks.chooseFile();
-    QFileDialog dialog(m_hooks.window, QString(), QDir::homePath(), QStringLiteral("クライアント証明書(*.p12)"));
+    QFileDialog dialog(
+        m_hooks.window, QString(), QDir::homePath(), QStringLiteral("クライアント証明書(*.p12)"));
     dialog.setObjectName(QStringLiteral("p12FileOpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -11,17 +11,15 @@ class QWidget;
 
 // The two actions of the settings window's client-certificate page, kept apart from the window so
 // that it only wires its controls to them: loading a ".p12" file and reading the end of validity.
-class ClientCertActions
-{
+class ClientCertActions {
 public:
-    struct Hooks
-    {
-        QWidget *window = nullptr;                          // owner of the dialogs; its visibility
-        std::function<QString()> certPath;                  // ClientCertLEdit
+    struct Hooks {
+        QWidget *window = nullptr; // owner of the dialogs; its visibility
+        std::function<QString()> certPath; // ClientCertLEdit
         std::function<void(const QString &)> setCertPath;
         std::function<void(const QDateTime &)> setDeadline; // ClientCertDeadLineDate
-        std::function<void(const QString &)> setDateLabel;  // ClientCertDateLabel
-        std::function<void()> refreshNotices;               // the main window's notice refresh
+        std::function<void(const QString &)> setDateLabel; // ClientCertDateLabel
+        std::function<void()> refreshNotices; // the main window's notice refresh
         // Seams for tests; empty: the file dialog and TPasswordDlg.
         std::function<QString()> chooseFile;
         // The password, or nothing when the prompt was cancelled.

@@ -69,22 +69,23 @@ QString ClientCertificate::opensslProgram() const
 
 QString ClientCertificate::legacyProviderFolder() const
 {
-    const QString programFolder =
-        m_options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.programFolder;
+    const QString programFolder = m_options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                    : m_options.programFolder;
     if (QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("legacy.so"))))
         return programFolder;
-    const RunResult run = RunAndCaptureOutput(opensslProgram(), {QStringLiteral("version"), QStringLiteral("-m")});
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("MODULESDIR:\\s*\"([^\"]+)\"")).match(run.output);
+    const RunResult run
+        = RunAndCaptureOutput(opensslProgram(), { QStringLiteral("version"), QStringLiteral("-m") });
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("MODULESDIR:\\s*\"([^\"]+)\"")).match(run.output);
     return match.hasMatch() ? match.captured(1) : programFolder;
 }
 
 QDateTime ClientCertificate::parseNotAfter(const QString &opensslOutput)
 {
-    static const QStringList months{
-        QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
-        QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
-        QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    static const QStringList months { QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+        QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"),
+        QStringLiteral("Aug"), QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"),
+        QStringLiteral("Dec") };
     const QString marker = QStringLiteral("notAfter=");
     const qsizetype at = opensslOutput.indexOf(marker);
     if (at < 0)
@@ -118,9 +119,9 @@ QDateTime ClientCertificate::ReadClientCertDateTime(const QString &pemFile, QStr
         const QString openssl = opensslProgram();
         if (openssl.isEmpty())
             throw AppError(cannotReadMessage());
-        const RunResult run = RunAndCaptureOutput(
-            openssl, {QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-dates"),
-                      QStringLiteral("-in"), pemFile});
+        const RunResult run = RunAndCaptureOutput(openssl,
+            { QStringLiteral("x509"), QStringLiteral("-noout"), QStringLiteral("-dates"),
+                QStringLiteral("-in"), pemFile });
         if (!run.started || run.exitCode != 0)
             throw AppError(cannotReadMessage());
         return parseNotAfter(run.output);
@@ -162,12 +163,11 @@ ClientCertificate::LoadResult ClientCertificate::load(const QString &p12Path, co
 
     RunOptions options;
     options.input = password.toUtf8() + '\n';
-    const RunResult run = RunAndCaptureOutput(
-        openssl,
-        {QStringLiteral("pkcs12"), QStringLiteral("-passin"), QStringLiteral("stdin"), QStringLiteral("-in"),
-         p12Path, QStringLiteral("-out"), temporary.fileName(), QStringLiteral("-nodes"),
-         QStringLiteral("-clcerts"), QStringLiteral("-legacy"), QStringLiteral("-provider-path"),
-         legacyProviderFolder()},
+    const RunResult run = RunAndCaptureOutput(openssl,
+        { QStringLiteral("pkcs12"), QStringLiteral("-passin"), QStringLiteral("stdin"), QStringLiteral("-in"),
+            p12Path, QStringLiteral("-out"), temporary.fileName(), QStringLiteral("-nodes"),
+            QStringLiteral("-clcerts"), QStringLiteral("-legacy"), QStringLiteral("-provider-path"),
+            legacyProviderFolder() },
         std::move(options));
     result.detail = run.output.trimmed();
     if (!run.started || run.timedOut || run.exitCode != 0 || !result.detail.isEmpty()
@@ -180,7 +180,8 @@ ClientCertificate::LoadResult ClientCertificate::load(const QString &p12Path, co
         result.detail = readError;
         return result;
     }
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData())
+    if (std::rename(
+            QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(target).constData())
         != 0) {
         result.outcome = Outcome::TargetInUse;
         return result;

@@ -9,11 +9,9 @@
 // The shop's client certificate: the ".p12" file the tax agency issues is converted once by the
 // openssl tool into a PEM file (certificate and unencrypted key, mode 0600) in Kestrel's data
 // folder, which the sender hands to its HTTPS client. The end of validity is kept in Japan time.
-class ClientCertificate
-{
+class ClientCertificate {
 public:
-    struct Options
-    {
+    struct Options {
         // The openssl tool; empty: the one on the system path.
         QString openssl;
         // Searched first for the legacy provider module; empty: the program's folder.
@@ -26,12 +24,11 @@ public:
 
     enum class Outcome { EmptyPassword, TargetInUse, ToolMissing, ConversionFailed, Loaded, LoadedExpired };
 
-    struct LoadResult
-    {
+    struct LoadResult {
         Outcome outcome = Outcome::ConversionFailed;
-        QString pemPath;    // the installed PEM file (Loaded, LoadedExpired)
+        QString pemPath; // the installed PEM file (Loaded, LoadedExpired)
         QDateTime deadline; // its end of validity in Japan time (Loaded, LoadedExpired)
-        QString detail;     // what the tool printed on a failed conversion (never the password)
+        QString detail; // what the tool printed on a failed conversion (never the password)
 
         bool loaded() const { return outcome == Outcome::Loaded || outcome == Outcome::LoadedExpired; }
         QString message() const;
@@ -67,7 +64,10 @@ public:
     static QString deadlineText(const QDateTime &deadline);
     // The label's text while no end of validity is known.
     static QString placeholderText() { return QStringLiteral("----/--/-- --:--:--"); }
-    static QString cannotReadMessage() { return QStringLiteral("クライアント証明書の有効期限を取得できません"); }
+    static QString cannotReadMessage()
+    {
+        return QStringLiteral("クライアント証明書の有効期限を取得できません");
+    }
 
 private:
     QDateTime now() const;

@@ -17,7 +17,6 @@ QVariant nullText()
     return QVariant(QMetaType::fromType<QString>());
 }
 
-
 // The state update; it touches the record only while it still has the status read before the post.
 bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statusBefore,
     const QString &status, const QDateTime &now, const QString &recentResult, bool resetCopy)
@@ -102,7 +101,8 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
     Transaction transaction(m_db);
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    SqlPrepare<PurchaseRecordDbError>(query, QStringLiteral("SELECT GEN_ID(gen_master_ser, 1) FROM RDB$DATABASE"));
+    SqlPrepare<PurchaseRecordDbError>(
+        query, QStringLiteral("SELECT GEN_ID(gen_master_ser, 1) FROM RDB$DATABASE"));
     SqlExec<PurchaseRecordDbError>(query);
     if (!query.next())
         throw PurchaseRecordDbError(SqlFailureText(query, QStringLiteral("gen_master_ser")));

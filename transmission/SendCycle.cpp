@@ -28,7 +28,7 @@ QStringList SendCycle::pauseLines(const QDateTime &now) const
 {
     if (SendPauseInfo_Str.isEmpty())
         return {};
-    return {SendPauseInfo_Str, timeLine(now)};
+    return { SendPauseInfo_Str, timeLine(now) };
 }
 
 void SendCycle::beginCycle()
@@ -91,8 +91,8 @@ SendAttemptDisplay SendCycle::finishAttempt(const QDateTime &now)
     if (SendCount >= kMaxReplies)
         m_cycleEnded = true;
     if (!Last_SendNo.isEmpty()) {
-        display.newLogLines = {QStringLiteral("送信番号:") + Last_SendNo,
-                               timeLine(now) + QLatin1Char(' ') + display.resultText};
+        display.newLogLines = { QStringLiteral("送信番号:") + Last_SendNo,
+            timeLine(now) + QLatin1Char(' ') + display.resultText };
         display.httpLogLine = display.resultText + QStringLiteral("send_num:") + Last_SendNo;
         Last_SendNo.clear();
     }

@@ -5,40 +5,36 @@
 #include <QStringList>
 
 // What the sender reads at the start of each cycle (on the main thread).
-struct SendCycleSettings
-{
+struct SendCycleSettings {
     bool settingsWindowShown = false;
     bool sendPauseChecked = false; // SendPauseCheckBox
-    bool thSendPause = false;      // the main window asks whether to quit
-    bool mainPc = false;           // Resist_LocalRadioButton
-    bool online = false;           // the internet test
-    bool testServer = false;       // TestServerCheckBox
-    QString senderId;              // senderIdLEdit
+    bool thSendPause = false; // the main window asks whether to quit
+    bool mainPc = false; // Resist_LocalRadioButton
+    bool online = false; // the internet test
+    bool testServer = false; // TestServerCheckBox
+    QString senderId; // senderIdLEdit
 };
 
 // The waits between cycles, in milliseconds.
-struct SendIntervals
-{
-    int normal = 15000;         // also the first wait after creation
+struct SendIntervals {
+    int normal = 15000; // also the first wait after creation
     int loadReduction = 180000; // after ten stored replies in one cycle
-    int failure = 300000;       // after a service failure or a refused request
+    int failure = 300000; // after a service failure or a refused request
 };
 
 // How the main window shows the end of one attempt.
-struct SendAttemptDisplay
-{
+struct SendAttemptDisplay {
     QString resultText;
     QString errorLabel; // ErrorLabel's text
     bool errorLabelShown = false;
-    bool warn404 = false;     // the modal warning before the label
-    QStringList newLogLines;  // to put on top of the send log, top first; empty without a record
-    QString httpLogLine;      // the result line of "http.log"; empty without a record
+    bool warn404 = false; // the modal warning before the label
+    QStringList newLogLines; // to put on top of the send log, top first; empty without a record
+    QString httpLogLine; // the result line of "http.log"; empty without a record
 };
 
 // The sender's decisions, apart from its thread, database and network: when a cycle pauses and
 // why, how many attempts it makes, and the interval and notices after each attempt.
-class SendCycle
-{
+class SendCycle {
 public:
     using Intervals = SendIntervals;
     static constexpr int kMaxAttempts = 10;

@@ -10,13 +10,13 @@
 SendLog::SendLog(const QString &path)
     : m_path(path)
 {
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(QFile::encodeName(path).toStdString(),
-                                                                        kMaxFileSize, kMaxFiles - 1);
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+        QFile::encodeName(path).toStdString(), kMaxFileSize, kMaxFiles - 1);
     sink->set_pattern("%Y/%m/%d %H:%M:%S.%e [%n] %v");
     // Not in spdlog's registry: the registry's names are process-wide, the file is ours.
     m_results = std::make_shared<spdlog::logger>("send", sink);
     m_protocol = std::make_shared<spdlog::logger>("https", sink);
-    for (const auto &logger : {m_results, m_protocol}) {
+    for (const auto &logger : { m_results, m_protocol }) {
         logger->set_level(spdlog::level::info); // everything but debug and trace
         logger->flush_on(spdlog::level::info);
     }

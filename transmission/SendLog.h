@@ -11,8 +11,7 @@ class logger;
 // "http.log": the sender's result of each attempt and the HTTPS client's protocol messages (never
 // a request or reply body), in a rotating file of at most 10 MB, 10 files kept. One per file and
 // process: every sender thread made later writes through the same one, so no line is written twice.
-class SendLog
-{
+class SendLog {
 public:
     static constexpr std::size_t kMaxFileSize = 10 * 1024 * 1024;
     static constexpr std::size_t kMaxFiles = 10; // the current file and nine older ones

@@ -89,9 +89,12 @@ void SendStatusPanel::SendCounterTimerTimer()
 {
     m_leftMs = qMax<qint64>(0, m_leftMs - m_timer->interval());
     const qint64 seconds = m_leftMs / 1000;
-    const QString left = QStringLiteral("%1:%2").arg((seconds / 60) % 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    const QString left = QStringLiteral("%1:%2")
+                             .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(seconds % 60, 2, 10, QLatin1Char('0'));
     const bool mainPc = !m_isMainPc || m_isMainPc();
-    m_timeLabel->setText((mainPc ? QStringLiteral("次の送信まで ") : QStringLiteral("次の表示更新まで ")) + left);
+    m_timeLabel->setText(
+        (mainPc ? QStringLiteral("次の送信まで ") : QStringLiteral("次の表示更新まで ")) + left);
     m_progress->setValue(int(qMax<qint64>(m_progress->minimum(), m_progress->maximum() - m_leftMs)));
 }
 

@@ -15,8 +15,7 @@ struct SendDataThHost;
 // lines), the picture `SendImage` shown while a post is under way, the status label `ErrorLabel`
 // and the countdown to the next cycle (`SendTimeLabel`, `SendCounterProgressBar`, driven by the
 // 500 ms `SendCounterTimer`). The sender thread reaches it only through the main thread.
-class SendStatusPanel : public QWidget
-{
+class SendStatusPanel : public QWidget {
     Q_OBJECT
 
 public:

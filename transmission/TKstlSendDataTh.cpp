@@ -68,7 +68,8 @@ bool TKstlSendDataTh::StopEvent::isSet() const
 bool TKstlSendDataTh::StopEvent::wait(int timeoutMs)
 {
     std::unique_lock lock(m_mutex);
-    return m_condition.wait_for(lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [this] { return m_set; });
+    return m_condition.wait_for(
+        lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [this] { return m_set; });
 }
 
 TKstlSendDataTh::TKstlSendDataTh(SendDataThHost host, SendDataThOptions options, bool start)
@@ -79,7 +80,7 @@ TKstlSendDataTh::TKstlSendDataTh(SendDataThHost host, SendDataThOptions options,
     , m_intervalShown(m_options.intervals.normal)
     , m_syncCodeShown(SendResult::InProgress)
 {
-    static std::atomic<int> serial{0};
+    static std::atomic<int> serial { 0 };
     m_connectionName = QStringLiteral("KestrelSendData%1").arg(++serial);
     setObjectName(QStringLiteral("Kestrel_SendData"));
     if (start)

@@ -19,27 +19,26 @@ class PurchaseRecordPoster;
 class SendLog;
 
 // What the sender reads on the main thread at the start of each cycle and before each post.
-struct SendDataSettings
-{
-    SendCycleSettings cycle;        // pause reasons, endpoint choice, sender id (online filled in later)
-    QString localDatabaseName;      // the main window's local connection
-    QString parentUser;             // ParentDB_User_LEdit
-    QString parentPassword;         // ParentDB_Pass_LEdit
-    QString productionUrl;          // [Endpoint] Production
-    QString testUrl;                // [Endpoint] Test
-    QString caFile;                 // [Endpoint] CAFile
+struct SendDataSettings {
+    SendCycleSettings cycle; // pause reasons, endpoint choice, sender id (online filled in later)
+    QString localDatabaseName; // the main window's local connection
+    QString parentUser; // ParentDB_User_LEdit
+    QString parentPassword; // ParentDB_Pass_LEdit
+    QString productionUrl; // [Endpoint] Production
+    QString testUrl; // [Endpoint] Test
+    QString caFile; // [Endpoint] CAFile
 
-    static SendDataSettings from(const SenderSettings &settings, bool settingsWindowShown, QString localDatabaseName);
+    static SendDataSettings from(
+        const SenderSettings &settings, bool settingsWindowShown, QString localDatabaseName);
 };
 
 // The main window's side of the sender. Every entry runs on the thread that made the sender (the
 // main thread) while the worker waits; an entry not set does nothing.
-struct SendDataThHost
-{
+struct SendDataThHost {
     std::function<SendDataSettings()> readSettings;
-    std::function<bool()> checkInternet;                // TkstlMainForm::CheckInternetConnect
-    std::function<void(bool offline)> showOffline;      // OfflinePanel, then UpdatePanelSetSize
-    std::function<QString()> certFileName;              // ClientCertLEdit
+    std::function<bool()> checkInternet; // TkstlMainForm::CheckInternetConnect
+    std::function<void(bool offline)> showOffline; // OfflinePanel, then UpdatePanelSetSize
+    std::function<QString()> certFileName; // ClientCertLEdit
     // The send log and countdown (SendStatusPanel).
     std::function<void(int intervalMs)> startCountdown;
     std::function<void(const QStringList &topFirst)> addLogLines;
@@ -48,17 +47,16 @@ struct SendDataThHost
     // A warning the user has to read (certificate or address problems).
     std::function<void(const QString &text)> warn;
     std::function<void(int index)> setTrayIconIndex;
-    std::function<void()> refreshResultList;            // RefreshBitBtnClick
+    std::function<void()> refreshResultList; // RefreshBitBtnClick
 };
 
-struct SendDataThOptions
-{
+struct SendDataThOptions {
     SendCycle::Intervals intervals;
     int attemptPauseMs = 200;
     // A record is not selected again this long after an attempt (answered or failed).
     int retryAfterMs = 30000;
     std::function<QDateTime()> now; // empty: the system clock
-    QString logFolder;              // "http.log" goes here; empty: KestrelDataFolder()
+    QString logFolder; // "http.log" goes here; empty: KestrelDataFolder()
     long connectTimeoutSeconds = 30;
     long timeoutSeconds = 120;
 };
@@ -67,8 +65,7 @@ struct SendDataThOptions
 // and on the main PC, online and unpaused, posts up to ten waiting records one by one, stores
 // each answer and shows every attempt in the main window. It owns its database connection, its
 // HTTPS client and its log, all made and used on its own thread. It starts when it is made.
-class TKstlSendDataTh : public WorkerThread
-{
+class TKstlSendDataTh : public WorkerThread {
     Q_OBJECT
 
 public:
@@ -88,8 +85,7 @@ protected:
 
 private:
     // A manual-reset event: set once, every wait ends at once.
-    class StopEvent
-    {
+    class StopEvent {
     public:
         void set();
         bool isSet() const;
@@ -120,8 +116,7 @@ private:
     // One attempt; false when the thread is to end.
     bool attempt(int &attemptsMade);
     // Posts the request; nothing when the end was requested before the post.
-    struct PostOutcome
-    {
+    struct PostOutcome {
         bool ok = false;
         bool certificateProblem = false;
         int status = 0;
@@ -135,7 +130,7 @@ private:
     SendDataThOptions m_options;
     QString m_connectionName;
 
-    StopEvent FTickEvent;  // ends the wait between cycles
+    StopEvent FTickEvent; // ends the wait between cycles
     StopEvent FTickEvent2; // ends the pause before each attempt
 
     SendCycle m_cycle;

@@ -21,7 +21,8 @@ TPasswordDlg::TPasswordDlg(QWidget *owner)
     m_password->setMaxLength(21);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(QStringLiteral("123456789012345678901"));
-    auto *label2 = new QLabel(QStringLiteral("「パスワード」＝所轄税務署長から通知を受けた識別符号(21 桁)"), this);
+    auto *label2
+        = new QLabel(QStringLiteral("「パスワード」＝所轄税務署長から通知を受けた識別符号(21 桁)"), this);
     label2->setObjectName(QStringLiteral("Label2"));
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);

@@ -8,8 +8,7 @@ class QPushButton;
 
 // The prompt for the client certificate's password (the shop's 21-digit identification code).
 // Closing it with the title-bar button is neither OK nor Cancel: Password_txt stays empty.
-class TPasswordDlg : public QDialog
-{
+class TPasswordDlg : public QDialog {
     Q_OBJECT
 
 public:

@@ -40,8 +40,7 @@ bool addAlias(TestFirebirdServer &server, const QString &alias, const QString &f
 
 } // namespace
 
-class TestKestrelDatabase : public QObject
-{
+class TestKestrelDatabase : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,20 +57,25 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("send");
         QTest::addColumn<bool>("sendLog");
-        QTest::newRow("main PC") << int(DbMode::MainPc) << QStringLiteral("/srv/shopdata/") << QStringLiteral("/srv/shopdata/kstl.gdb")
-                                 << QStringLiteral("/srv/shopdata/qn_goods.gdb") << QStringLiteral("PARENT") << QStringLiteral("mainpc:/x")
+        QTest::newRow("main PC") << int(DbMode::MainPc) << QStringLiteral("/srv/shopdata/")
+                                 << QStringLiteral("/srv/shopdata/kstl.gdb")
+                                 << QStringLiteral("/srv/shopdata/qn_goods.gdb") << QStringLiteral("PARENT")
+                                 << QStringLiteral("mainpc:/x")
                                  << QStringLiteral("Kestrel  build:2.0.1.7 [登録モード]") << true << true;
         QTest::newRow("main PC folder without separator")
-            << int(DbMode::MainPc) << QStringLiteral("/srv/shopdata") << QStringLiteral("/srv/shopdata/kstl.gdb")
-            << QStringLiteral("/srv/shopdata/qn_goods.gdb") << QStringLiteral("PARENT") << QStringLiteral("mainpc:/x")
+            << int(DbMode::MainPc) << QStringLiteral("/srv/shopdata")
+            << QStringLiteral("/srv/shopdata/kstl.gdb") << QStringLiteral("/srv/shopdata/qn_goods.gdb")
+            << QStringLiteral("PARENT") << QStringLiteral("mainpc:/x")
             << QStringLiteral("Kestrel  build:2.0.1.7 [登録モード]") << true << true;
         QTest::newRow("other PC adds the separator")
             << int(DbMode::OtherPc) << QString() << QStringLiteral("mainpc:/srv/shopdata/kstl.gdb")
-            << QStringLiteral("mainpc:/srv/shopdata/qn_goods.gdb") << QStringLiteral("PARENT") << QStringLiteral("mainpc:/srv/shopdata/")
+            << QStringLiteral("mainpc:/srv/shopdata/qn_goods.gdb") << QStringLiteral("PARENT")
+            << QStringLiteral("mainpc:/srv/shopdata/")
             << QStringLiteral("Kestrel  build:2.0.1.7 [登録モード　子]") << true << false;
-        QTest::newRow("headquarters") << int(DbMode::HqBrowse) << QString() << QStringLiteral("hqserver/3050:KSTL_123") << QString()
-                                      << QStringLiteral("HQUSER") << QStringLiteral("mainpc:/x")
-                                      << QStringLiteral("Kestrel  build:2.0.1.7 [本部閲覧モード]") << false << false;
+        QTest::newRow("headquarters")
+            << int(DbMode::HqBrowse) << QString() << QStringLiteral("hqserver/3050:KSTL_123") << QString()
+            << QStringLiteral("HQUSER") << QStringLiteral("mainpc:/x")
+            << QStringLiteral("Kestrel  build:2.0.1.7 [本部閲覧モード]") << false << false;
     }
     void plan()
     {
@@ -87,7 +91,8 @@ private slots:
         DatabaseConnectionSettings settings;
         settings.mode = DbMode(mode);
         settings.localFolder = folder;
-        settings.serverFolder = mode == int(DbMode::OtherPc) ? QStringLiteral("mainpc:/srv/shopdata") : QStringLiteral("mainpc:/x");
+        settings.serverFolder = mode == int(DbMode::OtherPc) ? QStringLiteral("mainpc:/srv/shopdata")
+                                                             : QStringLiteral("mainpc:/x");
         settings.browseServer = QStringLiteral("hqserver/3050");
         settings.dataDbId = QStringLiteral("123");
         settings.parentUser = QStringLiteral("PARENT");
@@ -98,7 +103,8 @@ private slots:
         QCOMPARE(plan.local.databaseName, local);
         QCOMPARE(plan.goods.databaseName, goods);
         QCOMPARE(plan.local.user, user);
-        QCOMPARE(plan.local.password, user == QLatin1String("PARENT") ? QStringLiteral("pp") : QStringLiteral("hp"));
+        QCOMPARE(plan.local.password,
+            user == QLatin1String("PARENT") ? QStringLiteral("pp") : QStringLiteral("hp"));
         QCOMPARE(plan.serverFolder, shownServerFolder);
         QCOMPARE(plan.caption(QStringLiteral("2.0.1.7")), caption);
         QCOMPARE(plan.sendEnabled, send);
@@ -138,7 +144,8 @@ private slots:
         settings.browseServer = QStringLiteral("127.0.0.1/1");
         settings.dataDbId = id;
         if (accepted) {
-            QCOMPARE(KestrelDatabase::planFor(settings).local.databaseName, QStringLiteral("127.0.0.1/1:KSTL_") + id);
+            QCOMPARE(KestrelDatabase::planFor(settings).local.databaseName,
+                QStringLiteral("127.0.0.1/1:KSTL_") + id);
             return;
         }
         QVERIFY_THROWS_EXCEPTION(AppError, KestrelDatabase::planFor(settings));
@@ -165,7 +172,10 @@ private slots:
         QFile::remove(folder + QStringLiteral("qn_goods.gdb"));
         QDir(folder).removeRecursively();
         int prepared = 0;
-        KestrelDatabase database([&prepared] { ++prepared; PrepareEmbeddedFirebirdEnv(); });
+        KestrelDatabase database([&prepared] {
+            ++prepared;
+            PrepareEmbeddedFirebirdEnv();
+        });
         const ConnectOutcome outcome = database.connectAll(mainPc(folder), announce);
         QVERIFY2(outcome.connected, qPrintable(outcome.message));
         QCOMPARE(outcome.message, message);
@@ -174,7 +184,8 @@ private slots:
         QCOMPARE(prepared, 1);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("kstl.gdb")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("qn_goods.gdb")));
-        for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Local2, KestrelDatabase::Connection::Goods })
+        for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Local2,
+                 KestrelDatabase::Connection::Goods })
             QVERIFY(database.database(which).isOpen());
         {
             QSqlQuery query(database.database(KestrelDatabase::Connection::Goods));
@@ -239,7 +250,8 @@ private slots:
         ConnectOutcome outcome = database.connectAll(mainPc(kstl.folder()), false);
         QVERIFY2(outcome.connected, qPrintable(outcome.message));
         QVERIFY(!outcome.noteListEnabled);
-        QVERIFY(kstl.exec(QStringLiteral("CREATE TABLE note_table (note_name varchar(80) not null primary key);")));
+        QVERIFY(kstl.exec(
+            QStringLiteral("CREATE TABLE note_table (note_name varchar(80) not null primary key);")));
         outcome = database.connectAll(mainPc(kstl.folder()), false);
         QVERIFY(outcome.noteListEnabled);
     }
@@ -261,7 +273,8 @@ private slots:
             database.checkConnect(KestrelDatabase::Connection::Goods);
             QFAIL("no error");
         } catch (const AppError &error) {
-            QCOMPARE(error.message(), QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+            QCOMPARE(error.message(),
+                QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
         }
     }
 
@@ -276,7 +289,8 @@ private slots:
 
         DatabaseConnectionSettings settings;
         settings.mode = DbMode::OtherPc;
-        settings.serverFolder = QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(server.dataFolder());
+        settings.serverFolder
+            = QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(server.dataFolder());
         settings.parentUser = server.user();
         settings.parentPassword = server.password();
         KestrelDatabase database;
@@ -296,7 +310,8 @@ private slots:
         outcome = database.connectAll(settings, true);
         QVERIFY(!outcome.connected);
         QVERIFY(outcome.message.startsWith(QStringLiteral("データベースに接続できませんでした。\r\n")));
-        QVERIFY(outcome.message.size() > int(QStringLiteral("データベースに接続できませんでした。\r\n").size()));
+        QVERIFY(
+            outcome.message.size() > int(QStringLiteral("データベースに接続できませんでした。\r\n").size()));
     }
 
     void probeAfterServerStopped()
@@ -308,7 +323,8 @@ private slots:
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         DatabaseConnectionSettings settings;
         settings.mode = DbMode::OtherPc;
-        settings.serverFolder = QStringLiteral("%1/%2:%3/").arg(server.host()).arg(server.port()).arg(server.dataFolder());
+        settings.serverFolder
+            = QStringLiteral("%1/%2:%3/").arg(server.host()).arg(server.port()).arg(server.dataFolder());
         settings.parentUser = server.user();
         settings.parentPassword = server.password();
         KestrelDatabase database;
@@ -321,7 +337,8 @@ private slots:
             database.checkConnect(KestrelDatabase::Connection::Local1);
             QFAIL("no error after the server stopped");
         } catch (const AppError &error) {
-            QCOMPARE(error.message(), QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+            QCOMPARE(error.message(),
+                QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
         }
         QVERIFY(!database.database(KestrelDatabase::Connection::Local1).isOpen());
     }
@@ -332,7 +349,7 @@ private slots:
         QVERIFY(addAlias(server, QStringLiteral("KSTL_123"), QStringLiteral("hq_kstl_123.gdb")));
         QVERIFY2(server.start(), qPrintable(server.error()));
         TestDatabase hq(QStringLiteral("hq_kstl_123.gdb"),
-                        TestDatabase::Options { {}, {}, TestDatabase::scriptText(QStringLiteral("kstl.sql")), &server });
+            TestDatabase::Options { {}, {}, TestDatabase::scriptText(QStringLiteral("kstl.sql")), &server });
         QVERIFY2(hq.isValid(), qPrintable(hq.error()));
 
         // First a main-PC connection, so that the goods connection has a local file to forget.
@@ -354,7 +371,7 @@ private slots:
         QVERIFY(!outcome.plan.sendEnabled);
         QVERIFY(outcome.noteListEnabled);
         QCOMPARE(database.database(KestrelDatabase::Connection::Local1).databaseName(),
-                 QStringLiteral("%1/%2:KSTL_123").arg(server.host()).arg(server.port()));
+            QStringLiteral("%1/%2:KSTL_123").arg(server.host()).arg(server.port()));
         QVERIFY(database.database(KestrelDatabase::Connection::Local2).isOpen());
         QVERIFY(!database.database(KestrelDatabase::Connection::Goods).isOpen());
         QVERIFY(database.database(KestrelDatabase::Connection::Goods).databaseName().isEmpty());

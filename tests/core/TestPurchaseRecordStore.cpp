@@ -43,9 +43,10 @@ PurchaseRecord sampleRecord(int lines = 2)
         { QStringLiteral("LQEXEMPTORNOT"), QStringLiteral("1") },
         { QStringLiteral("LQTOTAL"), 6000 },
         { QStringLiteral("LQTOTALNUM"), 2 },
-        { QStringLiteral("NOTE"), QStringLiteral("米軍関係者　在外公館の確認書あり、旅券番号の確認済み。長い備考の試験です。") },
+        { QStringLiteral("NOTE"),
+            QStringLiteral("米軍関係者　在外公館の確認書あり、旅券番号の確認済み。長い備考の試験です。") },
     };
-    for (int i = lines; i >= 1; --i) {   // given out of order: read back by SERIAL
+    for (int i = lines; i >= 1; --i) { // given out of order: read back by SERIAL
         record.details << QVariantMap {
             { QStringLiteral("SERIAL"), i },
             { QStringLiteral("GOODSTYPE"), i == 1 ? QStringLiteral("1") : QStringLiteral("2") },
@@ -74,8 +75,7 @@ QDateTime at(const QString &text)
 
 } // namespace
 
-class TestPurchaseRecordStore : public QObject
-{
+class TestPurchaseRecordStore : public QObject {
     Q_OBJECT
 
     QDateTime m_now = at(QStringLiteral("2024-01-01 09:05:03.000"));
@@ -97,7 +97,8 @@ private slots:
         QTest::addColumn<qint64>("generator");
         QTest::addColumn<qint64>("key");
         QTest::newRow("example") << qint64(45292) << qint64(12345) << qint64(452920012345);
-        QTest::newRow("only the low seven digits") << qint64(45292) << qint64(12345678) << qint64(452922345678);
+        QTest::newRow("only the low seven digits")
+            << qint64(45292) << qint64(12345678) << qint64(452922345678);
         QTest::newRow("generator at 10^7") << qint64(45292) << qint64(10000000) << qint64(452920000000);
         QTest::newRow("day above 10^6") << qint64(1045292) << qint64(1) << qint64(452920000001);
     }
@@ -137,9 +138,12 @@ private slots:
         QTest::addColumn<qint64>("key");
         QTest::addColumn<QString>("sendNo");
         QTest::newRow("example") << 12344 << 6 << qint64(452920012345) << QStringLiteral("20240101090503007");
-        QTest::newRow("send number at 999") << 0 << 998 << qint64(452920000001) << QStringLiteral("20240101090503999");
-        QTest::newRow("send number wraps") << 0 << 999 << qint64(452920000001) << QStringLiteral("20240101090503000");
-        QTest::newRow("low seven digits") << 12345677 << 0 << qint64(452922345678) << QStringLiteral("20240101090503001");
+        QTest::newRow("send number at 999")
+            << 0 << 998 << qint64(452920000001) << QStringLiteral("20240101090503999");
+        QTest::newRow("send number wraps")
+            << 0 << 999 << qint64(452920000001) << QStringLiteral("20240101090503000");
+        QTest::newRow("low seven digits")
+            << 12345677 << 0 << qint64(452922345678) << QStringLiteral("20240101090503001");
     }
     void keysFromGenerators()
     {
@@ -147,8 +151,10 @@ private slots:
         QFETCH(int, sendGenerator);
         QFETCH(qint64, key);
         QFETCH(QString, sendNo);
-        TestDatabase db(QStringLiteral("kstl.gdb"), QStringLiteral("SET GENERATOR gen_master_ser TO %1;SET GENERATOR gen_sendNo TO %2;")
-                                                        .arg(masterGenerator).arg(sendGenerator));
+        TestDatabase db(QStringLiteral("kstl.gdb"),
+            QStringLiteral("SET GENERATOR gen_master_ser TO %1;SET GENERATOR gen_sendNo TO %2;")
+                .arg(masterGenerator)
+                .arg(sendGenerator));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
         PurchaseRecord record = sampleRecord();
@@ -174,12 +180,14 @@ private slots:
         QFETCH(bool, altered);
         QString script = TestDatabase::scriptText(QStringLiteral("kstl.sql"));
         QVERIFY(script.contains(QStringLiteral("NOTE             VARCHAR(80)")));
-        script.replace(QStringLiteral("NOTE             VARCHAR(80)"), QStringLiteral("NOTE VARCHAR(%1)").arg(width));
+        script.replace(
+            QStringLiteral("NOTE             VARCHAR(80)"), QStringLiteral("NOTE VARCHAR(%1)").arg(width));
         TestDatabase db(QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, script, nullptr });
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        const QString widthQuery = QStringLiteral(
-            "SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-            "WHERE RF.RDB$RELATION_NAME = 'HEADER_TABLE' AND RF.RDB$FIELD_NAME = 'NOTE'");
+        const QString widthQuery
+            = QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
+                             "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                             "WHERE RF.RDB$RELATION_NAME = 'HEADER_TABLE' AND RF.RDB$FIELD_NAME = 'NOTE'");
         PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
         QCOMPARE(store.widenNote(), altered);
         QCOMPARE(db.value(widthQuery).toInt(), altered ? 80 : width);
@@ -189,7 +197,11 @@ private slots:
             PurchaseRecord record = sampleRecord(1);
             record.header[QStringLiteral("NOTE")] = QString(80, QChar(0x5099));
             store.storeNew(record);
-            QCOMPARE(store.read(record.header.value(QStringLiteral("MASTER_SER")).toLongLong())->header.value(QStringLiteral("NOTE")).toString().size(), 80);
+            QCOMPARE(store.read(record.header.value(QStringLiteral("MASTER_SER")).toLongLong())
+                         ->header.value(QStringLiteral("NOTE"))
+                         .toString()
+                         .size(),
+                80);
         }
     }
 
@@ -230,9 +242,11 @@ private slots:
             const QVariantMap &line = stored->details.at(i);
             QCOMPARE(line.value(QStringLiteral("SERIAL")).toInt(), i + 1);
             QCOMPARE(line.value(QStringLiteral("MASTER_SER")).toLongLong(), key);
-            QCOMPARE(line.value(QStringLiteral("SENDNO")).toString(), record.header.value(QStringLiteral("SENDNO")).toString());
+            QCOMPARE(line.value(QStringLiteral("SENDNO")).toString(),
+                record.header.value(QStringLiteral("SENDNO")).toString());
             QVERIFY(line.value(QStringLiteral("DETAILS_SER")).toLongLong() > 0);
-            QCOMPARE(line.value(QStringLiteral("GOODS_NAME")).toString(), QStringLiteral("日本酒 %1").arg(i + 1));
+            QCOMPARE(
+                line.value(QStringLiteral("GOODS_NAME")).toString(), QStringLiteral("日本酒 %1").arg(i + 1));
             QCOMPARE(line.value(QStringLiteral("PRICE")).toInt(), 3000 * (i + 1));
             QCOMPARE(line.value(QStringLiteral("LQCODE")).toString(), QStringLiteral("A1 "));
             QCOMPARE(line.value(QStringLiteral("JANCODE")).isNull(), i != 0);
@@ -246,7 +260,8 @@ private slots:
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
         QList<PurchaseRecord> records { sampleRecord(), sampleRecord() };
-        records[1].header[QStringLiteral("NAME")] = QString(40, QLatin1Char('X'));   // too long: the second insert fails
+        records[1].header[QStringLiteral("NAME")]
+            = QString(40, QLatin1Char('X')); // too long: the second insert fails
         QVERIFY_THROWS_EXCEPTION(AppError, store.storeNew(records));
         QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")).toInt(), 0);
         QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM DETAILS_TABLE")).toInt(), 0);
@@ -276,15 +291,23 @@ private slots:
     {
         TestDatabase db(QStringLiteral("kstl.gdb"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
-        QList<QDateTime> times { at(QStringLiteral("2024-01-01 23:59:59.900")), at(QStringLiteral("2024-01-01 23:59:59.950")),
-                                 at(QStringLiteral("2024-01-02 00:00:00.100")), at(QStringLiteral("2024-01-02 00:00:00.150")) };
-        PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, [&times] { return times.takeFirst(); });
+        QList<QDateTime> times { at(QStringLiteral("2024-01-01 23:59:59.900")),
+            at(QStringLiteral("2024-01-01 23:59:59.950")), at(QStringLiteral("2024-01-02 00:00:00.100")),
+            at(QStringLiteral("2024-01-02 00:00:00.150")) };
+        PurchaseRecordStore store(
+            db.connection().connectionName(), DbMode::MainPc, [&times] { return times.takeFirst(); });
         QList<PurchaseRecord> parts { sampleRecord(), sampleRecord() };
         store.storeNew(parts);
         QCOMPARE(parts[0].header.value(QStringLiteral("MASTER_SER")).toLongLong() / 10000000, 45292);
         QCOMPARE(parts[1].header.value(QStringLiteral("MASTER_SER")).toLongLong() / 10000000, 45293);
-        QVERIFY(parts[0].header.value(QStringLiteral("SENDNO")).toString().startsWith(QStringLiteral("20240101235959")));
-        QVERIFY(parts[1].header.value(QStringLiteral("SENDNO")).toString().startsWith(QStringLiteral("20240102000000")));
+        QVERIFY(parts[0]
+                    .header.value(QStringLiteral("SENDNO"))
+                    .toString()
+                    .startsWith(QStringLiteral("20240101235959")));
+        QVERIFY(parts[1]
+                    .header.value(QStringLiteral("SENDNO"))
+                    .toString()
+                    .startsWith(QStringLiteral("20240102000000")));
     }
 
     void modification_data()
@@ -307,8 +330,10 @@ private slots:
         PurchaseRecord record = sampleRecord(3);
         store.storeNew(record);
         const qint64 key = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
-        QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1', COPY = '1', RECENT_RESULT = 'NG', "
-                                       "HTTP_TIMESTAMP = '2024-01-01 10:00:00'").arg(status)));
+        QVERIFY(db.exec(
+            QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1', COPY = '1', RECENT_RESULT = 'NG', "
+                           "HTTP_TIMESTAMP = '2024-01-01 10:00:00'")
+                .arg(status)));
 
         PurchaseRecord changed = sampleRecord(1);
         changed.header[QStringLiteral("MASTER_SER")] = key;
@@ -319,7 +344,8 @@ private slots:
                 store.storeModified(changed);
                 QFAIL("an accepted record was rewritten");
             } catch (const AppError &error) {
-                QVERIFY(error.message().startsWith(QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
+                QVERIFY(error.message().startsWith(
+                    QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
             }
             const auto kept = store.read(key);
             QCOMPARE(kept->header.value(QStringLiteral("NAME")).toString(), QStringLiteral("JOHN SMITH"));
@@ -331,8 +357,10 @@ private slots:
         QCOMPARE(stored->header.value(QStringLiteral("NAME")).toString(), QStringLiteral("JANE SMITH"));
         QCOMPARE(stored->header.value(QStringLiteral("HTTP_STATUS")).toString(), QStringLiteral("R--"));
         QCOMPARE(stored->header.value(QStringLiteral("COPY")).toString(), QStringLiteral("0"));
-        QCOMPARE(stored->header.value(QStringLiteral("RECENT_RESULT")).toString().trimmed(), QStringLiteral("NG"));
-        QCOMPARE(stored->header.value(QStringLiteral("HTTP_TIMESTAMP")).toDateTime(), at(QStringLiteral("2024-01-01 10:00:00.000")));
+        QCOMPARE(
+            stored->header.value(QStringLiteral("RECENT_RESULT")).toString().trimmed(), QStringLiteral("NG"));
+        QCOMPARE(stored->header.value(QStringLiteral("HTTP_TIMESTAMP")).toDateTime(),
+            at(QStringLiteral("2024-01-01 10:00:00.000")));
         QCOMPARE(stored->details.size(), 1);
         QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM DETAILS_TABLE")).toInt(), 1);
     }
@@ -372,18 +400,30 @@ private slots:
         record.header[QStringLiteral("NAME")] = QStringLiteral("CHANGED");
         try {
             switch (operation) {
-            case 0: store.storeNew(record); break;
-            case 1: store.storeModified(record); break;
-            case 2: store.drawMasterSer(); break;
-            case 3: store.NextSendNo(); break;
-            default: store.widenNote(); break;
+            case 0:
+                store.storeNew(record);
+                break;
+            case 1:
+                store.storeModified(record);
+                break;
+            case 2:
+                store.drawMasterSer();
+                break;
+            case 3:
+                store.NextSendNo();
+                break;
+            default:
+                store.widenNote();
+                break;
             }
             QFAIL("a write went through in the headquarters-browse mode");
         } catch (const AppError &error) {
-            QCOMPARE(error.message(), QStringLiteral("本部閲覧モードのため、データの登録・修正は行えません。"));
+            QCOMPARE(
+                error.message(), QStringLiteral("本部閲覧モードのため、データの登録・修正は行えません。"));
         }
         QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")).toInt(), 1);
-        QCOMPARE(db.value(QStringLiteral("SELECT TRIM(NAME) FROM HEADER_TABLE")).toString(), QStringLiteral("JOHN SMITH"));
+        QCOMPARE(db.value(QStringLiteral("SELECT TRIM(NAME) FROM HEADER_TABLE")).toString(),
+            QStringLiteral("JOHN SMITH"));
         QCOMPARE(db.value(QStringLiteral("SELECT GEN_ID(gen_master_ser, 0) FROM RDB$DATABASE")).toInt(), 1);
         QCOMPARE(db.value(QStringLiteral("SELECT GEN_ID(gen_sendNo, 0) FROM RDB$DATABASE")).toInt(), 1);
         // Reading still works.
@@ -395,9 +435,9 @@ private slots:
         TestDatabase db(QStringLiteral("kstl.gdb"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
-        const QStringList statuses { QStringLiteral("---"), QStringLiteral("R--"), QStringLiteral("201"), QStringLiteral("470"),
-                                     QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"), QStringLiteral("469"),
-                                     QStringLiteral("471"), QStringLiteral("503") };
+        const QStringList statuses { QStringLiteral("---"), QStringLiteral("R--"), QStringLiteral("201"),
+            QStringLiteral("470"), QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"),
+            QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503") };
         for (const QString &status : statuses) {
             PurchaseRecord record = sampleRecord(1);
             store.storeNew(record);
@@ -409,13 +449,15 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = NULL WHERE MASTER_SER = %1")
                             .arg(unanswered.header.value(QStringLiteral("MASTER_SER")).toString())));
         QSqlQuery query(db.connection());
-        QVERIFY(query.exec(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE ") + PurchaseRecordStore::pendingCondition()
-                           + QStringLiteral(" ORDER BY HTTP_STATUS")));
+        QVERIFY(query.exec(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE ")
+            + PurchaseRecordStore::pendingCondition() + QStringLiteral(" ORDER BY HTTP_STATUS")));
         QStringList selected;
         while (query.next())
             selected << query.value(0).toString().trimmed();
-        QCOMPARE(selected, (QStringList { QString(), QStringLiteral("---"), QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"),
-                                          QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503"), QStringLiteral("R--") }));
+        QCOMPARE(selected,
+            (QStringList { QString(), QStringLiteral("---"), QStringLiteral("200"), QStringLiteral("202"),
+                QStringLiteral("403"), QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503"),
+                QStringLiteral("R--") }));
     }
 };
 

@@ -2,9 +2,9 @@
 #include "testsupport/TestFirebirdServer.h"
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/CodeTableWiring.h"
 #include "core/KestrelDatabase.h"
 #include "core/KestrelSettings.h"
+#include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"

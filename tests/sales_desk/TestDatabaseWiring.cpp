@@ -1,10 +1,10 @@
 #include "testsupport/FreshHome.h"
 #include "testsupport/TestRegistry.h"
 
-#include "sales_desk/DatabaseWiring.h"
 #include "core/KestrelDatabase.h"
-#include "sales_desk/KestrelForms.h"
 #include "core/KestrelSettings.h"
+#include "sales_desk/DatabaseWiring.h"
+#include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"

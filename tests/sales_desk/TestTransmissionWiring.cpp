@@ -3,11 +3,11 @@
 
 #include "core/KestrelSettings.h"
 #include "sales_desk/TkstlProForm.h"
+#include "sales_desk/TransmissionWiring.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "transmission/ClientCertificate.h"
 #include "transmission/TKstlSendDataTh.h"
-#include "sales_desk/TransmissionWiring.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +19,7 @@
 
 // The certificate page of the real settings window and the main window's sender, as the program
 // connects them.
-class TestTransmissionWiring : public QObject
-{
+class TestTransmissionWiring : public QObject {
     Q_OBJECT
 
 private:
@@ -55,7 +54,8 @@ private slots:
         form.findChild<QPushButton *>(QStringLiteral("ClientCertDateUpdateButton"))->click();
         QCOMPARE(label->text(), QStringLiteral("----/--/-- --:--:--"));
         QCOMPARE(form.ClientCertDeadLineDate, expected);
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("クライアント証明書の有効期限を取得できません")});
+        QCOMPARE(
+            answers.texts(), QStringList { QStringLiteral("クライアント証明書の有効期限を取得できません") });
         form.hide();
     }
 

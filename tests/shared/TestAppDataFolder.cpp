@@ -9,8 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestAppDataFolder : public QObject
-{
+class TestAppDataFolder : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,7 +61,8 @@ private slots:
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
         QVERIFY_THROWS_EXCEPTION(AppError, KestrelDataFolder());
         qputenv("XDG_DATA_HOME", saved);
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void deleteFilesByMask()
@@ -77,7 +77,9 @@ private slots:
         QVERIFY(inner.open(QIODevice::WriteOnly));
         inner.close();
 
-        QCOMPARE(DeleteFilesByMask(dir.path(), QStringLiteral("fb*"), [](const QString &path) { return !path.endsWith(QStringLiteral("fbc")); }), 2);
+        QCOMPARE(DeleteFilesByMask(dir.path(), QStringLiteral("fb*"),
+                     [](const QString &path) { return !path.endsWith(QStringLiteral("fbc")); }),
+            2);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("fb_a"))));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("FB_b"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("fbc"))));

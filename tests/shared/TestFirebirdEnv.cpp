@@ -28,13 +28,13 @@ RunResult isql(const QString &script, const QStringList &extra = {})
     RunOptions options;
     options.input = script.toUtf8();
     options.timeoutMs = 60000;
-    return RunAndCaptureOutput(QStringLiteral("isql-fb"), QStringList { QStringLiteral("-q"), QStringLiteral("-bail") } + extra, options);
+    return RunAndCaptureOutput(QStringLiteral("isql-fb"),
+        QStringList { QStringLiteral("-q"), QStringLiteral("-bail") } + extra, options);
 }
 
 } // namespace
 
-class TestFirebirdEnv : public QObject
-{
+class TestFirebirdEnv : public QObject {
     Q_OBJECT
 
 private slots:
@@ -109,8 +109,10 @@ private slots:
         QTemporaryDir data;
         PrepareFirebirdEnvironment(data.path());
         const QString file = data.filePath(QStringLiteral("shared.gdb"));
-        RunResult created = isql(QStringLiteral("create database '%1' user 'SYSDBA' default character set UTF8;\n"
-                                                "create table T (ID integer, WHO varchar(20));\ncommit;\n").arg(file));
+        RunResult created
+            = isql(QStringLiteral("create database '%1' user 'SYSDBA' default character set UTF8;\n"
+                                  "create table T (ID integer, WHO varchar(20));\ncommit;\n")
+                       .arg(file));
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
 
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("twoProcesses"));
@@ -125,7 +127,7 @@ private slots:
 
             // While this process holds its attachment, another one writes the same file.
             RunResult other = isql(QStringLiteral("insert into T values (2, 'other process');\ncommit;\n"),
-                                   { QStringLiteral("-user"), QStringLiteral("SYSDBA"), file });
+                { QStringLiteral("-user"), QStringLiteral("SYSDBA"), file });
             QVERIFY2(other.exitCode == 0, qPrintable(other.output));
 
             QSqlQuery count(db);

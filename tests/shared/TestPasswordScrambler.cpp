@@ -5,8 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-class TestPasswordScrambler : public QObject
-{
+class TestPasswordScrambler : public QObject {
     Q_OBJECT
 
 private slots:

@@ -6,8 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-class TestRunAndCaptureOutput : public QObject
-{
+class TestRunAndCaptureOutput : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,11 +17,12 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("exitCode");
         QTest::newRow("silent tool") << QStringLiteral("true") << QByteArray() << QString() << 0;
-        QTest::newRow("stdout and stderr") << QStringLiteral("echo out; echo err >&2") << QByteArray()
-                                           << QStringLiteral("out\nerr\n") << 0;
-        QTest::newRow("input echoed") << QStringLiteral("cat") << QByteArray("pass phrase\n")
-                                      << QStringLiteral("pass phrase\n") << 0;
-        QTest::newRow("japanese") << QStringLiteral("printf '証明書'") << QByteArray() << QStringLiteral("証明書") << 0;
+        QTest::newRow("stdout and stderr")
+            << QStringLiteral("echo out; echo err >&2") << QByteArray() << QStringLiteral("out\nerr\n") << 0;
+        QTest::newRow("input echoed")
+            << QStringLiteral("cat") << QByteArray("pass phrase\n") << QStringLiteral("pass phrase\n") << 0;
+        QTest::newRow("japanese") << QStringLiteral("printf '証明書'") << QByteArray()
+                                  << QStringLiteral("証明書") << 0;
         QTest::newRow("exit code") << QStringLiteral("echo failed; exit 3") << QByteArray()
                                    << QStringLiteral("failed\n") << 3;
     }
@@ -35,7 +35,8 @@ private slots:
         RunOptions options;
         if (!input.isEmpty())
             options.input = input;
-        const RunResult result = RunAndCaptureOutput(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script }, options);
+        const RunResult result
+            = RunAndCaptureOutput(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script }, options);
         QVERIFY(result.started);
         QVERIFY(!result.timedOut);
         QCOMPARE(result.output, expected);
@@ -53,14 +54,15 @@ private slots:
     {
         QFETCH(int, bytes);
         const RunResult result = RunAndCaptureOutput(QStringLiteral("head"),
-                                                     { QStringLiteral("-c"), QString::number(bytes), QStringLiteral("/dev/zero") });
+            { QStringLiteral("-c"), QString::number(bytes), QStringLiteral("/dev/zero") });
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.output.size(), bytes);
     }
 
     void argumentsAreNotAShell()
     {
-        const RunResult result = RunAndCaptureOutput(QStringLiteral("echo"), { QStringLiteral("a; touch /tmp/kestrel-pwned $(id)") });
+        const RunResult result = RunAndCaptureOutput(
+            QStringLiteral("echo"), { QStringLiteral("a; touch /tmp/kestrel-pwned $(id)") });
         QCOMPARE(result.output, QStringLiteral("a; touch /tmp/kestrel-pwned $(id)\n"));
     }
 
@@ -70,7 +72,8 @@ private slots:
         timer.start();
         RunOptions options;
         options.timeoutMs = 300;
-        const RunResult result = RunAndCaptureOutput(QStringLiteral("/bin/sh"), { QStringLiteral("-c"), QStringLiteral("echo begun; sleep 30") }, options);
+        const RunResult result = RunAndCaptureOutput(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("echo begun; sleep 30") }, options);
         QVERIFY(result.timedOut);
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(result.output, QStringLiteral("begun\n"));

@@ -25,18 +25,42 @@ void typeScript(QWidget *w, const QString &script)
 {
     for (QChar c : script) {
         switch (c.unicode()) {
-        case u'⌫': QTest::keyClick(w, Qt::Key_Backspace); break;
-        case u'⌦': QTest::keyClick(w, Qt::Key_Delete); break;
-        case u'←': QTest::keyClick(w, Qt::Key_Left); break;
-        case u'→': QTest::keyClick(w, Qt::Key_Right); break;
-        case u'⇤': QTest::keyClick(w, Qt::Key_Home); break;
-        case u'⇥': QTest::keyClick(w, Qt::Key_End); break;
-        case u'↑': QTest::keyClick(w, Qt::Key_Up); break;
-        case u'↓': QTest::keyClick(w, Qt::Key_Down); break;
-        case u'⇠': QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier); break;
-        case u'⇢': QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier); break;
-        case u'⊡': QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); break;
-        default: QTest::keyClicks(w, QString(c)); break;
+        case u'⌫':
+            QTest::keyClick(w, Qt::Key_Backspace);
+            break;
+        case u'⌦':
+            QTest::keyClick(w, Qt::Key_Delete);
+            break;
+        case u'←':
+            QTest::keyClick(w, Qt::Key_Left);
+            break;
+        case u'→':
+            QTest::keyClick(w, Qt::Key_Right);
+            break;
+        case u'⇤':
+            QTest::keyClick(w, Qt::Key_Home);
+            break;
+        case u'⇥':
+            QTest::keyClick(w, Qt::Key_End);
+            break;
+        case u'↑':
+            QTest::keyClick(w, Qt::Key_Up);
+            break;
+        case u'↓':
+            QTest::keyClick(w, Qt::Key_Down);
+            break;
+        case u'⇠':
+            QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+            break;
+        case u'⇢':
+            QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+            break;
+        case u'⊡':
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            break;
+        default:
+            QTest::keyClicks(w, QString(c));
+            break;
         }
     }
 }
@@ -46,8 +70,7 @@ void typeScript(QWidget *w, const QString &script)
 Q_DECLARE_METATYPE(TNumberEdit::TRoundMode)
 Q_DECLARE_METATYPE(TNumberEdit::TNumberType)
 
-class TestTNumberEdit : public QObject
-{
+class TestTNumberEdit : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QWidget> m_window;
@@ -130,38 +153,51 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
         QTest::addColumn<double>("value");
-        QTest::newRow("1234") << true << "1234" << "1,234" << 5 << 1234.0;
-        QTest::newRow("12345") << true << "12345" << "12,345" << 6 << 12345.0;
-        QTest::newRow("1234567") << true << "1234567" << "1,234,567" << 9 << 1234567.0;
-        QTest::newRow("decimals kept as typed")
-            << true << "1234.5678" << "1,234.5678" << 10 << 1234.5678;
-        QTest::newRow("digit typed at the start") << true << "1234⇤5" << "51,234" << 1 << 51234.0;
-        QTest::newRow("digit typed after a separator")
-            << true << "12345←←←6" << "126,345" << 4 << 126345.0;
-        QTest::newRow("backspace inside") << true << "1234←⌫" << "124" << 2 << 124.0;
-        QTest::newRow("backspace after a separator takes the digit")
-            << true << "1234⇤→→⌫" << "234" << 0 << 234.0;
-        QTest::newRow("delete before a separator steps over it")
-            << true << "1234⇤→⌦" << "1,234" << 2 << 1234.0;
-        QTest::newRow("second delete takes the digit")
-            << true << "1234⇤→⌦⌦" << "134" << 1 << 134.0;
-        QTest::newRow("leading zero dropped") << true << "05" << "5" << 1 << 5.0;
-        QTest::newRow("negative") << true << "-1234567" << "-1,234,567" << 10 << -1234567.0;
-        QTest::newRow("lone separator reads as zero") << true << "." << "0." << 2 << 0.0;
-        QTest::newRow("minus and separator") << true << "-." << "-0." << 3 << 0.0;
-        QTest::newRow("minus separator digit") << true << "-.5" << "-0.5" << 4 << -0.5;
-        QTest::newRow("letters, comma and space refused")
-            << true << "12a,3 4" << "1,234" << 5 << 1234.0;
-        QTest::newRow("second separator swallowed") << true << "1.2.3" << "1.23" << 4 << 1.23;
-        QTest::newRow("no grouping without Comma") << false << "1234567" << "1234567" << 7
-                                                   << 1234567.0;
-        QTest::newRow("lone separator without Comma") << false << "." << "." << 1 << 0.0;
-        QTest::newRow("16th digit refused")
-            << false << "1234567890123456" << "123456789012345" << 15 << 123456789012345.0;
-        QTest::newRow("16th significant decimal refused")
-            << false << "0.1234567890123456" << "0.123456789012345" << 17 << 0.123456789012345;
+        QTest::newRow("1234") << true << "1234"
+                              << "1,234" << 5 << 1234.0;
+        QTest::newRow("12345") << true << "12345"
+                               << "12,345" << 6 << 12345.0;
+        QTest::newRow("1234567") << true << "1234567"
+                                 << "1,234,567" << 9 << 1234567.0;
+        QTest::newRow("decimals kept as typed") << true << "1234.5678"
+                                                << "1,234.5678" << 10 << 1234.5678;
+        QTest::newRow("digit typed at the start") << true << "1234⇤5"
+                                                  << "51,234" << 1 << 51234.0;
+        QTest::newRow("digit typed after a separator") << true << "12345←←←6"
+                                                       << "126,345" << 4 << 126345.0;
+        QTest::newRow("backspace inside") << true << "1234←⌫"
+                                          << "124" << 2 << 124.0;
+        QTest::newRow("backspace after a separator takes the digit") << true << "1234⇤→→⌫"
+                                                                     << "234" << 0 << 234.0;
+        QTest::newRow("delete before a separator steps over it") << true << "1234⇤→⌦"
+                                                                 << "1,234" << 2 << 1234.0;
+        QTest::newRow("second delete takes the digit") << true << "1234⇤→⌦⌦"
+                                                       << "134" << 1 << 134.0;
+        QTest::newRow("leading zero dropped") << true << "05"
+                                              << "5" << 1 << 5.0;
+        QTest::newRow("negative") << true << "-1234567"
+                                  << "-1,234,567" << 10 << -1234567.0;
+        QTest::newRow("lone separator reads as zero") << true << "."
+                                                      << "0." << 2 << 0.0;
+        QTest::newRow("minus and separator") << true << "-."
+                                             << "-0." << 3 << 0.0;
+        QTest::newRow("minus separator digit") << true << "-.5"
+                                               << "-0.5" << 4 << -0.5;
+        QTest::newRow("letters, comma and space refused") << true << "12a,3 4"
+                                                          << "1,234" << 5 << 1234.0;
+        QTest::newRow("second separator swallowed") << true << "1.2.3"
+                                                    << "1.23" << 4 << 1.23;
+        QTest::newRow("no grouping without Comma") << false << "1234567"
+                                                   << "1234567" << 7 << 1234567.0;
+        QTest::newRow("lone separator without Comma") << false << "."
+                                                      << "." << 1 << 0.0;
+        QTest::newRow("16th digit refused") << false << "1234567890123456"
+                                            << "123456789012345" << 15 << 123456789012345.0;
+        QTest::newRow("16th significant decimal refused") << false << "0.1234567890123456"
+                                                          << "0.123456789012345" << 17 << 0.123456789012345;
         QTest::newRow("16th digit refused after the separator too")
-            << false << "1234567890123.456" << "1234567890123.45" << 16 << 1234567890123.45;
+            << false << "1234567890123.456"
+            << "1234567890123.45" << 16 << 1234567890123.45;
     }
     void groupingWhileTyping()
     {
@@ -186,27 +222,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
         QTest::addColumn<double>("value");
-        QTest::newRow("minus at the end") << true << NE::ntDecimal << "1234-" << "-1,234" << 6
-                                          << -1234.0;
-        QTest::newRow("minus at the start") << true << NE::ntDecimal << "1234⇤-" << "-1,234" << 1
-                                            << -1234.0;
-        QTest::newRow("minus in the middle") << true << NE::ntDecimal << "1234←←-" << "-1,234"
-                                             << 4 << -1234.0;
-        QTest::newRow("minus twice") << true << NE::ntDecimal << "1234--" << "1,234" << 5
-                                     << 1234.0;
-        QTest::newRow("plus over minus") << false << NE::ntDecimal << "5-+" << "+5" << 2 << 5.0;
-        QTest::newRow("plus over minus, grouped")
-            << true << NE::ntDecimal << "5-+" << "5" << 1 << 5.0;
-        QTest::newRow("plus then plus") << false << NE::ntDecimal << "5++" << "5" << 1 << 5.0;
-        QTest::newRow("minus over plus") << false << NE::ntDecimal << "5+-" << "-5" << 2 << -5.0;
-        QTest::newRow("selection from the start goes")
-            << true << NE::ntDecimal << "1234⊡-" << "-" << 1 << 0.0;
-        QTest::newRow("sign first, then digits") << true << NE::ntDecimal << "-5" << "-5" << 2
-                                                 << -5.0;
-        QTest::newRow("hex plus without a minus is refused")
-            << false << NE::ntHex << "ff+" << "ff" << 2 << 255.0;
-        QTest::newRow("hex minus refused without ValidMinus")
-            << false << NE::ntHex << "ff-" << "ff" << 2 << 255.0;
+        QTest::newRow("minus at the end") << true << NE::ntDecimal << "1234-"
+                                          << "-1,234" << 6 << -1234.0;
+        QTest::newRow("minus at the start") << true << NE::ntDecimal << "1234⇤-"
+                                            << "-1,234" << 1 << -1234.0;
+        QTest::newRow("minus in the middle") << true << NE::ntDecimal << "1234←←-"
+                                             << "-1,234" << 4 << -1234.0;
+        QTest::newRow("minus twice") << true << NE::ntDecimal << "1234--"
+                                     << "1,234" << 5 << 1234.0;
+        QTest::newRow("plus over minus") << false << NE::ntDecimal << "5-+"
+                                         << "+5" << 2 << 5.0;
+        QTest::newRow("plus over minus, grouped") << true << NE::ntDecimal << "5-+"
+                                                  << "5" << 1 << 5.0;
+        QTest::newRow("plus then plus") << false << NE::ntDecimal << "5++"
+                                        << "5" << 1 << 5.0;
+        QTest::newRow("minus over plus") << false << NE::ntDecimal << "5+-"
+                                         << "-5" << 2 << -5.0;
+        QTest::newRow("selection from the start goes") << true << NE::ntDecimal << "1234⊡-"
+                                                       << "-" << 1 << 0.0;
+        QTest::newRow("sign first, then digits") << true << NE::ntDecimal << "-5"
+                                                 << "-5" << 2 << -5.0;
+        QTest::newRow("hex plus without a minus is refused") << false << NE::ntHex << "ff+"
+                                                             << "ff" << 2 << 255.0;
+        QTest::newRow("hex minus refused without ValidMinus") << false << NE::ntHex << "ff-"
+                                                              << "ff" << 2 << 255.0;
     }
     void signKeys()
     {
@@ -252,8 +291,8 @@ private slots:
         QTest::newRow("up 1.2341") << "1.2341" << 3 << NE::rmUp << 1.235 << "1.235" << 2;
         QTest::newRow("up -1.2341") << "-1.2341" << 3 << NE::rmUp << -1.235 << "-1.235" << -2;
         QTest::newRow("down 1.2349") << "1.2349" << 3 << NE::rmDown << 1.234 << "1.234" << 1;
-        QTest::newRow("15 significant digits") << "1234567890123.45" << 1 << NE::rmDown
-                                               << 1234567890123.4 << "1234567890123.4" << INT_MAX;
+        QTest::newRow("15 significant digits")
+            << "1234567890123.45" << 1 << NE::rmDown << 1234567890123.4 << "1234567890123.4" << INT_MAX;
     }
     void roundingWhileTyping()
     {
@@ -309,18 +348,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("stored");
         QTest::newRow("5 as 5.00") << false << 2 << true << NE::rmDown << 5.0 << "5.00" << 5.0;
-        QTest::newRow("1.999 rounds to 2.00")
-            << false << 2 << true << NE::rmRound << 1.999 << "2.00" << 2.0;
-        QTest::newRow("1.999 down to 1.99")
-            << false << 2 << true << NE::rmDown << 1.999 << "1.99" << 1.99;
-        QTest::newRow("1.001 up to 1.01") << false << 2 << true << NE::rmUp << 1.001 << "1.01"
-                                          << 1.01;
-        QTest::newRow("not fixed adds no places")
-            << false << 2 << false << NE::rmRound << 5.0 << "5" << 5.0;
-        QTest::newRow("fixed with no places") << false << 0 << true << NE::rmDown << 12.5 << "12"
-                                              << 12.0;
-        QTest::newRow("negative padded") << false << 3 << true << NE::rmDown << -0.5 << "-0.500"
-                                         << -0.5;
+        QTest::newRow("1.999 rounds to 2.00") << false << 2 << true << NE::rmRound << 1.999 << "2.00" << 2.0;
+        QTest::newRow("1.999 down to 1.99") << false << 2 << true << NE::rmDown << 1.999 << "1.99" << 1.99;
+        QTest::newRow("1.001 up to 1.01") << false << 2 << true << NE::rmUp << 1.001 << "1.01" << 1.01;
+        QTest::newRow("not fixed adds no places") << false << 2 << false << NE::rmRound << 5.0 << "5" << 5.0;
+        QTest::newRow("fixed with no places") << false << 0 << true << NE::rmDown << 12.5 << "12" << 12.0;
+        QTest::newRow("negative padded") << false << 3 << true << NE::rmDown << -0.5 << "-0.500" << -0.5;
         QTest::newRow("grouped and fixed")
             << true << 2 << true << NE::rmDown << 1234567.891 << "1,234,567.89" << 1234567.89;
         QTest::newRow("grouped keeps minus before zero")
@@ -366,26 +399,28 @@ private slots:
         QTest::addColumn<qint64>("asInt64");
         QTest::addColumn<QString>("asText");
         QTest::addColumn<QString>("formatted");
-        QTest::newRow("3,000,000,000") << qint64(3000000000) << INT_MAX << qint64(3000000000)
-                                       << "3000000000" << "3,000,000,000";
-        QTest::newRow("-3,000,000,000") << qint64(-3000000000) << INT_MIN << qint64(-3000000000)
-                                        << "-3000000000" << "-3,000,000,000";
+        QTest::newRow("3,000,000,000") << qint64(3000000000) << INT_MAX << qint64(3000000000) << "3000000000"
+                                       << "3,000,000,000";
+        QTest::newRow("-3,000,000,000")
+            << qint64(-3000000000) << INT_MIN << qint64(-3000000000) << "-3000000000"
+            << "-3,000,000,000";
         QTest::newRow("int max") << qint64(INT_MAX) << INT_MAX << qint64(INT_MAX) << "2147483647"
                                  << "2,147,483,647";
-        QTest::newRow("int max + 1") << qint64(INT_MAX) + 1 << INT_MAX << qint64(INT_MAX) + 1
-                                     << "2147483648" << "2,147,483,648";
+        QTest::newRow("int max + 1") << qint64(INT_MAX) + 1 << INT_MAX << qint64(INT_MAX) + 1 << "2147483648"
+                                     << "2,147,483,648";
         QTest::newRow("int min") << qint64(INT_MIN) << INT_MIN << qint64(INT_MIN) << "-2147483648"
                                  << "-2,147,483,648";
-        QTest::newRow("int min - 1") << qint64(INT_MIN) - 1 << INT_MIN << qint64(INT_MIN) - 1
-                                     << "-2147483649" << "-2,147,483,649";
-        QTest::newRow("15 digits exact") << qint64(999999999999999) << INT_MAX
-                                         << qint64(999999999999999) << "999999999999999"
-                                         << "999,999,999,999,999";
+        QTest::newRow("int min - 1") << qint64(INT_MIN) - 1 << INT_MIN << qint64(INT_MIN) - 1 << "-2147483649"
+                                     << "-2,147,483,649";
+        QTest::newRow("15 digits exact")
+            << qint64(999999999999999) << INT_MAX << qint64(999999999999999) << "999999999999999"
+            << "999,999,999,999,999";
         QTest::newRow("int64 max saturates")
             << qint64(LLONG_MAX) << INT_MAX << qint64(LLONG_MAX) << "9.22337203685478E18"
             << "9,223,372,036,854,780,000";
         QTest::newRow("int64 min") << qint64(LLONG_MIN) << INT_MIN << qint64(LLONG_MIN)
-                                   << "-9.22337203685478E18" << "-9,223,372,036,854,780,000";
+                                   << "-9.22337203685478E18"
+                                   << "-9,223,372,036,854,780,000";
     }
     void readersAtBounds()
     {
@@ -440,8 +475,8 @@ private slots:
         QTest::newRow("no places, no integer digits") << "-.7" << 0 << NE::rmUp << "-1.";
         QTest::newRow("carry through nines") << "999.996" << 2 << NE::rmRound << "1000.00";
         QTest::newRow("dropped zeros only") << "2.500" << 1 << NE::rmUp << "2.5";
-        QTest::newRow("beyond 64 bits") << "99999999999999999999.9" << 0 << NE::rmUp
-                                        << "100000000000000000000.";
+        QTest::newRow("beyond 64 bits")
+            << "99999999999999999999.9" << 0 << NE::rmUp << "100000000000000000000.";
         QTest::newRow("trailing separator") << "12." << 0 << NE::rmUp << "12.";
         QTest::newRow("exponent form") << "1.23456E-3" << 4 << NE::rmRound << "0.0012";
     }
@@ -465,10 +500,8 @@ private slots:
         QTest::newRow("above max") << true << int(NE::loMin | NE::loMax) << 150.0 << 99.0 << "99";
         QTest::newRow("below min") << true << int(NE::loMin | NE::loMax) << -5.0 << 1.0 << "1";
         QTest::newRow("inside") << true << int(NE::loMin | NE::loMax) << 50.0 << 50.0 << "50";
-        QTest::newRow("zero not allowed") << false << int(NE::loMin | NE::loMax) << 0.0 << 1.0
-                                          << "1";
-        QTest::newRow("max only lets low values through")
-            << true << int(NE::loMax) << -5.0 << -5.0 << "-5";
+        QTest::newRow("zero not allowed") << false << int(NE::loMin | NE::loMax) << 0.0 << 1.0 << "1";
+        QTest::newRow("max only lets low values through") << true << int(NE::loMax) << -5.0 << -5.0 << "-5";
         QTest::newRow("min only lets high values through")
             << true << int(NE::loMin) << 150.0 << 150.0 << "150";
     }
@@ -592,11 +625,11 @@ private slots:
     {
         QList<NE::TArrowKeyDirection> seen;
         connect(m_field, &TNumberEdit::OnArrowKeyChange, this,
-                [&seen](TNumberEdit *, NE::TArrowKeyDirection direction, long double &newValue) {
-                    seen << direction;
-                    if (direction == NE::adDown)
-                        newValue = 42;
-                });
+            [&seen](TNumberEdit *, NE::TArrowKeyDirection direction, long double &newValue) {
+                seen << direction;
+                if (direction == NE::adDown)
+                    newValue = 42;
+            });
         m_field->setAllowKeys(true);
         m_field->setIncrement(0.1L);
         typeScript(m_field, QStringLiteral("↑↑↑"));
@@ -604,7 +637,7 @@ private slots:
         QCOMPARE(double(m_field->Value()), 0.3);
         typeScript(m_field, QStringLiteral("↓"));
         QCOMPARE(m_field->text(), QStringLiteral("42"));
-        QCOMPARE(seen, (QList<NE::TArrowKeyDirection>{NE::adUp, NE::adUp, NE::adUp, NE::adDown}));
+        QCOMPARE(seen, (QList<NE::TArrowKeyDirection> { NE::adUp, NE::adUp, NE::adUp, NE::adDown }));
 
         m_field->setAllowKeys(false);
         typeScript(m_field, QStringLiteral("↑"));
@@ -619,17 +652,22 @@ private slots:
         QTest::addColumn<bool>("comma");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fourth digit refused") << 3 << false << "1234" << "123";
-        QTest::newRow("typing over a selected digit") << 3 << false << "123⇠4" << "124";
-        QTest::newRow("decimals accepted") << 3 << false << "123.45" << "123.45";
-        QTest::newRow("digit in the integer part of 123.4 refused")
-            << 3 << false << "123.4⇤5" << "123.4";
-        QTest::newRow("sign still accepted") << 3 << false << "123-" << "-123";
-        QTest::newRow("selected separator is no replacement")
-            << 4 << true << "1234⇤→⇢5" << "1,234";
-        QTest::newRow("selected sign is no replacement") << 3 << false << "-123⇤⇢5" << "-123";
-        QTest::newRow("selected digits with separator") << 4 << true << "1234⇤⇢⇢5" << "5,234"
-                                                        ;
+        QTest::newRow("fourth digit refused") << 3 << false << "1234"
+                                              << "123";
+        QTest::newRow("typing over a selected digit") << 3 << false << "123⇠4"
+                                                      << "124";
+        QTest::newRow("decimals accepted") << 3 << false << "123.45"
+                                           << "123.45";
+        QTest::newRow("digit in the integer part of 123.4 refused") << 3 << false << "123.4⇤5"
+                                                                    << "123.4";
+        QTest::newRow("sign still accepted") << 3 << false << "123-"
+                                             << "-123";
+        QTest::newRow("selected separator is no replacement") << 4 << true << "1234⇤→⇢5"
+                                                              << "1,234";
+        QTest::newRow("selected sign is no replacement") << 3 << false << "-123⇤⇢5"
+                                                         << "-123";
+        QTest::newRow("selected digits with separator") << 4 << true << "1234⇤⇢⇢5"
+                                                        << "5,234";
     }
     void maxIntLength()
     {
@@ -653,34 +691,48 @@ private slots:
         QTest::addColumn<QString>("clip");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("caret");
-        QTest::newRow("filtered into empty") << NE::ntDecimal << false << 0 << "⌫" << "1,234.5x"
+        QTest::newRow("filtered into empty") << NE::ntDecimal << false << 0 << "⌫"
+                                             << "1,234.5x"
                                              << "1234.5" << 6;
-        QTest::newRow("filtered and grouped") << NE::ntDecimal << true << 0 << "⌫" << "1,234.5x"
+        QTest::newRow("filtered and grouped") << NE::ntDecimal << true << 0 << "⌫"
+                                              << "1,234.5x"
                                               << "1,234.5" << 7;
-        QTest::newRow("caret before a minus") << NE::ntDecimal << false << 0 << "-5⇤" << "12"
+        QTest::newRow("caret before a minus") << NE::ntDecimal << false << 0 << "-5⇤"
+                                              << "12"
                                               << "-5" << 0;
-        QTest::newRow("sign only at the start") << NE::ntDecimal << false << 0 << "5" << "-3"
+        QTest::newRow("sign only at the start") << NE::ntDecimal << false << 0 << "5"
+                                                << "-3"
                                                 << "53" << 2;
-        QTest::newRow("sign into empty") << NE::ntDecimal << false << 0 << "⌫" << "-3" << "-3"
-                                         << 2;
-        QTest::newRow("sign at the start of a number")
-            << NE::ntDecimal << false << 0 << "5⇤" << "-3" << "-35" << 2;
-        QTest::newRow("second separator skipped")
-            << NE::ntDecimal << false << 0 << "1.5" << "2.7" << "1.527" << 5;
-        QTest::newRow("selection replaced") << NE::ntDecimal << false << 0 << "999⊡" << "12"
+        QTest::newRow("sign into empty") << NE::ntDecimal << false << 0 << "⌫"
+                                         << "-3"
+                                         << "-3" << 2;
+        QTest::newRow("sign at the start of a number") << NE::ntDecimal << false << 0 << "5⇤"
+                                                       << "-3"
+                                                       << "-35" << 2;
+        QTest::newRow("second separator skipped") << NE::ntDecimal << false << 0 << "1.5"
+                                                  << "2.7"
+                                                  << "1.527" << 5;
+        QTest::newRow("selection replaced") << NE::ntDecimal << false << 0 << "999⊡"
+                                            << "12"
                                             << "12" << 2;
-        QTest::newRow("inside grouped number keeps the caret")
-            << NE::ntDecimal << true << 0 << "1234⇤→→" << "99" << "199,234" << 3;
-        QTest::newRow("more than 15 digits refused whole")
-            << NE::ntDecimal << false << 0 << "⌫" << "1234567890123456" << "" << 0;
-        QTest::newRow("beyond the integer length refused")
-            << NE::ntDecimal << false << 3 << "⌫" << "12345" << "" << 0;
-        QTest::newRow("within the integer length")
-            << NE::ntDecimal << false << 3 << "⌫" << "123.45" << "123.45" << 6;
-        QTest::newRow("hex digits only") << NE::ntHex << false << 0 << "⌫" << "0x1fG-" << "01f"
-                                         << 3;
-        QTest::newRow("hex beyond 32 bits refused")
-            << NE::ntHex << false << 0 << "⌫" << "1FFFFFFFF" << "" << 0;
+        QTest::newRow("inside grouped number keeps the caret") << NE::ntDecimal << true << 0 << "1234⇤→→"
+                                                               << "99"
+                                                               << "199,234" << 3;
+        QTest::newRow("more than 15 digits refused whole") << NE::ntDecimal << false << 0 << "⌫"
+                                                           << "1234567890123456"
+                                                           << "" << 0;
+        QTest::newRow("beyond the integer length refused") << NE::ntDecimal << false << 3 << "⌫"
+                                                           << "12345"
+                                                           << "" << 0;
+        QTest::newRow("within the integer length") << NE::ntDecimal << false << 3 << "⌫"
+                                                   << "123.45"
+                                                   << "123.45" << 6;
+        QTest::newRow("hex digits only") << NE::ntHex << false << 0 << "⌫"
+                                         << "0x1fG-"
+                                         << "01f" << 3;
+        QTest::newRow("hex beyond 32 bits refused") << NE::ntHex << false << 0 << "⌫"
+                                                    << "1FFFFFFFF"
+                                                    << "" << 0;
     }
     void paste()
     {
@@ -722,8 +774,8 @@ private slots:
             QTest::keyClick(m_field, Qt::Key_Insert, Qt::ShiftModifier);
         } else if (route == QLatin1String("context menu")) {
             QApplication::clipboard()->setText(clip);
-            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                    m_field->mapToGlobal(QPoint(5, 5)));
+            QContextMenuEvent event(
+                QContextMenuEvent::Mouse, QPoint(5, 5), m_field->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(m_field, &event);
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
@@ -740,8 +792,7 @@ private slots:
             QMimeData data;
             data.setText(clip);
             const QPointF at(m_field->width() / 2.0, m_field->height() / 2.0);
-            QDragEnterEvent enterEvent(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton,
-                                       Qt::NoModifier);
+            QDragEnterEvent enterEvent(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(m_field, &enterEvent);
             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(m_field, &drop);
@@ -771,31 +822,42 @@ private slots:
         QTest::addColumn<QString>("exitText");
         QTest::addColumn<QString>("asText");
         const double none = std::nan("");
-        QTest::newRow("typed lower case") << false << -1 << none << "⊡ff" << "ff" << 255.0 << "FF"
+        QTest::newRow("typed lower case") << false << -1 << none << "⊡ff"
+                                          << "ff" << 255.0 << "FF"
                                           << "FF";
-        QTest::newRow("letters beyond F refused")
-            << false << -1 << none << "⊡1g2" << "12" << 18.0 << "12" << "12";
-        QTest::newRow("FFFFFFFF is -1") << false << -1 << none << "⊡FFFFFFFF" << "FFFFFFFF" << -1.0
-                                        << "FFFFFFFF" << "FFFFFFFF";
-        QTest::newRow("ninth digit refused") << false << -1 << none << "⊡FFFFFFFF1" << "FFFFFFFF"
-                                             << -1.0 << "FFFFFFFF" << "FFFFFFFF";
-        QTest::newRow("negative as two's complement")
-            << false << -1 << -1.0 << "" << "FFFFFFFF" << -1.0 << "FFFFFFFF" << "FFFFFFFF";
-        QTest::newRow("saturated to 32 bits") << false << -1 << 1e10 << "" << "7FFFFFFF"
-                                              << 2147483647.0 << "7FFFFFFF" << "7FFFFFFF";
-        QTest::newRow("minimum digits") << false << 4 << 10.0 << "" << "000A" << 10.0 << "000A"
+        QTest::newRow("letters beyond F refused") << false << -1 << none << "⊡1g2"
+                                                  << "12" << 18.0 << "12"
+                                                  << "12";
+        QTest::newRow("FFFFFFFF is -1") << false << -1 << none << "⊡FFFFFFFF"
+                                        << "FFFFFFFF" << -1.0 << "FFFFFFFF"
+                                        << "FFFFFFFF";
+        QTest::newRow("ninth digit refused") << false << -1 << none << "⊡FFFFFFFF1"
+                                             << "FFFFFFFF" << -1.0 << "FFFFFFFF"
+                                             << "FFFFFFFF";
+        QTest::newRow("negative as two's complement") << false << -1 << -1.0 << ""
+                                                      << "FFFFFFFF" << -1.0 << "FFFFFFFF"
+                                                      << "FFFFFFFF";
+        QTest::newRow("saturated to 32 bits") << false << -1 << 1e10 << ""
+                                              << "7FFFFFFF" << 2147483647.0 << "7FFFFFFF"
+                                              << "7FFFFFFF";
+        QTest::newRow("minimum digits") << false << 4 << 10.0 << ""
+                                        << "000A" << 10.0 << "000A"
                                         << "A";
-        QTest::newRow("-255 shows -FF") << true << -1 << -255.0 << "" << "-FF" << -255.0 << "-FF"
+        QTest::newRow("-255 shows -FF") << true << -1 << -255.0 << ""
+                                        << "-FF" << -255.0 << "-FF"
                                         << "-FF";
-        QTest::newRow("plus drops the minus") << true << -1 << -255.0 << "+" << "FF" << 255.0
-                                              << "FF" << "FF";
-        QTest::newRow("minus typed") << true << -1 << none << "⊡ff-" << "-ff" << -255.0 << "-FF"
+        QTest::newRow("plus drops the minus") << true << -1 << -255.0 << "+"
+                                              << "FF" << 255.0 << "FF"
+                                              << "FF";
+        QTest::newRow("minus typed") << true << -1 << none << "⊡ff-"
+                                     << "-ff" << -255.0 << "-FF"
                                      << "-FF";
-        QTest::newRow("minus twice") << true << -1 << none << "⊡ff--" << "ff" << 255.0 << "FF"
+        QTest::newRow("minus twice") << true << -1 << none << "⊡ff--"
+                                     << "ff" << 255.0 << "FF"
                                      << "FF";
-        QTest::newRow("magnitude of 10^15 refused")
-            << true << -1 << none << "⊡38D7EA4C68000" << "38D7EA4C6800" << 62500000000000.0
-            << "38D7EA4C6800" << "38D7EA4C6800";
+        QTest::newRow("magnitude of 10^15 refused") << true << -1 << none << "⊡38D7EA4C68000"
+                                                    << "38D7EA4C6800" << 62500000000000.0 << "38D7EA4C6800"
+                                                    << "38D7EA4C6800";
     }
     void hex()
     {

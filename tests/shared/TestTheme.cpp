@@ -7,8 +7,7 @@
 #include <QStyle>
 #include <QTest>
 
-class TestTheme : public QObject
-{
+class TestTheme : public QObject {
     Q_OBJECT
 
 private slots:
@@ -26,7 +25,8 @@ private slots:
     {
         QFETCH(int, scheme);
         QFETCH(bool, dark);
-        const std::optional<unsigned> value = scheme < 0 ? std::nullopt : std::optional<unsigned>(unsigned(scheme));
+        const std::optional<unsigned> value
+            = scheme < 0 ? std::nullopt : std::optional<unsigned>(unsigned(scheme));
         QCOMPARE(IsDarkColorScheme(value), dark);
     }
 

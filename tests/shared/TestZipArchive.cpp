@@ -40,25 +40,24 @@ QByteArray readFile(const QString &path)
 // Builds an archive with entries of any name through python's zipfile, which writes what it is told.
 void writeHostileArchive(const QString &archive, const QString &entryName, bool asLink)
 {
-    const QString script = QStringLiteral(
-        "import sys, zipfile, stat\n"
-        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-        "i = zipfile.ZipInfo(sys.argv[2])\n"
-        "if sys.argv[3] == '1':\n"
-        "    i.create_system = 3\n"
-        "    i.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
-        "z.writestr(i, '/etc/passwd' if sys.argv[3] == '1' else 'payload')\n"
-        "z.close()\n");
+    const QString script
+        = QStringLiteral("import sys, zipfile, stat\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "i = zipfile.ZipInfo(sys.argv[2])\n"
+                         "if sys.argv[3] == '1':\n"
+                         "    i.create_system = 3\n"
+                         "    i.external_attr = (stat.S_IFLNK | 0o777) << 16\n"
+                         "z.writestr(i, '/etc/passwd' if sys.argv[3] == '1' else 'payload')\n"
+                         "z.close()\n");
     const RunResult run = RunAndCaptureOutput(QStringLiteral("python3"),
-                                              { QStringLiteral("-c"), script, archive, entryName,
-                                                asLink ? QStringLiteral("1") : QStringLiteral("0") });
+        { QStringLiteral("-c"), script, archive, entryName,
+            asLink ? QStringLiteral("1") : QStringLiteral("0") });
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
 }
 
 } // namespace
 
-class TestZipArchive : public QObject
-{
+class TestZipArchive : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,7 +75,8 @@ private slots:
         const QString source = dir.filePath(QStringLiteral("db/Kestrel_202612161030"));
         writeFile(source, sampleData());
         const QString archive = dir.filePath(QStringLiteral("Kestrel_202612161030.zip"));
-        const QString zipPassword = typedPassword.isEmpty() ? QString() : ScramblePassword(typedPassword, kBackupPasswordKey);
+        const QString zipPassword
+            = typedPassword.isEmpty() ? QString() : ScramblePassword(typedPassword, kBackupPasswordKey);
 
         ZipWithPassword(source, archive, dir.filePath(QStringLiteral("db")), zipPassword);
         QVERIFY(QFileInfo(archive).size() < sampleData().size() / 2); // deflated
@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(readFile(out + QStringLiteral("/Kestrel_202612161030")), sampleData());
 
         if (!zipPassword.isEmpty()) {
-            const RunResult list = RunAndCaptureOutput(QStringLiteral("unzip"), { QStringLiteral("-Z"), QStringLiteral("-v"), archive });
+            const RunResult list = RunAndCaptureOutput(
+                QStringLiteral("unzip"), { QStringLiteral("-Z"), QStringLiteral("-v"), archive });
             QVERIFY2(list.output.contains(QStringLiteral("encrypted")), qPrintable(list.output));
         }
 
@@ -109,7 +110,8 @@ private slots:
         writeFile(source, "x");
         const QString archive = dir.filePath(QStringLiteral("t.zip"));
         ZipWithPassword(source, archive, dir.filePath(QStringLiteral("elsewhere")), QString());
-        const RunResult list = RunAndCaptureOutput(QStringLiteral("unzip"), { QStringLiteral("-Z1"), archive });
+        const RunResult list
+            = RunAndCaptureOutput(QStringLiteral("unzip"), { QStringLiteral("-Z1"), archive });
         QCOMPARE(list.output.trimmed(), QStringLiteral("data.fbk"));
     }
 
@@ -130,8 +132,11 @@ private slots:
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("t.zip"));
         writeFile(archive, "PK\x03\x04 this is not really a zip");
-        QVERIFY_THROWS_EXCEPTION(AppError, UnzipWithPassword(archive, dir.filePath(QStringLiteral("out")), QString()));
-        QVERIFY_THROWS_EXCEPTION(AppError, UnzipWithPassword(dir.filePath(QStringLiteral("missing.zip")), dir.filePath(QStringLiteral("out")), QString()));
+        QVERIFY_THROWS_EXCEPTION(
+            AppError, UnzipWithPassword(archive, dir.filePath(QStringLiteral("out")), QString()));
+        QVERIFY_THROWS_EXCEPTION(AppError,
+            UnzipWithPassword(
+                dir.filePath(QStringLiteral("missing.zip")), dir.filePath(QStringLiteral("out")), QString()));
     }
 
     void hostileEntriesRefused_data()

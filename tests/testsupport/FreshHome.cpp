@@ -6,7 +6,7 @@
 
 namespace {
 const char *const kVariables[] = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                   "XDG_RUNTIME_DIR", "FIREBIRD", "FIREBIRD_TMP", "FIREBIRD_LOCK" };
+    "XDG_RUNTIME_DIR", "FIREBIRD", "FIREBIRD_TMP", "FIREBIRD_LOCK" };
 }
 
 FreshHome::FreshHome()

@@ -7,8 +7,7 @@
 
 // Points HOME and the XDG folders at a new empty folder for as long as it lives, so a test never
 // reads or writes the real user's files; the old values come back when it ends.
-class FreshHome
-{
+class FreshHome {
 public:
     FreshHome();
     ~FreshHome();

@@ -13,7 +13,8 @@
 #include <QUuid>
 
 TestDatabase::TestDatabase(const QString &fileName, const Options &options)
-    : m_server(options.server), m_fileName(fileName)
+    : m_server(options.server)
+    , m_fileName(fileName)
 {
     try {
         PrepareEmbeddedFirebirdEnv();

@@ -9,19 +9,17 @@
 
 class TestFirebirdServer;
 
-struct TestDatabaseOptions
-{
-    QString rows;                           // statements run after the script (";"-separated)
-    QString folder;                         // the folder to make the file in; empty: a new one
-    QString script;                         // the script text; empty: the one of db/
-    TestFirebirdServer *server = nullptr;   // make it on this server instead of embedded
+struct TestDatabaseOptions {
+    QString rows; // statements run after the script (";"-separated)
+    QString folder; // the folder to make the file in; empty: a new one
+    QString script; // the script text; empty: the one of db/
+    TestFirebirdServer *server = nullptr; // make it on this server instead of embedded
 };
 
 // A fresh database file for one test: made from its script in db/ (or from a script the test
 // gives, e.g. an older layout), then filled with the rows the test gives. Embedded in a temporary
 // folder of its own or a given one, or on a test server.
-class TestDatabase
-{
+class TestDatabase {
 public:
     using Options = TestDatabaseOptions;
 
@@ -36,7 +34,7 @@ public:
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
 
-    QString folder() const { return m_folder; }   // ends with "/"
+    QString folder() const { return m_folder; } // ends with "/"
     QString path() const { return m_folder + m_fileName; }
     // What a connection opens: the path, or "host/port:path" on a server.
     QString databaseName() const;

@@ -68,7 +68,8 @@ bool TestFirebirdServer::start()
     QDir().mkpath(m_dir.path() + QStringLiteral("/lock"));
     const QString engine = FirebirdEngineFolder();
     for (const char *name : { "plugins", "intl", "firebird.msg", "plugins.conf" })
-        QFile::link(engine + QLatin1Char('/') + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
+        QFile::link(
+            engine + QLatin1Char('/') + QLatin1String(name), root + QLatin1Char('/') + QLatin1String(name));
 
     // Retry with another port when the one picked was taken in the meantime.
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -150,7 +151,7 @@ bool TestFirebirdServer::runScript(const QString &script, const QString &databas
 {
     QProcess isql;
     QStringList args { QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"), user(),
-                       QStringLiteral("-password"), password() };
+        QStringLiteral("-password"), password() };
     if (!database.isEmpty())
         args << databaseName(database);
     isql.setProcessChannelMode(QProcess::MergedChannels);

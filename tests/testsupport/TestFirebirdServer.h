@@ -6,8 +6,7 @@
 
 // A private Firebird server on 127.0.0.1 for one test: its own port, security database with a
 // test SYSDBA password, and data folder. It stops when the object ends.
-class TestFirebirdServer
-{
+class TestFirebirdServer {
 public:
     TestFirebirdServer();
     ~TestFirebirdServer();

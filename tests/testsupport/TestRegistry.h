@@ -8,8 +8,7 @@
 
 // Test classes register themselves by name; the folder's one executable runs the class named
 // on its command line (CTest passes it), so each class is its own CTest test.
-class TestRegistry
-{
+class TestRegistry {
 public:
     using Factory = std::function<std::unique_ptr<QObject>()>;
 
@@ -17,6 +16,6 @@ public:
     static bool add(const QString &name, Factory factory);
 };
 
-#define KESTREL_TEST(Class)                                                                              \
-    static const bool kestrelRegistered_##Class = TestRegistry::add(                                    \
-        QStringLiteral(#Class), [] { return std::unique_ptr<QObject>(new Class); });
+#define KESTREL_TEST(Class)                                                                                  \
+    static const bool kestrelRegistered_##Class                                                              \
+        = TestRegistry::add(QStringLiteral(#Class), [] { return std::unique_ptr<QObject>(new Class); });

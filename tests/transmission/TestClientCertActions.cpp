@@ -22,8 +22,7 @@ const QString kPassword = QStringLiteral("123456789012345678901");
 
 // The certificate page's actions as the settings window drives them: the chosen file, the
 // password prompt, the messages and what ends up in the page's fields.
-class TestClientCertActions : public QObject
-{
+class TestClientCertActions : public QObject {
     Q_OBJECT
 
 private:
@@ -90,9 +89,10 @@ private slots:
         m_file = makeP12(QStringLiteral("shop.cert.p12"), 30);
         ScriptedMessageAnswers answers;
         actions().ClientCertLoadButtonClick();
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("クライアント証明書を読み込みました。")});
+        QCOMPARE(answers.texts(), QStringList { QStringLiteral("クライアント証明書を読み込みました。") });
         QCOMPARE(answers.shown().constFirst().kind, MsgKind::Information);
-        QCOMPARE(m_certPath, QDir(m_work.filePath(QStringLiteral("data"))).filePath(QStringLiteral("shop.cert.pem")));
+        QCOMPARE(m_certPath,
+            QDir(m_work.filePath(QStringLiteral("data"))).filePath(QStringLiteral("shop.cert.pem")));
         QVERIFY(m_deadline.isValid());
         QCOMPARE(m_label, ClientCertificate::deadlineText(m_deadline));
         QCOMPARE(m_refreshes, 1);
@@ -110,7 +110,7 @@ private slots:
 
         m_password = QStringLiteral("000000000000000000000");
         actions().ClientCertLoadButtonClick();
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("クライアント証明書 読み込みエラー。")});
+        QCOMPARE(answers.texts(), QStringList { QStringLiteral("クライアント証明書 読み込みエラー。") });
         QCOMPARE(answers.shown().constFirst().kind, MsgKind::Warning);
         QCOMPARE(m_certPath, loaded);
         QCOMPARE(m_deadline, deadline);
@@ -124,7 +124,8 @@ private slots:
         m_file = makeP12(QStringLiteral("expired.p12"), -2);
         ScriptedMessageAnswers answers;
         actions().ClientCertLoadButtonClick();
-        QCOMPARE(answers.texts(), QStringList{QStringLiteral("クライアント証明書の有効期限が切れています。")});
+        QCOMPARE(
+            answers.texts(), QStringList { QStringLiteral("クライアント証明書の有効期限が切れています。") });
         QCOMPARE(answers.shown().constFirst().kind, MsgKind::Information);
         QVERIFY(!m_certPath.isEmpty());
         QVERIFY(m_deadline < QDateTime::currentDateTime());
@@ -137,7 +138,8 @@ private slots:
         ScriptedMessageAnswers answers;
         actions().ClientCertLoadButtonClick();
         QCOMPARE(answers.texts(),
-                 QStringList{QStringLiteral("クライアント証明書 読み込みエラー。 パスワード(識別符号)を入力してください。")});
+            QStringList { QStringLiteral(
+                "クライアント証明書 読み込みエラー。 パスワード(識別符号)を入力してください。") });
         QVERIFY(m_certPath.isEmpty());
         QCOMPARE(m_refreshes, 1);
     }
@@ -178,8 +180,9 @@ private slots:
         m_deadline = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
         ScriptedMessageAnswers answers;
         actions().ClientCertDateUpdateButtonClick();
-        QCOMPARE(answers.texts(), shown ? QStringList{QStringLiteral("クライアント証明書の有効期限を取得できません")}
-                                        : QStringList());
+        QCOMPARE(answers.texts(),
+            shown ? QStringList { QStringLiteral("クライアント証明書の有効期限を取得できません") }
+                  : QStringList());
         QCOMPARE(m_label, QStringLiteral("----/--/-- --:--:--"));
         QCOMPARE(m_deadline, QDateTime(QDate(2030, 1, 1), QTime(0, 0))); // keeps its previous value
         m_window.show();

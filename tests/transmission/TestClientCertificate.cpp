@@ -22,8 +22,7 @@ QByteArray readAll(const QString &path)
 
 } // namespace
 
-class TestClientCertificate : public QObject
-{
+class TestClientCertificate : public QObject {
     Q_OBJECT
 
 private:
@@ -47,7 +46,7 @@ private:
     }
     QStringList leftovers() const
     {
-        return QDir(m_data).entryList({QStringLiteral("*.pem.*")}, QDir::Files);
+        return QDir(m_data).entryList({ QStringLiteral("*.pem.*") }, QDir::Files);
     }
 
 private slots:
@@ -69,7 +68,8 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("base");
-        QTest::newRow("two dots") << QStringLiteral("/home/shop/shop.cert.p12") << QStringLiteral("shop.cert");
+        QTest::newRow("two dots") << QStringLiteral("/home/shop/shop.cert.p12")
+                                  << QStringLiteral("shop.cert");
         QTest::newRow("blanks") << QStringLiteral("/tmp/my folder/my shop.p12") << QStringLiteral("my shop");
         QTest::newRow("no extension") << QStringLiteral("/tmp/cert") << QStringLiteral("cert");
         QTest::newRow("dot in the folder only") << QStringLiteral("/tmp/a.b/cert") << QStringLiteral("cert");
@@ -88,17 +88,20 @@ private slots:
         QTest::addColumn<QString>("shown"); // empty: cannot be read
         const QString before = QStringLiteral("notBefore=Mar 31 14:59:59 2025 GMT\n");
         QTest::newRow("last second of the day in Japan")
-            << before + QStringLiteral("notAfter=Mar 31 14:59:59 2026 GMT\n") << QStringLiteral("2026/03/31 23:59:59");
+            << before + QStringLiteral("notAfter=Mar 31 14:59:59 2026 GMT\n")
+            << QStringLiteral("2026/03/31 23:59:59");
         QTest::newRow("15:00 GMT is the next day")
-            << before + QStringLiteral("notAfter=Mar 31 15:00:00 2026 GMT\n") << QStringLiteral("2026/04/01 0:00:00");
+            << before + QStringLiteral("notAfter=Mar 31 15:00:00 2026 GMT\n")
+            << QStringLiteral("2026/04/01 0:00:00");
         QTest::newRow("new year") << QStringLiteral("notAfter=Dec 31 20:00:00 2026 GMT")
                                   << QStringLiteral("2027/01/01 5:00:00");
-        QTest::newRow("day padded with a blank") << QStringLiteral("notAfter=Feb  3 01:02:03 2027 GMT")
-                                                 << QStringLiteral("2027/02/03 10:02:03");
-        QTest::newRow("other zone taken as is") << QStringLiteral("notAfter=Feb  3 01:02:03 2027 JST")
-                                                << QStringLiteral("2027/02/03 1:02:03");
+        QTest::newRow("day padded with a blank")
+            << QStringLiteral("notAfter=Feb  3 01:02:03 2027 GMT") << QStringLiteral("2027/02/03 10:02:03");
+        QTest::newRow("other zone taken as is")
+            << QStringLiteral("notAfter=Feb  3 01:02:03 2027 JST") << QStringLiteral("2027/02/03 1:02:03");
         QTest::newRow("no marker") << QStringLiteral("unable to load certificate\n") << QString();
-        QTest::newRow("month in lower case") << QStringLiteral("notAfter=mar 31 14:59:59 2026 GMT") << QString();
+        QTest::newRow("month in lower case")
+            << QStringLiteral("notAfter=mar 31 14:59:59 2026 GMT") << QString();
         QTest::newRow("unknown month") << QStringLiteral("notAfter=Mrz 31 14:59:59 2026 GMT") << QString();
         QTest::newRow("day not a number") << QStringLiteral("notAfter=Mar x1 14:59:59 2026 GMT") << QString();
         QTest::newRow("impossible date") << QStringLiteral("notAfter=Feb 30 14:59:59 2026 GMT") << QString();
@@ -123,7 +126,10 @@ private slots:
         QCOMPARE(ClientCertificate::deadlineText(deadline), shown);
     }
 
-    void placeholderForNoDate() { QCOMPARE(ClientCertificate::deadlineText({}), QStringLiteral("----/--/-- --:--:--")); }
+    void placeholderForNoDate()
+    {
+        QCOMPARE(ClientCertificate::deadlineText({}), QStringLiteral("----/--/-- --:--:--"));
+    }
 
     void loadsP12WithBlanksInItsPath_data()
     {
@@ -139,12 +145,12 @@ private slots:
             // The agency's files use the old PKCS#12 ciphers only the legacy provider knows.
             p12 = m_work.filePath(QStringLiteral("old shop.p12"));
             const QString ca = m_work.filePath(QStringLiteral("ca"));
-            const RunResult made = RunAndCaptureOutput(
-                QStringLiteral("openssl"),
-                {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-legacy"), QStringLiteral("-in"),
-                 QDir(ca).filePath(QStringLiteral("p12client.crt")), QStringLiteral("-inkey"),
-                 QDir(ca).filePath(QStringLiteral("p12client.key")), QStringLiteral("-passout"),
-                 QStringLiteral("pass:") + kPassword, QStringLiteral("-out"), p12});
+            const RunResult made = RunAndCaptureOutput(QStringLiteral("openssl"),
+                { QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-legacy"),
+                    QStringLiteral("-in"), QDir(ca).filePath(QStringLiteral("p12client.crt")),
+                    QStringLiteral("-inkey"), QDir(ca).filePath(QStringLiteral("p12client.key")),
+                    QStringLiteral("-passout"), QStringLiteral("pass:") + kPassword, QStringLiteral("-out"),
+                    p12 });
             QVERIFY2(made.exitCode == 0, qPrintable(made.output));
         }
         QVERIFY(QFile::exists(p12));
@@ -156,11 +162,12 @@ private slots:
         QCOMPARE(result.kind(), MsgKind::Information);
         QCOMPARE(result.pemPath, certificate().pemPathFor(p12));
         QCOMPARE(QFile::permissions(result.pemPath),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                | QFileDevice::WriteUser);
 
         const QByteArray pem = readAll(result.pemPath);
         QCOMPARE(pem.count("-----BEGIN CERTIFICATE-----"), 1); // the client's, no CA certificate
-        QCOMPARE(pem.count("-----BEGIN PRIVATE KEY-----"), 1);  // unencrypted
+        QCOMPARE(pem.count("-----BEGIN PRIVATE KEY-----"), 1); // unencrypted
         QVERIFY(!pem.contains("ENCRYPTED"));
         QVERIFY(qAbs(result.deadline.secsTo(QDateTime::currentDateTime().addDays(365))) < 600);
         QCOMPARE(certificate().ReadClientCertDateTime(result.pemPath), result.deadline);
@@ -174,7 +181,8 @@ private slots:
         QVERIFY2(first.loaded(), qPrintable(first.detail));
         const QByteArray before = readAll(first.pemPath);
 
-        const ClientCertificate::LoadResult second = certificate().load(p12, QStringLiteral("999999999999999999999"));
+        const ClientCertificate::LoadResult second
+            = certificate().load(p12, QStringLiteral("999999999999999999999"));
         QCOMPARE(second.outcome, ClientCertificate::Outcome::ConversionFailed);
         QCOMPARE(second.message(), QStringLiteral("クライアント証明書 読み込みエラー。"));
         QCOMPARE(second.kind(), MsgKind::Warning);
@@ -200,7 +208,8 @@ private slots:
         ClientCertificate::Options options;
         options.dataFolder = m_data;
         options.now = [] { return QDateTime::currentDateTime().addDays(11); };
-        QCOMPARE(ClientCertificate(options).load(p12, kPassword).outcome, ClientCertificate::Outcome::LoadedExpired);
+        QCOMPARE(ClientCertificate(options).load(p12, kPassword).outcome,
+            ClientCertificate::Outcome::LoadedExpired);
         options.now = [] { return QDateTime::currentDateTime().addDays(9); };
         QCOMPARE(ClientCertificate(options).load(p12, kPassword).outcome, ClientCertificate::Outcome::Loaded);
     }
@@ -211,12 +220,15 @@ private slots:
         QTest::addColumn<QString>("openssl");
         QTest::addColumn<bool>("targetIsFolder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty password") << QString() << QString() << false
-                                        << QStringLiteral("クライアント証明書 読み込みエラー。 パスワード(識別符号)を入力してください。");
+        QTest::newRow("empty password")
+            << QString() << QString() << false
+            << QStringLiteral("クライアント証明書 読み込みエラー。 パスワード(識別符号)を入力してください。");
         QTest::newRow("no tool") << kPassword << QStringLiteral("/nonexistent/openssl") << false
-                                 << QStringLiteral("クライアント証明書 読み込みエラー。OpenSSLが見つかりません。");
-        QTest::newRow("target cannot be replaced") << kPassword << QString() << true
-                                                   << QStringLiteral("クライアント証明書 読み込みエラー。更新前のファイルが使用中です。");
+                                 << QStringLiteral(
+                                        "クライアント証明書 読み込みエラー。OpenSSLが見つかりません。");
+        QTest::newRow("target cannot be replaced")
+            << kPassword << QString() << true
+            << QStringLiteral("クライアント証明書 読み込みエラー。更新前のファイルが使用中です。");
     }
     void refusedBeforeConversion()
     {
@@ -255,9 +267,11 @@ private slots:
 
     void legacyProviderFolder()
     {
-        const RunResult version = RunAndCaptureOutput(QStringLiteral("openssl"), {QStringLiteral("version"), QStringLiteral("-m")});
+        const RunResult version = RunAndCaptureOutput(
+            QStringLiteral("openssl"), { QStringLiteral("version"), QStringLiteral("-m") });
         QVERIFY(version.output.contains(certificate().legacyProviderFolder()));
-        QVERIFY(QFile::exists(QDir(certificate().legacyProviderFolder()).filePath(QStringLiteral("legacy.so"))));
+        QVERIFY(
+            QFile::exists(QDir(certificate().legacyProviderFolder()).filePath(QStringLiteral("legacy.so"))));
 
         const QString program = m_work.filePath(QStringLiteral("program"));
         QFile module(QDir(program).filePath(QStringLiteral("legacy.so")));
@@ -270,7 +284,9 @@ private slots:
     void unreadablePemGivesNoDate()
     {
         QString error;
-        QVERIFY(!certificate().ReadClientCertDateTime(m_work.filePath(QStringLiteral("missing.pem")), &error).isValid());
+        QVERIFY(!certificate()
+                     .ReadClientCertDateTime(m_work.filePath(QStringLiteral("missing.pem")), &error)
+                     .isValid());
         QCOMPARE(error, QStringLiteral("クライアント証明書の有効期限を取得できません"));
     }
 };

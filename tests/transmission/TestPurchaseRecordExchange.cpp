@@ -1,9 +1,9 @@
 #include "testsupport/TestRegistry.h"
 
 #include "PurchaseRecordSamples.h"
+#include "core/PurchaseRecordStore.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestHttpsServer.h"
-#include "core/PurchaseRecordStore.h"
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/PurchaseRecordPoster.h"
 #include "transmission/PurchaseRecordRequest.h"

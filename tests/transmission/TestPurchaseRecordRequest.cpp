@@ -1,8 +1,8 @@
 #include "testsupport/TestRegistry.h"
 
 #include "PurchaseRecordSamples.h"
-#include "testsupport/TestDatabase.h"
 #include "core/PurchaseRecordStore.h"
+#include "testsupport/TestDatabase.h"
 #include "transmission/ESenderIDError.h"
 #include "transmission/PurchaseRecordRequest.h"
 
@@ -295,8 +295,9 @@ private slots:
         QVERIFY(query.exec(QStringLiteral("SELECT * FROM HEADER_TABLE")) && query.next());
         QVERIFY(query.record().value(QStringLiteral("VERSION_")).toString().startsWith(QLatin1String("1  ")));
         query.finish();
-        const std::optional<PurchaseRecord> next = PurchaseRecordStore(db.connection().connectionName(), DbMode::MainPc)
-                                                       .nextToSend(QDateTime::currentDateTime().addDays(1));
+        const std::optional<PurchaseRecord> next
+            = PurchaseRecordStore(db.connection().connectionName(), DbMode::MainPc)
+                  .nextToSend(QDateTime::currentDateTime().addDays(1));
         QVERIFY(next);
         const QByteArray text = PurchaseRecordRequest::build(*next, kSender);
         const QString secondGoods = QStringLiteral(

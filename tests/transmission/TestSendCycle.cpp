@@ -8,12 +8,11 @@
 #include <QTest>
 
 // The sender's decisions after each attempt and at each cycle's start, and the send log's lines.
-class TestSendCycle : public QObject
-{
+class TestSendCycle : public QObject {
     Q_OBJECT
 
 private:
-    const QDateTime m_now{QDate(2025, 3, 4), QTime(5, 6, 7)};
+    const QDateTime m_now { QDate(2025, 3, 4), QTime(5, 6, 7) };
 
 private slots:
     void afterAttempt_data()
@@ -72,8 +71,8 @@ private slots:
         QCOMPARE(cycle.SendTimeInterval, interval);
         QCOMPARE(!cycle.attemptAllowed(1), ends);
         QCOMPARE(display.newLogLines,
-                 (QStringList{QStringLiteral("送信番号:20250304000000001"),
-                              QStringLiteral(" 2025/03/04 05:06:07 ") + display.resultText}));
+            (QStringList { QStringLiteral("送信番号:20250304000000001"),
+                QStringLiteral(" 2025/03/04 05:06:07 ") + display.resultText }));
         QCOMPARE(display.httpLogLine, display.resultText + QStringLiteral("send_num:20250304000000001"));
         QVERIFY(cycle.Last_SendNo.isEmpty());
     }
@@ -109,7 +108,8 @@ private slots:
         QTest::newRow("sending") << false << false << false << true << true << false << QString();
         QTest::newRow("settings shown") << true << true << true << true << true << true
                                         << QStringLiteral("送信停止（設定ウィンドウ表示中）");
-        QTest::newRow("pause box") << false << true << true << true << true << true << QStringLiteral("送信停止設定");
+        QTest::newRow("pause box") << false << true << true << true << true << true
+                                   << QStringLiteral("送信停止設定");
         QTest::newRow("quit question") << false << false << true << false << false << true
                                        << QStringLiteral("送信停止（終了問い合わせ中）");
         QTest::newRow("other PC") << false << false << false << false << true << true << QString();
@@ -126,11 +126,12 @@ private slots:
         QFETCH(QString, reason);
         SendCycle cycle;
         QVERIFY(cycle.SendPause); // until the first cycle has read the settings
-        cycle.refreshSettings({shown, box, quit, mainPc, online, true, QStringLiteral("1")});
+        cycle.refreshSettings({ shown, box, quit, mainPc, online, true, QStringLiteral("1") });
         QCOMPARE(cycle.SendPause, paused);
         QCOMPARE(cycle.SendPauseInfo_Str, reason);
-        const QStringList expected =
-            reason.isEmpty() ? QStringList() : QStringList{reason, QStringLiteral(" 2025/03/04 05:06:07")};
+        const QStringList expected = reason.isEmpty()
+            ? QStringList()
+            : QStringList { reason, QStringLiteral(" 2025/03/04 05:06:07") };
         QCOMPARE(cycle.pauseLines(m_now), expected);
         QVERIFY(cycle.SendTestServer);
         QCOMPARE(cycle.Check_SenderID, QStringLiteral("1"));
@@ -140,7 +141,7 @@ private slots:
     {
         SendStatusPanel panel;
         for (int i = 1; i <= 30; ++i)
-            panel.addLogLines({QStringLiteral("送信番号:%1").arg(i), QStringLiteral(" time %1").arg(i)});
+            panel.addLogLines({ QStringLiteral("送信番号:%1").arg(i), QStringLiteral(" time %1").arg(i) });
         const QStringList lines = panel.logLines();
         QCOMPARE(lines.size(), 50);
         QCOMPARE(lines.at(0), QStringLiteral("送信番号:30"));

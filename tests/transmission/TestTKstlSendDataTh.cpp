@@ -21,9 +21,10 @@ using namespace PurchaseRecordSamples;
 
 namespace {
 
-const QString kOkBody = QStringLiteral(R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"%1",)"
-                                       R"("proceduresId":"A","version":"1","checkDate":"20240102101112",)"
-                                       R"("result":"OK","receiveNo":"R0000000000000000001","details":[]})");
+const QString kOkBody
+    = QStringLiteral(R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"%1",)"
+                     R"("proceduresId":"A","version":"1","checkDate":"20240102101112",)"
+                     R"("result":"OK","receiveNo":"R0000000000000000001","details":[]})");
 
 // The peer counts requests per send number for its whole life: each test has numbers of its own.
 int g_sendNoBase = 0;
@@ -50,8 +51,7 @@ bool stopAndWait(TKstlSendDataTh &thread, int timeoutMs, qint64 *elapsedMs = nul
 
 // The sender against a local HTTPS peer that checks the client certificate, on a fresh embedded
 // database, with intervals of a fraction of a second.
-class TestTKstlSendDataTh : public QObject
-{
+class TestTKstlSendDataTh : public QObject {
     Q_OBJECT
 
 private:
@@ -118,20 +118,23 @@ private:
     }
     QString status(int i) const
     {
-        return m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
-                           {qlonglong(1000 + i)})
+        return m_db
+            ->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
+                { qlonglong(1000 + i) })
             .toString()
             .trimmed();
     }
     int countWithStatus(const QString &value) const
     {
-        return m_db->value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE WHERE HTTP_STATUS = ?"), {value}).toInt();
+        return m_db
+            ->value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE WHERE HTTP_STATUS = ?"), { value })
+            .toInt();
     }
     // A log of each test's own.
     QString logFolder() const
     {
         return m_logDir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
-                                 + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+            + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
     }
     QByteArray httpLog() const
     {
@@ -140,7 +143,8 @@ private:
     }
     void answerAllWith(int status)
     {
-        m_server.setDefaultAnswers({{status, status == 201 || status == 470 ? kOkBody.arg(sendNo(0)).toUtf8() : QByteArray()}});
+        m_server.setDefaultAnswers(
+            { { status, status == 201 || status == 470 ? kOkBody.arg(sendNo(0)).toUtf8() : QByteArray() } });
     }
 
 private slots:
@@ -158,7 +162,7 @@ private slots:
         g_sendNoBase += 100;
         QVERIFY2(m_db->exec(QStringLiteral("DELETE FROM REC_DETAILS_TABLE; DELETE FROM REC_HEADER_TABLE; "
                                            "DELETE FROM DETAILS_TABLE; DELETE FROM HEADER_TABLE")),
-                 qPrintable(m_db->error()));
+            qPrintable(m_db->error()));
         m_server.clearAnswers();
         answerAllWith(201);
         m_panel = std::make_unique<SendStatusPanel>();
@@ -186,7 +190,8 @@ private slots:
         auto sender = startSender();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() - before, 10, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(sender->SendTimeInterval(), 1500, 5000);
-        QCOMPARE(m_panel->ErrorLabel()->text(), QStringLiteral("国税庁サーバー負荷低減　送信間隔をあけます（3分）"));
+        QCOMPARE(m_panel->ErrorLabel()->text(),
+            QStringLiteral("国税庁サーバー負荷低減　送信間隔をあけます（3分）"));
         QVERIFY(!m_panel->ErrorLabel()->isHidden());
         QCOMPARE(countWithStatus(QStringLiteral("201")), 10);
         QTest::qWait(900); // within the longer wait nothing more goes out
@@ -204,7 +209,9 @@ private slots:
         QVERIFY(lines.at(0).startsWith(QStringLiteral("送信番号:")));
         QVERIFY(lines.at(1).endsWith(QStringLiteral(" OK[201]")));
         QVERIFY(lines.at(1).startsWith(QLatin1Char(' ')));
-        QCOMPARE(QDateTime::fromString(lines.at(1).mid(1, 19), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid(), true);
+        QCOMPARE(
+            QDateTime::fromString(lines.at(1).mid(1, 19), QStringLiteral("yyyy/MM/dd HH:mm:ss")).isValid(),
+            true);
         for (const TestHttpsServer::Request &request : m_server.requests().mid(before))
             QCOMPARE(request.clientSubject, TestCertificates::clientCommonName());
 
@@ -212,7 +219,7 @@ private slots:
         for (int i = 1; i <= 12; ++i)
             QCOMPARE(log.count(QByteArray("OK[201]send_num:") + sendNo(i).toUtf8()), 1);
         QVERIFY(!log.contains("TARO YAMADA")); // no request body
-        QVERIFY(!log.contains("receiveNo"));   // no reply body
+        QVERIFY(!log.contains("receiveNo")); // no reply body
         QVERIFY(log.contains("[https]"));
         QVERIFY(m_trayIndexes.contains(1));
         QCOMPARE(m_trayIndexes.constLast(), 0);
@@ -226,7 +233,8 @@ private slots:
         auto sender = startSender();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() - before, 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(sender->SendTimeInterval(), 2500, 5000);
-        QCOMPARE(m_panel->ErrorLabel()->text(), QStringLiteral("国税庁サーバー障害発生　送信間隔をあけます（5分）"));
+        QCOMPARE(m_panel->ErrorLabel()->text(),
+            QStringLiteral("国税庁サーバー障害発生　送信間隔をあけます（5分）"));
         QVERIFY(!m_panel->ErrorLabel()->isHidden());
         QCOMPARE(status(1), QStringLiteral("503"));
         QCOMPARE(m_panel->logLines().value(1).section(QLatin1Char(' '), 3), QStringLiteral("通信障害[503]"));
@@ -249,7 +257,8 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("resultText");
         QTest::newRow("answered 400") << QStringLiteral("400") << QStringLiteral("---");
-        QTest::newRow("other sender id") << QStringLiteral("sender") << QStringLiteral("エラー（送信者識別符号:登録時と相違）");
+        QTest::newRow("other sender id")
+            << QStringLiteral("sender") << QStringLiteral("エラー（送信者識別符号:登録時と相違）");
     }
     void failingRecordWaitsWhileTheNextIsSent()
     {
@@ -257,9 +266,10 @@ private slots:
         QFETCH(QString, resultText);
         addRecords(2);
         if (failure == QLatin1String("400")) {
-            m_server.setAnswers(sendNo(1), {{400, {}}, {201, kOkBody.arg(sendNo(1)).toUtf8()}});
+            m_server.setAnswers(sendNo(1), { { 400, {} }, { 201, kOkBody.arg(sendNo(1)).toUtf8() } });
         } else if (failure == QLatin1String("sender")) {
-            QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET SENDERID = '999999999999999999999' WHERE MASTER_SER = 1001")));
+            QVERIFY(m_db->exec(QStringLiteral(
+                "UPDATE HEADER_TABLE SET SENDERID = '999999999999999999999' WHERE MASTER_SER = 1001")));
         }
         SendDataThOptions o = options();
         o.intervals.normal = 1000; // long enough to tell one cycle from the next
@@ -279,7 +289,8 @@ private slots:
             QCOMPARE(m_server.requestCount(sendNo(1)), 0);
             QCOMPARE(status(1), QStringLiteral("---")); // nothing changed on the record
             // It is tried again once its wait is over, and fails again the same way.
-            QTRY_COMPARE_WITH_TIMEOUT(m_panel->logLines().count(QStringLiteral("送信番号:") + sendNo(1)), 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                m_panel->logLines().count(QStringLiteral("送信番号:") + sendNo(1)), 2, 10000);
             QVERIFY(clock.elapsed() >= o.retryAfterMs);
         } else if (failure == QLatin1String("400")) {
             QCOMPARE(m_server.requestCount(sendNo(1)), 1);
@@ -295,8 +306,9 @@ private slots:
     void unansweredPostWaitsWhileTheNextIsSent()
     {
         addRecords(2);
-        m_server.setAnswers(sendNo(1), {{201, kOkBody.arg(sendNo(1)).toUtf8(), false, 4000},
-                                        {201, kOkBody.arg(sendNo(1)).toUtf8()}});
+        m_server.setAnswers(sendNo(1),
+            { { 201, kOkBody.arg(sendNo(1)).toUtf8(), false, 4000 },
+                { 201, kOkBody.arg(sendNo(1)).toUtf8() } });
         SendDataThOptions o = options();
         o.timeoutSeconds = 1;
         auto sender = startSender(o);
@@ -311,9 +323,11 @@ private slots:
     {
         QTest::addColumn<QString>("pause");
         QTest::addColumn<QString>("reason"); // empty: nothing logged
-        QTest::newRow("settings shown") << QStringLiteral("shown") << QStringLiteral("送信停止（設定ウィンドウ表示中）");
+        QTest::newRow("settings shown")
+            << QStringLiteral("shown") << QStringLiteral("送信停止（設定ウィンドウ表示中）");
         QTest::newRow("pause box") << QStringLiteral("box") << QStringLiteral("送信停止設定");
-        QTest::newRow("quit question") << QStringLiteral("quit") << QStringLiteral("送信停止（終了問い合わせ中）");
+        QTest::newRow("quit question")
+            << QStringLiteral("quit") << QStringLiteral("送信停止（終了問い合わせ中）");
         QTest::newRow("other PC") << QStringLiteral("otherPc") << QString();
         QTest::newRow("offline") << QStringLiteral("offline") << QString();
     }
@@ -347,8 +361,9 @@ private slots:
             QVERIFY(lines.at(1).startsWith(QLatin1Char(' ')));
         }
         QCOMPARE(m_offline.contains(true), pause == QLatin1String("offline"));
-        QVERIFY(m_panel->SendTimeLabel()->text().startsWith(
-            pause == QLatin1String("otherPc") ? QStringLiteral("次の表示更新まで ") : QStringLiteral("次の送信まで ")));
+        QVERIFY(m_panel->SendTimeLabel()->text().startsWith(pause == QLatin1String("otherPc")
+                ? QStringLiteral("次の表示更新まで ")
+                : QStringLiteral("次の送信まで ")));
     }
 
     void noWaitingRecordLogsNothing()
@@ -369,11 +384,14 @@ private slots:
         QTest::addColumn<QString>("warning");
         QTest::addColumn<QString>("resultText");
         QTest::newRow("404") << false
-                             << QStringLiteral(" 国税庁サーバーへの送信エラー\r\n\r\n「ネットワーク接続」および「クライアント証明書の読み込み」\r\n"
+                             << QStringLiteral(" 国税庁サーバーへの送信エラー\r\n\r\n「ネットワーク接続」およ"
+                                               "び「クライアント証明書の読み込み」\r\n"
                                                "「クライアント証明書の有効期限」\r\nを確認してください")
                              << QStringLiteral("Req.エラー[404]");
         QTest::newRow("certificate file missing")
-            << true << QStringLiteral(" 国税庁サーバーへの送信エラー\r\n\r\n「クライアント証明書の読み込み」を確認してください。\r\n")
+            << true
+            << QStringLiteral(" 国税庁サーバーへの送信エラー\r\n\r\n「クライアント証明書の読み込み」を確認し"
+                              "てください。\r\n")
             << QStringLiteral("通信エラー（証明書等）");
     }
     void notFoundWarnsAndCertificateFailureWarns()
@@ -421,7 +439,7 @@ private slots:
     void stopDuringAPostStoresAndShowsItFirst()
     {
         addRecords(2);
-        m_server.setDefaultAnswers({{201, kOkBody.arg(sendNo(1)).toUtf8(), false, 1200}});
+        m_server.setDefaultAnswers({ { 201, kOkBody.arg(sendNo(1)).toUtf8(), false, 1200 } });
         const int before = m_server.requestCount();
         auto sender = startSender();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount() - before, 1, 10000);
@@ -434,15 +452,17 @@ private slots:
     void recreatedSenderWritesEachLineOnce()
     {
         addRecords(2);
-        m_server.setAnswers(sendNo(1), {{201, kOkBody.arg(sendNo(1)).toUtf8()}});
-        m_server.setAnswers(sendNo(2), {{201, kOkBody.arg(sendNo(2)).toUtf8()}});
-        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '201' WHERE MASTER_SER = 1002")));
+        m_server.setAnswers(sendNo(1), { { 201, kOkBody.arg(sendNo(1)).toUtf8() } });
+        m_server.setAnswers(sendNo(2), { { 201, kOkBody.arg(sendNo(2)).toUtf8() } });
+        QVERIFY(m_db->exec(
+            QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '201' WHERE MASTER_SER = 1002")));
         auto first = startSender();
         QTRY_COMPARE_WITH_TIMEOUT(status(1), QStringLiteral("201"), 10000);
         QVERIFY(stopAndWait(*first, 5000));
         first.reset();
 
-        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '---' WHERE MASTER_SER = 1002")));
+        QVERIFY(m_db->exec(
+            QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '---' WHERE MASTER_SER = 1002")));
         auto second = startSender();
         QTRY_COMPARE_WITH_TIMEOUT(status(2), QStringLiteral("201"), 10000);
         QVERIFY(stopAndWait(*second, 5000));
