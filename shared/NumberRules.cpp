@@ -13,22 +13,6 @@ namespace {
 
 constexpr long double kLargestHeldMagnitude = 999999999999999.0L;
 
-bool isSign(QChar c)
-{
-    return c == QLatin1Char('-') || c == QLatin1Char('+');
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isHexDigit(QChar c)
-{
-    return isDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 // Removes thousands separators and control characters, as the parse does.
 QString cleaned(const QString &text)
 {
@@ -46,7 +30,7 @@ QString incrementMagnitude(const QString &integerPart)
 {
     QString sign;
     QString digits = integerPart;
-    if (!digits.isEmpty() && isSign(digits.at(0))) {
+    if (!digits.isEmpty() && IsSign(digits.at(0))) {
         sign = digits.left(1);
         digits.remove(0, 1);
     }
@@ -92,7 +76,7 @@ Digits significantDigits(long double value)
     }
     const int e = s.indexOf(QLatin1Char('e'));
     for (int k = i; k < e; ++k) {
-        if (isDigit(s.at(k)))
+        if (IsDigit(s.at(k)))
             d.digits.append(s.at(k));
     }
     d.exponent = s.mid(e + 1).toInt();
@@ -127,7 +111,7 @@ std::optional<long double> parseFloat(QString s)
 {
     if (!s.isEmpty() && s.at(0) == QLatin1Char('+')) {
         s.remove(0, 1);
-        if (!s.isEmpty() && isSign(s.at(0)))
+        if (!s.isEmpty() && IsSign(s.at(0)))
             return std::nullopt;
     }
     s.replace(DecimalSeparator(), QLatin1Char('.'));
@@ -150,7 +134,7 @@ std::optional<quint64> parseHexMagnitude(const QString &s, quint64 largest)
         return std::nullopt;
     quint64 v = 0;
     for (QChar c : s) {
-        if (!isHexDigit(c))
+        if (!IsHexDigit(c))
             return std::nullopt;
         const quint64 digit = quint64(QString(c).toUInt(nullptr, 16));
         if (v > (largest - digit) / 16)
@@ -166,6 +150,22 @@ quint64 magnitudeOf(qint64 value)
 }
 
 } // namespace
+
+bool IsSign(QChar c)
+{
+    return c == QLatin1Char('-') || c == QLatin1Char('+');
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsHexDigit(QChar c)
+{
+    return IsDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
 
 QChar DecimalSeparator()
 {
@@ -221,7 +221,7 @@ bool IsHoldable(const QString &text, NumberType type, bool validMinus)
     if (type == NumberType::Hex)
         return validMinus ? std::fabs(*v) <= kLargestHeldMagnitude : true;
     QString s = cleaned(text);
-    if (!s.isEmpty() && isSign(s.at(0)))
+    if (!s.isEmpty() && IsSign(s.at(0)))
         s.remove(0, 1);
     const int sep = s.indexOf(DecimalSeparator());
     QString digits = sep < 0 ? s : s.left(sep);
@@ -239,7 +239,7 @@ int IntegerDigits(const QString &text)
     const QString integer = at < 0 ? text : text.left(at);
     int count = 0;
     for (QChar c : integer) {
-        if (isDigit(c))
+        if (IsDigit(c))
             ++count;
     }
     return count;
@@ -327,7 +327,7 @@ QString GroupText(const QString &text)
     QString integer = cleaned(at < 0 ? text : text.left(at));
     const QString rest = at < 0 ? QString() : text.mid(at);
     const bool negative = integer.startsWith(QLatin1Char('-'));
-    if (!integer.isEmpty() && isSign(integer.at(0)))
+    if (!integer.isEmpty() && IsSign(integer.at(0)))
         integer.remove(0, 1);
     return (negative ? QStringLiteral("-") : QString()) + GroupThousands(integer) + rest;
 }
@@ -379,7 +379,7 @@ qint64 RoundToInt64(long double value, RoundMode mode)
     if (sep >= 0)
         s.truncate(sep);
     const bool negative = s.startsWith(QLatin1Char('-'));
-    if (!s.isEmpty() && isSign(s.at(0)))
+    if (!s.isEmpty() && IsSign(s.at(0)))
         s.remove(0, 1);
     bool ok = false;
     const qulonglong magnitude = s.toULongLong(&ok);

@@ -36,6 +36,11 @@ struct DecimalFormat {
     bool plusSign = false; // keeps a "+" in front of a number that is not negative
 };
 
+// The characters a number text is made of.
+bool IsSign(QChar c);
+bool IsDigit(QChar c);
+bool IsHexDigit(QChar c);
+
 QChar DecimalSeparator();
 QChar ThousandSeparator();
 

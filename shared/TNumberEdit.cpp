@@ -16,22 +16,6 @@
 
 namespace {
 
-bool isSign(QChar c)
-{
-    return c == QLatin1Char('-') || c == QLatin1Char('+');
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isHexDigit(QChar c)
-{
-    return isDigit(c) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-        || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-}
-
 NumberRules::NumberType rulesType(TNumberEdit::TNumberType type)
 {
     return static_cast<NumberRules::NumberType>(type);
@@ -434,7 +418,7 @@ bool TNumberEdit::acceptsCharacter(QChar ch) const
 {
     const QChar sep = DecimalSeparator();
     if (m_numberType == ntHex) {
-        if (isHexDigit(ch))
+        if (NumberRules::IsHexDigit(ch))
             return true;
         if (ch == QLatin1Char('-'))
             return m_validMinus;
@@ -442,16 +426,17 @@ bool TNumberEdit::acceptsCharacter(QChar ch) const
             return text().startsWith(QLatin1Char('-'));
         return false;
     }
-    if (!isSign(ch) && !isDigit(ch) && ch != sep)
+    if (!NumberRules::IsSign(ch) && !NumberRules::IsDigit(ch) && ch != sep)
         return false;
-    if (m_maxIntLength > 0 && !isSign(ch) && ch != sep
+    if (m_maxIntLength > 0 && !NumberRules::IsSign(ch) && ch != sep
         && NumberRules::IntegerDigits(text()) >= m_maxIntLength) {
         const int at = text().indexOf(sep);
         const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
         if (at < 0 || caret <= at) {
             const QString selected = selectedText();
             const bool lone = selected.size() == 1
-                && (selected.at(0) == ThousandSeparator() || selected.at(0) == sep || isSign(selected.at(0)));
+                && (selected.at(0) == ThousandSeparator() || selected.at(0) == sep
+                    || NumberRules::IsSign(selected.at(0)));
             if (selected.isEmpty() || lone)
                 return false;
         }
@@ -499,7 +484,7 @@ void TNumberEdit::typeCharacter(QChar ch)
 {
     if (!acceptsCharacter(ch))
         return;
-    if (isSign(ch)) {
+    if (NumberRules::IsSign(ch)) {
         typeSign(ch);
         return;
     }
@@ -565,7 +550,7 @@ void TNumberEdit::pasteFiltered(const QString &clip)
         t.remove(at, selectedText().size());
     }
     for (int i = at; i < t.size(); ++i) {
-        if (isSign(t.at(i)))
+        if (NumberRules::IsSign(t.at(i)))
             return;
     }
     const QChar sep = DecimalSeparator();
@@ -573,13 +558,13 @@ void TNumberEdit::pasteFiltered(const QString &clip)
     for (QChar c : clip) {
         bool take = false;
         if (m_numberType == ntHex)
-            take = isHexDigit(c);
-        else if (isDigit(c))
+            take = NumberRules::IsHexDigit(c);
+        else if (NumberRules::IsDigit(c))
             take = true;
         else if (c == sep)
             take = !t.contains(sep);
-        else if (isSign(c))
-            take = pos == at && at == 0 && !(!t.isEmpty() && isSign(t.at(0)));
+        else if (NumberRules::IsSign(c))
+            take = pos == at && at == 0 && !(!t.isEmpty() && NumberRules::IsSign(t.at(0)));
         if (take)
             t.insert(pos++, c);
     }
