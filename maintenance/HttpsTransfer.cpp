@@ -78,7 +78,8 @@ void HttpsTransfer::join()
 
 bool HttpsTransfer::isHttpsUrl(const QString &url)
 {
-    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    // Tolerant: a blank in a quoted location is sent as %20.
+    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
     return parsed.isValid() && parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && !parsed.host().isEmpty();
 }

@@ -133,7 +133,8 @@ void TestHttpsServer::writeScript()
             QJsonObject { { QStringLiteral("file"), bodyPath }, { QStringLiteral("status"), it.value().status },
                 { QStringLiteral("chunkBytes"), it.value().chunkBytes },
                 { QStringLiteral("chunkDelayMs"), it.value().chunkDelayMs },
-                { QStringLiteral("noLength"), it.value().noLength } });
+                { QStringLiteral("noLength"), it.value().noLength },
+                { QStringLiteral("cutAfter"), it.value().cutAfter } });
     }
     const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
         { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("files"), files } };

@@ -32,6 +32,7 @@ public:
         int chunkBytes = 0; // slow mode: sent in chunks of this size ...
         int chunkDelayMs = 0; // ... with this pause after each
         bool noLength = false; // no Content-Length: the end of the answer closes the connection
+        int cutAfter = -1; // cut off: the whole length is announced, only this many bytes sent
     };
 
     struct Request {

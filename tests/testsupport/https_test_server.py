@@ -10,8 +10,9 @@ send number gets its list's n-th answer (the last one repeats); the default list
 overall request number. An answer: {"status": 201, "body": "...", "drop": false, "delayMs": 0}.
 
 GET: serves the script's "files" by path: {"files": {"/path": {"file": "<local file>", "status": 200,
-"chunkBytes": 0, "chunkDelayMs": 0, "noLength": false}}}; a slow file is sent in chunks with a pause
-after each, a file without length ends by closing the connection. Other paths get 404.
+"chunkBytes": 0, "chunkDelayMs": 0, "noLength": false, "cutAfter": -1}}}; a slow file is sent in chunks
+with a pause after each, a file without length ends by closing the connection, a cut-off file announces
+its whole length and closes after cutAfter bytes. Other paths get 404.
 """
 import argparse
 import http.server
@@ -177,6 +178,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
+        cut = int(served.get("cutAfter", -1)) if served else -1
+        if cut >= 0:
+            data = data[:cut]
+            self.close_connection = True
         chunk = int(served.get("chunkBytes", 0)) if served else 0
         pause = (served.get("chunkDelayMs", 0) if served else 0) / 1000.0
         try:
