@@ -159,7 +159,8 @@ void HttpsTransfer::start(Options options, Sink sink)
         const auto progress = [&](qint64 received, qint64 total) {
             if (m_abort)
                 return false;
-            if (received > 0 && received != lastReceived && sinceLast.elapsed() >= options.progressIntervalMs) {
+            if (received > 0 && received != lastReceived
+                && sinceLast.elapsed() >= options.progressIntervalMs) {
                 sinceLast.restart();
                 lastReceived = received;
                 emit this->progress(received, total);

@@ -68,7 +68,8 @@ InstallerSignature::Verdict InstallerSignature::verify(
     static const unsigned char empty = 0;
     if (EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, key.get()) != 1)
         return Verdict::Invalid;
-    const int verified = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
-        size_t(signature.size()), data ? data : &empty, size_t(size));
+    const int verified
+        = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()),
+            size_t(signature.size()), data ? data : &empty, size_t(size));
     return verified == 1 ? Verdict::Valid : Verdict::Invalid;
 }

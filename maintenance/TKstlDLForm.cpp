@@ -12,8 +12,7 @@
 #include <cmath>
 
 TKstlDLForm::TKstlDLForm(QWidget *owner)
-    : QDialog(owner,
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("TKstlDLForm"));
     setWindowTitle(QStringLiteral("Kestrel ダウンロード"));
@@ -93,7 +92,10 @@ QString TKstlDLForm::progressText(qint64 received, qint64 total)
     const QString kb = QString::number(received / 1024) + QStringLiteral("KB");
     if (total <= 0)
         return QStringLiteral("ファイル ダウンロード中 ") + kb;
-    return QStringLiteral("ファイル ダウンロード中 %1% %2/%3KB").arg(percent(received, total)).arg(kb).arg(total / 1024);
+    return QStringLiteral("ファイル ダウンロード中 %1% %2/%3KB")
+        .arg(percent(received, total))
+        .arg(kb)
+        .arg(total / 1024);
 }
 
 void TKstlDLForm::setProgress(qint64 received, qint64 total)

@@ -29,19 +29,21 @@ QString UpdateCheck::upToDateText()
 
 QString UpdateCheck::downloadQuestion()
 {
-    return QStringLiteral("プログラムのアップデートがあります。\r\n\r\nダウンロードしてインストーラを起動しますか?\r\n"
-                          "(Kestrelは終了します。)");
+    return QStringLiteral(
+        "プログラムのアップデートがあります。\r\n\r\nダウンロードしてインストーラを起動しますか?\r\n"
+        "(Kestrelは終了します。)");
 }
 
 QString UpdateCheck::codeQuestion()
 {
-    return QStringLiteral("各種設定コード（国籍コード、酒税率等）のアップデートがあります。\r\n\r\n更新しますか?");
+    return QStringLiteral(
+        "各種設定コード（国籍コード、酒税率等）のアップデートがあります。\r\n\r\n更新しますか?");
 }
 
 QString UpdateCheck::codeAtParentPcText()
 {
-    return QStringLiteral(
-        "各種設定コード（国籍コード、酒税率等）のアップデートがあります。\r\n\r\n親PCにてアップデートを行ってください。");
+    return QStringLiteral("各種設定コード（国籍コード、酒税率等）のアップデートがあります。\r\n\r\n親PCにてア"
+                          "ップデートを行ってください。");
 }
 
 QString UpdateCheck::cannotCreateText()
@@ -61,7 +63,8 @@ QString UpdateCheck::notFoundText()
 
 QString UpdateCheck::startingText()
 {
-    return QStringLiteral("アップデートのためインストーラを起動します。\r\nインストール後、Kestrelを起動してください。");
+    return QStringLiteral(
+        "アップデートのためインストーラを起動します。\r\nインストール後、Kestrelを起動してください。");
 }
 
 QString UpdateCheck::runErrorText()
@@ -154,7 +157,8 @@ UpdateCheck::Step UpdateCheck::downloadAndStart(const UpdateList::BuildLine &bui
     return Step::Next;
 }
 
-bool UpdateCheck::verifiedInstaller(const QString &location, const QString &partial, const QString &final) const
+bool UpdateCheck::verifiedInstaller(
+    const QString &location, const QString &partial, const QString &final) const
 {
     const std::optional<QByteArray> signature
         = m_host.fetchSignature ? m_host.fetchSignature(location + QStringLiteral(".sig")) : std::nullopt;

@@ -101,7 +101,8 @@ QList<UpdateList::Entry> UpdateList::parse(const QByteArray &page)
         if (fields.at(0) == kBuildTag) {
             if (fields.size() < 2 || fields.at(1).isEmpty())
                 continue;
-            entries.append(Entry { BuildLine { fields.at(1), fields.value(2), fields.value(3) }, std::nullopt });
+            entries.append(
+                Entry { BuildLine { fields.at(1), fields.value(2), fields.value(3) }, std::nullopt });
         } else if (fields.at(0) == kCodeTag) {
             entries.append(Entry { std::nullopt, CodeLine { parseDate(fields.value(1)) } });
         }

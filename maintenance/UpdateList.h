@@ -39,7 +39,10 @@ public:
     static std::optional<QDate> parseDate(const QString &text);
 
     // Any difference from the running build, also an older build, counts as an update.
-    static bool isUpdate(const QString &build, const QString &programVersion) { return build != programVersion; }
+    static bool isUpdate(const QString &build, const QString &programVersion)
+    {
+        return build != programVersion;
+    }
     // The code tables are newer than the ones of the last refresh (none yet: any date is).
     static bool isCodeUpdate(const QDate &listed, const QDate &codeUpdateDate);
 

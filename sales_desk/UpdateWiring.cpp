@@ -46,7 +46,8 @@ TkstlMainForm *currentMainForm()
     return nullptr;
 }
 
-HttpsTransfer::Options transferOptions(const KestrelSettings *settings, const QString &url, qint64 maxBytes = 0)
+HttpsTransfer::Options transferOptions(
+    const KestrelSettings *settings, const QString &url, qint64 maxBytes = 0)
 {
     HttpsTransfer::Options options;
     options.url = url;
@@ -69,7 +70,8 @@ UpdateCheck::Context contextFor(TkstlProForm &form, bool withDialogs)
     context.codeUpdateDate = form.settings()->date(SettingKey::CodeUpdate);
     context.mode = form.settings()->dbMode();
     context.noEmbMode = form.NoEmbMode();
-    context.signingKeyPath = g_signingKeyPath.isEmpty() ? InstallerSignature::installedKeyPath() : g_signingKeyPath;
+    context.signingKeyPath
+        = g_signingKeyPath.isEmpty() ? InstallerSignature::installedKeyPath() : g_signingKeyPath;
     if (withDialogs) {
         try {
             context.installerFolder = KestrelDataFolder();
@@ -257,5 +259,6 @@ void SetUpdateSigningKeyPath(const QString &path)
 
 void InstallUpdateCheck()
 {
-    TkstlProForm::hooks().buttonActions[QStringLiteral("Button5")] = [](TkstlProForm &form) { Label5Click(form); };
+    TkstlProForm::hooks().buttonActions[QStringLiteral("Button5")]
+        = [](TkstlProForm &form) { Label5Click(form); };
 }

@@ -66,15 +66,20 @@ private slots:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("reachesPeer");
-        QTest::newRow("status of the path") << "/gone.html" << "peer" << qint64(0) << true << 404 << true;
-        QTest::newRow("unknown path") << "/nothing.html" << "peer" << qint64(0) << true << 404 << true;
-        QTest::newRow("untrusted certificate") << "/kestrel_update.html" << "" << qint64(0) << false << 0 << false;
-        QTest::newRow("unreadable root file") << "/kestrel_update.html" << "/nonexistent/ca.pem" << qint64(0) << false
-                                              << 0 << false;
-        QTest::newRow("plain http") << "http://127.0.0.1:1/kestrel_update.html" << "peer" << qint64(0) << false << 0
-                                    << false;
-        QTest::newRow("other scheme") << "file:///etc/passwd" << "peer" << qint64(0) << false << 0 << false;
-        QTest::newRow("larger than allowed") << "/big.bin" << "peer" << qint64(64 * 1024) << false << 200 << true;
+        QTest::newRow("status of the path") << "/gone.html"
+                                            << "peer" << qint64(0) << true << 404 << true;
+        QTest::newRow("unknown path") << "/nothing.html"
+                                      << "peer" << qint64(0) << true << 404 << true;
+        QTest::newRow("untrusted certificate") << "/kestrel_update.html"
+                                               << "" << qint64(0) << false << 0 << false;
+        QTest::newRow("unreadable root file") << "/kestrel_update.html"
+                                              << "/nonexistent/ca.pem" << qint64(0) << false << 0 << false;
+        QTest::newRow("plain http") << "http://127.0.0.1:1/kestrel_update.html"
+                                    << "peer" << qint64(0) << false << 0 << false;
+        QTest::newRow("other scheme") << "file:///etc/passwd"
+                                      << "peer" << qint64(0) << false << 0 << false;
+        QTest::newRow("larger than allowed") << "/big.bin"
+                                             << "peer" << qint64(64 * 1024) << false << 200 << true;
     }
     void refused()
     {
@@ -106,7 +111,8 @@ private slots:
         old.maxTls = QStringLiteral("1.1");
         TestHttpsServer server(old);
         QVERIFY2(server.start(), qPrintable(server.error()));
-        server.setFile(QStringLiteral("/kestrel_update.html"), { QByteArray("Code_Latest_Update,2030/01/01"), 200 });
+        server.setFile(
+            QStringLiteral("/kestrel_update.html"), { QByteArray("Code_Latest_Update,2030/01/01"), 200 });
         HttpsTransfer::Options o;
         o.url = server.url(QStringLiteral("/kestrel_update.html"));
         o.caFile = server.certificates().caCertificate();
@@ -130,11 +136,11 @@ private slots:
         HttpsTransfer transfer;
         QSignalSpy progress(&transfer, &HttpsTransfer::progress);
         QByteArray got;
-        const HttpsTransfer::Result result = transfer.run(options(QStringLiteral("/chunked.bin")),
-            [&got](const char *data, qsizetype size) {
-                got.append(data, size);
-                return true;
-            });
+        const HttpsTransfer::Result result
+            = transfer.run(options(QStringLiteral("/chunked.bin")), [&got](const char *data, qsizetype size) {
+                  got.append(data, size);
+                  return true;
+              });
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(got, body);
         QCOMPARE(result.received, body.size());
@@ -163,8 +169,8 @@ private slots:
     void sinkFailureFails()
     {
         HttpsTransfer transfer;
-        const HttpsTransfer::Result result
-            = transfer.run(options(QStringLiteral("/big.bin")), [](const char *, qsizetype) { return false; });
+        const HttpsTransfer::Result result = transfer.run(
+            options(QStringLiteral("/big.bin")), [](const char *, qsizetype) { return false; });
         QVERIFY(!result.answered);
         QVERIFY(!result.aborted);
     }

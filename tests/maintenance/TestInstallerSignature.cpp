@@ -32,7 +32,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY2(m_rsa.make(m_dir.path(), TestSigningKey::Algorithm::Rsa, QStringLiteral("rsa")), qPrintable(m_rsa.error()));
+        QVERIFY2(m_rsa.make(m_dir.path(), TestSigningKey::Algorithm::Rsa, QStringLiteral("rsa")),
+            qPrintable(m_rsa.error()));
         QVERIFY2(m_ed25519.make(m_dir.path(), TestSigningKey::Algorithm::Ed25519, QStringLiteral("ed")),
             qPrintable(m_ed25519.error()));
         QVERIFY2(m_stranger.make(m_dir.path(), TestSigningKey::Algorithm::Rsa, QStringLiteral("stranger")),
@@ -52,13 +53,19 @@ private slots:
         changed[100] = 'y';
         QTest::newRow("RSA, good") << false << package << package << false << QString() << Verdict::Valid;
         QTest::newRow("Ed25519, good") << true << package << package << false << QString() << Verdict::Valid;
-        QTest::newRow("empty file, good") << false << QByteArray() << QByteArray() << false << QString() << Verdict::Valid;
-        QTest::newRow("changed file") << false << package << changed << false << QString() << Verdict::Invalid;
-        QTest::newRow("Ed25519, changed file") << true << package << changed << false << QString() << Verdict::Invalid;
-        QTest::newRow("cut off file") << false << package << package.left(4096) << false << QString() << Verdict::Invalid;
+        QTest::newRow("empty file, good")
+            << false << QByteArray() << QByteArray() << false << QString() << Verdict::Valid;
+        QTest::newRow("changed file")
+            << false << package << changed << false << QString() << Verdict::Invalid;
+        QTest::newRow("Ed25519, changed file")
+            << true << package << changed << false << QString() << Verdict::Invalid;
+        QTest::newRow("cut off file")
+            << false << package << package.left(4096) << false << QString() << Verdict::Invalid;
         QTest::newRow("foreign key") << false << package << package << true << QString() << Verdict::Invalid;
-        QTest::newRow("no key file") << false << package << package << false << QStringLiteral("missing") << Verdict::NoKey;
-        QTest::newRow("key file without key") << false << package << package << false << QStringLiteral("junk") << Verdict::NoKey;
+        QTest::newRow("no key file") << false << package << package << false << QStringLiteral("missing")
+                                     << Verdict::NoKey;
+        QTest::newRow("key file without key")
+            << false << package << package << false << QStringLiteral("junk") << Verdict::NoKey;
     }
     void verify()
     {
@@ -75,7 +82,8 @@ private slots:
         if (key == QLatin1String("missing"))
             keyPath = m_dir.filePath(QStringLiteral("nowhere.pem"));
         else if (key == QLatin1String("junk"))
-            keyPath = write(QStringLiteral("junk.pem"), "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
+            keyPath = write(
+                QStringLiteral("junk.pem"), "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n");
         const QString file = write(QStringLiteral("Kestrel_dl.deb.part"), fileBytes);
         QCOMPARE(InstallerSignature::verify(file, signature, keyPath), verdict);
     }
@@ -85,7 +93,8 @@ private slots:
         QTest::addColumn<QByteArray>("signature");
         QTest::addColumn<Verdict>("verdict");
         QTest::newRow("empty") << QByteArray() << Verdict::NoSignature;
-        QTest::newRow("oversized") << QByteArray(InstallerSignature::kMaxSignatureBytes + 1, 'a') << Verdict::NoSignature;
+        QTest::newRow("oversized") << QByteArray(InstallerSignature::kMaxSignatureBytes + 1, 'a')
+                                   << Verdict::NoSignature;
         QTest::newRow("garbage") << QByteArray(256, 'a') << Verdict::Invalid;
         QTest::newRow("an HTML error page") << QByteArray("<html>404</html>") << Verdict::Invalid;
     }
@@ -100,13 +109,15 @@ private slots:
     void missingFileIsUnreadable()
     {
         const QByteArray signature = m_rsa.sign("package");
-        QCOMPARE(InstallerSignature::verify(m_dir.filePath(QStringLiteral("gone.deb")), signature, m_rsa.publicKey()),
+        QCOMPARE(InstallerSignature::verify(
+                     m_dir.filePath(QStringLiteral("gone.deb")), signature, m_rsa.publicKey()),
             Verdict::Unreadable);
     }
 
     void keyBesideTheProgram()
     {
-        QCOMPARE(QFileInfo(InstallerSignature::installedKeyPath()).fileName(), QStringLiteral("update-signing-key.pem"));
+        QCOMPARE(QFileInfo(InstallerSignature::installedKeyPath()).fileName(),
+            QStringLiteral("update-signing-key.pem"));
         QCOMPARE(QFileInfo(InstallerSignature::installedKeyPath()).absolutePath(),
             QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
     }

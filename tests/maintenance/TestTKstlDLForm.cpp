@@ -19,17 +19,21 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("half") << qint64(512 * 1024) << qint64(1024 * 1024)
                               << QStringLiteral("ファイル ダウンロード中 50% 512KB/1024KB");
-        QTest::newRow("start") << qint64(0) << qint64(2048) << QStringLiteral("ファイル ダウンロード中 0% 0KB/2KB");
-        QTest::newRow("KB cut, not rounded") << qint64(2047) << qint64(4095)
-                                             << QStringLiteral("ファイル ダウンロード中 50% 1KB/3KB");
-        QTest::newRow("percent rounded") << qint64(2) << qint64(3) << QStringLiteral("ファイル ダウンロード中 67% 0KB/0KB");
-        QTest::newRow("half percent to even") << qint64(1) << qint64(200)
-                                              << QStringLiteral("ファイル ダウンロード中 0% 0KB/0KB");
+        QTest::newRow("start") << qint64(0) << qint64(2048)
+                               << QStringLiteral("ファイル ダウンロード中 0% 0KB/2KB");
+        QTest::newRow("KB cut, not rounded")
+            << qint64(2047) << qint64(4095) << QStringLiteral("ファイル ダウンロード中 50% 1KB/3KB");
+        QTest::newRow("percent rounded")
+            << qint64(2) << qint64(3) << QStringLiteral("ファイル ダウンロード中 67% 0KB/0KB");
+        QTest::newRow("half percent to even")
+            << qint64(1) << qint64(200) << QStringLiteral("ファイル ダウンロード中 0% 0KB/0KB");
         QTest::newRow("done") << qint64(3000000) << qint64(3000000)
                               << QStringLiteral("ファイル ダウンロード中 100% 2929KB/2929KB");
-        QTest::newRow("no length") << qint64(512 * 1024) << qint64(0) << QStringLiteral("ファイル ダウンロード中 512KB");
-        QTest::newRow("larger than 2 GB") << qint64(3) * 1024 * 1024 * 1024 << qint64(4) * 1024 * 1024 * 1024
-                                          << QStringLiteral("ファイル ダウンロード中 75% 3145728KB/4194304KB");
+        QTest::newRow("no length") << qint64(512 * 1024) << qint64(0)
+                                   << QStringLiteral("ファイル ダウンロード中 512KB");
+        QTest::newRow("larger than 2 GB")
+            << qint64(3) * 1024 * 1024 * 1024 << qint64(4) * 1024 * 1024 * 1024
+            << QStringLiteral("ファイル ダウンロード中 75% 3145728KB/4194304KB");
     }
     void progressText()
     {

@@ -34,8 +34,9 @@ struct Recorder {
         h.hideNotices = [this] { log << QStringLiteral("hide"); };
         h.showProgramNotice = [this] { log << QStringLiteral("program notice"); };
         h.showCodeNotice = [this](UpdateCheck::CodeNotice notice) {
-            log << (notice == UpdateCheck::CodeNotice::WithButton ? QStringLiteral("code notice with button")
-                                                                  : QStringLiteral("code notice for the parent PC"));
+            log << (notice == UpdateCheck::CodeNotice::WithButton
+                    ? QStringLiteral("code notice with button")
+                    : QStringLiteral("code notice for the parent PC"));
         };
         h.inform = [this](const QString &text) { log << QStringLiteral("inform: ") + text; };
         h.confirm = [this](const QString &text) {
@@ -133,8 +134,10 @@ private slots:
         QTest::newRow("equal build, silent") << same << DbMode::MainPc << false << QStringList { hide };
         QTest::newRow("equal build, dialogs")
             << same << DbMode::MainPc << true << QStringList { hide, inform(UpdateCheck::upToDateText()) };
-        QTest::newRow("newer build, silent") << newer << DbMode::MainPc << false << QStringList { hide, program };
-        QTest::newRow("older build, silent") << older << DbMode::MainPc << false << QStringList { hide, program };
+        QTest::newRow("newer build, silent")
+            << newer << DbMode::MainPc << false << QStringList { hide, program };
+        QTest::newRow("older build, silent")
+            << older << DbMode::MainPc << false << QStringList { hide, program };
         QTest::newRow("newer build, dialogs")
             << newer << DbMode::MainPc << true << QStringList { hide, program, question() };
         QTest::newRow("code same day, main PC") << codeSame << DbMode::MainPc << true << QStringList { hide };
@@ -147,11 +150,12 @@ private slots:
         QTest::newRow("code later, other PC, dialogs")
             << codeLater << DbMode::OtherPc << true
             << QStringList { hide, codeParent, inform(UpdateCheck::codeAtParentPcText()) };
-        QTest::newRow("code later, headquarters") << codeLater << DbMode::HqBrowse << true << QStringList { hide };
+        QTest::newRow("code later, headquarters")
+            << codeLater << DbMode::HqBrowse << true << QStringList { hide };
         QTest::newRow("code with a bad date")
             << QByteArray("Code_Latest_Update,2024/02/30") << DbMode::MainPc << true << QStringList { hide };
-        QTest::newRow("unknown lines") << QByteArray("<html>\nKestrel 2.0.2\n</html>") << DbMode::MainPc << true
-                                       << QStringList { hide };
+        QTest::newRow("unknown lines")
+            << QByteArray("<html>\nKestrel 2.0.2\n</html>") << DbMode::MainPc << true << QStringList { hide };
         QTest::newRow("empty list") << QByteArray() << DbMode::MainPc << true << QStringList { hide };
         QTest::newRow("build and code in order")
             << (newer + "\n" + codeLater) << DbMode::MainPc << true
@@ -207,7 +211,8 @@ private slots:
         UpdateCheck::Context c = context(true);
         c.noEmbMode = noEmbMode;
         UpdateCheck check(c, recorder.host());
-        check.run(UpdateList::parse("Kestrel_Latest_Build 2.0.2 https://h/emb.deb \"https://h/a server.deb\""));
+        check.run(
+            UpdateList::parse("Kestrel_Latest_Build 2.0.2 https://h/emb.deb \"https://h/a server.deb\""));
         QVERIFY(recorder.log.contains(QStringLiteral("download ") + location));
     }
 
@@ -224,26 +229,29 @@ private slots:
         const QString sig = QStringLiteral("signature https://h/1.deb.sig");
         const QString second = QStringLiteral("download https://h/2.deb");
         const QString runError = inform(UpdateCheck::runErrorText());
-        QTest::newRow("file not created")
-            << Kind::FileNotCreated << 0 << "good" << true << QStringList { inform(UpdateCheck::cannotCreateText()) }
-            << false;
-        QTest::newRow("failed or aborted")
-            << Kind::Failed << 0 << "good" << true << QStringList { inform(UpdateCheck::abortedText()), QStringLiteral("program notice"), question(), second }
-            << false;
+        QTest::newRow("file not created") << Kind::FileNotCreated << 0 << "good" << true
+                                          << QStringList { inform(UpdateCheck::cannotCreateText()) } << false;
+        QTest::newRow("failed or aborted") << Kind::Failed << 0 << "good" << true
+                                           << QStringList { inform(UpdateCheck::abortedText()),
+                                                  QStringLiteral("program notice"), question(), second }
+                                           << false;
         QTest::newRow("not found") << Kind::Answered << 404 << "good" << true
                                    << QStringList { inform(UpdateCheck::notFoundText()) } << false;
         QTest::newRow("server error") << Kind::Answered << 500 << "good" << true
                                       << QStringList { inform(UpdateCheck::notFoundText()) } << false;
         QTest::newRow("bad signature") << Kind::Answered << 200 << "bad" << true
-                                       << QStringList { sig, runError, QStringLiteral("clear status"), QStringLiteral("program notice"), question(), second }
+                                       << QStringList { sig, runError, QStringLiteral("clear status"),
+                                              QStringLiteral("program notice"), question(), second }
                                        << false;
         QTest::newRow("no signature") << Kind::Answered << 200 << "none" << true
-                                      << QStringList { sig, runError, QStringLiteral("clear status"), QStringLiteral("program notice"), question(), second }
+                                      << QStringList { sig, runError, QStringLiteral("clear status"),
+                                             QStringLiteral("program notice"), question(), second }
                                       << false;
         QTest::newRow("good, desktop fails")
             << Kind::Answered << 200 << "good" << false
-            << QStringList { sig, inform(UpdateCheck::startingText()), QStringLiteral("start Kestrel_dl.deb"), runError,
-                   QStringLiteral("clear status"), QStringLiteral("program notice"), question(), second }
+            << QStringList { sig, inform(UpdateCheck::startingText()), QStringLiteral("start Kestrel_dl.deb"),
+                   runError, QStringLiteral("clear status"), QStringLiteral("program notice"), question(),
+                   second }
             << false;
         QTest::newRow("good") << Kind::Answered << 200 << "good" << true
                               << QStringList { sig, inform(UpdateCheck::startingText()),
@@ -298,7 +306,8 @@ private slots:
         if (verified)
             QCOMPARE(recorder.opened, recorder.package);
         else if (kind != Kind::FileNotCreated)
-            QVERIFY(QFile::exists(UpdateCheck::partialInstallerPath(m_dir.path()))); // kept, overwritten next time
+            QVERIFY(QFile::exists(
+                UpdateCheck::partialInstallerPath(m_dir.path()))); // kept, overwritten next time
     }
 };
 

@@ -33,7 +33,8 @@ private slots:
         QTest::newRow("quoted blank")
             << QStringLiteral("x,\"https://h/a b.deb\",y") << QStringList { "x", "https://h/a b.deb", "y" };
         QTest::newRow("quoted comma") << QStringLiteral("\"a,b\",c") << QStringList { "a,b", "c" };
-        QTest::newRow("doubled quote") << QStringLiteral("\"say \"\"hi\"\"\"") << QStringList { "say \"hi\"" };
+        QTest::newRow("doubled quote")
+            << QStringLiteral("\"say \"\"hi\"\"\"") << QStringList { "say \"hi\"" };
         QTest::newRow("unclosed quote") << QStringLiteral("\"abc") << QStringList { "abc" };
         QTest::newRow("tab") << QStringLiteral("a\tb") << QStringList { "a", "b" };
         QTest::newRow("empty line") << QString() << QStringList {};
@@ -50,8 +51,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("both lines") << QByteArray("Kestrel_Latest_Build,2.0.2,https://h/e.deb,https://h/s.deb\r\n"
-                                                  "Code_Latest_Update,2024/05/01\r\n")
+        QTest::newRow("both lines") << QByteArray(
+            "Kestrel_Latest_Build,2.0.2,https://h/e.deb,https://h/s.deb\r\n"
+            "Code_Latest_Update,2024/05/01\r\n")
                                     << QStringList { "build 2.0.2 | https://h/e.deb | https://h/s.deb",
                                            "code 2024-05-01" };
         QTest::newRow("other lines ignored")
@@ -60,14 +62,16 @@ private slots:
         QTest::newRow("LF and CR line ends")
             << QByteArray("Code_Latest_Update,2024/5/1\rKestrel_Latest_Build,3\n")
             << QStringList { "code 2024-05-01", "build 3 |  | " };
-        QTest::newRow("build without build text") << QByteArray("Kestrel_Latest_Build\nKestrel_Latest_Build,,x")
-                                                  << QStringList {};
+        QTest::newRow("build without build text")
+            << QByteArray("Kestrel_Latest_Build\nKestrel_Latest_Build,,x") << QStringList {};
         QTest::newRow("code without date") << QByteArray("Code_Latest_Update") << QStringList { "code none" };
         QTest::newRow("code with a bad date")
             << QByteArray("Code_Latest_Update,2024/13/01\nCode_Latest_Update,tomorrow")
             << QStringList { "code none", "code none" };
-        QTest::newRow("tag in other case ignored") << QByteArray("kestrel_latest_build,2.0.2") << QStringList {};
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "Code_Latest_Update,2024/05/01")
+        QTest::newRow("tag in other case ignored")
+            << QByteArray("kestrel_latest_build,2.0.2") << QStringList {};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "Code_Latest_Update,2024/05/01")
                                          << QStringList { "code 2024-05-01" };
         QTest::newRow("empty page") << QByteArray() << QStringList {};
         QTest::newRow("binary junk") << QByteArray("\x00\xFF\xFE,\x01", 5) << QStringList {};
@@ -84,7 +88,8 @@ private slots:
 
     void locationByServerKind()
     {
-        const UpdateList::BuildLine line { QStringLiteral("2"), QStringLiteral("emb"), QStringLiteral("srv") };
+        const UpdateList::BuildLine line { QStringLiteral("2"), QStringLiteral("emb"),
+            QStringLiteral("srv") };
         QCOMPARE(line.location(false), QStringLiteral("emb"));
         QCOMPARE(line.location(true), QStringLiteral("srv"));
     }
@@ -97,7 +102,8 @@ private slots:
         QTest::newRow("equal") << QStringLiteral("2.0.1") << QStringLiteral("2.0.1") << false;
         QTest::newRow("newer") << QStringLiteral("2.0.2") << QStringLiteral("2.0.1") << true;
         QTest::newRow("older") << QStringLiteral("2.0.0") << QStringLiteral("2.0.1") << true;
-        QTest::newRow("same number, other text") << QStringLiteral("2.0.1.0") << QStringLiteral("2.0.1") << true;
+        QTest::newRow("same number, other text")
+            << QStringLiteral("2.0.1.0") << QStringLiteral("2.0.1") << true;
         QTest::newRow("no version of our own") << QStringLiteral("2.0.1") << QString() << true;
     }
     void isUpdate()

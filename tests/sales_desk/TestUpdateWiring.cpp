@@ -103,7 +103,10 @@ class TestUpdateWiring : public QObject {
     QString codeLabel() const { return panel("CodeUpdatePanel")->findChild<QLabel *>()->text(); }
     bool codeButtonShown() const { return !panel("CodeUpdatePanel")->findChild<QPushButton *>()->isHidden(); }
 
-    void serveList(const QByteArray &page, int status = 200) { m_server->setFile(kListPath, { page, status }); }
+    void serveList(const QByteArray &page, int status = 200)
+    {
+        m_server->setFile(kListPath, { page, status });
+    }
 
     QString installer() const { return UpdateCheck::installerPath(KestrelDataFolder()); }
     QString partial() const { return UpdateCheck::partialInstallerPath(KestrelDataFolder()); }
@@ -191,33 +194,39 @@ private slots:
         const QStringList none;
         const DbMode pc = DbMode::MainPc;
 
-        QTest::newRow("equal build, silent") << same << 200 << peer << pc << false << false << QString() << false << none;
-        QTest::newRow("equal build, dialogs") << same << 200 << peer << pc << true << false << QString() << false
-                                              << QStringList { UpdateCheck::upToDateText() };
-        QTest::newRow("older build, silent") << older << 200 << peer << pc << false << true << QString() << false << none;
-        QTest::newRow("newer build, silent") << newer << 200 << peer << pc << false << true << QString() << false << none;
-        QTest::newRow("newer build, dialogs") << newer << 200 << peer << pc << true << true << QString() << false
-                                              << QStringList { UpdateCheck::downloadQuestion() };
-        QTest::newRow("code not later") << QByteArray("Code_Latest_Update,2024/05/01") << 200 << peer << pc << true
-                                        << false << QString() << false << none;
-        QTest::newRow("code later, main PC, silent") << later << 200 << peer << pc << false << false << main << true << none;
-        QTest::newRow("code later, main PC, dialogs") << later << 200 << peer << pc << true << false << main << true
-                                                      << QStringList { UpdateCheck::codeQuestion() };
+        QTest::newRow("equal build, silent")
+            << same << 200 << peer << pc << false << false << QString() << false << none;
+        QTest::newRow("equal build, dialogs") << same << 200 << peer << pc << true << false << QString()
+                                              << false << QStringList { UpdateCheck::upToDateText() };
+        QTest::newRow("older build, silent")
+            << older << 200 << peer << pc << false << true << QString() << false << none;
+        QTest::newRow("newer build, silent")
+            << newer << 200 << peer << pc << false << true << QString() << false << none;
+        QTest::newRow("newer build, dialogs") << newer << 200 << peer << pc << true << true << QString()
+                                              << false << QStringList { UpdateCheck::downloadQuestion() };
+        QTest::newRow("code not later") << QByteArray("Code_Latest_Update,2024/05/01") << 200 << peer << pc
+                                        << true << false << QString() << false << none;
+        QTest::newRow("code later, main PC, silent")
+            << later << 200 << peer << pc << false << false << main << true << none;
+        QTest::newRow("code later, main PC, dialogs") << later << 200 << peer << pc << true << false << main
+                                                      << true << QStringList { UpdateCheck::codeQuestion() };
         QTest::newRow("code later, other PC, silent")
             << later << 200 << peer << DbMode::OtherPc << false << false << parent << false << none;
-        QTest::newRow("code later, other PC, dialogs") << later << 200 << peer << DbMode::OtherPc << true << false
-                                                       << parent << false
-                                                       << QStringList { UpdateCheck::codeAtParentPcText() };
+        QTest::newRow("code later, other PC, dialogs")
+            << later << 200 << peer << DbMode::OtherPc << true << false << parent << false
+            << QStringList { UpdateCheck::codeAtParentPcText() };
         QTest::newRow("code later, headquarters")
             << later << 200 << peer << DbMode::HqBrowse << true << false << QString() << false << none;
-        QTest::newRow("bad date, silent") << QByteArray("Code_Latest_Update,2024/99/99") << 200 << peer << pc << false
-                                          << false << QString() << false << none;
-        QTest::newRow("unknown lines") << QByteArray("<html><body>Kestrel</body></html>") << 200 << peer << pc << true
-                                       << false << QString() << false << none;
-        QTest::newRow("unreadable list") << newer << 404 << peer << pc << true << false << QString() << false << none;
-        QTest::newRow("empty address") << newer << 200 << QString() << pc << true << false << QString() << false << none;
-        QTest::newRow("untrusted certificate")
-            << newer << 200 << QStringLiteral("untrusted") << pc << true << false << QString() << false << none;
+        QTest::newRow("bad date, silent") << QByteArray("Code_Latest_Update,2024/99/99") << 200 << peer << pc
+                                          << false << false << QString() << false << none;
+        QTest::newRow("unknown lines") << QByteArray("<html><body>Kestrel</body></html>") << 200 << peer << pc
+                                       << true << false << QString() << false << none;
+        QTest::newRow("unreadable list")
+            << newer << 404 << peer << pc << true << false << QString() << false << none;
+        QTest::newRow("empty address")
+            << newer << 200 << QString() << pc << true << false << QString() << false << none;
+        QTest::newRow("untrusted certificate") << newer << 200 << QStringLiteral("untrusted") << pc << true
+                                               << false << QString() << false << none;
     }
     void notices()
     {
@@ -270,7 +279,8 @@ private slots:
         old.maxTls = QStringLiteral("1.1");
         TestHttpsServer server(old);
         QVERIFY2(server.start(), qPrintable(server.error()));
-        server.setFile(kListPath, { buildLine(QStringLiteral("0.1"), QStringLiteral("https://h/e.deb")), 200 });
+        server.setFile(
+            kListPath, { buildLine(QStringLiteral("0.1"), QStringLiteral("https://h/e.deb")), 200 });
         m_settings->set(SettingKey::EndpointUpdate, server.baseUrl());
         m_settings->set(SettingKey::EndpointCAFile, server.certificates().caCertificate());
         ProgramUpdateConfirm(*m_form, m_main.get(), true);
@@ -309,20 +319,24 @@ private slots:
         const QString good = QStringLiteral("Kestrel_Latest_Build,0.1,%1/pkg/k.deb,%1/pkg/server.deb");
         const QStringList started { UpdateCheck::startingText() };
         const QStringList runError { UpdateCheck::runErrorText() };
-        QTest::newRow("good signature") << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true;
+        QTest::newRow("good signature")
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true;
         QTest::newRow("server kind: quoted location with a blank")
             << QStringLiteral("Kestrel_Latest_Build 0.1 %1/pkg/k.deb \"%1/pkg/a server.deb\"") << true
             << "/pkg/a%20server.deb" << 200 << -1 << "good" << started << true;
-        QTest::newRow("bad signature") << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false;
-        QTest::newRow("foreign key") << good << false << "/pkg/k.deb" << 200 << -1 << "stranger" << runError << false;
-        QTest::newRow("missing signature") << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false;
+        QTest::newRow("bad signature")
+            << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false;
+        QTest::newRow("foreign key") << good << false << "/pkg/k.deb" << 200 << -1 << "stranger" << runError
+                                     << false;
+        QTest::newRow("missing signature")
+            << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false;
         QTest::newRow("cut off") << good << false << "/pkg/k.deb" << 200 << 1000 << "good"
                                  << QStringList { UpdateCheck::abortedText() } << false;
         QTest::newRow("not found") << good << false << "/pkg/k.deb" << 404 << -1 << "good"
                                    << QStringList { UpdateCheck::notFoundText() } << false;
         QTest::newRow("http location")
-            << QStringLiteral("Kestrel_Latest_Build,0.1,http://127.0.0.1:1/pkg/k.deb") << false << "/pkg/k.deb" << 200
-            << -1 << "good" << QStringList { UpdateCheck::abortedText() } << false;
+            << QStringLiteral("Kestrel_Latest_Build,0.1,http://127.0.0.1:1/pkg/k.deb") << false
+            << "/pkg/k.deb" << 200 << -1 << "good" << QStringList { UpdateCheck::abortedText() } << false;
     }
     void download()
     {
@@ -342,7 +356,8 @@ private slots:
         m_server->removeFile(packagePath + QStringLiteral(".sig"));
         if (signature != QLatin1String("none")) {
             TestSigningKey &signer = signature == QLatin1String("stranger") ? m_stranger : m_key;
-            const QByteArray sig = signer.sign(signature == QLatin1String("bad") ? QByteArray("other") : package);
+            const QByteArray sig
+                = signer.sign(signature == QLatin1String("bad") ? QByteArray("other") : package);
             m_server->setFile(packagePath + QStringLiteral(".sig"), { sig, 200 });
         }
         serveList((line.contains(QLatin1String("%1")) ? line.arg(m_server->baseUrl()) : line).toUtf8());
@@ -372,7 +387,8 @@ private slots:
 
     void escAbortsASlowDownloadAndTheNextLineFollows()
     {
-        m_server->setFile(QStringLiteral("/pkg/slow.deb"), { QByteArray(2 * 1024 * 1024, 's'), 200, 16 * 1024, 50 });
+        m_server->setFile(
+            QStringLiteral("/pkg/slow.deb"), { QByteArray(2 * 1024 * 1024, 's'), 200, 16 * 1024, 50 });
         serveList(buildLine(QStringLiteral("0.1"), m_server->url(QStringLiteral("/pkg/slow.deb")))
             + buildLine(QStringLiteral("0.2"), m_server->url(QStringLiteral("/pkg/second.deb"))));
         m_answers->setNextAnswer(MsgButton::OK);
@@ -398,7 +414,8 @@ private slots:
         QVERIFY2(shownStatus.startsWith(QStringLiteral("ファイル ダウンロード中 ")), qPrintable(shownStatus));
         QVERIFY(shownStatus.endsWith(QStringLiteral("KB/2048KB")));
         QCOMPARE(m_answers->texts(),
-            (QStringList { UpdateCheck::downloadQuestion(), UpdateCheck::abortedText(), UpdateCheck::downloadQuestion() }));
+            (QStringList { UpdateCheck::downloadQuestion(), UpdateCheck::abortedText(),
+                UpdateCheck::downloadQuestion() }));
         QVERIFY(!UpdateInstallerStarted);
         QVERIFY(m_opener.urls.isEmpty());
         QVERIFY(QFile::exists(partial())); // the part written stays, and is overwritten next time
@@ -407,13 +424,13 @@ private slots:
 
     void oneCheckAtATime()
     {
-        m_server->setFile(QStringLiteral("/pkg/slow.deb"), { QByteArray(512 * 1024, 's'), 200, 16 * 1024, 20 });
+        m_server->setFile(
+            QStringLiteral("/pkg/slow.deb"), { QByteArray(512 * 1024, 's'), 200, 16 * 1024, 20 });
         serveList(buildLine(QStringLiteral("0.1"), m_server->url(QStringLiteral("/pkg/slow.deb"))));
         m_answers->setNextAnswer(MsgButton::OK);
         bool refused = false;
-        QTimer::singleShot(100, this, [&] {
-            refused = UpdateCheckRunning() && !ProgramUpdateConfirm(*m_form, m_main.get(), true);
-        });
+        QTimer::singleShot(100, this,
+            [&] { refused = UpdateCheckRunning() && !ProgramUpdateConfirm(*m_form, m_main.get(), true); });
         ProgramUpdateConfirm(*m_form, m_main.get(), true);
         QVERIFY(refused);
         QCOMPARE(m_answers->texts().count(UpdateCheck::downloadQuestion()), 1);

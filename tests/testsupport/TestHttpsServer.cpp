@@ -130,7 +130,8 @@ void TestHttpsServer::writeScript()
         if (body.open(QIODevice::WriteOnly))
             body.write(it.value().body);
         files.insert(it.key(),
-            QJsonObject { { QStringLiteral("file"), bodyPath }, { QStringLiteral("status"), it.value().status },
+            QJsonObject { { QStringLiteral("file"), bodyPath },
+                { QStringLiteral("status"), it.value().status },
                 { QStringLiteral("chunkBytes"), it.value().chunkBytes },
                 { QStringLiteral("chunkDelayMs"), it.value().chunkDelayMs },
                 { QStringLiteral("noLength"), it.value().noLength },

@@ -20,9 +20,11 @@ bool TestSigningKey::make(const QString &folder, Algorithm algorithm, const QStr
     m_folder = folder;
     m_privateKey = QDir(folder).filePath(name + QStringLiteral(".key"));
     m_publicKey = QDir(folder).filePath(name + QStringLiteral("-public.pem"));
-    QStringList generate { QStringLiteral("genpkey"), QStringLiteral("-out"), m_privateKey, QStringLiteral("-algorithm") };
+    QStringList generate { QStringLiteral("genpkey"), QStringLiteral("-out"), m_privateKey,
+        QStringLiteral("-algorithm") };
     if (algorithm == Algorithm::Rsa)
-        generate << QStringLiteral("RSA") << QStringLiteral("-pkeyopt") << QStringLiteral("rsa_keygen_bits:2048");
+        generate << QStringLiteral("RSA") << QStringLiteral("-pkeyopt")
+                 << QStringLiteral("rsa_keygen_bits:2048");
     else
         generate << QStringLiteral("ED25519");
     return openssl(generate)
@@ -43,8 +45,9 @@ QByteArray TestSigningKey::sign(const QByteArray &data)
     const bool made = m_algorithm == Algorithm::Rsa
         ? openssl({ QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-sign"), m_privateKey,
             QStringLiteral("-out"), output, input })
-        : openssl({ QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), m_privateKey,
-            QStringLiteral("-rawin"), QStringLiteral("-in"), input, QStringLiteral("-out"), output });
+        : openssl(
+            { QStringLiteral("pkeyutl"), QStringLiteral("-sign"), QStringLiteral("-inkey"), m_privateKey,
+                QStringLiteral("-rawin"), QStringLiteral("-in"), input, QStringLiteral("-out"), output });
     QFile signature(output);
     if (!made || !signature.open(QIODevice::ReadOnly))
         return {};

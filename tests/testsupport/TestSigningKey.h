@@ -10,7 +10,8 @@ public:
     enum class Algorithm { Rsa, Ed25519 };
 
     // Makes the key pair; false with error() when the tool fails.
-    bool make(const QString &folder, Algorithm algorithm = Algorithm::Rsa, const QString &name = QStringLiteral("maker"));
+    bool make(const QString &folder, Algorithm algorithm = Algorithm::Rsa,
+        const QString &name = QStringLiteral("maker"));
 
     QString publicKey() const { return m_publicKey; }
     // The signature over the bytes; empty with error() on failure.
