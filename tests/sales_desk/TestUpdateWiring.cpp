@@ -3,6 +3,7 @@
 #include "testsupport/TestRegistry.h"
 #include "testsupport/TestSigningKey.h"
 
+#include "FakeWorker.h"
 #include "core/KestrelProgramValues.h"
 #include "core/KestrelSettings.h"
 #include "maintenance/TKstlDLForm.h"
@@ -23,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 
 Q_DECLARE_METATYPE(DbMode)
 
@@ -31,33 +31,6 @@ namespace {
 
 const QString kListPath = QStringLiteral("/kestrel_update.html");
 const QDate kCodeDate(2024, 5, 1);
-
-class FakeWorker : public WorkerThread {
-public:
-    ~FakeWorker() override
-    {
-        m_finish = true;
-        wait();
-    }
-    void FinishThreadExecution() override { m_finish = true; }
-
-protected:
-    void run() override
-    {
-        while (!m_finish)
-            msleep(5);
-    }
-
-private:
-    std::atomic<bool> m_finish { false };
-};
-
-std::unique_ptr<WorkerThread> fakeWorker()
-{
-    auto worker = std::make_unique<FakeWorker>();
-    worker->start();
-    return worker;
-}
 
 QByteArray buildLine(const QString &build, const QString &embedded, const QString &server = QString())
 {
@@ -157,8 +130,8 @@ private slots:
         m_settings->set(SettingKey::EndpointCAFile, m_server->certificates().caCertificate());
         m_settings->set(SettingKey::CodeUpdate, kCodeDate);
         m_main = std::make_unique<TkstlMainForm>(m_settings);
-        m_main->workerThreads().setSenderFactory(&fakeWorker);
-        m_main->workerThreads().setCopyFactory(&fakeWorker);
+        m_main->workerThreads().setSenderFactory([] { return FakeWorker::started(); });
+        m_main->workerThreads().setCopyFactory([] { return FakeWorker::started(); });
         m_answers = std::make_unique<ScriptedMessageAnswers>();
     }
     void cleanup()

@@ -1,17 +1,13 @@
 #include "TestSigningKey.h"
 
-#include "shared/RunAndCaptureOutput.h"
+#include "TestCertificates.h"
 
 #include <QDir>
 #include <QFile>
 
 bool TestSigningKey::openssl(const QStringList &arguments)
 {
-    const RunResult run = RunAndCaptureOutput(QStringLiteral("openssl"), arguments);
-    if (run.started && run.exitCode == 0)
-        return true;
-    m_error = QStringLiteral("openssl %1: %2").arg(arguments.value(0), run.output);
-    return false;
+    return TestCertificates::runOpenssl(arguments, m_error);
 }
 
 bool TestSigningKey::make(const QString &folder, Algorithm algorithm, const QString &name)
