@@ -104,6 +104,30 @@ private slots:
         QCOMPARE(m_server->requestCount() > before, reachesPeer);
     }
 
+    void redirectsOnlyToHttps_data()
+    {
+        QTest::addColumn<QString>(
+            "target"); // where the redirect points; %1: the peer's address, %2: its port
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to https") << QStringLiteral("%1/kestrel_update.html") << true;
+        QTest::newRow("to http") << QStringLiteral("http://127.0.0.1:%2/kestrel_update.html") << false;
+    }
+    void redirectsOnlyToHttps()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        TestHttpsServer::File redirect { QByteArray(), 302 };
+        redirect.location = QString(target)
+                                .replace(QLatin1String("%1"), m_server->baseUrl())
+                                .replace(QLatin1String("%2"), QString::number(m_server->port()));
+        m_server->setFile(QStringLiteral("/moved.html"), redirect);
+        HttpsTransfer transfer;
+        const HttpsTransfer::Result result = transfer.run(options(QStringLiteral("/moved.html")));
+        QCOMPARE(result.ok(), followed);
+        if (followed)
+            QVERIFY(result.body.startsWith("Kestrel_Latest_Build"));
+    }
+
     void peerOnOldTlsIsRefused()
     {
         TestHttpsServer::Options old = publicServer();

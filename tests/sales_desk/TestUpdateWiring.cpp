@@ -289,27 +289,32 @@ private slots:
         QTest::addColumn<QString>("signature"); // "good", "bad", "stranger", "none"
         QTest::addColumn<QStringList>("messages"); // after the download question
         QTest::addColumn<bool>("started");
+        // The notice strip's "更新" instead of the settings window's button.
+        QTest::addColumn<bool>("fromNotice");
         const QString good = QStringLiteral("Kestrel_Latest_Build,0.1,%1/pkg/k.deb,%1/pkg/server.deb");
         const QStringList started { UpdateCheck::startingText() };
         const QStringList runError { UpdateCheck::runErrorText() };
         QTest::newRow("good signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << false;
+        QTest::newRow("good signature, from the notice")
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << true;
         QTest::newRow("server kind: quoted location with a blank")
             << QStringLiteral("Kestrel_Latest_Build 0.1 %1/pkg/k.deb \"%1/pkg/a server.deb\"") << true
-            << "/pkg/a%20server.deb" << 200 << -1 << "good" << started << true;
+            << "/pkg/a%20server.deb" << 200 << -1 << "good" << started << true << false;
         QTest::newRow("bad signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false << false;
         QTest::newRow("foreign key") << good << false << "/pkg/k.deb" << 200 << -1 << "stranger" << runError
-                                     << false;
+                                     << false << false;
         QTest::newRow("missing signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false << false;
         QTest::newRow("cut off") << good << false << "/pkg/k.deb" << 200 << 1000 << "good"
-                                 << QStringList { UpdateCheck::abortedText() } << false;
+                                 << QStringList { UpdateCheck::abortedText() } << false << false;
         QTest::newRow("not found") << good << false << "/pkg/k.deb" << 404 << -1 << "good"
-                                   << QStringList { UpdateCheck::notFoundText() } << false;
+                                   << QStringList { UpdateCheck::notFoundText() } << false << false;
         QTest::newRow("http location")
             << QStringLiteral("Kestrel_Latest_Build,0.1,http://127.0.0.1:1/pkg/k.deb") << false
-            << "/pkg/k.deb" << 200 << -1 << "good" << QStringList { UpdateCheck::abortedText() } << false;
+            << "/pkg/k.deb" << 200 << -1 << "good" << QStringList { UpdateCheck::abortedText() } << false
+            << false;
     }
     void download()
     {
@@ -321,6 +326,7 @@ private slots:
         QFETCH(QString, signature);
         QFETCH(QStringList, messages);
         QFETCH(bool, started);
+        QFETCH(bool, fromNotice);
         QByteArray package = "!<arch>\ndebian-binary";
         package += QByteArray(200 * 1024, 'k');
         TestHttpsServer::File file { package, packageStatus };
@@ -340,7 +346,10 @@ private slots:
         m_answers->clear();
         m_answers->setNextAnswer(MsgButton::OK);
 
-        m_form->findChild<QPushButton *>(QStringLiteral("Button5"))->click();
+        if (fromNotice)
+            m_main->findChild<QPushButton *>(QStringLiteral("ProgramUpdateButton"))->click();
+        else
+            m_form->findChild<QPushButton *>(QStringLiteral("Button5"))->click();
 
         QCOMPARE(m_answers->texts(), QStringList { UpdateCheck::downloadQuestion() } + messages);
         QCOMPARE(bool(UpdateInstallerStarted), started);

@@ -135,7 +135,8 @@ void TestHttpsServer::writeScript()
                 { QStringLiteral("chunkBytes"), it.value().chunkBytes },
                 { QStringLiteral("chunkDelayMs"), it.value().chunkDelayMs },
                 { QStringLiteral("noLength"), it.value().noLength },
-                { QStringLiteral("cutAfter"), it.value().cutAfter } });
+                { QStringLiteral("cutAfter"), it.value().cutAfter },
+                { QStringLiteral("location"), it.value().location } });
     }
     const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
         { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("files"), files } };

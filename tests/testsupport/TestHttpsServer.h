@@ -33,6 +33,7 @@ public:
         int chunkDelayMs = 0; // ... with this pause after each
         bool noLength = false; // no Content-Length: the end of the answer closes the connection
         int cutAfter = -1; // cut off: the whole length is announced, only this many bytes sent
+        QString location; // sent as the Location header, for a redirect status
     };
 
     struct Request {

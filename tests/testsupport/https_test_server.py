@@ -10,9 +10,10 @@ send number gets its list's n-th answer (the last one repeats); the default list
 overall request number. An answer: {"status": 201, "body": "...", "drop": false, "delayMs": 0}.
 
 GET: serves the script's "files" by path: {"files": {"/path": {"file": "<local file>", "status": 200,
-"chunkBytes": 0, "chunkDelayMs": 0, "noLength": false, "cutAfter": -1}}}; a slow file is sent in chunks
+"chunkBytes": 0, "chunkDelayMs": 0, "noLength": false, "cutAfter": -1, "location": ""}}}; a slow file is sent in chunks
 with a pause after each, a file without length ends by closing the connection, a cut-off file announces
-its whole length and closes after cutAfter bytes. Other paths get 404.
+its whole length and closes after cutAfter bytes, a location is sent as the Location header (for
+redirects). Other paths get 404.
 """
 import argparse
 import http.server
@@ -172,6 +173,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 data = b""
         self.send_response(status)
         self.send_header("Content-Type", "application/octet-stream")
+        if served and served.get("location"):
+            self.send_header("Location", served["location"])
         if served and served.get("noLength"):
             self.send_header("Connection", "close")
             self.close_connection = True
