@@ -9,6 +9,7 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/TkstlProForm.h"
+#include "sales_desk/UpdateWiring.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/LayoutSettings.h"
@@ -557,6 +558,14 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
             ShowCodeDates(*settings);
     });
     fill(m_hooks.refetchKeySet, button("Button10"));
+    fill(m_hooks.silentUpdateCheck, [this, settings] {
+        if (settings)
+            ProgramUpdateConfirm(*settings, this, false);
+    });
+    fill(m_hooks.updateCheckWithDialogs, [this, settings] {
+        if (settings)
+            ProgramUpdateConfirm(*settings, this, true);
+    });
 }
 
 void TkstlMainForm::scrollNotices(int step)
@@ -591,6 +600,21 @@ void TkstlMainForm::UpdateTimerTimer()
 void TkstlMainForm::showOfflineNotice(bool offline)
 {
     setNoticeVisible(noticePanel(QStringLiteral("OfflinePanel")), offline);
+}
+
+void TkstlMainForm::setProgramUpdateNotice(bool visible)
+{
+    setNoticeVisible(noticePanel(QStringLiteral("ProgramUpdatePanel")), visible);
+}
+
+void TkstlMainForm::setCodeUpdateNotice(bool visible, const QString &text, bool withButton)
+{
+    QFrame *panel = noticePanel(QStringLiteral("CodeUpdatePanel"));
+    if (visible) {
+        panel->findChild<QLabel *>()->setText(text);
+        panel->findChild<QPushButton *>()->setVisible(withButton);
+    }
+    setNoticeVisible(panel, visible);
 }
 
 void TkstlMainForm::setWorkingAreaVisible(bool visible)

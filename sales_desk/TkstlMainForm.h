@@ -82,6 +82,10 @@ public:
     void setTrayIconIndex(int index);
 
     QFrame *noticePanel(const QString &name) const;
+    // The update check's notices: the program notice, and the code notice with its text and, on the
+    // main PC, its button.
+    void setProgramUpdateNotice(bool visible);
+    void setCodeUpdateNotice(bool visible, const QString &text = QString(), bool withButton = true);
     // The offline notice "インターネット未接続", then the strip is fitted.
     void showOfflineNotice(bool offline);
 

@@ -1,11 +1,11 @@
 #include "transmission/PurchaseRecordPoster.h"
 
+#include "core/CurlTls.h"
+
 #include <QFileInfo>
 #include <QUrl>
 #include <curl/curl.h>
 #include <mutex>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 namespace {
 
@@ -62,18 +62,6 @@ int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
         exchange->options->protocolLog(QLatin1String(prefix) + text);
     }
     return 0;
-}
-
-// Adds the extra trusted roots to the store curl has already filled from the system's.
-CURLcode onSslContext(CURL *, void *sslContext, void *user)
-{
-    const auto *exchange = static_cast<Exchange *>(user);
-    if (exchange->caFile.isEmpty())
-        return CURLE_OK;
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
-    if (!store || X509_STORE_load_file(store, exchange->caFile.constData()) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
 }
 
 bool isCertificateError(CURLcode code)
@@ -180,18 +168,11 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-        static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    UseVerifiedTls(curl, &exchange.caFile);
     curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
     curl_easy_setopt(curl, CURLOPT_SSLKEY, certificate.constData());
     curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
-    // The extra roots are added to each new context; a cached store would carry them to others.
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_options.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);

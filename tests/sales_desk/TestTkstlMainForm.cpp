@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "FakeWorker.h"
 #include "HeaderRows.h"
 #include "core/KestrelProgramValues.h"
 #include "core/KestrelSettings.h"
@@ -23,35 +24,9 @@
 
 namespace {
 
-class FakeWorker : public WorkerThread {
-public:
-    ~FakeWorker() override
-    {
-        m_finish = true;
-        wait();
-    }
-    void FinishThreadExecution() override { m_finish = true; }
-    void endNow() { m_finish = true; }
-
-protected:
-    void run() override
-    {
-        while (!m_finish)
-            msleep(5);
-    }
-
-private:
-    std::atomic<bool> m_finish { false };
-};
-
 WorkerThreadSupervisor::Factory fakeFactory(int *made)
 {
-    return [made]() -> std::unique_ptr<WorkerThread> {
-        ++*made;
-        auto worker = std::make_unique<FakeWorker>();
-        worker->start();
-        return worker;
-    };
+    return [made] { return FakeWorker::started(made); };
 }
 
 } // namespace

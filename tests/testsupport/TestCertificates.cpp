@@ -11,13 +11,18 @@ QString TestCertificates::path(const QString &name) const
     return QDir(m_folder).filePath(name);
 }
 
-bool TestCertificates::openssl(const QStringList &arguments)
+bool TestCertificates::runOpenssl(const QStringList &arguments, QString &error)
 {
     const RunResult run = RunAndCaptureOutput(QStringLiteral("openssl"), arguments);
     if (run.started && run.exitCode == 0)
         return true;
-    m_error = QStringLiteral("openssl %1: %2").arg(arguments.value(0), run.output);
+    error = QStringLiteral("openssl %1: %2").arg(arguments.value(0), run.output);
     return false;
+}
+
+bool TestCertificates::openssl(const QStringList &arguments)
+{
+    return runOpenssl(arguments, m_error);
 }
 
 bool TestCertificates::makeKey(const QString &keyFile)

@@ -29,6 +29,9 @@ public:
 
     QString error() const { return m_error; }
 
+    // Runs the openssl tool; false with the tool's output in error when it fails.
+    static bool runOpenssl(const QStringList &arguments, QString &error);
+
 private:
     QString path(const QString &name) const;
     bool openssl(const QStringList &arguments);

@@ -77,6 +77,8 @@ bool TestHttpsServer::start()
         args << QStringLiteral("--max-tls") << m_options.maxTls;
     if (!m_options.requireClientCertificate)
         args << QStringLiteral("--optional-client-cert");
+    if (!m_options.askClientCertificate)
+        args << QStringLiteral("--no-client-cert");
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // A file, not a pipe: a pipe nobody reads would stall the server once it fills.
     const QString errors = QDir(m_dir.path()).filePath(QStringLiteral("server.err"));
@@ -120,8 +122,24 @@ void TestHttpsServer::writeScript()
     QJsonObject bySendNo;
     for (auto it = m_bySendNo.cbegin(); it != m_bySendNo.cend(); ++it)
         bySendNo.insert(it.key(), toJson(it.value()));
+    QJsonObject files;
+    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+        // The body goes to a file of its own: it may be binary.
+        const QString bodyPath = QDir(m_dir.path()).filePath(QStringLiteral("file-%1").arg(++m_fileCount));
+        QFile body(bodyPath);
+        if (body.open(QIODevice::WriteOnly))
+            body.write(it.value().body);
+        files.insert(it.key(),
+            QJsonObject { { QStringLiteral("file"), bodyPath },
+                { QStringLiteral("status"), it.value().status },
+                { QStringLiteral("chunkBytes"), it.value().chunkBytes },
+                { QStringLiteral("chunkDelayMs"), it.value().chunkDelayMs },
+                { QStringLiteral("noLength"), it.value().noLength },
+                { QStringLiteral("cutAfter"), it.value().cutAfter },
+                { QStringLiteral("location"), it.value().location } });
+    }
     const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
-        { QStringLiteral("bySendNo"), bySendNo } };
+        { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("files"), files } };
     QSaveFile file(QDir(m_dir.path()).filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));
@@ -138,6 +156,18 @@ void TestHttpsServer::setDefaultAnswers(const QList<Answer> &answers)
 void TestHttpsServer::setAnswers(const QString &sendNo, const QList<Answer> &answers)
 {
     m_bySendNo.insert(sendNo, answers);
+    writeScript();
+}
+
+void TestHttpsServer::setFile(const QString &path, const File &file)
+{
+    m_files.insert(path, file);
+    writeScript();
+}
+
+void TestHttpsServer::removeFile(const QString &path)
+{
+    m_files.remove(path);
     writeScript();
 }
 
@@ -170,6 +200,7 @@ QList<TestHttpsServer::Request> TestHttpsServer::requests() const
             continue;
         Request r;
         r.number = o.value(QStringLiteral("number")).toInt();
+        r.method = o.value(QStringLiteral("method")).toString();
         r.sendNoCount = o.value(QStringLiteral("sendNoCount")).toInt();
         r.path = o.value(QStringLiteral("path")).toString();
         r.contentType = o.value(QStringLiteral("contentType")).toString();

@@ -10,10 +10,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A local HTTPS peer of the purchase-record service on 127.0.0.1 (tests/testsupport/
-// https_test_server.py): TLS 1.2 or later only, client certificate of the test CA required, path
-// and content type checked (404 and 415 otherwise), answers scripted per send number. It stops
-// when the object ends.
+// A local HTTPS peer on 127.0.0.1 (tests/testsupport/https_test_server.py): TLS 1.2 or later only.
+// As the purchase-record service it takes POSTs: client certificate of the test CA required, path
+// and content type checked (404 and 415 otherwise), answers scripted per send number. As the
+// maker's web endpoint it serves files to GETs by path, with a status per path, slowly on request.
+// It stops when the object ends.
 class TestHttpsServer {
 public:
     struct Answer {
@@ -24,8 +25,20 @@ public:
         int delayMs = 0;
     };
 
+    // A file served to GET requests for one path.
+    struct File {
+        QByteArray body;
+        int status = 200;
+        int chunkBytes = 0; // slow mode: sent in chunks of this size ...
+        int chunkDelayMs = 0; // ... with this pause after each
+        bool noLength = false; // no Content-Length: the end of the answer closes the connection
+        int cutAfter = -1; // cut off: the whole length is announced, only this many bytes sent
+        QString location; // sent as the Location header, for a redirect status
+    };
+
     struct Request {
         int number = 0; // overall, from 1
+        QString method;
         int sendNoCount = 0; // how many requests of this send number so far, this one included
         QString path;
         QString contentType;
@@ -43,6 +56,8 @@ public:
         QString maxTls;
         QString minTls = QStringLiteral("1.2");
         bool requireClientCertificate = true;
+        // False: no client certificate is asked for at all (a public web server).
+        bool askClientCertificate = true;
     };
 
     TestHttpsServer();
@@ -67,6 +82,11 @@ public:
     // Answers for one send number: its n-th request gets the n-th answer, the last one repeats.
     void setAnswers(const QString &sendNo, const QList<Answer> &answers);
     void clearAnswers();
+    // Serves the file at the path ("/kestrel_update.html") from now on.
+    void setFile(const QString &path, const File &file);
+    void removeFile(const QString &path);
+    // "https://127.0.0.1:<port>" + path
+    QString url(const QString &path) const { return baseUrl() + path; }
 
     QList<Request> requests() const;
     int requestCount() const;
@@ -87,5 +107,7 @@ private:
     int m_port = 0;
     QList<Answer> m_default;
     QMap<QString, QList<Answer>> m_bySendNo;
+    QMap<QString, File> m_files;
+    int m_fileCount = 0;
     QString m_error;
 };

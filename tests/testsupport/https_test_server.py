@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""HTTPS test peer of the purchase-record service.
+"""HTTPS test peer of the purchase-record service and of the maker's update files.
 
-Checks the path, the content type and the client certificate, answers as scripted per send number,
+POST: checks the path, the content type and the client certificate, answers as scripted per send number,
 and writes every request (and every refused TLS handshake) as one JSON line to the log file. The
 script file is read again at each request, so a test can change the answers while it runs.
 
 Script: {"default": [answer, ...], "bySendNo": {"<sendNo>": [answer, ...]}}; the n-th request of a
 send number gets its list's n-th answer (the last one repeats); the default list goes by the
 overall request number. An answer: {"status": 201, "body": "...", "drop": false, "delayMs": 0}.
+
+GET: serves the script's "files" by path: {"files": {"/path": {"file": "<local file>", "status": 200,
+"chunkBytes": 0, "chunkDelayMs": 0, "noLength": false, "cutAfter": -1, "location": ""}}}; a slow file is sent in chunks
+with a pause after each, a file without length ends by closing the connection, a cut-off file announces
+its whole length and closes after cutAfter bytes, a location is sent as the Location header (for
+redirects). Other paths get 404.
 """
 import argparse
 import http.server
@@ -45,7 +51,7 @@ class Peer(http.server.ThreadingHTTPServer):
             # Old protocol versions need the lowest security level to be offered at all.
             ctx.set_ciphers("DEFAULT:@SECLEVEL=0")
         ctx.load_cert_chain(args.cert, args.key)
-        if args.ca:
+        if args.ca and args.ask_client_cert:
             ctx.load_verify_locations(args.ca)
             ctx.verify_mode = ssl.CERT_REQUIRED if args.require_client_cert else ssl.CERT_OPTIONAL
         self.context = ctx
@@ -63,6 +69,18 @@ class Peer(http.server.ThreadingHTTPServer):
         with self.lock:
             with open(self.args.log, "a", encoding="utf-8") as log:
                 log.write(json.dumps(entry, ensure_ascii=False) + "\n")
+
+    def script(self):
+        try:
+            with open(self.args.script, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def count_request(self):
+        with self.lock:
+            self.total += 1
+            return self.total
 
     def choose_answer(self, send_no):
         with self.lock:
@@ -138,7 +156,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_answer(int(answer.get("status", 201)), answer.get("body", ""))
 
     def do_GET(self):
-        self.send_answer(405, "")
+        total = self.server.count_request()
+        served = self.server.script().get("files", {}).get(self.path)
+        status = int(served.get("status", 200)) if served else 404
+        self.server.log_entry({
+            "event": "request", "number": total, "method": "GET", "path": self.path,
+            "clientSubject": subject_cn(self.connection.getpeercert()),
+            "tlsVersion": self.connection.version(),
+            "headers": [f"{k}: {v}" for k, v in self.headers.items()], "answeredStatus": status})
+        data = b""
+        if served and served.get("file"):
+            try:
+                with open(served["file"], "rb") as f:
+                    data = f.read()
+            except OSError:
+                data = b""
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        if served and served.get("location"):
+            self.send_header("Location", served["location"])
+        if served and served.get("noLength"):
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        cut = int(served.get("cutAfter", -1)) if served else -1
+        if cut >= 0:
+            data = data[:cut]
+            self.close_connection = True
+        chunk = int(served.get("chunkBytes", 0)) if served else 0
+        pause = (served.get("chunkDelayMs", 0) if served else 0) / 1000.0
+        try:
+            if chunk <= 0:
+                self.wfile.write(data)
+                return
+            for start in range(0, len(data), chunk):
+                self.wfile.write(data[start:start + chunk])
+                self.wfile.flush()
+                time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self.close_connection = True
 
 
 def main():
@@ -152,6 +210,7 @@ def main():
     parser.add_argument("--min-tls", default="1.2", choices=sorted(TLS_VERSIONS))
     parser.add_argument("--max-tls", default="", choices=[""] + sorted(TLS_VERSIONS))
     parser.add_argument("--optional-client-cert", dest="require_client_cert", action="store_false")
+    parser.add_argument("--no-client-cert", dest="ask_client_cert", action="store_false")
     args = parser.parse_args()
     server = Peer(args)
     print(f"PORT {server.server_address[1]}", flush=True)
