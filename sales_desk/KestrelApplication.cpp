@@ -7,6 +7,7 @@
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TransmissionWiring.h"
+#include "sales_desk/VisitJapanWiring.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 
@@ -78,6 +79,7 @@ int RunKestrel(int argc, char **argv)
         InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
         InstallCodeTables();
         InstallDatabaseWiring();
+        InstallVisitJapanKeys();
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,

@@ -593,6 +593,11 @@ void TkstlMainForm::showOfflineNotice(bool offline)
     setNoticeVisible(noticePanel(QStringLiteral("OfflinePanel")), offline);
 }
 
+void TkstlMainForm::showKeySetErrorNotice(bool shown)
+{
+    setNoticeVisible(noticePanel(QStringLiteral("VJKeyErrorPanel")), shown);
+}
+
 void TkstlMainForm::setWorkingAreaVisible(bool visible)
 {
     m_pageControl1->setVisible(visible);

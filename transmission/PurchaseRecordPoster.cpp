@@ -1,19 +1,10 @@
 #include "transmission/PurchaseRecordPoster.h"
 
+#include "core/CurlTls.h"
+
 #include <QFileInfo>
-#include <QUrl>
-#include <curl/curl.h>
-#include <mutex>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Exchange {
     const PurchaseRecordPostOptions *options = nullptr;
@@ -64,18 +55,6 @@ int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *user)
     return 0;
 }
 
-// Adds the extra trusted roots to the store curl has already filled from the system's.
-CURLcode onSslContext(CURL *, void *sslContext, void *user)
-{
-    const auto *exchange = static_cast<Exchange *>(user);
-    if (exchange->caFile.isEmpty())
-        return CURLE_OK;
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
-    if (!store || X509_STORE_load_file(store, exchange->caFile.constData()) != 1)
-        return CURLE_SSL_CACERT_BADFILE;
-    return CURLE_OK;
-}
-
 bool isCertificateError(CURLcode code)
 {
     return code == CURLE_SSL_CERTPROBLEM || code == CURLE_SSL_CACERT_BADFILE
@@ -93,7 +72,7 @@ int PurchaseRecordPostResult::resultCode() const
 PurchaseRecordPoster::PurchaseRecordPoster(PurchaseRecordPostOptions options)
     : m_options(std::move(options))
 {
-    initCurlOnce();
+    InitCurlOnce();
 }
 
 PurchaseRecordPoster::~PurchaseRecordPoster()
@@ -116,14 +95,7 @@ void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
 
 QString PurchaseRecordPoster::targetUrl(const QString &baseUrl)
 {
-    QString base = baseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QUrl url(base + receptionPath(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || url.host().isEmpty())
-        return QString();
-    return url.toString(QUrl::FullyEncoded);
+    return HttpsUrlBelow(baseUrl, receptionPath());
 }
 
 PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
@@ -173,25 +145,16 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    UseVerifiedTls(curl, &exchange.caFile);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
-        static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
     curl_easy_setopt(curl, CURLOPT_SSLKEY, certificate.constData());
     curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
-    // The extra roots are added to each new context; a cached store would carry them to others.
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_options.timeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);

@@ -2,7 +2,7 @@
 
 #include "shared/AppError.h"
 #include "transmission/ESenderIDError.h"
-#include "transmission/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 
 #include <QDateTime>
 #include <QLocale>

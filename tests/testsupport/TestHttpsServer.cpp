@@ -23,14 +23,14 @@ QJsonArray toJson(const QList<TestHttpsServer::Answer> &answers)
     return array;
 }
 
-QString pythonProgram()
+} // namespace
+
+QString TestHttpsServer::pythonProgram()
 {
     const QString system
         = QStandardPaths::findExecutable(QStringLiteral("python3"), { QStringLiteral("/usr/bin") });
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
-
-} // namespace
 
 TestHttpsServer::TestHttpsServer()
     : TestHttpsServer(Options())
@@ -121,7 +121,8 @@ void TestHttpsServer::writeScript()
     for (auto it = m_bySendNo.cbegin(); it != m_bySendNo.cend(); ++it)
         bySendNo.insert(it.key(), toJson(it.value()));
     const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
-        { QStringLiteral("bySendNo"), bySendNo } };
+        { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("jwks"), toJson(m_jwks) },
+        { QStringLiteral("jwksBase"), m_jwksBase } };
     QSaveFile file(QDir(m_dir.path()).filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));
@@ -145,7 +146,29 @@ void TestHttpsServer::clearAnswers()
 {
     m_default.clear();
     m_bySendNo.clear();
+    m_jwks.clear();
+    m_jwksBase = allJwksRequests();
     writeScript();
+}
+
+void TestHttpsServer::setJwksAnswers(const QList<Answer> &answers)
+{
+    m_jwks = answers;
+    m_jwksBase = allJwksRequests();
+    writeScript();
+}
+
+int TestHttpsServer::allJwksRequests() const
+{
+    int n = 0;
+    for (const Request &r : requests())
+        n += r.method == QLatin1String("GET") ? 1 : 0;
+    return n;
+}
+
+int TestHttpsServer::jwksRequestCount() const
+{
+    return allJwksRequests() - m_jwksBase;
 }
 
 QList<QByteArray> TestHttpsServer::logLines() const
@@ -171,6 +194,8 @@ QList<TestHttpsServer::Request> TestHttpsServer::requests() const
         Request r;
         r.number = o.value(QStringLiteral("number")).toInt();
         r.sendNoCount = o.value(QStringLiteral("sendNoCount")).toInt();
+        r.method = o.value(QStringLiteral("method")).toString();
+        r.version = o.value(QStringLiteral("version")).toString();
         r.path = o.value(QStringLiteral("path")).toString();
         r.contentType = o.value(QStringLiteral("contentType")).toString();
         r.clientSubject = o.value(QStringLiteral("clientSubject")).toString();

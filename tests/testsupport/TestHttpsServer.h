@@ -12,7 +12,8 @@
 
 // A local HTTPS peer of the purchase-record service on 127.0.0.1 (tests/testsupport/
 // https_test_server.py): TLS 1.2 or later only, client certificate of the test CA required, path
-// and content type checked (404 and 415 otherwise), answers scripted per send number. It stops
+// and content type checked (404 and 415 otherwise), answers scripted per send number. It also
+// serves the Visit Japan Web key set at GET "/.well-known/jwks.json" with scripted answers. It stops
 // when the object ends.
 class TestHttpsServer {
 public:
@@ -27,6 +28,8 @@ public:
     struct Request {
         int number = 0; // overall, from 1
         int sendNoCount = 0; // how many requests of this send number so far, this one included
+        QString method; // "POST" or "GET"
+        QString version; // of a GET: "HTTP/1.0" or "HTTP/1.1"
         QString path;
         QString contentType;
         QString clientSubject; // common name of the client certificate
@@ -67,6 +70,11 @@ public:
     // Answers for one send number: its n-th request gets the n-th answer, the last one repeats.
     void setAnswers(const QString &sendNo, const QList<Answer> &answers);
     void clearAnswers();
+    // Answers for GETs of the key set from now on: the n-th GET gets the n-th answer, the last one
+    // repeats; none: 404. The count of GETs starts again.
+    void setJwksAnswers(const QList<Answer> &answers);
+    // GETs of the key set since the answers were last set or cleared.
+    int jwksRequestCount() const;
 
     QList<Request> requests() const;
     int requestCount() const;
@@ -76,9 +84,13 @@ public:
 
     QString error() const { return m_error; }
 
+    // Debian's python3, which has the packages the test peers use.
+    static QString pythonProgram();
+
 private:
     void writeScript();
     QList<QByteArray> logLines() const;
+    int allJwksRequests() const;
 
     Options m_options;
     QTemporaryDir m_dir;
@@ -87,5 +99,7 @@ private:
     int m_port = 0;
     QList<Answer> m_default;
     QMap<QString, QList<Answer>> m_bySendNo;
+    QList<Answer> m_jwks;
+    int m_jwksBase = 0; // GETs before the answers were set
     QString m_error;
 };
