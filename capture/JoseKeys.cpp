@@ -138,9 +138,10 @@ Owned<EVP_PKEY> ecKey(const JsonTextValue &jwk)
     const QByteArray point = QByteArray(1, '\x04') + *x + *y; // uncompressed form
     Owned<OSSL_PARAM_BLD> builder(OSSL_PARAM_BLD_new());
     if (!builder
-        || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, curve->groupName, 0) != 1
-        || OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(),
-               std::size_t(point.size()))
+        || OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, curve->groupName, 0)
+            != 1
+        || OSSL_PARAM_BLD_push_octet_string(
+               builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.constData(), std::size_t(point.size()))
             != 1)
         return nullptr;
     return keyFromParams("EC", builder.get());
@@ -270,7 +271,8 @@ QString algorithmOf(const QString &pem)
     return algorithm ? algorithm->alg : QString();
 }
 
-bool verify(const QString &pem, const QString &alg, const QByteArray &signingInput, const QByteArray &signature)
+bool verify(
+    const QString &pem, const QString &alg, const QByteArray &signingInput, const QByteArray &signature)
 {
     Owned<EVP_PKEY> key = keyFromPem(pem);
     if (!key)
@@ -289,7 +291,8 @@ bool verify(const QString &pem, const QString &alg, const QByteArray &signingInp
     }
     Owned<EVP_MD_CTX> context(EVP_MD_CTX_new());
     if (!context
-        || EVP_DigestVerifyInit_ex(context.get(), nullptr, algorithm->digest, nullptr, nullptr, key.get(), nullptr)
+        || EVP_DigestVerifyInit_ex(
+               context.get(), nullptr, algorithm->digest, nullptr, nullptr, key.get(), nullptr)
             != 1)
         return false;
     return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(checked.constData()),

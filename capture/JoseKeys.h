@@ -26,6 +26,7 @@ QString algorithmOf(const QString &pem);
 
 // True when `signature` (raw JWS form: PKCS#1 v1.5 for RSA, r||s for EC) signs `signingInput` with
 // the PEM key under `alg`, and `alg` is the key's own algorithm.
-bool verify(const QString &pem, const QString &alg, const QByteArray &signingInput, const QByteArray &signature);
+bool verify(
+    const QString &pem, const QString &alg, const QByteArray &signingInput, const QByteArray &signature);
 
 } // namespace JoseKeys

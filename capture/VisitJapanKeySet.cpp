@@ -57,7 +57,8 @@ QString VisitJapanKeySet::targetUrl(const QString &baseUrl)
     return HttpsUrlBelow(baseUrl, path());
 }
 
-KeySetDownload VisitJapanKeySet::download(const KeySetDownloadOptions &options, const std::atomic<bool> *cancel)
+KeySetDownload VisitJapanKeySet::download(
+    const KeySetDownloadOptions &options, const std::atomic<bool> *cancel)
 {
     KeySetDownload result;
     if (options.baseUrl.trimmed().isEmpty())
@@ -225,7 +226,8 @@ void VisitJapanKeyLoader::start(const QString &fileName, const QString &current)
     m_cancel = false;
     m_thread = std::thread([this, options] {
         const KeySetDownload result = VisitJapanKeySet::download(options, &m_cancel);
-        QMetaObject::invokeMethod(this, [this, result] { downloaded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { downloaded(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -247,12 +249,12 @@ KeySetLoadOutcome VisitJapanKeyLoader::load(const QString &fileName, const QStri
     KeySetLoadOutcome outcome;
     QEventLoop loop;
     bool done = false;
-    const auto connection = connect(this, &VisitJapanKeyLoader::finished, &loop,
-        [&](const KeySetLoadOutcome &result) {
-            outcome = result;
-            done = true;
-            loop.quit();
-        });
+    const auto connection
+        = connect(this, &VisitJapanKeyLoader::finished, &loop, [&](const KeySetLoadOutcome &result) {
+              outcome = result;
+              done = true;
+              loop.quit();
+          });
     start(fileName, current);
     if (!done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

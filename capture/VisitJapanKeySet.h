@@ -34,7 +34,8 @@ public:
     static QString keyFileName() { return QStringLiteral("vjw_pk.json"); }
     static QByteArray acceptHeader()
     {
-        return QByteArrayLiteral("application/json, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+        return QByteArrayLiteral(
+            "application/json, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
     }
     // The key set's address below the base address, empty when that is not a usable https address.
     static QString targetUrl(const QString &baseUrl);
@@ -42,7 +43,8 @@ public:
     // One GET of the key set on the calling thread (never the main thread's job): HTTP 1.0, TLS 1.2 or
     // later with the server's certificate and host verified, no redirects. `cancel`, when it turns true,
     // ends the transfer early.
-    static KeySetDownload download(const KeySetDownloadOptions &options, const std::atomic<bool> *cancel = nullptr);
+    static KeySetDownload download(
+        const KeySetDownloadOptions &options, const std::atomic<bool> *cancel = nullptr);
 
     // The key file's text for a downloaded key set: every key that JoseKeys accepts, by its "kid";
     // "{}" when none is. Nothing when the text is not a key set (not an object, no "keys" array, an
@@ -87,7 +89,8 @@ public:
     // The outcome of reading a key file; a read error empties the file name in use.
     static KeySetLoadOutcome readFile(const QString &path);
     // The outcome of a finished download for the key file in `folder`.
-    static KeySetLoadOutcome afterDownload(const KeySetDownload &download, const QString &folder, const QString &current);
+    static KeySetLoadOutcome afterDownload(
+        const KeySetDownload &download, const QString &folder, const QString &current);
 
 signals:
     void finished(const KeySetLoadOutcome &outcome);

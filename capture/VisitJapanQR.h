@@ -60,7 +60,10 @@ public:
     static constexpr int kStatusLength = 2;
 
     static QString missing(const QString &member) { return QStringLiteral("「%1」がありません").arg(member); }
-    static QString unreadable(const QString &member) { return QStringLiteral("「%1」が読み込めません").arg(member); }
+    static QString unreadable(const QString &member)
+    {
+        return QStringLiteral("「%1」が読み込めません").arg(member);
+    }
 
     // `secret` gives the loaded key file's text; `downloadKeys` downloads the key set once (the key
     // file and the text `secret` gives then follow it); `now` is the local clock (empty: the system's).

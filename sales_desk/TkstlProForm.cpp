@@ -846,7 +846,8 @@ void TkstlProForm::applyKeyLoad(const KeySetLoadOutcome &outcome)
     if (outcome.secret)
         VisitJapanQR_Secret = *outcome.secret;
     if (outcome.requestFailed)
-        AppMessageDlg(QStringLiteral("Visit Japan Web 利用不可\r\n2次元コード検証用　公開鍵が取得できませんでした"),
+        AppMessageDlg(
+            QStringLiteral("Visit Japan Web 利用不可\r\n2次元コード検証用　公開鍵が取得できませんでした"),
             MsgKind::Warning, MsgButton::OK);
     if (hooks().keySetNotice)
         hooks().keySetNotice(*this, !VisitJapanQR_KeyFileName().isEmpty());

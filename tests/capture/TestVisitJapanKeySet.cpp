@@ -72,17 +72,20 @@ private slots:
             key(QStringLiteral("oct-1"), QStringLiteral("oct")),
             key(QStringLiteral("ec-521"), QStringLiteral("EC"), curve("P-521")),
             key(QStringLiteral("rsa-enc"), QStringLiteral("RSA"),
-                { { QStringLiteral("extra"), QJsonObject { { QStringLiteral("use"), QStringLiteral("enc") } } } }),
+                { { QStringLiteral("extra"),
+                    QJsonObject { { QStringLiteral("use"), QStringLiteral("enc") } } } }),
             key(QStringLiteral("ec-mismatch"), QStringLiteral("EC"),
                 { { QStringLiteral("curve"), QStringLiteral("P-256") },
-                    { QStringLiteral("extra"), QJsonObject { { QStringLiteral("alg"), QStringLiteral("ES384") } } } }),
+                    { QStringLiteral("extra"),
+                        QJsonObject { { QStringLiteral("alg"), QStringLiteral("ES384") } } } }),
             key(QStringLiteral("ec-alg"), QStringLiteral("EC"),
                 { { QStringLiteral("curve"), QStringLiteral("P-256") },
                     { QStringLiteral("extra"),
                         QJsonObject { { QStringLiteral("alg"), QStringLiteral("ES256") },
                             { QStringLiteral("use"), QStringLiteral("sig") } } } }),
             key(QStringLiteral("rsa-ps"), QStringLiteral("RSA"),
-                { { QStringLiteral("extra"), QJsonObject { { QStringLiteral("alg"), QStringLiteral("PS256") } } } }),
+                { { QStringLiteral("extra"),
+                    QJsonObject { { QStringLiteral("alg"), QStringLiteral("PS256") } } } }),
         };
         QVERIFY2(m_keys.make({ { QStringLiteral("keys"), keys } }), qPrintable(m_keys.error()));
     }
@@ -98,10 +101,10 @@ private slots:
         const std::optional<QByteArray> text = VisitJapanKeySet::keyFileText(m_keys.jwks());
         QVERIFY(text);
         const QByteArray expected = "{\"rsa-1\":" + pemLiteral(m_keys.pem(QStringLiteral("rsa-1")))
-            + ",\"\\u9375-ec\":" + pemLiteral(m_keys.pem(kEc)) + ",\"ec-384\":"
-            + pemLiteral(m_keys.pem(QStringLiteral("ec-384"))) + ",\"ec-521\":"
-            + pemLiteral(m_keys.pem(QStringLiteral("ec-521"))) + ",\"ec-alg\":"
-            + pemLiteral(m_keys.pem(QStringLiteral("ec-alg"))) + "}";
+            + ",\"\\u9375-ec\":" + pemLiteral(m_keys.pem(kEc))
+            + ",\"ec-384\":" + pemLiteral(m_keys.pem(QStringLiteral("ec-384")))
+            + ",\"ec-521\":" + pemLiteral(m_keys.pem(QStringLiteral("ec-521")))
+            + ",\"ec-alg\":" + pemLiteral(m_keys.pem(QStringLiteral("ec-alg"))) + "}";
         QCOMPARE(*text, expected);
         QVERIFY(text->contains("BEGIN RSA PUBLIC KEY")); // PKCS#1 for RSA
         for (const char c : *text)
@@ -142,8 +145,8 @@ private slots:
         QCOMPARE(requests.first().method, QStringLiteral("GET"));
         QCOMPARE(requests.first().path, QStringLiteral("/.well-known/jwks.json"));
         QCOMPARE(requests.first().version, QStringLiteral("HTTP/1.0"));
-        QVERIFY(requests.first().headers.contains(
-            QStringLiteral("Accept: application/json, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")));
+        QVERIFY(requests.first().headers.contains(QStringLiteral(
+            "Accept: application/json, image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*")));
         QVERIFY(requests.first().tlsVersion == QLatin1String("TLSv1.2")
             || requests.first().tlsVersion == QLatin1String("TLSv1.3"));
     }
@@ -193,7 +196,8 @@ private slots:
         QVERIFY(!result.requested);
         QVERIFY(!result.ok);
 
-        VisitJapanKeyLoader loader([] { return KeySetDownloadOptions(); }, [this] { return m_folder->path(); });
+        VisitJapanKeyLoader loader(
+            [] { return KeySetDownloadOptions(); }, [this] { return m_folder->path(); });
         const KeySetLoadOutcome outcome = loader.load(QString(), QString());
         QVERIFY(!outcome.requested);
         QVERIFY(!outcome.requestFailed); // nothing to warn about: the strip tells it

@@ -20,9 +20,12 @@ const QStringList kSavedKids { QStringLiteral("rsa-1"), QStringLiteral("ec-256")
 QJsonObject basePayload()
 {
     return { { QStringLiteral("exp"), kNow.toSecsSinceEpoch() + 3600 },
-        { QStringLiteral("name"), QStringLiteral("YAMADA TARO") }, { QStringLiteral("nation"), QStringLiteral("JP") },
-        { QStringLiteral("birth"), QStringLiteral("19850712") }, { QStringLiteral("docType"), QStringLiteral("1") },
-        { QStringLiteral("passportNo"), QStringLiteral("TK1234567") }, { QStringLiteral("status"), QStringLiteral("11") },
+        { QStringLiteral("name"), QStringLiteral("YAMADA TARO") },
+        { QStringLiteral("nation"), QStringLiteral("JP") },
+        { QStringLiteral("birth"), QStringLiteral("19850712") },
+        { QStringLiteral("docType"), QStringLiteral("1") },
+        { QStringLiteral("passportNo"), QStringLiteral("TK1234567") },
+        { QStringLiteral("status"), QStringLiteral("11") },
         { QStringLiteral("landDate"), QStringLiteral("20300610") },
         { QStringLiteral("expirationDate"), QStringLiteral("20300913") } };
 }
@@ -44,7 +47,8 @@ QJsonObject token(const QString &name, const QString &key, const QString &alg, c
     if (!kid.isNull())
         header.insert(QStringLiteral("kid"), kid);
     return { { QStringLiteral("name"), name }, { QStringLiteral("key"), key }, { QStringLiteral("alg"), alg },
-        { QStringLiteral("header"), header }, { QStringLiteral("payload"), payload }, { QStringLiteral("mode"), mode } };
+        { QStringLiteral("header"), header }, { QStringLiteral("payload"), payload },
+        { QStringLiteral("mode"), mode } };
 }
 
 QString withAlteredSignature(const QString &token)
@@ -72,8 +76,8 @@ private slots:
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         const auto ec = [](const char *kid, const char *curve) {
-            return QJsonObject { { QStringLiteral("kid"), kid }, { QStringLiteral("type"), QStringLiteral("EC") },
-                { QStringLiteral("curve"), curve } };
+            return QJsonObject { { QStringLiteral("kid"), kid },
+                { QStringLiteral("type"), QStringLiteral("EC") }, { QStringLiteral("curve"), curve } };
         };
         const QJsonArray keys { QJsonObject { { QStringLiteral("kid"), QStringLiteral("rsa-1") },
                                     { QStringLiteral("type"), QStringLiteral("RSA") } },
@@ -87,15 +91,21 @@ private slots:
         const QJsonObject base = basePayload();
         const QJsonArray tokens {
             token(QStringLiteral("es256"), ec256, es256, ec256),
-            token(QStringLiteral("rs256"), QStringLiteral("rsa-1"), QStringLiteral("RS256"), QStringLiteral("rsa-1")),
-            token(QStringLiteral("es384"), QStringLiteral("ec-384"), QStringLiteral("ES384"), QStringLiteral("ec-384")),
-            token(QStringLiteral("es512"), QStringLiteral("ec-521"), QStringLiteral("ES512"), QStringLiteral("ec-521")),
+            token(QStringLiteral("rs256"), QStringLiteral("rsa-1"), QStringLiteral("RS256"),
+                QStringLiteral("rsa-1")),
+            token(QStringLiteral("es384"), QStringLiteral("ec-384"), QStringLiteral("ES384"),
+                QStringLiteral("ec-384")),
+            token(QStringLiteral("es512"), QStringLiteral("ec-521"), QStringLiteral("ES512"),
+                QStringLiteral("ec-521")),
             token(QStringLiteral("none"), ec256, QStringLiteral("none"), ec256, base, QStringLiteral("none")),
             token(QStringLiteral("hs256 with the PEM"), QStringLiteral("rsa-1"), QStringLiteral("HS256"),
                 QStringLiteral("rsa-1"), base, pemMode),
-            token(QStringLiteral("rs256 on an EC key"), QStringLiteral("rsa-1"), QStringLiteral("RS256"), ec256),
-            token(QStringLiteral("es384 on a P-256 key"), QStringLiteral("ec-384"), QStringLiteral("ES384"), ec256),
-            token(QStringLiteral("exp a second ago"), ec256, es256, ec256, with(base, QStringLiteral("exp"), now - 1)),
+            token(QStringLiteral("rs256 on an EC key"), QStringLiteral("rsa-1"), QStringLiteral("RS256"),
+                ec256),
+            token(QStringLiteral("es384 on a P-256 key"), QStringLiteral("ec-384"), QStringLiteral("ES384"),
+                ec256),
+            token(QStringLiteral("exp a second ago"), ec256, es256, ec256,
+                with(base, QStringLiteral("exp"), now - 1)),
             token(QStringLiteral("exp now"), ec256, es256, ec256, with(base, QStringLiteral("exp"), now)),
             token(QStringLiteral("exp beyond 2038"), ec256, es256, ec256,
                 with(base, QStringLiteral("exp"), 4102444800LL)),
@@ -115,7 +125,8 @@ private slots:
                 with(base, QStringLiteral("exp"), double(now) + 0.5)),
             token(QStringLiteral("name of 40"), ec256, es256, ec256,
                 with(base, QStringLiteral("name"), QString(40, QLatin1Char('A')))),
-            token(QStringLiteral("status a number"), ec256, es256, ec256, with(base, QStringLiteral("status"), 11)),
+            token(QStringLiteral("status a number"), ec256, es256, ec256,
+                with(base, QStringLiteral("status"), 11)),
             token(QStringLiteral("birth month 13"), ec256, es256, ec256,
                 with(base, QStringLiteral("birth"), QStringLiteral("19851301"))),
             token(QStringLiteral("landDate of 7 digits"), ec256, es256, ec256,
@@ -162,7 +173,8 @@ private slots:
         row(QStringLiteral("ES512"), t("es512"), none, 0, true);
         row(QStringLiteral("altered signature"), withAlteredSignature(t("es256")), R::kSignature, 0, false);
         row(QStringLiteral("alg none"), t("none"), R::kSignature, 0, false);
-        row(QStringLiteral("HS256 keyed with the PEM text"), t("hs256 with the PEM"), R::kSignature, 0, false);
+        row(QStringLiteral("HS256 keyed with the PEM text"), t("hs256 with the PEM"), R::kSignature, 0,
+            false);
         row(QStringLiteral("RS256 named on an EC key"), t("rs256 on an EC key"), R::kSignature, 0, false);
         row(QStringLiteral("ES384 named on a P-256 key"), t("es384 on a P-256 key"), R::kSignature, 0, false);
         row(QStringLiteral("exp a second ago"), t("exp a second ago"), R::kExpired, 0, false);
@@ -170,26 +182,30 @@ private slots:
         row(QStringLiteral("exp beyond 2038"), t("exp beyond 2038"), none, 0, true);
         row(QStringLiteral("no dot"), QStringLiteral("eyJhbGciOiJFUzI1NiJ9"), R::kNoKey, 0, false);
         const QString unknown = t("unknown kid");
-        row(QStringLiteral("one dot, unknown kid"), unknown.left(unknown.lastIndexOf(QLatin1Char('.'))), R::kNoKey, 1,
-            false);
-        row(QStringLiteral("one dot, known kid"), t("es256").section(QLatin1Char('.'), 0, 0) + QLatin1Char('.'),
-            R::kNoKey, 0, false);
+        row(QStringLiteral("one dot, unknown kid"), unknown.left(unknown.lastIndexOf(QLatin1Char('.'))),
+            R::kNoKey, 1, false);
+        row(QStringLiteral("one dot, known kid"),
+            t("es256").section(QLatin1Char('.'), 0, 0) + QLatin1Char('.'), R::kNoKey, 0, false);
         row(QStringLiteral("unknown kid"), unknown, R::kNoKey, 1, false);
         row(QStringLiteral("kid the new set holds"), t("new kid"), none, 1, true);
         row(QStringLiteral("no kid"), t("no kid"), R::missing(QStringLiteral("kid")), 0, false);
         row(QStringLiteral("header not base64url"), QStringLiteral("eyJ+.eyJ9.AA"), R::kHeader, 0, false);
-        row(QStringLiteral("header with padding"), t("es256").replace(0, 0, QStringLiteral("=")), R::kHeader, 0, false);
+        row(QStringLiteral("header with padding"), t("es256").replace(0, 0, QStringLiteral("=")), R::kHeader,
+            0, false);
         row(QStringLiteral("stay ended yesterday"), t("stay ended yesterday"), none, 0, true);
         row(QStringLiteral("unknown docType"), t("unknown docType"), none, 0, true);
-        row(QStringLiteral("no passportNo"), t("no passportNo"), R::missing(QStringLiteral("passportNo")), 0, true);
+        row(QStringLiteral("no passportNo"), t("no passportNo"), R::missing(QStringLiteral("passportNo")), 0,
+            true);
         row(QStringLiteral("exp as text"), t("exp as text"), R::unreadable(QStringLiteral("exp")), 0, false);
-        row(QStringLiteral("exp with a fraction"), t("exp with a fraction"), R::unreadable(QStringLiteral("exp")), 0,
-            false);
+        row(QStringLiteral("exp with a fraction"), t("exp with a fraction"),
+            R::unreadable(QStringLiteral("exp")), 0, false);
         row(QStringLiteral("name of 40"), t("name of 40"), R::unreadable(QStringLiteral("name")), 0, false);
-        row(QStringLiteral("status a number"), t("status a number"), R::unreadable(QStringLiteral("status")), 0, true);
+        row(QStringLiteral("status a number"), t("status a number"), R::unreadable(QStringLiteral("status")),
+            0, true);
         row(QStringLiteral("birth month 13"), t("birth month 13"), R::kBirth, 0, true);
         row(QStringLiteral("landDate of 7 digits"), t("landDate of 7 digits"), R::kLandDate, 0, true);
-        row(QStringLiteral("expirationDate with a letter"), t("expirationDate with a letter"), R::kStayDate, 0, true);
+        row(QStringLiteral("expirationDate with a letter"), t("expirationDate with a letter"), R::kStayDate,
+            0, true);
     }
     void tokens()
     {
@@ -235,8 +251,8 @@ private slots:
         QTest::addColumn<QString>("birth");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("caution");
-        QTest::newRow("whole date unknown") << QStringLiteral("99999999") << QDate(1900, 1, 1)
-                                            << VisitJapanQRReader::kBirthUnknown;
+        QTest::newRow("whole date unknown")
+            << QStringLiteral("99999999") << QDate(1900, 1, 1) << VisitJapanQRReader::kBirthUnknown;
         QTest::newRow("month and day unknown")
             << QStringLiteral("19850000") << QDate(1985, 1, 1) << VisitJapanQRReader::kBirthMonthDayUnknown;
         QTest::newRow("day unknown") << QStringLiteral("19850700") << QDate(1985, 7, 1)
@@ -252,9 +268,10 @@ private slots:
         // Signed here with the fixture's key: one token per form.
         JoseFixture fixture;
         const QJsonObject request { { QStringLiteral("keys"),
-                                        QJsonArray { QJsonObject { { QStringLiteral("kid"), QStringLiteral("ec-256") },
-                                            { QStringLiteral("type"), QStringLiteral("EC") },
-                                            { QStringLiteral("curve"), QStringLiteral("P-256") } } } },
+                                        QJsonArray {
+                                            QJsonObject { { QStringLiteral("kid"), QStringLiteral("ec-256") },
+                                                { QStringLiteral("type"), QStringLiteral("EC") },
+                                                { QStringLiteral("curve"), QStringLiteral("P-256") } } } },
             { QStringLiteral("tokens"),
                 QJsonArray { token(QStringLiteral("t"), QStringLiteral("ec-256"), QStringLiteral("ES256"),
                     QStringLiteral("ec-256"), with(basePayload(), QStringLiteral("birth"), birth)) } } };
@@ -321,7 +338,8 @@ private slots:
 private:
     VisitJapanQRReader reader()
     {
-        return VisitJapanQRReader([this] { return m_secret; }, [this] { downloadKeys(); }, [] { return kNow; });
+        return VisitJapanQRReader(
+            [this] { return m_secret; }, [this] { downloadKeys(); }, [] { return kNow; });
     }
 
     void downloadKeys()

@@ -15,11 +15,15 @@ private slots:
         QTest::addColumn<QByteArray>("utf8");
         QTest::addColumn<QByteArray>("ascii");
         QTest::newRow("plain") << QStringLiteral("abc") << QByteArray("\"abc\"") << QByteArray("\"abc\"");
-        QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\ne\x01") << QByteArray("\"a\\\"b\\\\c\\/d\\ne\\u0001\"")
+        QTest::newRow("escapes") << QStringLiteral("a\"b\\c/d\ne\x01")
+                                 << QByteArray("\"a\\\"b\\\\c\\/d\\ne\\u0001\"")
                                  << QByteArray("\"a\\\"b\\\\c\\/d\\ne\\u0001\"");
-        QTest::newRow("DEL stays") << QStringLiteral("\x7f") << QByteArray("\"\x7f\"") << QByteArray("\"\x7f\"");
-        QTest::newRow("Latin-1") << QStringLiteral("é") << QByteArray("\"\xc3\xa9\"") << QByteArray("\"\\u00e9\"");
-        QTest::newRow("kanji") << QStringLiteral("鍵") << QByteArray("\"\xe9\x8d\xb5\"") << QByteArray("\"\\u9375\"");
+        QTest::newRow("DEL stays") << QStringLiteral("\x7f") << QByteArray("\"\x7f\"")
+                                   << QByteArray("\"\x7f\"");
+        QTest::newRow("Latin-1") << QStringLiteral("é") << QByteArray("\"\xc3\xa9\"")
+                                 << QByteArray("\"\\u00e9\"");
+        QTest::newRow("kanji") << QStringLiteral("鍵") << QByteArray("\"\xe9\x8d\xb5\"")
+                               << QByteArray("\"\\u9375\"");
         QTest::newRow("outside the BMP")
             << QStringLiteral("😀") << QByteArray("\"\xf0\x9f\x98\x80\"") << QByteArray("\"\\ud83d\\ude00\"");
     }

@@ -23,7 +23,8 @@ using Answer = TestHttpsServer::Answer;
 
 const QString kFetched = QStringLiteral("Visit Japan Web QRコード用公開鍵　取得しました。");
 const QString kNotFetched = QStringLiteral("Visit Japan Web QRコード用公開鍵　取得できませんでした。");
-const QString kUnavailable = QStringLiteral("Visit Japan Web 利用不可\r\n2次元コード検証用　公開鍵が取得できませんでした");
+const QString kUnavailable
+    = QStringLiteral("Visit Japan Web 利用不可\r\n2次元コード検証用　公開鍵が取得できませんでした");
 
 TestHttpsServer::Options peerOptions()
 {
@@ -49,7 +50,8 @@ private slots:
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         const QJsonArray keys { QJsonObject { { QStringLiteral("kid"), QStringLiteral("ec-1") },
-            { QStringLiteral("type"), QStringLiteral("EC") }, { QStringLiteral("curve"), QStringLiteral("P-256") } } };
+            { QStringLiteral("type"), QStringLiteral("EC") },
+            { QStringLiteral("curve"), QStringLiteral("P-256") } } };
         QVERIFY2(m_keys.make({ { QStringLiteral("keys"), keys } }), qPrintable(m_keys.error()));
     }
 
@@ -86,7 +88,8 @@ private slots:
         const QString keyFile = KestrelDataFolder() + QStringLiteral("/vjw_pk.json");
         QTRY_COMPARE_WITH_TIMEOUT(form.VisitJapanQR_KeyFileName(), keyFile, 15000);
         QCOMPARE(form.VisitJapanQR_Secret, QString::fromLatin1(readAll(keyFile)));
-        QVERIFY(form.VisitJapanQR_Secret.startsWith(QStringLiteral("{\"ec-1\":\"-----BEGIN PUBLIC KEY-----")));
+        QVERIFY(
+            form.VisitJapanQR_Secret.startsWith(QStringLiteral("{\"ec-1\":\"-----BEGIN PUBLIC KEY-----")));
         QVERIFY(keyNotice()->isHidden());
         QVERIFY(answers.texts().isEmpty());
         QCOMPARE(m_server.jwksRequestCount(), 1);
@@ -210,7 +213,8 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         check->click();
         QCOMPARE(answers.texts(),
-            (QStringList { QStringLiteral("Visit Japan Web QRコード：有効な検証用公開鍵がありません。再取得しますか。"),
+            (QStringList {
+                QStringLiteral("Visit Japan Web QRコード：有効な検証用公開鍵がありません。再取得しますか。"),
                 kFetched }));
         QVERIFY(keyNotice()->isHidden());
         QVERIFY(!form.VisitJapanQR_KeyFileName().isEmpty());

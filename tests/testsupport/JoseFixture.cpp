@@ -17,7 +17,8 @@ bool JoseFixture::make(const QJsonObject &request)
     process.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
     process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        m_error = QStringLiteral("jose_fixture.py failed: ") + QString::fromUtf8(process.readAllStandardError());
+        m_error
+            = QStringLiteral("jose_fixture.py failed: ") + QString::fromUtf8(process.readAllStandardError());
         return false;
     }
     const QJsonObject answer = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
