@@ -6,20 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 using Answer = TestHttpsServer::Answer;
-
-TestHttpsServer::Options peerOptions()
-{
-    TestHttpsServer::Options options;
-    options.requireClientCertificate = false;
-    return options;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -178,7 +170,7 @@ private slots:
         else if (kind == QLatin1String("untrusted"))
             o.caFile.clear();
         else if (kind == QLatin1String("down"))
-            o.baseUrl = downAddress();
+            o.baseUrl = TestHttpsServer::unusedAddress();
         else if (kind == QLatin1String("http"))
             o.baseUrl.replace(QStringLiteral("https:"), QStringLiteral("http:"));
 
@@ -240,7 +232,7 @@ private slots:
             kind == QLatin1String("garbage") ? QByteArray("{\"keys\":7}") : m_keys.jwks() } });
         KeySetDownloadOptions o = options();
         if (kind == QLatin1String("down"))
-            o.baseUrl = downAddress();
+            o.baseUrl = TestHttpsServer::unusedAddress();
         if (kind == QLatin1String("untrusted"))
             o.caFile.clear();
         VisitJapanKeyLoader loader([o] { return o; }, [this] { return m_folder->path(); });
@@ -295,17 +287,7 @@ private:
         return o;
     }
 
-    // An address where nothing listens.
-    static QString downAddress()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("https://127.0.0.1:%1").arg(port);
-    }
-
-    TestHttpsServer m_server { peerOptions() };
+    TestHttpsServer m_server { TestHttpsServer::withoutClientCertificate() };
     JoseFixture m_keys;
     std::unique_ptr<QTemporaryDir> m_folder;
 };

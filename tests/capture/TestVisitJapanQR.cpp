@@ -59,13 +59,6 @@ QString withAlteredSignature(const QString &token)
     return altered;
 }
 
-TestHttpsServer::Options peerOptions()
-{
-    TestHttpsServer::Options options;
-    options.requireClientCertificate = false;
-    return options;
-}
-
 } // namespace
 
 class TestVisitJapanQR : public QObject {
@@ -359,7 +352,7 @@ private:
             m_secret = *outcome.secret;
     }
 
-    TestHttpsServer m_server { peerOptions() };
+    TestHttpsServer m_server { TestHttpsServer::withoutClientCertificate() };
     JoseFixture m_keys;
     QByteArray m_savedText;
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -25,13 +24,6 @@ const QString kFetched = QStringLiteral("Visit Japan Web QRコード用公開鍵
 const QString kNotFetched = QStringLiteral("Visit Japan Web QRコード用公開鍵　取得できませんでした。");
 const QString kUnavailable
     = QStringLiteral("Visit Japan Web 利用不可\r\n2次元コード検証用　公開鍵が取得できませんでした");
-
-TestHttpsServer::Options peerOptions()
-{
-    TestHttpsServer::Options options;
-    options.requireClientCertificate = false;
-    return options;
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -176,7 +168,7 @@ private slots:
         if (kind == QLatin1String("500"))
             m_server.setJwksAnswers({ { 500, QByteArray() } });
         else if (kind == QLatin1String("down"))
-            m_settings->set(SettingKey::EndpointVJW, downAddress());
+            m_settings->set(SettingKey::EndpointVJW, TestHttpsServer::unusedAddress());
         else
             m_settings->set(SettingKey::EndpointCAFile, QString());
         answers.clear();
@@ -228,16 +220,7 @@ private:
         return form.findChild<QPushButton *>(QStringLiteral("Button10"));
     }
 
-    static QString downAddress()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("https://127.0.0.1:%1").arg(port);
-    }
-
-    TestHttpsServer m_server { peerOptions() };
+    TestHttpsServer m_server { TestHttpsServer::withoutClientCertificate() };
     JoseFixture m_keys;
     std::unique_ptr<FreshHome> m_home;
     KestrelSettings *m_settings = nullptr;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 namespace {
 
@@ -30,6 +31,22 @@ QString TestHttpsServer::pythonProgram()
     const QString system
         = QStandardPaths::findExecutable(QStringLiteral("python3"), { QStringLiteral("/usr/bin") });
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
+}
+
+TestHttpsServer::Options TestHttpsServer::withoutClientCertificate()
+{
+    Options options;
+    options.requireClientCertificate = false;
+    return options;
+}
+
+QString TestHttpsServer::unusedAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("https://127.0.0.1:%1").arg(port);
 }
 
 TestHttpsServer::TestHttpsServer()

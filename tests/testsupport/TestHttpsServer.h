@@ -86,6 +86,10 @@ public:
 
     // Debian's python3, which has the packages the test peers use.
     static QString pythonProgram();
+    // The options of a peer that asks no client certificate (the key-set service).
+    static Options withoutClientCertificate();
+    // An https address on 127.0.0.1 where nothing listens.
+    static QString unusedAddress();
 
 private:
     void writeScript();
