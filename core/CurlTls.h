@@ -1,9 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+
 #include <curl/curl.h>
 
-// Sets a libcurl handle to TLS 1.2 or later with the server's certificate and host name verified,
-// against the system's roots and, when caFile names a PEM file, its roots too. caFile must stay
-// alive until the transfer has ended.
+// The rules every HTTPS exchange of ours follows on a curl handle: https only, no redirects, TLS 1.2
+// or later, the server's certificate and host name verified, and the roots of `caFile` (PEM; empty:
+// none) added to the system's. `caFile` must live until the transfer has ended.
 void UseVerifiedTls(CURL *curl, const QByteArray *caFile);
+
+// curl_global_init, once per process.
+void InitCurlOnce();
+
+class QString;
+
+// `path` below the base address, fully encoded; empty when the base address is not a usable https
+// address with a host.
+QString HttpsUrlBelow(const QString &baseUrl, const QString &path);

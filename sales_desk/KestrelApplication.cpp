@@ -8,6 +8,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TransmissionWiring.h"
 #include "sales_desk/UpdateWiring.h"
+#include "sales_desk/VisitJapanWiring.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 
@@ -80,6 +81,7 @@ int RunKestrel(int argc, char **argv)
         InstallCodeTables();
         InstallDatabaseWiring();
         InstallUpdateCheck();
+        InstallVisitJapanKeys();
         KestrelForms forms;
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,

@@ -20,6 +20,9 @@ struct SettingsWindowHooks {
     std::function<void(TkstlProForm &)> afterWrite;
     // Each time the window is shown: the code-table and liquor-rate date labels.
     std::function<void(TkstlProForm &)> shown;
+    // After each load of the Visit Japan Web key set: the main window's key-error notice, shown while
+    // no key file is in use.
+    std::function<void(TkstlProForm &, bool keyFileInUse)> keySetNotice;
     // Click actions of the buttons that other parts own, by the button's object name
     // ("BackUpButton", "RestoreButton", "Button6", "Button7", "honbuDataButton", "Button5", "Button8",
     // "Button10", "ClientCertLoadButton", "ClientCertDateUpdateButton").

@@ -617,6 +617,11 @@ void TkstlMainForm::setCodeUpdateNotice(bool visible, const QString &text, bool 
     setNoticeVisible(panel, visible);
 }
 
+void TkstlMainForm::showKeySetErrorNotice(bool shown)
+{
+    setNoticeVisible(noticePanel(QStringLiteral("VJKeyErrorPanel")), shown);
+}
+
 void TkstlMainForm::setWorkingAreaVisible(bool visible)
 {
     m_pageControl1->setVisible(visible);

@@ -88,6 +88,8 @@ public:
     void setCodeUpdateNotice(bool visible, const QString &text = QString(), bool withButton = true);
     // The offline notice "インターネット未接続", then the strip is fitted.
     void showOfflineNotice(bool offline);
+    // The key-error notice "Visit Japan Web QRコード利用不可", then the strip is fitted.
+    void showKeySetErrorNotice(bool shown);
 
     // What a database connect changes on the window.
     void setWorkingAreaVisible(bool visible);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "capture/VisitJapanKeySet.h"
+#include "capture/VisitJapanQR.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/SettingsWindowHooks.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -73,6 +76,18 @@ public:
     QDateTime ClientCertDeadLineDate;
     // The Visit Japan Web key set's text.
     QString VisitJapanQR_Secret;
+    // The key file in use ([Pro] VJW_Key); empty while no key set is loaded.
+    QString VisitJapanQR_KeyFileName() const;
+    // Loads the key set from the file, or downloads it and writes the key file when there is no such
+    // file, waiting in a local event loop; warns when the request failed and updates the notice. A
+    // failed download keeps the key file in use.
+    KeySetLoadOutcome Load_VisitJapan_Key(const QString &AFilename);
+    // The same load without waiting for a download (the one at the window's creation).
+    void startLoadVisitJapanKey(const QString &AFilename);
+    // "Visit Japan Web 2次元コード用公開鍵再取得": a new download, then whether it gave a key file.
+    void Button10Click();
+    // A code reader on this window's key set; a key id the set lacks downloads it once.
+    VisitJapanQRReader visitJapanQRReader();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -107,6 +122,8 @@ private:
     void Button4Click();
     void openLink(SettingKey address);
     void runHookedButton(const QString &name);
+    VisitJapanKeyLoader &keyLoader();
+    void applyKeyLoad(const KeySetLoadOutcome &outcome);
 
     KestrelSettings *m_settings;
     QRadioButton *m_prevDbCheckObject = nullptr;
@@ -128,4 +145,5 @@ private:
     QPlainTextEdit *m_licenseMemo = nullptr;
     QPushButton *m_closeButton = nullptr;
     std::map<SettingKey, QWidget *> m_bound;
+    std::unique_ptr<VisitJapanKeyLoader> m_keyLoader;
 };

@@ -3,17 +3,8 @@
 #include "core/CurlTls.h"
 
 #include <QFileInfo>
-#include <QUrl>
-#include <curl/curl.h>
-#include <mutex>
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Exchange {
     const PurchaseRecordPostOptions *options = nullptr;
@@ -81,7 +72,7 @@ int PurchaseRecordPostResult::resultCode() const
 PurchaseRecordPoster::PurchaseRecordPoster(PurchaseRecordPostOptions options)
     : m_options(std::move(options))
 {
-    initCurlOnce();
+    InitCurlOnce();
 }
 
 PurchaseRecordPoster::~PurchaseRecordPoster()
@@ -104,14 +95,7 @@ void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
 
 QString PurchaseRecordPoster::targetUrl(const QString &baseUrl)
 {
-    QString base = baseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    const QUrl url(base + receptionPath(), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0
-        || url.host().isEmpty())
-        return QString();
-    return url.toString(QUrl::FullyEncoded);
+    return HttpsUrlBelow(baseUrl, receptionPath());
 }
 
 PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
@@ -161,14 +145,12 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    UseVerifiedTls(curl, &exchange.caFile);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    UseVerifiedTls(curl, &exchange.caFile);
     curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());
     curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
     curl_easy_setopt(curl, CURLOPT_SSLKEY, certificate.constData());

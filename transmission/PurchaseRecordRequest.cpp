@@ -1,8 +1,8 @@
 #include "transmission/PurchaseRecordRequest.h"
 
+#include "core/JsonTextWriter.h"
 #include "shared/AppError.h"
 #include "transmission/ESenderIDError.h"
-#include "transmission/JsonTextWriter.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "transmission/ReceptionReply.h"
 
-#include "transmission/JsonTextReader.h"
+#include "core/JsonTextReader.h"
 
 #include <QRegularExpression>
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTcpServer>
 
 namespace {
 
@@ -23,14 +24,30 @@ QJsonArray toJson(const QList<TestHttpsServer::Answer> &answers)
     return array;
 }
 
-QString pythonProgram()
+} // namespace
+
+QString TestHttpsServer::pythonProgram()
 {
     const QString system
         = QStandardPaths::findExecutable(QStringLiteral("python3"), { QStringLiteral("/usr/bin") });
     return system.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : system;
 }
 
-} // namespace
+TestHttpsServer::Options TestHttpsServer::withoutClientCertificate()
+{
+    Options options;
+    options.requireClientCertificate = false;
+    return options;
+}
+
+QString TestHttpsServer::unusedAddress()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("https://127.0.0.1:%1").arg(port);
+}
 
 TestHttpsServer::TestHttpsServer()
     : TestHttpsServer(Options())
@@ -139,7 +156,8 @@ void TestHttpsServer::writeScript()
                 { QStringLiteral("location"), it.value().location } });
     }
     const QJsonObject script { { QStringLiteral("default"), toJson(m_default) },
-        { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("files"), files } };
+        { QStringLiteral("bySendNo"), bySendNo }, { QStringLiteral("files"), files },
+        { QStringLiteral("jwks"), toJson(m_jwks) }, { QStringLiteral("jwksBase"), m_jwksBase } };
     QSaveFile file(QDir(m_dir.path()).filePath(QStringLiteral("script.json")));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(script).toJson(QJsonDocument::Compact));
@@ -175,7 +193,29 @@ void TestHttpsServer::clearAnswers()
 {
     m_default.clear();
     m_bySendNo.clear();
+    m_jwks.clear();
+    m_jwksBase = allJwksRequests();
     writeScript();
+}
+
+void TestHttpsServer::setJwksAnswers(const QList<Answer> &answers)
+{
+    m_jwks = answers;
+    m_jwksBase = allJwksRequests();
+    writeScript();
+}
+
+int TestHttpsServer::allJwksRequests() const
+{
+    int n = 0;
+    for (const Request &r : requests())
+        n += r.method == QLatin1String("GET") ? 1 : 0;
+    return n;
+}
+
+int TestHttpsServer::jwksRequestCount() const
+{
+    return allJwksRequests() - m_jwksBase;
 }
 
 QList<QByteArray> TestHttpsServer::logLines() const
@@ -200,8 +240,9 @@ QList<TestHttpsServer::Request> TestHttpsServer::requests() const
             continue;
         Request r;
         r.number = o.value(QStringLiteral("number")).toInt();
-        r.method = o.value(QStringLiteral("method")).toString();
         r.sendNoCount = o.value(QStringLiteral("sendNoCount")).toInt();
+        r.method = o.value(QStringLiteral("method")).toString();
+        r.version = o.value(QStringLiteral("version")).toString();
         r.path = o.value(QStringLiteral("path")).toString();
         r.contentType = o.value(QStringLiteral("contentType")).toString();
         r.clientSubject = o.value(QStringLiteral("clientSubject")).toString();

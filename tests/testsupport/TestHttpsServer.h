@@ -14,6 +14,7 @@
 // As the purchase-record service it takes POSTs: client certificate of the test CA required, path
 // and content type checked (404 and 415 otherwise), answers scripted per send number. As the
 // maker's web endpoint it serves files to GETs by path, with a status per path, slowly on request.
+// It also serves the Visit Japan Web key set at GET "/.well-known/jwks.json" with scripted answers.
 // It stops when the object ends.
 class TestHttpsServer {
 public:
@@ -38,8 +39,9 @@ public:
 
     struct Request {
         int number = 0; // overall, from 1
-        QString method;
         int sendNoCount = 0; // how many requests of this send number so far, this one included
+        QString method; // "POST" or "GET"
+        QString version; // of a GET: "HTTP/1.0" or "HTTP/1.1"
         QString path;
         QString contentType;
         QString clientSubject; // common name of the client certificate
@@ -87,6 +89,11 @@ public:
     void removeFile(const QString &path);
     // "https://127.0.0.1:<port>" + path
     QString url(const QString &path) const { return baseUrl() + path; }
+    // Answers for GETs of the key set from now on: the n-th GET gets the n-th answer, the last one
+    // repeats; none: 404. The count of GETs starts again.
+    void setJwksAnswers(const QList<Answer> &answers);
+    // GETs of the key set since the answers were last set or cleared.
+    int jwksRequestCount() const;
 
     QList<Request> requests() const;
     int requestCount() const;
@@ -96,9 +103,17 @@ public:
 
     QString error() const { return m_error; }
 
+    // Debian's python3, which has the packages the test peers use.
+    static QString pythonProgram();
+    // The options of a peer that asks no client certificate (the key-set service).
+    static Options withoutClientCertificate();
+    // An https address on 127.0.0.1 where nothing listens.
+    static QString unusedAddress();
+
 private:
     void writeScript();
     QList<QByteArray> logLines() const;
+    int allJwksRequests() const;
 
     Options m_options;
     QTemporaryDir m_dir;
@@ -109,5 +124,7 @@ private:
     QMap<QString, QList<Answer>> m_bySendNo;
     QMap<QString, File> m_files;
     int m_fileCount = 0;
+    QList<Answer> m_jwks;
+    int m_jwksBase = 0; // GETs before the answers were set
     QString m_error;
 };

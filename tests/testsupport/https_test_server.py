@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""HTTPS test peer of the purchase-record service and of the maker's update files.
+"""HTTPS test peer of the purchase-record service, the maker's update files and the Visit Japan Web key set.
 
 POST: checks the path, the content type and the client certificate, answers as scripted per send number,
 and writes every request (and every refused TLS handshake) as one JSON line to the log file. The
@@ -14,6 +14,8 @@ GET: serves the script's "files" by path: {"files": {"/path": {"file": "<local f
 with a pause after each, a file without length ends by closing the connection, a cut-off file announces
 its whole length and closes after cutAfter bytes, a location is sent as the Location header (for
 redirects). Other paths get 404.
+GET of the key-set path goes by the list "jwks" and the number of such GETs after the first
+"jwksBase" ones (404 when the list is empty).
 """
 import argparse
 import http.server
@@ -30,6 +32,7 @@ import warnings
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 RECEPTION_PATH = "/v1/purchaseRecord/reception"
+JWKS_PATH = "/.well-known/jwks.json"
 CONTENT_TYPE = "Application/json; charset=utf-8"
 TLS_VERSIONS = {"1.0": ssl.TLSVersion.TLSv1, "1.1": ssl.TLSVersion.TLSv1_1,
                 "1.2": ssl.TLSVersion.TLSv1_2, "1.3": ssl.TLSVersion.TLSv1_3}
@@ -44,6 +47,7 @@ class Peer(http.server.ThreadingHTTPServer):
         self.lock = threading.Lock()
         self.total = 0
         self.per_send_no = {}
+        self.jwks_count = 0
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.minimum_version = TLS_VERSIONS[args.min_tls]
         if args.max_tls:
@@ -88,17 +92,29 @@ class Peer(http.server.ThreadingHTTPServer):
             total = self.total
             count = self.per_send_no.get(send_no, 0) + 1
             self.per_send_no[send_no] = count
-            try:
-                with open(self.args.script, encoding="utf-8") as f:
-                    script = json.load(f)
-            except (OSError, ValueError):
-                script = {}
+            script = self.read_script()
         answers = script.get("bySendNo", {}).get(send_no) if send_no else None
         n = count
         if not answers:
             answers = script.get("default") or [{"status": 201, "body": "{}"}]
             n = total
         return total, count, answers[min(n, len(answers)) - 1]
+
+    def read_script(self):
+        try:
+            with open(self.args.script, encoding="utf-8") as f:
+                return json.load(f)
+        except (OSError, ValueError):
+            return {}
+
+    def choose_jwks_answer(self):
+        with self.lock:
+            self.jwks_count += 1
+            count = self.jwks_count
+            script = self.read_script()
+        answers = script.get("jwks") or [{"status": 404, "body": ""}]
+        n = max(1, count - int(script.get("jwksBase", 0)))
+        return count, answers[min(n, len(answers)) - 1]
 
 
 def subject_cn(cert):
@@ -156,6 +172,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_answer(int(answer.get("status", 201)), answer.get("body", ""))
 
     def do_GET(self):
+        if self.path == JWKS_PATH:
+            self.answer_jwks()
+            return
         total = self.server.count_request()
         served = self.server.script().get("files", {}).get(self.path)
         status = int(served.get("status", 200)) if served else 404
@@ -197,6 +216,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 time.sleep(pause)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
+
+    def answer_jwks(self):
+        count, answer = self.server.choose_jwks_answer()
+        self.server.log_entry({
+            "event": "request", "number": count, "method": "GET",
+            "path": self.path, "version": self.request_version,
+            "tlsVersion": self.connection.version(),
+            "headers": [f"{k}: {v}" for k, v in self.headers.items()],
+            "answeredStatus": 0 if answer.get("drop") else int(answer.get("status", 200))})
+        if answer.get("delayMs"):
+            time.sleep(answer["delayMs"] / 1000.0)
+        if answer.get("drop"):
+            self.close_connection = True
+            return
+        self.send_answer(int(answer.get("status", 200)), answer.get("body", ""))
 
 
 def main():

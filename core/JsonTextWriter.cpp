@@ -1,4 +1,4 @@
-#include "transmission/JsonTextWriter.h"
+#include "core/JsonTextWriter.h"
 
 void JsonTextWriter::separate()
 {
@@ -13,7 +13,7 @@ void JsonTextWriter::writeName(const QString &name)
 {
     separate();
     if (!name.isNull()) {
-        m_text += quoted(name);
+        m_text += quoted(name, m_characters);
         m_text += ':';
     }
 }
@@ -47,10 +47,10 @@ void JsonTextWriter::endArray()
 void JsonTextWriter::addString(const QString &name, const QString &value)
 {
     writeName(name);
-    m_text += quoted(value);
+    m_text += quoted(value, m_characters);
 }
 
-QByteArray JsonTextWriter::quoted(const QString &value)
+QByteArray JsonTextWriter::quoted(const QString &value, Characters characters)
 {
     QString out;
     out.reserve(value.size() + 2);
@@ -83,7 +83,7 @@ QByteArray JsonTextWriter::quoted(const QString &value)
             out += QLatin1String("\\r");
             break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || (c.unicode() > 0x7F && characters == Characters::Ascii))
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
                 out += c;

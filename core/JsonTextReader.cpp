@@ -1,4 +1,4 @@
-#include "transmission/JsonTextReader.h"
+#include "core/JsonTextReader.h"
 
 namespace {
 
