@@ -4,7 +4,6 @@
 #include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "shared/LayoutSettings.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TplDBGrid.h"
 
@@ -48,16 +47,12 @@ bool isEscape(QEvent *event)
 } // namespace
 
 CodePickerForm::CodePickerForm(const Setup &setup, QWidget *parent)
-    : QDialog(parent, setup.fixedSize ? Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint : Qt::Tool)
+    : ListWindow(setup.className, setup.caption, setup.placementName,
+        setup.fixedSize ? Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint : Qt::Tool, parent)
     , m_query(setup.table)
-    , m_placementName(setup.placementName)
     , m_escInSearchField(setup.escInSearchField)
     , m_escInGrid(setup.escInGrid)
 {
-    setObjectName(setup.className);
-    setWindowTitle(setup.caption);
-    setModal(true);
-
     auto *layout = new QVBoxLayout(this);
     if (setup.hasSearchField) {
         auto *row = new QHBoxLayout;
@@ -73,11 +68,7 @@ CodePickerForm::CodePickerForm(const Setup &setup, QWidget *parent)
         m_edit1->installEventFilter(this);
     }
 
-    m_grid = new TplDBGrid(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->SetHideScrollBars(true);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid = makeGrid();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSortingEnabled(false);
     m_grid->verticalHeader()->hide();
@@ -85,7 +76,6 @@ CodePickerForm::CodePickerForm(const Setup &setup, QWidget *parent)
     m_grid->horizontalHeader()->setSectionsClickable(setup.titleClicks);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->installEventFilter(this);
     m_model = new QStandardItemModel(0, int(m_query.columns().size()), this);
     m_model->setHorizontalHeaderLabels(m_query.titles(ColumnSort));
     m_grid->setModel(m_model);
@@ -95,39 +85,24 @@ CodePickerForm::CodePickerForm(const Setup &setup, QWidget *parent)
         m_grid->setColumnWidth(c, setup.columnWidths.at(c));
     layout->addWidget(m_grid, 1);
     if (setup.titleClicks)
-        connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &CodePickerForm::DBGrid1TitleClick);
+        connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &CodePickerForm::DBGrid1TitleClick);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &CodePickerForm::Button1Click);
 
     m_belowGrid = new QVBoxLayout;
     layout->addLayout(m_belowGrid);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_button1 = new QPushButton(QStringLiteral("選択"), this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setDefault(true);
-    m_button1->setMinimumWidth(100);
-    buttons->addWidget(m_button1);
-    layout->addLayout(buttons);
+    m_button1 = addChooseButton(layout);
     connect(m_button1, &QPushButton::clicked, this, &CodePickerForm::Button1Click);
 
     if (setup.fixedSize)
         setFixedSize(setup.size);
     else
         resize(setup.size);
-    LoadFormPlacement(*this, m_placementName, false);
+    loadPlacement();
 
     if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CodePickerForm::aboutToBlock);
-}
-
-CodePickerForm::~CodePickerForm()
-{
-    try {
-        SaveFormPlacement(*this, m_placementName, 0);
-    } catch (const AppError &) {
-        // The layout file is a convenience; a window that cannot save it still closes.
-    }
 }
 
 QSqlDatabase CodePickerForm::connection()
@@ -261,16 +236,6 @@ void CodePickerForm::aboutToBlock()
     m_searching = false;
 }
 
-void CodePickerForm::keyPressEvent(QKeyEvent *event)
-{
-    // Esc closes only where the picker says (the grid, the country picker's search field too).
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool CodePickerForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (isEscape(event)
@@ -278,5 +243,5 @@ bool CodePickerForm::eventFilter(QObject *watched, QEvent *event)
         reject();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return ListWindow::eventFilter(watched, event);
 }

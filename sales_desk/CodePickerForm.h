@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sales_desk/CodePickerQuery.h"
+#include "sales_desk/ListWindow.h"
 #include "shared/TColumnSort.h"
 
-#include <QDialog>
 #include <QSize>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -20,12 +20,10 @@ class TplDBGrid;
 // by title clicks, the button "選択" and the Esc rules. Each picker is a modal tool window made once at
 // start-up; every showing starts again from the full list in its default order with empty results.
 // No cursor stays open between reads.
-class CodePickerForm : public QDialog {
+class CodePickerForm : public ListWindow {
     Q_OBJECT
 
 public:
-    ~CodePickerForm() override;
-
     TplDBGrid *plDBGrid1() const { return m_grid; }
     // The text the list was last searched with.
     QString SearchText;
@@ -71,7 +69,6 @@ protected:
     void runSearchShowingErrors();
 
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -82,7 +79,6 @@ private:
     void aboutToBlock();
 
     CodePickerQuery m_query;
-    QString m_placementName;
     bool m_escInSearchField;
     bool m_escInGrid;
     TplDBGrid *m_grid = nullptr;

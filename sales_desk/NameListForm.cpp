@@ -4,9 +4,7 @@
 #include "core/KestrelDatabase.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
-#include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "shared/LayoutSettings.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TplDBGrid.h"
 
@@ -132,12 +130,9 @@ QToolButton *navigatorButton(QWidget *bar, const QString &name, const QString &t
 } // namespace
 
 NameListForm::NameListForm(const Setup &setup, QWidget *parent)
-    : QDialog(parent, Qt::Tool)
+    : ListWindow(setup.className, setup.caption, setup.placementName, Qt::Tool, parent)
     , m_setup(setup)
 {
-    setObjectName(setup.className);
-    setWindowTitle(setup.caption);
-    setModal(true);
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -153,16 +148,16 @@ NameListForm::NameListForm(const Setup &setup, QWidget *parent)
     auto *bar = new QHBoxLayout(m_navigator);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    m_insertButton = navigatorButton(m_navigator, QStringLiteral("nbInsert"), QStringLiteral("追加"),
-        QStringLiteral("レコードを追加"));
-    m_deleteButton = navigatorButton(m_navigator, QStringLiteral("nbDelete"), QStringLiteral("削除"),
-        QStringLiteral("レコードを削除"));
-    m_editButton = navigatorButton(m_navigator, QStringLiteral("nbEdit"), QStringLiteral("編集"),
-        QStringLiteral("レコードを編集"));
-    m_postButton = navigatorButton(m_navigator, QStringLiteral("nbPost"), QStringLiteral("確定"),
-        QStringLiteral("編集内容を確定"));
-    m_cancelButton = navigatorButton(m_navigator, QStringLiteral("nbCancel"), QStringLiteral("取消"),
-        QStringLiteral("編集を取り消し"));
+    m_insertButton = navigatorButton(
+        m_navigator, QStringLiteral("nbInsert"), QStringLiteral("追加"), QStringLiteral("レコードを追加"));
+    m_deleteButton = navigatorButton(
+        m_navigator, QStringLiteral("nbDelete"), QStringLiteral("削除"), QStringLiteral("レコードを削除"));
+    m_editButton = navigatorButton(
+        m_navigator, QStringLiteral("nbEdit"), QStringLiteral("編集"), QStringLiteral("レコードを編集"));
+    m_postButton = navigatorButton(
+        m_navigator, QStringLiteral("nbPost"), QStringLiteral("確定"), QStringLiteral("編集内容を確定"));
+    m_cancelButton = navigatorButton(
+        m_navigator, QStringLiteral("nbCancel"), QStringLiteral("取消"), QStringLiteral("編集を取り消し"));
     bar->addStretch(1);
     layout->addWidget(m_navigator);
     m_navigator->hide();
@@ -175,11 +170,7 @@ NameListForm::NameListForm(const Setup &setup, QWidget *parent)
     });
     connect(m_cancelButton, &QToolButton::clicked, this, &NameListForm::cancelRow);
 
-    m_grid = new TplDBGrid(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->SetHideScrollBars(true);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid = makeGrid();
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setTabKeyNavigation(true);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -188,34 +179,17 @@ NameListForm::NameListForm(const Setup &setup, QWidget *parent)
     m_grid->verticalHeader()->setMinimumWidth(24);
     m_delegate = new NameEditDelegate(setup.maxLength, this);
     m_grid->setItemDelegate(m_delegate);
-    m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &NameListForm::Button1Click);
     connect(m_delegate, &NameEditDelegate::escapePressed, this, &NameListForm::closeWithoutChoice);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_button1 = new QPushButton(QStringLiteral("選択"), this);
-    m_button1->setObjectName(QStringLiteral("Button1"));
-    m_button1->setDefault(true);
-    m_button1->setMinimumWidth(100);
-    buttons->addWidget(m_button1);
-    layout->addLayout(buttons);
+    m_button1 = addChooseButton(layout);
     connect(m_button1, &QPushButton::clicked, this, &NameListForm::Button1Click);
 
     connect(qApp, &QApplication::focusChanged, this, &NameListForm::focusChanged);
 
     resize(setup.size);
-    LoadFormPlacement(*this, m_setup.placementName, false);
-}
-
-NameListForm::~NameListForm()
-{
-    try {
-        SaveFormPlacement(*this, m_setup.placementName, 0);
-    } catch (const AppError &) {
-        // The layout file is a convenience; a window that cannot save it still closes.
-    }
+    loadPlacement();
 }
 
 void NameListForm::setBrowsingQuery(std::function<bool()> query)
@@ -297,7 +271,7 @@ void NameListForm::CheckBox1Click()
         return;
     }
     m_grid->setEditTriggers(on ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                                   | QAbstractItemView::SelectedClicked
+                | QAbstractItemView::SelectedClicked
                                : QAbstractItemView::NoEditTriggers);
     m_navigator->setVisible(on);
     updateNavigator();
@@ -438,7 +412,8 @@ void NameListForm::deleteRow()
         updateNavigator();
         return;
     }
-    if (AppMessageDlg(QStringLiteral("レコードを削除しますか？"), MsgKind::Confirmation, MsgButton::OK | MsgButton::Cancel)
+    if (AppMessageDlg(QStringLiteral("レコードを削除しますか？"), MsgKind::Confirmation,
+            MsgButton::OK | MsgButton::Cancel)
         != MsgButton::OK)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
@@ -514,16 +489,6 @@ void NameListForm::updateNavigator()
     m_cancelButton->setEnabled(open);
 }
 
-void NameListForm::keyPressEvent(QKeyEvent *event)
-{
-    // Esc closes only from the grid.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool NameListForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
@@ -541,7 +506,7 @@ bool NameListForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ListWindow::eventFilter(watched, event);
 }
 
 #include "NameListForm.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "sales_desk/ListWindow.h"
+
 #include <QPointer>
 #include <QSqlDatabase>
 #include <functional>
@@ -19,12 +20,10 @@ class TplDBGrid;
 // closes), so a later rollback on the connection cannot take it back. A refused row stays for
 // correction and keeps the window open. Nothing is written in the headquarters-browse mode. The
 // table is read afresh at every showing and let go when the window closes.
-class NameListForm : public QDialog {
+class NameListForm : public ListWindow {
     Q_OBJECT
 
 public:
-    ~NameListForm() override;
-
     TplDBGrid *plDBGrid1() const { return m_grid; }
 
     // Whether the connection is the headquarters copy (browse mode); tests set their own.
@@ -50,7 +49,6 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -16,13 +16,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <memory>
 
 // The five code pickers driven as windows over the program's local connection.
 class TestCodePickers : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<LocalSampleDatabase> m_db;
 
     static QLineEdit *edit1(QWidget &form) { return form.findChild<QLineEdit *>(QStringLiteral("Edit1")); }
 
@@ -40,15 +41,10 @@ private slots:
     void initTestCase()
     {
         PrepareEmbeddedFirebirdEnv();
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), CodeTableSampleOptions());
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        QVERIFY(OpenLocalConnection(*m_db).isOpen());
+        m_db = std::make_unique<LocalSampleDatabase>();
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
     }
-    void cleanupTestCase()
-    {
-        CloseLocalConnection();
-        m_db.reset();
-    }
+    void cleanupTestCase() { m_db.reset(); }
 
     void windows_data()
     {
@@ -56,11 +52,16 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("searchField");
         QTest::addColumn<bool>("toolWindow");
-        QTest::newRow("country") << "TkstlCountryListForm" << "Kestrel 国コード検索" << true << true;
-        QTest::newRow("status") << "TkstlStatusListForm" << "Kestrel 在留資格検索" << false << true;
-        QTest::newRow("port") << "TkstlPortListForm" << "Kestrel 出国地" << true << true;
-        QTest::newRow("ship") << "TkstlShipListForm" << "Kestrel 船" << true << true;
-        QTest::newRow("liquor code, fixed size") << "TkstllqCodeListForm" << "Kestrel （酒税）品目分類" << true << false;
+        QTest::newRow("country") << "TkstlCountryListForm"
+                                 << "Kestrel 国コード検索" << true << true;
+        QTest::newRow("status") << "TkstlStatusListForm"
+                                << "Kestrel 在留資格検索" << false << true;
+        QTest::newRow("port") << "TkstlPortListForm"
+                              << "Kestrel 出国地" << true << true;
+        QTest::newRow("ship") << "TkstlShipListForm"
+                              << "Kestrel 船" << true << true;
+        QTest::newRow("liquor code, fixed size") << "TkstllqCodeListForm"
+                                                 << "Kestrel （酒税）品目分類" << true << false;
     }
     void windows()
     {
@@ -133,6 +134,20 @@ private slots:
         form.hide();
     }
 
+    // A picker reads its rows whole: no cursor or transaction of it stays open on the connection.
+    void nothingStaysOpenOnTheConnection()
+    {
+        TkstlCountryListForm form;
+        form.show();
+        search(form, QStringLiteral("ｱ"));
+        QSqlQuery query(QSqlDatabase::database(QStringLiteral("kstlIBDb1"), false));
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1); // this question's own
+        form.hide();
+    }
+
     void lookupAfterASearchThatHidJapan()
     {
         TkstlCountryListForm form;
@@ -149,11 +164,21 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("double click") << "double click" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("Enter") << "Enter" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("button") << "button" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("Esc in the grid") << "Esc grid" << "" << "";
-        QTest::newRow("Esc in the search field") << "Esc field" << "" << "";
+        QTest::newRow("double click") << "double click"
+                                      << "DEU"
+                                      << "ドイツ[Germany]";
+        QTest::newRow("Enter") << "Enter"
+                               << "DEU"
+                               << "ドイツ[Germany]";
+        QTest::newRow("button") << "button"
+                                << "DEU"
+                                << "ドイツ[Germany]";
+        QTest::newRow("Esc in the grid") << "Esc grid"
+                                         << ""
+                                         << "";
+        QTest::newRow("Esc in the search field") << "Esc field"
+                                                 << ""
+                                                 << "";
     }
     void countryChoiceAndEsc()
     {
@@ -224,7 +249,8 @@ private slots:
         QCOMPARE(GridColumn(form.plDBGrid1(), 0),
             (QStringList { QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("011") }));
         search(form, QStringLiteral("清酒"));
-        QCOMPARE(GridColumn(form.plDBGrid1(), 0), (QStringList { QStringLiteral("001"), QStringLiteral("002") }));
+        QCOMPARE(
+            GridColumn(form.plDBGrid1(), 0), (QStringList { QStringLiteral("001"), QStringLiteral("002") }));
         form.hide();
     }
 
@@ -355,7 +381,8 @@ private slots:
         QCOMPARE(form.Status_Code, QStringLiteral("99"));
         QCOMPARE(form.Status_Name, QStringLiteral("その他"));
         QCOMPARE(form.StatusNameLookup(QStringLiteral("21")), QStringLiteral("芸術"));
-        QCOMPARE(TkstlStatusListForm::CheckOldStatusName(QStringLiteral("85")), QStringLiteral("永住者の配偶者等"));
+        QCOMPARE(TkstlStatusListForm::CheckOldStatusName(QStringLiteral("85")),
+            QStringLiteral("永住者の配偶者等"));
     }
 
     void emptyListChoosesNothing()

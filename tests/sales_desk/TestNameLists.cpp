@@ -19,17 +19,18 @@
 class TestNameLists : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<LocalSampleDatabase> m_db;
 
     static QSqlDatabase local() { return QSqlDatabase::database(QStringLiteral("kstlIBDb1"), false); }
 
     // Rows as another attachment sees them: only what is committed.
     int committed(const QString &table, const QString &name)
     {
-        return m_db
-            ->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                        .arg(table, table == QLatin1String("TRANS_TABLE") ? QStringLiteral("TRANS_NAME")
-                                                                             : QStringLiteral("NOTE_NAME")),
+        return m_db->file()
+            .value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                       .arg(table,
+                           table == QLatin1String("TRANS_TABLE") ? QStringLiteral("TRANS_NAME")
+                                                                 : QStringLiteral("NOTE_NAME")),
                 { name })
             .toInt();
     }
@@ -39,6 +40,13 @@ class TestNameLists : public QObject {
         auto *box = form.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
         QVERIFY(box->isChecked());
+    }
+
+    static void showInEditMode(NameListForm &form)
+    {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        tickEditMode(form);
     }
 
     static void navigate(NameListForm &form, const char *button)
@@ -68,17 +76,13 @@ private slots:
     void init()
     {
         NameListForm::setBrowsingQuery([] { return false; });
-        m_db = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"),
-            QStringLiteral("INSERT INTO TRANS_TABLE VALUES ('ヤマト運輸  ');"
-                           "INSERT INTO TRANS_TABLE VALUES ('日本郵便');"));
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        QVERIFY(OpenLocalConnection(*m_db).isOpen());
+        TestDatabase::Options options;
+        options.rows = QStringLiteral("INSERT INTO TRANS_TABLE VALUES ('ヤマト運輸  ');"
+                                      "INSERT INTO TRANS_TABLE VALUES ('日本郵便');");
+        m_db = std::make_unique<LocalSampleDatabase>(options);
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
     }
-    void cleanup()
-    {
-        CloseLocalConnection();
-        m_db.reset();
-    }
+    void cleanup() { m_db.reset(); }
 
     void windows()
     {
@@ -130,9 +134,7 @@ private slots:
     {
         {
             TkstlTransListForm form;
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            tickEditMode(form);
+            showInEditMode(form);
             navigate(form, "nbInsert");
             QTRY_VERIFY(editor(form));
             TypeText(editor(form), QStringLiteral("佐川急便"));
@@ -156,9 +158,7 @@ private slots:
     void movingToAnotherRowPosts()
     {
         TkstlTransListForm form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        tickEditMode(form);
+        showInEditMode(form);
         navigate(form, "nbInsert");
         QTRY_VERIFY(editor(form));
         TypeText(editor(form), QStringLiteral("西濃運輸"));
@@ -174,11 +174,14 @@ private slots:
         QTest::addColumn<bool>("insert");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a note the list holds") << true << true << "米軍関係者" << "同じ名称がすでにリストにあります";
-        QTest::newRow("a carrier the list holds, blanks after it")
-            << false << true << "日本郵便 " << "同じ名称がすでにリストにあります";
-        QTest::newRow("a carrier changed to an empty name") << false << false << "" << "名称が入力されていません";
-        QTest::newRow("a carrier changed to blanks") << false << false << "　 " << "名称が入力されていません";
+        QTest::newRow("a note the list holds") << true << true << "米軍関係者"
+                                               << "同じ名称がすでにリストにあります";
+        QTest::newRow("a carrier the list holds, blanks after it") << false << true << "日本郵便 "
+                                                                   << "同じ名称がすでにリストにあります";
+        QTest::newRow("a carrier changed to an empty name") << false << false << ""
+                                                            << "名称が入力されていません";
+        QTest::newRow("a carrier changed to blanks") << false << false << "　 "
+                                                     << "名称が入力されていません";
     }
     void refusedRows()
     {
@@ -217,16 +220,14 @@ private slots:
         QCOMPARE(answers.texts().size(), 1);
         QCOMPARE(committed(QStringLiteral("TRANS_TABLE"), QStringLiteral("ヤマト運輸")), 1);
         QCOMPARE(committed(QStringLiteral("NOTE_TABLE"), QStringLiteral("米軍関係者")), 1);
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
+        QCOMPARE(m_db->file().value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
     }
 
     void emptyNewRowPostsNothing()
     {
         ScriptedMessageAnswers answers;
         TkstlTransListForm form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        tickEditMode(form);
+        showInEditMode(form);
         // Dropped when the focus leaves the grid.
         navigate(form, "nbInsert");
         QTRY_VERIFY(editor(form));
@@ -239,16 +240,14 @@ private slots:
         QTest::keyClick(editor(form), Qt::Key_Escape);
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(answers.texts(), QStringList {});
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
+        QCOMPARE(m_db->file().value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
     }
 
     void editAndDelete()
     {
         ScriptedMessageAnswers answers;
         TkstlTransListForm form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        tickEditMode(form);
+        showInEditMode(form);
         TplDBGrid *grid = form.plDBGrid1();
         const int japanPost = int(GridColumn(grid, 0).indexOf(QStringLiteral("日本郵便")));
         grid->setCurrentIndex(grid->model()->index(japanPost, 0));
@@ -264,12 +263,12 @@ private slots:
         answers.setNextAnswer(MsgButton::Cancel);
         navigate(form, "nbDelete");
         QCOMPARE(answers.texts(), QStringList { QStringLiteral("レコードを削除しますか？") });
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
+        QCOMPARE(m_db->file().value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 2);
         answers.setNextAnswer(MsgButton::OK);
         const QString current = TrimCharPadding(grid->currentIndex().data().toString());
         navigate(form, "nbDelete");
         QCOMPARE(committed(QStringLiteral("TRANS_TABLE"), current), 0);
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 1);
+        QCOMPARE(m_db->file().value(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")).toInt(), 1);
         QCOMPARE(grid->model()->rowCount(), 1);
         form.reject();
         QCOMPARE(openTransactions(), 0);
@@ -338,7 +337,7 @@ private slots:
         DoubleClickRow(grid, 0);
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(form.Note_Name, QStringLiteral("米軍関係者"));
-        QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM NOTE_TABLE")).toInt(), 1);
+        QCOMPARE(m_db->file().value(QStringLiteral("SELECT COUNT(*) FROM NOTE_TABLE")).toInt(), 1);
     }
 };
 

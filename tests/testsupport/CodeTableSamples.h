@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 // A local database with the starting code tables and a few ports, ships and liquor items.
 inline TestDatabase::Options CodeTableSampleOptions()
@@ -14,7 +15,8 @@ inline TestDatabase::Options CodeTableSampleOptions()
     options.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
     options.rows = QStringLiteral(
         "INSERT INTO PORT_TABLE VALUES ('NRT', '成田国際空港', 'なりたこくさいくうこう', '千葉県', '空港');"
-        "INSERT INTO PORT_TABLE VALUES ('HND', '東京国際空港', 'とうきょうこくさいくうこう', '東京都', '空港');"
+        "INSERT INTO PORT_TABLE VALUES ('HND', '東京国際空港', 'とうきょうこくさいくうこう', '東京都', "
+        "'空港');"
         "INSERT INTO PORT_TABLE VALUES ('YOK', '横浜港', 'よこはまこう', '神奈川県', '海港');"
         "INSERT INTO PORT_TABLE VALUES ('KOB', '神戸港', 'こうべこう', '兵庫県', '海港');"
         "INSERT INTO SHIP_TABLE VALUES ('DP1  ', 'ダイヤモンド・プリンセス');"
@@ -27,7 +29,8 @@ inline TestDatabase::Options CodeTableSampleOptions()
 }
 
 // Registers the program's local connection (kstlIBDb1) on the file and opens it.
-inline QSqlDatabase OpenLocalConnection(const TestDatabase &database, const QString &name = QStringLiteral("kstlIBDb1"))
+inline QSqlDatabase OpenLocalConnection(
+    const TestDatabase &database, const QString &name = QStringLiteral("kstlIBDb1"))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
     db.setDatabaseName(database.databaseName());
@@ -44,3 +47,30 @@ inline void CloseLocalConnection(const QString &name = QStringLiteral("kstlIBDb1
     QSqlDatabase::database(name, false).close();
     QSqlDatabase::removeDatabase(name);
 }
+
+// A sample database (CodeTableSampleOptions, or the plain script with `rows`) with the program's
+// local connection open on it for as long as it lives.
+class LocalSampleDatabase {
+public:
+    explicit LocalSampleDatabase(const TestDatabase::Options &options = CodeTableSampleOptions())
+        : m_db(std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), options))
+    {
+        if (m_db->isValid())
+            m_open = OpenLocalConnection(*m_db).isOpen();
+    }
+    ~LocalSampleDatabase()
+    {
+        CloseLocalConnection();
+        m_db.reset();
+    }
+    LocalSampleDatabase(const LocalSampleDatabase &) = delete;
+    LocalSampleDatabase &operator=(const LocalSampleDatabase &) = delete;
+
+    bool isOpen() const { return m_open; }
+    QString error() const { return m_open ? QString() : m_db->error(); }
+    TestDatabase &file() { return *m_db; }
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    bool m_open = false;
+};
