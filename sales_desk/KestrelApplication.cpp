@@ -8,7 +8,9 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TransmissionWiring.h"
 #include "shared/AppError.h"
+#include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/QtTranslation.h"
 
 #include <QApplication>
 #include <QFont>
@@ -57,6 +59,8 @@ int RunKestrel(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(kApplicationTitle);
+    app.setWindowIcon(KestrelIcon());
+    LoadQtJapaneseTranslation(app);
 
     // On screen before anything else happens, also in a second start.
     QPointer<TSplashWindowForm> splash = new TSplashWindowForm;

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QUrl;
 
 // The settings window "Kestrel 設定". Its controls edit the settings object and show it; a value
 // set from code moves the control and runs the same action as the user's change. It reads
@@ -106,6 +107,7 @@ private:
     void Button2Click();
     void Button4Click();
     void openLink(SettingKey address);
+    bool openUrl(const QUrl &url);
     void runHookedButton(const QString &name);
 
     KestrelSettings *m_settings;

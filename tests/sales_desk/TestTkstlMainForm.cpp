@@ -218,9 +218,10 @@ private slots:
         form->setNoticeVisible(data, true);
         const auto *button = data->findChild<QPushButton *>(QStringLiteral("DataErrorButton"));
         QCOMPARE(data->width(), data->findChild<QLabel *>()->sizeHint().width() + button->width() + 8);
-        QCOMPARE(strip->width(), offlineWidth + data->width());
-        // The panel shown last stands at the left end.
+        QCOMPARE(strip->width(), offlineWidth + NoticeStrip::kGap + data->width());
+        // The panel shown last stands at the left end, a gap before the next one.
         QTRY_VERIFY(data->x() < offline->x());
+        QCOMPARE(offline->x() - (data->x() + data->width()), NoticeStrip::kGap);
 
         // Another part hides a panel and asks for a re-size.
         offline->hide();
