@@ -16,7 +16,8 @@ void MarkFieldColor(QWidget &field, const QColor &background)
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::WindowText, text);
     // The hint of an empty field: dimmer than the text, still readable on the mark.
-    palette.setColor(QPalette::PlaceholderText, text == QColor(Qt::black) ? QColor(0x5f, 0x5f, 0x5f) : QColor(0xc8, 0xc8, 0xc8));
+    palette.setColor(QPalette::PlaceholderText,
+        text == QColor(Qt::black) ? QColor(0x5f, 0x5f, 0x5f) : QColor(0xc8, 0xc8, 0xc8));
     field.setPalette(palette);
 }
 

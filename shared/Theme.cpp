@@ -47,12 +47,33 @@ QPalette darkPalette()
     return p;
 }
 
-// What a new palette does not reach by itself: a style sheet is resolved against the style and
-// palette it was set under, and a rich text keeps the link colour it was laid out with.
+// What a new palette does not reach by itself: a widget's own palette was resolved against the old
+// theme, a style sheet against the style and palette it was set under, and a rich text keeps the
+// link colour it was laid out with.
 void refreshWidgetsForTheme()
 {
-    const QList<QWidget *> widgets = QApplication::allWidgets();
-    for (QWidget *widget : widgets) {
+    // Parents before their children: a child resolves its palette against its parent's.
+    QList<QWidget *> widgets = QApplication::topLevelWidgets();
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets += widgets.at(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *widget : std::as_const(widgets)) {
+        // A palette set on a widget keeps only its own roles; setting them again resolves every
+        // other role against the new theme.
+        if (widget->testAttribute(Qt::WA_SetPalette)) {
+            const QPalette own = widget->palette();
+            QPalette again;
+            again.setResolveMask(0);
+            for (int group = 0; group < QPalette::NColorGroups; ++group)
+                for (int role = 0; role < QPalette::NColorRoles; ++role)
+                    if (own.isBrushSet(QPalette::ColorGroup(group), QPalette::ColorRole(role)))
+                        again.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                            own.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+            widget->setPalette(again);
+        } else if (widget->isWindow()) {
+            // A window passes the new palette down to its children; a hidden one may not have had it.
+            QEvent change(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
         if (const QString sheet = widget->styleSheet(); !sheet.isEmpty()) {
             widget->setStyleSheet(QString());
             widget->setStyleSheet(sheet);
