@@ -35,8 +35,15 @@ QString InternetProbe::url() const
     return m_url;
 }
 
+bool InternetProbe::configured() const
+{
+    return !url().isEmpty();
+}
+
 bool InternetProbe::check()
 {
+    if (!configured())
+        return true;
     if (!m_running)
         startProbe();
     return m_lastResult;
@@ -45,10 +52,8 @@ bool InternetProbe::check()
 void InternetProbe::startProbe()
 {
     const QString address = url();
-    if (address.isEmpty()) {
-        m_lastResult = false;
+    if (address.isEmpty())
         return;
-    }
     if (m_thread.joinable())
         m_thread.join(); // the last probe has finished: m_running is false
     m_running = true;

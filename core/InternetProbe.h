@@ -10,7 +10,8 @@
 // The internet reachability test. A check never waits on the network: it returns the result of the
 // last finished probe and starts a new probe in a thread of its own when none is under way. A probe
 // opens the configured address with the user agent "DIRIruzi"; any answer of the server counts as
-// reachable. An empty address is "not configured": no request, the result is false.
+// reachable. An empty address is "not configured": no request is made and nothing is concluded, so
+// the check answers true (nothing holds sending back or shows the program offline because of it).
 class InternetProbe : public QObject {
     Q_OBJECT
 
@@ -22,7 +23,9 @@ public:
     QString url() const;
     void setTimeout(std::chrono::milliseconds timeout) { m_timeoutMs = int(timeout.count()); }
 
-    // The last result; starts a new probe unless one is running.
+    // Whether an address is set.
+    bool configured() const;
+    // The last result; starts a new probe unless one is running. True when not configured.
     bool check();
     bool lastResult() const { return m_lastResult; }
     bool probing() const { return m_running; }

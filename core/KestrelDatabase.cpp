@@ -26,6 +26,57 @@ QString inFolder(const QString &folder, const QString &fileName)
     return folder + QLatin1Char('/') + fileName;
 }
 
+// The settings window's captions of the fields a connect reads, as the clerk sees them.
+const QString kLocalFolderField = QStringLiteral("データベースフォルダ");
+const QString kServerFolderField = QStringLiteral("親PCのデータベース");
+const QString kBrowseServerField = QStringLiteral("本部サーバー");
+const QString kDataIdField = QStringLiteral("データID");
+
+AppError emptyField(const QString &field, const QString &whatToEnter)
+{
+    return AppError(QStringLiteral("「") + field + QStringLiteral("」が入力されていません。\r\n")
+        + QStringLiteral("「設定」の「データベース設定」で") + whatToEnter
+        + QStringLiteral("を入力してください。"));
+}
+
+// What failed and what to check, by mode, with the driver's own text kept as the detail.
+QString connectFailure(const DatabaseConnectionSettings &settings, const ConnectionPlan &plan,
+    const QString &fileName, const QString &driverText)
+{
+    QString what;
+    QString check;
+    switch (settings.mode) {
+    case DbMode::MainPc:
+        what = QStringLiteral("データベースファイル「") + fileName + QStringLiteral("」をフォルダ「")
+            + settings.localFolder + QStringLiteral("」で開けませんでした。");
+        check = settings.noEmbMode
+            ? QStringLiteral("このPCのFirebirdサーバーが動いているか、「") + kLocalFolderField
+                + QStringLiteral("」と「親PC接続用設定」のユーザー名・パスワードを確認してください。")
+            : QStringLiteral("「") + kLocalFolderField
+                + QStringLiteral("」のフォルダがあり、ファイルを読み書きできるか確認してください。");
+        break;
+    case DbMode::OtherPc:
+        what = QStringLiteral("親PCのデータベースファイル「") + fileName + QStringLiteral("」を「")
+            + plan.serverFolder + QStringLiteral("」で開けませんでした。");
+        check = QStringLiteral("親PCが起動してネットワークにつながっているか、「") + kServerFolderField
+            + QStringLiteral(
+                "」のアドレスとフォルダ、「親PC接続用設定」のユーザー名・パスワードを確認してください。");
+        break;
+    case DbMode::HqBrowse:
+        what = QStringLiteral("本部サーバー「") + settings.browseServer + QStringLiteral("」のデータ「KSTL_")
+            + settings.dataDbId + QStringLiteral("」に接続できませんでした。");
+        check = QStringLiteral("「") + kBrowseServerField + QStringLiteral("」のアドレス、「") + kDataIdField
+            + QStringLiteral("」、「deVuduサーバー接続用設定」のユーザー名・パスワードを確認してください。");
+        break;
+    case DbMode::None:
+        break;
+    }
+    QString text = kConnectFailed + QStringLiteral("\r\n") + what + QStringLiteral("\r\n") + check;
+    if (!driverText.trimmed().isEmpty())
+        text += QStringLiteral("\r\n\r\n詳細：") + driverText.trimmed();
+    return text;
+}
+
 bool isDefaultFolder(const QString &folder)
 {
     try {
@@ -95,6 +146,9 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
     plan.serverFolder = settings.serverFolder;
     switch (settings.mode) {
     case DbMode::MainPc:
+        // An empty folder would name files in the working folder (or the root, with a separator).
+        if (settings.localFolder.trimmed().isEmpty())
+            throw emptyField(kLocalFolderField, QStringLiteral("このPCのデータベースフォルダ"));
         plan.local
             = { inFolder(settings.localFolder, kKstlFile), settings.parentUser, settings.parentPassword };
         plan.goods
@@ -103,6 +157,9 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
         plan.captionSuffix = QStringLiteral(" [登録モード]");
         break;
     case DbMode::OtherPc:
+        if (plan.serverFolder.trimmed().isEmpty())
+            throw emptyField(kServerFolderField,
+                QStringLiteral("親PCのアドレスとデータベースフォルダ（例：192.168.0.10:/home/shop/DB/）"));
         if (!plan.serverFolder.endsWith(QLatin1Char('/')))
             plan.serverFolder += QLatin1Char('/');
         plan.local = { plan.serverFolder + kKstlFile, settings.parentUser, settings.parentPassword };
@@ -114,8 +171,14 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
     case DbMode::HqBrowse: {
         // The id becomes part of the database name on the server: nothing that could reach another file.
         static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_]+$"));
+        if (settings.browseServer.trimmed().isEmpty())
+            throw emptyField(kBrowseServerField,
+                QStringLiteral("本部サーバーのアドレスとポート（例：hq.example.jp/3050）"));
+        if (settings.dataDbId.isEmpty())
+            throw emptyField(kDataIdField, QStringLiteral("本部のデータID"));
         if (!idPattern.match(settings.dataDbId).hasMatch())
-            throw AppError(QStringLiteral("「データDB:ID」に使用できるのは半角英数字と「_」のみです。"));
+            throw AppError(QStringLiteral("「") + kDataIdField
+                + QStringLiteral("」に使用できるのは半角英数字と「_」のみです。"));
         plan.local = { settings.browseServer + QStringLiteral(":KSTL_") + settings.dataDbId, settings.hqUser,
             settings.hqPassword };
         plan.appliesToWindow = true;
@@ -197,7 +260,8 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
             continue;
         QSqlDatabase db = addConnection(connectionName(which), target);
         if (!db.open())
-            return failed(kConnectFailed + QStringLiteral("\r\n") + db.lastError().text());
+            return failed(connectFailure(settings, m_plan,
+                which == Connection::Goods ? kGoodsFile : kKstlFile, db.lastError().text()));
     }
 
     if (announce) {

@@ -10,7 +10,9 @@
 #include "sales_desk/UpdateWiring.h"
 #include "sales_desk/VisitJapanWiring.h"
 #include "shared/AppError.h"
+#include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/QtTranslation.h"
 
 #include <QApplication>
 #include <QFont>
@@ -59,6 +61,8 @@ int RunKestrel(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(kApplicationTitle);
+    app.setWindowIcon(KestrelIcon());
+    LoadQtJapaneseTranslation(app);
 
     // On screen before anything else happens, also in a second start.
     QPointer<TSplashWindowForm> splash = new TSplashWindowForm;

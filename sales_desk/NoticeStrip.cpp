@@ -55,3 +55,11 @@ int NoticeStrip::totalWidth() const
             sum += panel.width;
     return sum;
 }
+
+int NoticeStrip::stripWidth() const
+{
+    int visible = 0;
+    for (const Panel &panel : m_panels)
+        visible += panel.visible ? 1 : 0;
+    return visible == 0 ? 0 : totalWidth() + kGap * (visible - 1);
+}

@@ -15,6 +15,8 @@ public:
     };
 
     static constexpr int kMargin = 8;
+    // Between two visible panels, so that each notice reads on its own.
+    static constexpr int kGap = 4;
     // Width of a panel; buttonWidth 0 for a panel without a button.
     static int panelWidth(int labelWidth, int buttonWidth) { return labelWidth + buttonWidth + kMargin; }
 
@@ -29,7 +31,10 @@ public:
     void update(const QString &name, bool visible, int width);
 
     bool stripVisible() const;
+    // The visible panels' widths added up.
     int totalWidth() const;
+    // What the visible panels take side by side, the gaps between them included.
+    int stripWidth() const;
 
 private:
     int indexOf(const QString &name) const;

@@ -5,6 +5,7 @@
 #include <map>
 
 class QObject;
+class QUrl;
 class TkstlProForm;
 
 // What the settings window calls in the parts built around it. Each part sets its entries once at
@@ -27,4 +28,7 @@ struct SettingsWindowHooks {
     // ("BackUpButton", "RestoreButton", "Button6", "Button7", "honbuDataButton", "Button5", "Button8",
     // "Button10", "ClientCertLoadButton", "ClientCertDateUpdateButton").
     std::map<QString, std::function<void(TkstlProForm &)>> buttonActions;
+    // Opens a folder or page on the desktop and tells whether that worked; not set: the desktop's
+    // own handler (QDesktopServices).
+    std::function<bool(const QUrl &)> openUrl;
 };

@@ -11,6 +11,7 @@
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "shared/AppError.h"
+#include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TColumnSort.h"
@@ -30,14 +31,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -54,6 +56,10 @@ const QColor kFormColour(0xD5, 0xEA, 0xD8);
 const QColor kNoticeYellow(0xFF, 0xF7, 0x9D); // 10352639 as a TColor
 const QColor kNoticeRed(0xFF, 0x34, 0x34); // 3421439 as a TColor
 constexpr int kNoticeButtonWidth = 50;
+// The strip keeps a little of the window's background above and below its panels; a panel keeps a
+// margin inside around its labels.
+constexpr int kNoticePanelHeight = 26;
+constexpr int kNoticeStripHeight = kNoticePanelHeight + 4;
 
 QFont uiFont(int pixels, bool bold = false)
 {
@@ -63,21 +69,24 @@ QFont uiFont(int pixels, bool bold = false)
     return font;
 }
 
-QIcon trayIcon(const QColor &colour)
-{
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRect(1, 1, 30, 30), 6, 6);
-    painter.setPen(Qt::white);
-    QFont font = uiFont(22, true);
-    painter.setFont(font);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("K"));
-    return QIcon(pixmap);
-}
+// The page tabs' fixed size, without a style sheet: a sheet would keep the tabs in the theme and
+// font they were first drawn with.
+class PageTabStyle : public QProxyStyle {
+public:
+    // Over Fusion, the style of both themes.
+    PageTabStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+        const QWidget *widget) const override
+    {
+        if (type == CT_TabBarTab)
+            return QSize(145, 50);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+};
 
 } // namespace
 
@@ -102,6 +111,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     buildTray();
     setUpVisitorFields();
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
+    FitWindowIntoScreen(*this);
 
     // Timers: the watchdog from the first show until the close begins, the notice refresh hourly.
     m_threadTimer = new QTimer(this);
@@ -160,8 +170,9 @@ KestrelDatabase &TkstlMainForm::database()
 void TkstlMainForm::buildWindow()
 {
     setFont(uiFont(16));
+    setWindowIcon(KestrelIcon());
+    // No minimum of its own: on a small screen the window must still fit, its pages scroll.
     resize(918, 642);
-    setMinimumSize(914, 641);
 
     m_central = new QWidget(this);
     m_central->setObjectName(QStringLiteral("centralWidget"));
@@ -175,7 +186,9 @@ void TkstlMainForm::buildWindow()
 
     m_pageControl1 = new QTabWidget(m_central);
     m_pageControl1->setObjectName(QStringLiteral("PageControl1"));
-    m_pageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 50px; width: 145px; }"));
+    auto *tabStyle = new PageTabStyle;
+    tabStyle->setParent(m_pageControl1->tabBar());
+    m_pageControl1->tabBar()->setStyle(tabStyle);
     const std::pair<const char *, QString> pages[] = {
         { "TabSheet1", QStringLiteral("パスポート情報") },
         { "TabSheet6", QStringLiteral("査証情報") },
@@ -190,6 +203,16 @@ void TkstlMainForm::buildWindow()
         m_pageControl1->addTab(page, caption);
     }
     layout->addWidget(m_pageControl1, 1);
+    // Holds the working area's place while it is hidden (no database), so the bar stays at the bottom.
+    m_noWorkingAreaLabel = new QLabel(QStringLiteral("データベースに接続されていません。\n"
+                                                     "左下の「設定」の「データベース設定」で接続先を確認し、"
+                                                     "「データベース接続切替」を押してください。"),
+        m_central);
+    m_noWorkingAreaLabel->setObjectName(QStringLiteral("NoWorkingAreaLabel"));
+    m_noWorkingAreaLabel->setAlignment(Qt::AlignCenter);
+    m_noWorkingAreaLabel->setWordWrap(true);
+    m_noWorkingAreaLabel->hide();
+    layout->addWidget(m_noWorkingAreaLabel, 1);
     connect(m_pageControl1, &QTabWidget::currentChanged, this, &TkstlMainForm::PageControl1Change);
 
     // The send-result grid; its page lays it out (send-result list).
@@ -239,9 +262,9 @@ void TkstlMainForm::buildNoticeStrip(QWidget *parent)
 {
     m_updatePageScroller = new QWidget(parent);
     m_updatePageScroller->setObjectName(QStringLiteral("UpdatePageScroller"));
-    m_updatePageScroller->setFixedHeight(25);
+    m_updatePageScroller->setFixedHeight(kNoticeStripHeight);
     auto *row = new QHBoxLayout(m_updatePageScroller);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(NoticeStrip::kGap, 2, NoticeStrip::kGap, 2);
     row->setSpacing(0);
 
     m_noticeLeft = new QToolButton(m_updatePageScroller);
@@ -265,7 +288,7 @@ void TkstlMainForm::buildNoticeStrip(QWidget *parent)
     m_updatePanel->setObjectName(QStringLiteral("UpdatePanel"));
     auto *panels = new QHBoxLayout(m_updatePanel);
     panels->setContentsMargins(0, 0, 0, 0);
-    panels->setSpacing(0);
+    panels->setSpacing(NoticeStrip::kGap);
     panels->addStretch(1);
     m_noticeArea->setWidget(m_updatePanel);
 
@@ -318,7 +341,7 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
     pal.setColor(QPalette::WindowText, red ? QColor(Qt::white) : QColor(Qt::black));
     panel->setPalette(pal);
     auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(NoticeStrip::kMargin / 2, 0, NoticeStrip::kMargin / 2, 0);
+    row->setContentsMargins(NoticeStrip::kMargin / 2, 1, NoticeStrip::kMargin / 2, 1);
     row->setSpacing(0);
 
     const bool twoLabels = texts.size() > 1;
@@ -338,7 +361,7 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
             base + QStringLiteral("Label") + (twoLabels ? QString::number(i + 1) : QString()));
         label->setFont(twoLabels ? uiFont(11, true) : uiFont(13));
         label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-        // Two lines share the 25-pixel strip: each gets half, the font's leading left out.
+        // Two lines share the panel: each gets half, the font's leading left out.
         if (twoLabels)
             label->setFixedHeight(12);
         if (column)
@@ -350,12 +373,11 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
         auto *button = new QPushButton(buttonText, panel);
         button->setObjectName(buttonName);
         button->setFont(uiFont(12));
-        button->setFixedSize(kNoticeButtonWidth, 23);
-        button->setAutoFillBackground(false);
-        button->setPalette(QApplication::palette());
+        button->setFixedSize(kNoticeButtonWidth, kNoticePanelHeight - 4);
+        // The button keeps the theme's colours: only the panel's own roles are set above.
         row->addWidget(button);
     }
-    panel->setFixedHeight(25);
+    panel->setFixedHeight(kNoticePanelHeight);
     panel->hide();
     // A panel added later goes before the closing stretch.
     auto *panels = static_cast<QHBoxLayout *>(m_updatePanel->layout());
@@ -386,7 +408,7 @@ void TkstlMainForm::buildTray()
     quit->setObjectName(QStringLiteral("N13_Close"));
     connect(quit, &QAction::triggered, this, &TkstlMainForm::N13_CloseClick);
 
-    m_tray = new QSystemTrayIcon(trayIcon(QColor(0x2e, 0x7d, 0x32)), this);
+    m_tray = new QSystemTrayIcon(KestrelIcon(), this);
     m_tray->setObjectName(QStringLiteral("TrayIcon1"));
     m_tray->setToolTip(QStringLiteral("Kestrel"));
     m_tray->setContextMenu(m_trayMenu);
@@ -399,7 +421,7 @@ void TkstlMainForm::buildTray()
 
 void TkstlMainForm::setTrayIconIndex(int index)
 {
-    m_tray->setIcon(trayIcon(index == 1 ? QColor(0xe6, 0x51, 0x00) : QColor(0x2e, 0x7d, 0x32)));
+    m_tray->setIcon(index == 1 ? KestrelSendingIcon() : KestrelIcon());
 }
 
 void TkstlMainForm::setTrayAvailable(std::function<bool()> available)
@@ -507,8 +529,8 @@ void TkstlMainForm::UpdatePanelSetSize()
     m_updatePageScroller->setVisible(any);
     if (!any)
         return;
-    const int total = m_strip.totalWidth();
-    m_updatePanel->setFixedSize(total, 25);
+    const int total = m_strip.stripWidth();
+    m_updatePanel->setFixedSize(total, kNoticePanelHeight);
     // Scroll arrows only while the panels are wider than the strip.
     const bool overflow = total > m_updatePageScroller->width();
     m_noticeLeft->setVisible(overflow);
@@ -625,6 +647,7 @@ void TkstlMainForm::showKeySetErrorNotice(bool shown)
 void TkstlMainForm::setWorkingAreaVisible(bool visible)
 {
     m_pageControl1->setVisible(visible);
+    m_noWorkingAreaLabel->setVisible(!visible);
 }
 
 void TkstlMainForm::setShopName(const QString &name)

@@ -178,6 +178,7 @@ private:
     NoticeStrip m_strip;
     QList<QFrame *> m_noticePanels;
     QTabWidget *m_pageControl1 = nullptr;
+    QLabel *m_noWorkingAreaLabel = nullptr;
     QFrame *m_panel7 = nullptr;
     TplDBGrid *m_headerGrid = nullptr;
     SendStatusPanel *m_sendStatusPanel = nullptr;

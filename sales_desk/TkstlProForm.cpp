@@ -4,14 +4,20 @@
 #include "sales_desk/PrinterSetup.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
+#include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/FieldMarking.h"
+#include "shared/LayoutSettings.h"
 #include "shared/TextHelpers.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -24,14 +30,18 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QShowEvent>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using K = SettingKey;
 
@@ -39,13 +49,47 @@ namespace {
 
 // 14604281 as the old colour value ($DED7F9, blue-green-red): the field fails its check.
 const QColor kFailedFieldColor(0xF9, 0xD7, 0xDE);
-const QString kPasswordStyle = QStringLiteral("QLineEdit { lineedit-password-character: 42; }");
+// Password fields show "*" for each character. A style of their own rather than a style sheet: a
+// sheet would keep the field in the theme it was first drawn with.
+class PasswordStarStyle : public QProxyStyle {
+public:
+    // Over Fusion, the style of both themes.
+    PasswordStarStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 // Limits what can be typed; unlike a maximum length it leaves a longer value from the file as it is.
 void limitTyping(QLineEdit *edit, const QString &pattern)
 {
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption), edit));
+}
+
+// A page whose content scrolls when the window is smaller than the content (small screens). The
+// page keeps the content's object name, so it is still found and selected by it.
+QWidget *scrollingPage(QWidget *content)
+{
+    auto *page = new QWidget;
+    page->setObjectName(content->objectName());
+    content->setObjectName(content->objectName() + QStringLiteral("Content"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea(page);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    layout->addWidget(area);
+    return page;
 }
 
 QLabel *caption(const QString &text, QWidget *buddy)
@@ -69,9 +113,13 @@ TkstlProForm::TkstlProForm(KestrelSettings *settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("TkstlProForm"));
     setWindowTitle(QStringLiteral("Kestrel 設定"));
+    setWindowIcon(KestrelIcon());
+    // Title and close only: a minimised modal window would leave the program blocked with nothing
+    // on screen, and the window has nothing to gain from maximising.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
     buildWindow();
-    resize(980, 720);
+    resize(980, 680);
     for (std::size_t i = 0; i < KestrelSettingsValues::kCount; ++i)
         settingChanged(SettingKey(i));
     connect(m_settings, &KestrelSettings::changed, this, &TkstlProForm::settingChanged);
@@ -178,6 +226,16 @@ void TkstlProForm::showPage(const QString &pageName)
             }
         }
     }
+    // Over the window that opened it, whole on its screen, and kept above it by the window manager.
+    QWidget *owner = QApplication::activeWindow();
+    if (!owner || owner == this || !owner->isVisible())
+        owner = MessageDialogMainWindow();
+    if (owner && owner->isVisible()) {
+        winId();
+        if (windowHandle() && owner->windowHandle())
+            windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    FitWindowIntoScreen(*this, owner);
     exec();
 }
 
@@ -214,8 +272,12 @@ void TkstlProForm::buildWindow()
         { buildPrinterPage(), QStringLiteral("プリンタ") },
         { buildAboutPage(), QStringLiteral("このソフトウェアに関して") },
     };
-    for (const auto &[page, title] : pages)
+    for (const auto &[content, title] : pages) {
+        QWidget *page = scrollingPage(content);
+        if (content == m_operationsPage)
+            m_operationsPage = page;
         m_pages->addTab(page, title);
+    }
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages->widget(index) == m_operationsPage)
             TabSheet6Show();
@@ -233,7 +295,9 @@ QLineEdit *TkstlProForm::lineEdit(const char *name, SettingKey key)
         [this, key](const QString &text) { m_settings->set(key, text); });
     if (KestrelSettingsValues::info(key).type == KestrelSettingsValues::Type::Password) {
         edit->setEchoMode(QLineEdit::Password);
-        edit->setStyleSheet(kPasswordStyle);
+        auto *style = new PasswordStarStyle;
+        style->setParent(edit);
+        edit->setStyle(style);
     }
     return edit;
 }
@@ -679,12 +743,10 @@ void TkstlProForm::showSendPauseWarning()
 void TkstlProForm::idFieldChanged(QLineEdit *edit)
 {
     static const QRegularExpression twentyOneDigits(QStringLiteral("^[0-9]{21}$"));
-    QPalette palette;
-    if (!twentyOneDigits.match(edit->text()).hasMatch()) {
-        palette = edit->palette();
-        palette.setColor(QPalette::Base, kFailedFieldColor);
-    }
-    edit->setPalette(palette);
+    if (twentyOneDigits.match(edit->text()).hasMatch())
+        ClearFieldColor(*edit);
+    else
+        MarkFieldColor(*edit, kFailedFieldColor);
 }
 
 void TkstlProForm::updateEngineLabel()
@@ -762,7 +824,14 @@ void TkstlProForm::openLink(SettingKey address)
             QStringLiteral("リンク先のアドレスが設定されていません。"), MsgKind::Information, MsgButton::OK);
         return;
     }
-    QDesktopServices::openUrl(url);
+    if (!openUrl(url))
+        AppMessageDlg(QStringLiteral("ブラウザを開けませんでした。\r\nアドレス：") + url.toString(),
+            MsgKind::Information, MsgButton::OK);
+}
+
+bool TkstlProForm::openUrl(const QUrl &url)
+{
+    return hooks().openUrl ? hooks().openUrl(url) : QDesktopServices::openUrl(url);
 }
 
 void TkstlProForm::Button4Click()
@@ -773,12 +842,22 @@ void TkstlProForm::Button4Click()
             QStringLiteral("ユーザーのデータフォルダーが見つかりません。"), MsgKind::Error, MsgButton::OK);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(base + QStringLiteral("/deVudu")));
+    const QString folder = base + QStringLiteral("/deVudu");
+    if (!openUrl(QUrl::fromLocalFile(folder)))
+        AppMessageDlg(
+            QStringLiteral("データフォルダを開けませんでした（ファイルマネージャーが見つかりません）。\r\n"
+                           "フォルダ：")
+                + QDir::toNativeSeparators(folder),
+            MsgKind::Information, MsgButton::OK);
 }
 
 void TkstlProForm::Button2Click()
 {
     QPrintDialog dialog(&CurrentPrinter(), this);
+    // Only the printer is chosen here: the confirming button must not read as printing.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     dialog.exec();
     try {
         SavePrinterSetup(printerFilePath());

@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QUrl;
 
 // The settings window "Kestrel 設定". Its controls edit the settings object and show it; a value
 // set from code moves the control and runs the same action as the user's change. It reads
@@ -121,6 +122,7 @@ private:
     void Button2Click();
     void Button4Click();
     void openLink(SettingKey address);
+    bool openUrl(const QUrl &url);
     void runHookedButton(const QString &name);
     VisitJapanKeyLoader &keyLoader();
     void applyKeyLoad(const KeySetLoadOutcome &outcome);

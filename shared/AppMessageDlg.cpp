@@ -73,9 +73,18 @@ MsgButton escapeButton(MsgButtons buttons)
     return MsgButton::None;
 }
 
+bool canOwnMessages(const QWidget *window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return false;
+    // The splash releases itself once another window is active; a popup closes at any click.
+    const Qt::WindowType type = window->windowType();
+    return type != Qt::SplashScreen && type != Qt::Popup && type != Qt::ToolTip;
+}
+
 MsgButton showDialog(const AppMessage &message)
 {
-    QWidget *parent = mainWindow().data();
+    QWidget *parent = MessageDialogOwner();
     QMessageBox box(parent);
     QFont font = QApplication::font();
     font.setPointSize(kMessageFontPointSize);
@@ -176,6 +185,17 @@ void SetMessageDialogMainWindow(QWidget *window)
 QWidget *MessageDialogMainWindow()
 {
     return mainWindow().data();
+}
+
+QWidget *MessageDialogOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget(); canOwnMessages(modal))
+        return modal;
+    if (QWidget *active = QApplication::activeWindow(); canOwnMessages(active))
+        return active;
+    if (QWidget *main = mainWindow().data(); canOwnMessages(main))
+        return main;
+    return nullptr;
 }
 
 MessageAnswerer SetMessageAnswerer(MessageAnswerer next)

@@ -37,8 +37,8 @@ struct AppMessage {
     QString caption; // "Kestrel - " and the kind's word
 };
 
-// Shows a modal message (font size 12, centred over the main window, over the screen while there is
-// none) and returns the button pressed. Closing the dialog without a button gives the button that
+// Shows a modal message (font size 12, centred over the window it belongs to, see MessageDialogOwner)
+// and returns the button pressed. Closing the dialog without a button gives the button that
 // Escape stands for (Cancel, else No, else OK), or Cancel when there is none of these.
 MsgButton AppMessageDlg(const QString &text, MsgKind kind, MsgButtons buttons);
 // The same with the given default button.
@@ -54,6 +54,10 @@ QString MessageButtonText(MsgButton button);
 // The window messages are centred over; none (or a destroyed one) means the screen.
 void SetMessageDialogMainWindow(QWidget *window);
 QWidget *MessageDialogMainWindow();
+// The window a message is shown over and stays above: the modal window on top, else the active
+// window, else the main window while it is on screen; none (the screen's centre, where the start-up
+// splash stands) before any of them is.
+QWidget *MessageDialogOwner();
 
 // Replaces the dialog: every message goes to the answerer, which returns the button "pressed".
 // An empty answerer brings the real dialog back. Tests use ScriptedMessageAnswers for it.

@@ -107,6 +107,38 @@ QRect NearestScreenArea(const QRect &rect)
     return best;
 }
 
+QRect FitClientRectIntoArea(const QRect &client, const QMargins &frame, const QRect &available)
+{
+    QRect outer = client.marginsAdded(frame);
+    outer.setWidth(std::min(outer.width(), available.width()));
+    outer.setHeight(std::min(outer.height(), available.height()));
+    return FitRectIntoArea(outer, available).marginsRemoved(frame);
+}
+
+void FitWindowIntoScreen(QWidget &window, const QWidget *centreOver)
+{
+    // A title bar and border of the usual window managers, while the real frame is unknown.
+    static const QMargins kUsualFrame(6, 36, 6, 6);
+    QMargins frame(window.geometry().left() - window.frameGeometry().left(),
+        window.geometry().top() - window.frameGeometry().top(),
+        window.frameGeometry().right() - window.geometry().right(),
+        window.frameGeometry().bottom() - window.geometry().bottom());
+    if (frame.isNull())
+        frame = kUsualFrame;
+    QRect client = window.geometry();
+    const bool overOwner = centreOver && centreOver->isVisible();
+    if (overOwner)
+        client.moveCenter(centreOver->geometry().center());
+    const QScreen *screen = overOwner ? centreOver->screen() : window.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect fitted = FitClientRectIntoArea(client, frame, screen->availableGeometry());
+    if (fitted != window.geometry())
+        window.setGeometry(fitted);
+}
+
 void SaveFormPlacement(const QWidget &window, const QString &name, int splitValue)
 {
     FormPlacement placement;

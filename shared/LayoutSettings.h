@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -32,6 +33,14 @@ std::optional<FormPlacement> DecodeFormPlacement(const QString &value);
 QRect FitRectIntoArea(const QRect &rect, const QRect &area);
 // The full area of the screen nearest to the rectangle (most overlap, else least distance).
 QRect NearestScreenArea(const QRect &rect);
+
+// The client rectangle of a window whose frame has these margins, shrunk so that window and frame
+// fit the available area and then moved inside it; a window that fits keeps its size.
+QRect FitClientRectIntoArea(const QRect &client, const QMargins &frame, const QRect &available);
+// Fits the window onto the available area of its screen (the taskbar left free), centred over
+// `centreOver` when one is given and on screen. Before the window was first shown its frame is not
+// known: room for a usual title bar and border is kept.
+void FitWindowIntoScreen(QWidget &window, const QWidget *centreOver = nullptr);
 
 // Saves the window's normal rectangle (its client area) and show command under its name, and the
 // split value under name + "_SplitH" unless it is -1.

@@ -5,9 +5,11 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 
 namespace {
 
@@ -43,6 +45,46 @@ QPalette darkPalette()
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
     return p;
+}
+
+// What a new palette does not reach by itself: a widget's own palette was resolved against the old
+// theme, a style sheet against the style and palette it was set under, and a rich text keeps the
+// link colour it was laid out with.
+void refreshWidgetsForTheme()
+{
+    // Parents before their children: a child resolves its palette against its parent's.
+    QList<QWidget *> widgets = QApplication::topLevelWidgets();
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        widgets += widgets.at(i)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *widget : std::as_const(widgets)) {
+        // A palette set on a widget keeps only its own roles; setting them again resolves every
+        // other role against the new theme.
+        if (widget->testAttribute(Qt::WA_SetPalette)) {
+            const QPalette own = widget->palette();
+            QPalette again;
+            again.setResolveMask(0);
+            for (int group = 0; group < QPalette::NColorGroups; ++group)
+                for (int role = 0; role < QPalette::NColorRoles; ++role)
+                    if (own.isBrushSet(QPalette::ColorGroup(group), QPalette::ColorRole(role)))
+                        again.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                            own.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+            widget->setPalette(again);
+        } else if (widget->isWindow()) {
+            // A window passes the new palette down to its children; a hidden one may not have had it.
+            QEvent change(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(widget, &change);
+        }
+        if (const QString sheet = widget->styleSheet(); !sheet.isEmpty()) {
+            widget->setStyleSheet(QString());
+            widget->setStyleSheet(sheet);
+        }
+        if (auto *label = qobject_cast<QLabel *>(widget);
+            label && label->textFormat() != Qt::PlainText && Qt::mightBeRichText(label->text())) {
+            const QString text = label->text();
+            label->clear();
+            label->setText(text);
+        }
+    }
 }
 
 bool isOurStyle(const QString &name)
@@ -88,13 +130,22 @@ bool ApplyThemeMode(bool dark, const QString &darkStyleName, const QString &ligh
     const QString name = dark ? darkStyleName : lightStyleName;
     if (!isOurStyle(name) || !qApp)
         return false;
-    QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-    if (!fusion)
-        return false;
-    QApplication::setStyle(fusion);
+    // Both themes are Fusion, and only the palette changes on a switch: setting a style again while
+    // the program runs fills the per-class palettes (tabs, lists) from the palette still in force, so
+    // those widgets would stay one theme behind.
+    QStyle *fusion = QApplication::style();
+    if (!fusion || fusion->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        fusion = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (!fusion)
+            return false;
+        QApplication::setStyle(fusion);
+    }
     const bool darkStyle = name != kLightStyle;
     QApplication::setPalette(darkStyle ? darkPalette() : fusion->standardPalette());
+    const bool switched = !g_currentTheme.isEmpty() && g_currentTheme != name;
     g_currentTheme = name;
+    if (switched)
+        refreshWidgetsForTheme();
     return true;
 }
 

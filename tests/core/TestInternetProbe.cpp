@@ -59,6 +59,27 @@ private slots:
         QVERIFY(peer.request.contains("User-Agent: DIRIruzi\r\n"));
     }
 
+    void notConfiguredMakesNoRequest_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("  ");
+    }
+    void notConfiguredMakesNoRequest()
+    {
+        QFETCH(QString, address);
+        InternetProbe probe;
+        probe.setUrl(address);
+        QSignalSpy finished(&probe, &InternetProbe::finished);
+        QVERIFY(!probe.configured());
+        // Nothing holds sending back or shows the program offline: the check is not "unreachable".
+        QVERIFY(probe.check());
+        QVERIFY(!probe.probing());
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(probe.check());
+    }
+
     void nobodyListening()
     {
         quint16 port = 0;
@@ -93,14 +114,6 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         // Only one probe ran for all those checks.
         QCOMPARE(peer.request.count("GET "), 1);
-    }
-
-    void notConfiguredMakesNoRequest()
-    {
-        InternetProbe probe;
-        probe.setUrl(QStringLiteral("  "));
-        QVERIFY(!probe.check());
-        QVERIFY(!probe.probing());
     }
 
     void onlyWebAddresses()

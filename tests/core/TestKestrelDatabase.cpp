@@ -156,6 +156,84 @@ private slots:
         QVERIFY(outcome.message.startsWith(QStringLiteral("データベースに接続できませんでした。\r\n")));
     }
 
+    void emptyFieldIsRefusedBeforeAnyConnect_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("main PC folder") << int(DbMode::MainPc) << QStringLiteral("「データベースフォルダ」");
+        QTest::newRow("main PC's database from another PC")
+            << int(DbMode::OtherPc) << QStringLiteral("「親PCのデータベース」");
+        QTest::newRow("headquarters server") << int(DbMode::HqBrowse) << QStringLiteral("「本部サーバー」");
+    }
+    void emptyFieldIsRefusedBeforeAnyConnect()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, field);
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode(mode);
+        settings.localFolder = QStringLiteral("  ");
+        settings.dataDbId = QStringLiteral("123");
+        int prepared = 0;
+        KestrelDatabase database([&prepared] { ++prepared; });
+        const ConnectOutcome outcome = database.connectAll(settings, true);
+        QVERIFY(!outcome.connected);
+        QVERIFY(outcome.warning);
+        QVERIFY2(outcome.message.startsWith(QStringLiteral("データベースに接続できませんでした。\r\n") + field
+                     + QStringLiteral("が入力されていません。")),
+            qPrintable(outcome.message));
+        // Nothing was formed: no "/kstl.gdb" was tried and the window keeps its fields and caption.
+        QVERIFY(!outcome.plan.appliesToWindow);
+        QVERIFY(outcome.plan.serverFolder.isEmpty());
+        for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Goods }) {
+            QVERIFY(database.database(which).databaseName().isEmpty());
+            QVERIFY(!database.database(which).isOpen());
+        }
+    }
+
+    void failedConnectSaysWhatToCheck_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("main PC") << int(DbMode::MainPc)
+                                 << QStringList { QStringLiteral("「kstl.gdb」"),
+                                        QStringLiteral("/missing/DB/"),
+                                        QStringLiteral("「データベースフォルダ」") };
+        QTest::newRow("other PC") << int(DbMode::OtherPc)
+                                  << QStringList { QStringLiteral("「kstl.gdb」"),
+                                         QStringLiteral("「127.0.0.1/1:/shop/DB/」"),
+                                         QStringLiteral("親PCが起動して"),
+                                         QStringLiteral("「親PCのデータベース」") };
+        QTest::newRow("headquarters") << int(DbMode::HqBrowse)
+                                      << QStringList { QStringLiteral("「127.0.0.1/1」"),
+                                             QStringLiteral("「KSTL_123」"), QStringLiteral("「データID」") };
+    }
+    void failedConnectSaysWhatToCheck()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, named);
+        QTemporaryDir dir;
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode(mode);
+        settings.localFolder = QStringLiteral("/missing/DB/");
+        settings.serverFolder = QStringLiteral("127.0.0.1/1:/shop/DB");
+        settings.browseServer = QStringLiteral("127.0.0.1/1");
+        settings.dataDbId = QStringLiteral("123");
+        settings.parentUser = QStringLiteral("SYSDBA");
+        settings.hqUser = QStringLiteral("SYSDBA");
+        KestrelDatabase database([] {});
+        const ConnectOutcome outcome = database.connectAll(settings, false);
+        QVERIFY(!outcome.connected);
+        QVERIFY(outcome.warning);
+        const QStringList lines = outcome.message.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(0), QStringLiteral("データベースに接続できませんでした。"));
+        for (const QString &part : named)
+            QVERIFY2(
+                outcome.message.contains(part), qPrintable(part + QStringLiteral(" in ") + outcome.message));
+        // The driver's own words come last, as the detail.
+        QVERIFY2(lines.constLast().startsWith(QStringLiteral("詳細：")) && lines.constLast().size() > 4,
+            qPrintable(outcome.message));
+    }
+
     void firstStartCreatesBothFiles_data()
     {
         QTest::addColumn<bool>("announce");

@@ -11,6 +11,7 @@
 #include "shared/ScriptedMessageAnswers.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -99,9 +100,15 @@ private slots:
         QTest::newRow("bad headquarters data id")
             << QByteArray("[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=127.0.0.1/1\n"
                           "[qnDB]\nDataDBID=1/../x\n")
-            << kNotConnected
-                + QStringLiteral("\r\n「データDB:ID」に使用できるのは半角英数字と「_」のみです。")
+            << kNotConnected + QStringLiteral("\r\n「データID」に使用できるのは半角英数字と「_」のみです。")
             << QString(); // nothing was formed: the caption stays
+        QTest::newRow("main PC's database left empty")
+            << QByteArray("[DB]\nServerType1=0\nServerType2=1\nRegistServerDBName=\n")
+            << kNotConnected
+                + QStringLiteral("\r\n「親PCのデータベース」が入力されていません。\r\n"
+                                 "「設定」の「データベース設定」で親PCのアドレスとデータベースフォルダ"
+                                 "（例：192.168.0.10:/home/shop/DB/）を入力してください。")
+            << QString(); // refused before anything was formed: the caption stays
         QTest::newRow("main PC unreachable")
             << QByteArray("[DB]\nServerType1=0\nServerType2=1\nRegistServerDBName=127.0.0.1/1:/nowhere\n")
             << QString() << QStringLiteral(" [登録モード　子]");
@@ -125,7 +132,12 @@ private slots:
         QVERIFY(!isOpen(KestrelDatabase::kLocal1));
         QVERIFY(!isOpen(KestrelDatabase::kLocal2));
         QVERIFY(!isOpen(KestrelDatabase::kGoods));
+        QVERIFY(!settings->text(SettingKey::RegistServerDBName).startsWith(QLatin1Char('/')));
         QVERIFY(workingArea(mainForm)->isHidden());
+        // The working area's place says what is wrong; the bar with "設定" stays at the bottom.
+        auto *placeholder = mainForm.findChild<QLabel *>(QStringLiteral("NoWorkingAreaLabel"));
+        QVERIFY(placeholder && !placeholder->isHidden());
+        QVERIFY(placeholder->text().contains(QStringLiteral("データベース接続切替")));
         if (!captionSuffix.isEmpty())
             QVERIFY(mainForm.windowTitle().endsWith(captionSuffix));
         else

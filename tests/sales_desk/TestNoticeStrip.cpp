@@ -45,6 +45,21 @@ private slots:
         QCOMPARE(strip.totalWidth(), 105);
         QCOMPARE(strip.panels().size(), 3);
     }
+
+    void gapsBetweenVisiblePanels()
+    {
+        NoticeStrip strip;
+        for (const char *name : { "A", "B", "C" })
+            strip.addPanel(QString::fromLatin1(name));
+        QCOMPARE(strip.stripWidth(), 0);
+        strip.show(QStringLiteral("A"), 100);
+        QCOMPARE(strip.stripWidth(), 100); // one panel: no gap
+        strip.show(QStringLiteral("B"), 60);
+        strip.show(QStringLiteral("C"), 40);
+        QCOMPARE(strip.stripWidth(), 200 + 2 * NoticeStrip::kGap);
+        strip.hide(QStringLiteral("B"));
+        QCOMPARE(strip.stripWidth(), 140 + NoticeStrip::kGap);
+    }
 };
 
 KESTREL_TEST(TestNoticeStrip)

@@ -7,7 +7,9 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
+#include "transmission/SendCycle.h"
 
 #include <QAbstractItemView>
 
@@ -15,7 +17,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlDatabase>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +31,17 @@ namespace {
 WorkerThreadSupervisor::Factory fakeFactory(int *made)
 {
     return [made] { return FakeWorker::started(made); };
+}
+
+// A theme switch as the running program meets it: from inside the event loop (Qt hands a new
+// palette on to existing widgets only while the application runs).
+void switchThemeWhileRunning(bool dark)
+{
+    QTimer::singleShot(0, qApp, [dark] {
+        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
 }
 
 } // namespace
@@ -170,6 +185,105 @@ private slots:
             QCOMPARE(client->findChild<QLabel *>()->text(), text);
     }
 
+    void unconfiguredProbeNeitherWarnsNorPauses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("not configured") << QString() << true;
+        // Nobody listens on port 1: a configured address that cannot be reached is offline.
+        QTest::newRow("configured, unreachable") << QStringLiteral("http://127.0.0.1:1/") << false;
+    }
+    void unconfiguredProbeNeitherWarnsNorPauses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, online);
+        m_settings->set(SettingKey::EndpointOnlineCheck, address);
+        auto form = makeForm();
+        form->show();
+        QTRY_VERIFY(!form->internetProbe().probing());
+        QCOMPARE(form->CheckInternetConnect(), online);
+        // What the sender does with the answer each cycle.
+        form->showOfflineNotice(!form->CheckInternetConnect());
+        QCOMPARE(!form->noticePanel(QStringLiteral("OfflinePanel"))->isHidden(), !online);
+        SendCycleSettings cycle;
+        cycle.mainPc = true;
+        cycle.online = form->CheckInternetConnect();
+        SendCycle sender;
+        sender.refreshSettings(cycle);
+        QCOMPARE(sender.SendPause, !online);
+    }
+
+    void layoutStaysWholeWithoutWorkingArea()
+    {
+        auto form = makeForm();
+        form->resize(918, 642);
+        form->show();
+        form->setWorkingAreaVisible(false);
+        QWidget *central = form->centralWidget();
+        auto *label = form->findChild<QLabel *>(QStringLiteral("NoWorkingAreaLabel"));
+        QWidget *bar = form->findChild<QWidget *>(QStringLiteral("Panel7"));
+        QWidget *strip = form->findChild<QWidget *>(QStringLiteral("UpdatePageScroller"));
+        QTRY_VERIFY(label->isVisible());
+        QVERIFY(!form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->isVisible());
+        // The bar stays at the bottom and the notices at the top; the message fills the middle.
+        QTRY_COMPARE(bar->geometry().bottom(), central->rect().bottom());
+        QCOMPARE(strip->geometry().top(), 0);
+        QVERIFY(label->height() > central->height() / 2);
+        form->setWorkingAreaVisible(true);
+        QTRY_VERIFY(!label->isVisible());
+    }
+
+    void fitsSmallScreens()
+    {
+        auto form = makeForm();
+        QCOMPARE(form->minimumSize(), QSize(0, 0));
+        const QSize least = form->minimumSizeHint();
+        // 1024x600 less a title bar and border.
+        QVERIFY2(least.width() <= 1012 && least.height() <= 558,
+            qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        // Placed on the (offscreen) screen whole, frame included.
+        const QRect available = form->screen()->availableGeometry();
+        QVERIFY(available.contains(form->geometry().marginsAdded(QMargins(6, 36, 6, 6))));
+        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(!form->windowIcon().pixmap(32, 32).isNull());
+    }
+
+    void themeSwitchReachesEveryControl()
+    {
+        ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+        auto form = makeForm();
+        form->show();
+        form->setNoticeVisible(form->noticePanel(QStringLiteral("DataErrorPanel")), true);
+        switchThemeWhileRunning(true);
+        const QPalette app = QApplication::palette();
+        const QFont font = form->font();
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            // The notice panels keep their own colours, and so do their labels.
+            if (widget->objectName().endsWith(QLatin1String("Panel")) && widget->parentWidget()
+                && widget->parentWidget()->objectName() == QLatin1String("UpdatePanel"))
+                continue;
+            if (qobject_cast<QLabel *>(widget) && widget->parentWidget()
+                && widget->parentWidget()->objectName().endsWith(QLatin1String("Panel")))
+                continue;
+            for (QPalette::ColorRole role :
+                { QPalette::Base, QPalette::Text, QPalette::Button, QPalette::ButtonText })
+                QVERIFY2(
+                    widget->palette().color(role) == app.color(widget->palette().currentColorGroup(), role),
+                    qPrintable(widget->objectName() + QLatin1Char(' ')
+                        + QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                        + QString::number(int(role)) + QLatin1Char(' ')
+                        + widget->palette().color(role).name()));
+        }
+        // The tabs keep the window's font and their size.
+        QTabBar *tabs = form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabBar();
+        QCOMPARE(tabs->font().pixelSize(), font.pixelSize());
+        QCOMPARE(tabs->tabRect(0).size(), QSize(145, 50));
+        // The strip's button follows the theme: no palette of its own.
+        auto *button = form->findChild<QPushButton *>(QStringLiteral("DataErrorButton"));
+        QCOMPARE(button->palette().color(QPalette::Button), app.color(QPalette::Button));
+        ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+    }
+
     void noticeStripSizesAndHides()
     {
         m_settings->setDbMode(DbMode::OtherPc); // no certificate notice
@@ -193,9 +307,10 @@ private slots:
         form->setNoticeVisible(data, true);
         const auto *button = data->findChild<QPushButton *>(QStringLiteral("DataErrorButton"));
         QCOMPARE(data->width(), data->findChild<QLabel *>()->sizeHint().width() + button->width() + 8);
-        QCOMPARE(strip->width(), offlineWidth + data->width());
-        // The panel shown last stands at the left end.
+        QCOMPARE(strip->width(), offlineWidth + NoticeStrip::kGap + data->width());
+        // The panel shown last stands at the left end, a gap before the next one.
         QTRY_VERIFY(data->x() < offline->x());
+        QCOMPARE(offline->x() - (data->x() + data->width()), NoticeStrip::kGap);
 
         // Another part hides a panel and asks for a re-size.
         offline->hide();

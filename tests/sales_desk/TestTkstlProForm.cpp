@@ -4,22 +4,29 @@
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"
+#include "shared/ColorMath.h"
 #include "shared/IniFile.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/Theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -40,6 +47,17 @@ void leave(QWidget *widget)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(widget, &out);
+}
+
+// A theme switch as the running program meets it: from inside the event loop (Qt hands a new
+// palette on to existing widgets only while the application runs).
+void switchThemeWhileRunning(bool dark)
+{
+    QTimer::singleShot(0, qApp, [dark] {
+        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
 }
 
 } // namespace
@@ -484,6 +502,150 @@ private slots:
         QVERIFY(answers->texts().isEmpty());
         QCOMPARE(child<QLabel>(form, "PrinterNameLabel")->text(), before_name);
         QVERIFY(CurrentPrinter().pageLayout().isEquivalentTo(before));
+    }
+
+    void onlyTitleAndCloseButtons()
+    {
+        TkstlProForm form(settings);
+        const Qt::WindowFlags flags = form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        // A minimised modal window would leave the main window blocked with nothing on screen.
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.isModal());
+        QVERIFY(!form.windowIcon().isNull());
+    }
+
+    void markedIdReadsInBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("switchAfterMarking");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light, then dark while marked") << false << true;
+        QTest::newRow("dark, then light while marked") << true << true;
+    }
+    void markedIdReadsInBothThemes()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, switchAfterMarking);
+        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, "senderIdLEdit");
+        QTest::keyClicks(edit, QStringLiteral("12345"));
+        if (switchAfterMarking) {
+            dark = !dark;
+            switchThemeWhileRunning(dark);
+        }
+        const QPalette marked = edit->palette();
+        QCOMPARE(marked.color(QPalette::Base), kPink);
+        QVERIFY2(ContrastRatio(marked.color(QPalette::Base), marked.color(QPalette::Text)) >= 4.5,
+            qPrintable(marked.color(QPalette::Text).name()));
+        QVERIFY(ContrastRatio(marked.color(QPalette::Base), marked.color(QPalette::PlaceholderText)) >= 4.5);
+        // Back to 21 digits: the theme's own colours again.
+        QTest::keyClicks(edit, QStringLiteral("1234567890123456"));
+        QCOMPARE(edit->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+        QCOMPARE(edit->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+        ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+    }
+
+    void themeSwitchReachesEveryControl()
+    {
+        ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+        TkstlProForm form(settings);
+        form.show();
+        switchThemeWhileRunning(true);
+        const QPalette app = QApplication::palette();
+        int checked = 0;
+        for (QWidget *widget : form.findChildren<QWidget *>()) {
+            if (widget->objectName() == QLatin1String("senderIdLEdit")
+                || widget->objectName() == QLatin1String("shopIdLEdit") || !widget->styleSheet().isEmpty())
+                continue; // marked (tested above) or coloured on purpose (the red pause note)
+            for (QPalette::ColorRole role : { QPalette::Base, QPalette::Text, QPalette::Button }) {
+                QVERIFY2(
+                    widget->palette().color(role) == app.color(widget->palette().currentColorGroup(), role),
+                    qPrintable(widget->objectName() + QLatin1Char(' ')
+                        + QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ')
+                        + QString::number(int(role)) + QLatin1Char(' ') + widget->palette().color(role).name()
+                        + QLatin1Char('/') + app.color(role).name()));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 50);
+        // The password fields keep their "*" without a style sheet of their own.
+        auto *password = child<QLineEdit>(form, "ParentDB_Pass_LEdit");
+        QVERIFY(password->styleSheet().isEmpty());
+        QCOMPARE(
+            password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
+        form.hide();
+        ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+    }
+
+    void fitsSmallScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1366x768 with a taskbar") << QSize(1366, 768 - 40);
+        QTest::newRow("1024x600") << QSize(1024, 600);
+    }
+    void fitsSmallScreens()
+    {
+        QFETCH(QSize, screen);
+        TkstlProForm form(settings);
+        // Room for the window manager's title bar and border.
+        const QSize usable = screen - QSize(12, 42);
+        const QSize least = form.minimumSizeHint().expandedTo(form.minimumSize());
+        QVERIFY2(least.width() <= usable.width() && least.height() <= usable.height(),
+            qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+        // Shrunk to the screen, "閉じる" and "ヘルプ" are still inside the window.
+        form.resize(usable);
+        form.show();
+        for (const char *name : { "Button3", "Button1" }) {
+            auto *button = child<QPushButton>(form, name);
+            QVERIFY(button->isVisible());
+            QVERIFY(form.rect().contains(QRect(button->mapTo(&form, QPoint(0, 0)), button->size())));
+        }
+        form.hide();
+    }
+
+    void dataFolderThatCannotBeOpenedIsShown()
+    {
+        QList<QUrl> opened;
+        TkstlProForm::hooks().openUrl = [&opened](const QUrl &url) {
+            opened << url;
+            return false; // no file manager on this desktop
+        };
+        TkstlProForm form(settings);
+        const int before = answers->texts().size();
+        child<QPushButton>(form, "Button4")->click();
+        QCOMPARE(opened.size(), 1);
+        const QString folder = opened.at(0).toLocalFile();
+        QVERIFY(folder.endsWith(QStringLiteral("/deVudu")));
+        const QStringList texts = answers->texts().mid(before);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).contains(folder), qPrintable(texts.at(0)));
+
+        // Opened: nothing to say.
+        TkstlProForm::hooks().openUrl = [](const QUrl &) { return true; };
+        child<QPushButton>(form, "Button4")->click();
+        QCOMPARE(answers->texts().size(), before + 1);
+    }
+
+    void printerSetUpDoesNotReadAsPrinting()
+    {
+        TkstlProForm form(settings);
+        QString okText;
+        QTimer::singleShot(0, &form, [&okText] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QPrintDialog *>(window); dialog && dialog->isVisible()) {
+                    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                    okText = buttons ? buttons->button(QDialogButtonBox::Ok)->text() : QString();
+                    dialog->reject();
+                }
+            }
+        });
+        child<QPushButton>(form, "Button2")->click();
+        QCOMPARE(okText, QStringLiteral("OK"));
     }
 };
 

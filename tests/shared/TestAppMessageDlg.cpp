@@ -4,6 +4,7 @@
 #include "shared/ScriptedMessageAnswers.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -161,6 +162,35 @@ private slots:
         QCOMPARE(pointSize, 12);
         QCOMPARE(defaultText, MessageButtonText(MsgButton::No));
         QVERIFY(centred);
+    }
+
+    void messageBelongsToTheActiveModalWindow()
+    {
+        QWidget mainWindow;
+        SetMessageDialogMainWindow(&mainWindow);
+        // Registered but not on screen yet (start-up): the screen's centre, never a hidden window.
+        QCOMPARE(MessageDialogOwner(), nullptr);
+        mainWindow.setGeometry(100, 100, 900, 600);
+        mainWindow.show();
+        QCOMPARE(MessageDialogOwner(), &mainWindow);
+
+        QDialog settings;
+        settings.setModal(true);
+        settings.setGeometry(500, 200, 400, 300);
+        settings.show();
+        QTRY_COMPARE(QApplication::activeModalWidget(), &settings);
+        QCOMPARE(MessageDialogOwner(), &settings);
+        QWidget *parent = nullptr;
+        whenDialogShows([&](QMessageBox *box) { parent = box->parentWidget(); }, QStringLiteral("OK"));
+        AppMessageDlg(
+            QStringLiteral("この設定は送信停止の解除忘れ防止のため"), MsgKind::Warning, MsgButton::OK);
+        QCOMPARE(parent, &settings);
+
+        settings.hide();
+        mainWindow.showMinimized();
+        QTRY_VERIFY(mainWindow.isMinimized());
+        QVERIFY(MessageDialogOwner() != &mainWindow);
+        SetMessageDialogMainWindow(nullptr);
     }
 
     void realDialogClosedGivesEscapeButton_data()

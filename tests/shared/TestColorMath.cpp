@@ -8,6 +8,30 @@ class TestColorMath : public QObject {
     Q_OBJECT
 
 private slots:
+    void readableTextOnMarks_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("failed field pink") << QColor(0xF9, 0xD7, 0xDE) << QColor(Qt::black);
+        QTest::newRow("notice yellow") << QColor(0xFF, 0xF7, 0x9D) << QColor(Qt::black);
+        QTest::newRow("dark field") << QColor(0x1e, 0x1e, 0x1e) << QColor(Qt::white);
+        QTest::newRow("navy") << QColor(0x00, 0x00, 0x80) << QColor(Qt::white);
+    }
+    void readableTextOnMarks()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, text);
+        QCOMPARE(ReadableTextColor(background), text);
+        QVERIFY(ContrastRatio(background, text) >= 4.5);
+    }
+
+    void contrastRatioBounds()
+    {
+        QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(ContrastRatio(Qt::white, Qt::black), 21.0);
+        QCOMPARE(ContrastRatio(QColor(0x80, 0x80, 0x80), QColor(0x80, 0x80, 0x80)), 1.0);
+    }
+
     void toHsl_data()
     {
         QTest::addColumn<QColor>("color");

@@ -28,6 +28,25 @@ class TestLayoutSettings : public QObject {
     static QRect screenArea() { return QGuiApplication::primaryScreen()->geometry(); }
 
 private slots:
+    void clientRectFitsTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QRect>("expected");
+        // Available 1024x560 (a taskbar of 40 below), frame 6/36/6/6.
+        QTest::newRow("fits: unchanged") << QRect(100, 60, 800, 400) << QRect(100, 60, 800, 400);
+        QTest::newRow("too tall: shrunk and moved up")
+            << QRect(0, 0, 918, 642) << QRect(6, 36, 918, 560 - 42);
+        QTest::newRow("too wide and tall") << QRect(50, 50, 1200, 900) << QRect(6, 36, 1024 - 12, 560 - 42);
+        QTest::newRow("off to the right")
+            << QRect(900, 100, 300, 200) << QRect(1024 - 6 - 300, 100, 300, 200);
+    }
+    void clientRectFitsTheAvailableArea()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QRect, expected);
+        QCOMPARE(FitClientRectIntoArea(client, QMargins(6, 36, 6, 6), QRect(0, 0, 1024, 560)), expected);
+    }
+
     void init() { QFile::remove(LayoutSettingsPath()); }
 
     void fileLivesInDataFolder()
