@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test format clean
+.PHONY: all deps configure build run test bench format clean
 
 all: build
 
@@ -20,6 +20,14 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Benchmarks (never part of test or CI): the database files they fill are kept in $(BUILD)/bench-data.
+# Without a display the start-up is timed on a virtual one.
+bench: build
+	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data
+	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data --engine-default-cache 1000000
+	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/kestrel_startup_bench 15; \
+	else xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15; fi
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

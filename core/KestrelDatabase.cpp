@@ -1,5 +1,6 @@
 #include "core/KestrelDatabase.h"
 
+#include "core/PurchaseRecordStore.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
@@ -262,6 +263,16 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
         if (!db.open())
             return failed(connectFailure(settings, m_plan,
                 which == Connection::Goods ? kGoodsFile : kKstlFile, db.lastError().text()));
+    }
+
+    // A file made before the waiting records' index gets it once, on the main PC that sends. Without
+    // it every selection still gives the same records, only slower; so a failure stops nothing.
+    if (m_mode == DbMode::MainPc) {
+        try {
+            PurchaseRecordStore(kLocal1, m_mode).addWaitingIndex();
+        } catch (const AppError &error) {
+            qWarning("waiting records' index not added: %s", qPrintable(error.message()));
+        }
     }
 
     if (announce) {

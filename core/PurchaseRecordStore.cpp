@@ -2,6 +2,7 @@
 
 #include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
 #include "shared/SqlHelpers.h"
 
 #include <QHash>
@@ -90,6 +91,20 @@ QVariantMap rowOf(const QSqlQuery &query)
     return row;
 }
 
+const QString kWaitingIndex = QStringLiteral("HEADER_WAITING_IDX");
+
+// The index's statement as the script that makes new files has it, so both files get the same.
+QString waitingIndexStatement()
+{
+    const QStringList statements = SplitSqlScript(DatabaseScriptText(QStringLiteral("kstl.sql")));
+    for (const QString &statement : statements) {
+        if (statement.simplified().startsWith(
+                QStringLiteral("CREATE INDEX ") + kWaitingIndex + QLatin1Char(' ')))
+            return statement;
+    }
+    throw AppError(QStringLiteral("索引「%1」の定義が見つかりません。").arg(kWaitingIndex));
+}
+
 } // namespace
 
 PurchaseRecordStore::PurchaseRecordStore(const KestrelDatabase &database, Clock clock)
@@ -148,12 +163,17 @@ QString PurchaseRecordStore::sendNoOf(const QDateTime &now, std::optional<qint64
     return sendNo;
 }
 
+QString PurchaseRecordStore::waitingKey()
+{
+    // A record without a status has never been answered either: NULL IN (...) is not true, so it
+    // gets its key. The engine matches an index expression only when a query repeats it exactly.
+    return QStringLiteral("(CASE WHEN HTTP_STATUS IN ('201', '470') THEN NULL ELSE MASTER_SER END)");
+}
+
 QString PurchaseRecordStore::pendingCondition()
 {
-    // A record without a status has never been answered either, so it is waiting too.
-    return QStringLiteral(
-        "(HTTP_STATUS IS NULL OR HTTP_STATUS < '201' OR (HTTP_STATUS > '201' AND HTTP_STATUS < '470') "
-        "OR HTTP_STATUS > '470')");
+    // Every key, NULL aside; "IS NOT NULL" would not be served by the index.
+    return QStringLiteral("(") + waitingKey() + QStringLiteral(" >= -9223372036854775808)");
 }
 
 QSqlDatabase PurchaseRecordStore::db() const
@@ -332,7 +352,7 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
     header.setForwardOnly(true);
     SqlPrepare(header,
         QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + pendingCondition()
-            + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < ?) ORDER BY MASTER_SER"));
+            + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < ?) ORDER BY ") + waitingKey());
     header.addBindValue(triedBefore);
     SqlExec(header);
     while (header.next()) {
@@ -353,6 +373,25 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
         return record;
     }
     return std::nullopt;
+}
+
+bool PurchaseRecordStore::addWaitingIndex()
+{
+    if (m_mode() == DbMode::HqBrowse)
+        return false;
+    bool added = false;
+    inTransaction([&] {
+        QSqlQuery look(db());
+        SqlPrepare(look, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+        look.addBindValue(kWaitingIndex);
+        SqlExec(look);
+        if (look.next())
+            return;
+        QSqlQuery create(db());
+        SqlExec(create, waitingIndexStatement());
+        added = true;
+    });
+    return added;
 }
 
 bool PurchaseRecordStore::widenNote()

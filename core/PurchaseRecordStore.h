@@ -34,9 +34,17 @@ public:
     static qint64 masterSerOf(qint64 daySerial, qint64 generatorValue);
     // "yyyymmddhhnnss" and the last three digits of generator + 1000; 14 digits without a value.
     static QString sendNoOf(const QDateTime &now, std::optional<qint64> generatorValue);
-    // Condition on HEADER_TABLE: HTTP_STATUS is neither "201" nor "470", written as ranges so that
-    // the index on HTTP_STATUS serves it.
+    // The expression of index HEADER_WAITING_IDX: NULL for a record that is accepted ("201") or to
+    // be corrected ("470"), MASTER_SER for every other one (no status included). Its index holds the
+    // waiting records' keys in order, so selections by it read only those.
+    static QString waitingKey();
+    // Condition on HEADER_TABLE: HTTP_STATUS is neither "201" nor "470" (or NULL), as a range of
+    // waitingKey() that HEADER_WAITING_IDX serves.
     static QString pendingCondition();
+    // Adds HEADER_WAITING_IDX (as db/kstl.sql makes it) to a file made before it existed and commits
+    // it on its own. Returns whether it added it; nothing is done in the headquarters-browse mode.
+    // Call it outside a transaction; raises AppError when the look-up or the creation fails.
+    bool addWaitingIndex();
 
     // These draw and write inside the connection's open transaction (the caller's).
     qint64 drawMasterSer();

@@ -53,12 +53,18 @@ CREATE TABLE HEADER_TABLE (
   CONSTRAINT PK_HEADER_TABLE PRIMARY KEY (MASTER_SER)
 );
 
--- The sender's selection (status below, between or above "201" and "470"), the day range of the
--- send-result list (SENDNO as text), the counts by sale day and the headquarters copy (COPY).
+-- Records by status ("470"), the day range of the send-result list (SENDNO as text), the counts by
+-- sale day and the headquarters copy (COPY).
 CREATE INDEX HEADER_HTTP_STATUS_IDX ON HEADER_TABLE (HTTP_STATUS);
 CREATE INDEX HEADER_SENDNO_IDX ON HEADER_TABLE (SENDNO);
 CREATE INDEX HEADER_SELLDATE_IDX ON HEADER_TABLE (SELLDATE);
 CREATE INDEX HEADER_COPY_IDX ON HEADER_TABLE (COPY);
+-- The records still waiting for the sender (neither "201" nor "470", no status included), by key:
+-- the sender and the close question read only these, however many are accepted. A query uses it
+-- only with exactly this expression (PurchaseRecordStore::waitingKey); files made before it get it
+-- when they are connected.
+CREATE INDEX HEADER_WAITING_IDX ON HEADER_TABLE
+  COMPUTED BY (CASE WHEN HTTP_STATUS IN ('201', '470') THEN NULL ELSE MASTER_SER END);
 
 CREATE TABLE DETAILS_TABLE (
   DETAILS_SER   BIGINT NOT NULL,

@@ -1,5 +1,7 @@
 #include "sales_desk/CloseQuestions.h"
 
+#include "core/PurchaseRecordStore.h"
+
 #include <QSqlQuery>
 
 QDate CloseQuestions::firstRecentDay(const QDateTime &now)
@@ -30,9 +32,8 @@ std::optional<CloseQuestions::RecentCounts> CloseQuestions::countRecent(QSqlData
     // A transaction already under way on the connection is used as it is.
     const bool ownTransaction = db.transaction();
     const QDate since = firstRecentDay(now);
-    // A record without a status has never been accepted either.
-    const auto unsent
-        = countWhere(db, QStringLiteral("(HTTP_STATUS IS NULL OR HTTP_STATUS NOT IN ('201', '470'))"), since);
+    // A record without a status has never been accepted either; the condition is the sender's own.
+    const auto unsent = countWhere(db, PurchaseRecordStore::pendingCondition(), since);
     const auto toCorrect
         = unsent ? countWhere(db, QStringLiteral("HTTP_STATUS = '470'"), since) : std::nullopt;
     if (!unsent || !toCorrect || (ownTransaction && !db.commit())) {

@@ -38,6 +38,16 @@ bool addAlias(TestFirebirdServer &server, const QString &alias, const QString &f
     return true;
 }
 
+// The local script as a file made before the waiting records' index had it.
+QString withoutWaitingIndex()
+{
+    return TestDatabase::scriptTextWithout(
+        QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX"));
+}
+
+const QString kWaitingIndexCount
+    = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'");
+
 } // namespace
 
 class TestKestrelDatabase : public QObject {
@@ -334,6 +344,21 @@ private slots:
         QVERIFY(outcome.noteListEnabled);
     }
 
+    void olderFileGetsTheWaitingIndexOnce()
+    {
+        TestDatabase kstl(
+            QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, withoutWaitingIndex(), nullptr });
+        QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
+        KestrelDatabase database;
+        for (int connect = 0; connect < 2; ++connect) {
+            const ConnectOutcome outcome = database.connectAll(mainPc(kstl.folder()), false);
+            QVERIFY2(outcome.connected, qPrintable(outcome.message));
+            QVERIFY(outcome.message.isEmpty());
+            QCOMPARE(kstl.value(kWaitingIndexCount).toInt(), 1);
+        }
+    }
+
     void probeReopensClosedConnection()
     {
         TestDatabase kstl(QStringLiteral("kstl.gdb"));
@@ -427,7 +452,7 @@ private slots:
         QVERIFY(addAlias(server, QStringLiteral("KSTL_123"), QStringLiteral("hq_kstl_123.gdb")));
         QVERIFY2(server.start(), qPrintable(server.error()));
         TestDatabase hq(QStringLiteral("hq_kstl_123.gdb"),
-            TestDatabase::Options { {}, {}, TestDatabase::scriptText(QStringLiteral("kstl.sql")), &server });
+            TestDatabase::Options { {}, {}, withoutWaitingIndex(), &server });
         QVERIFY2(hq.isValid(), qPrintable(hq.error()));
 
         // First a main-PC connection, so that the goods connection has a local file to forget.
@@ -461,6 +486,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, store.NextSendNo());
         QCOMPARE(hq.value(QStringLiteral("SELECT GEN_ID(gen_sendNo, 0) FROM RDB$DATABASE")).toInt(), 0);
         QVERIFY(!store.read(1));
+        QCOMPARE(hq.value(kWaitingIndexCount).toInt(), 0);
     }
 };
 

@@ -430,34 +430,117 @@ private slots:
         QVERIFY(store.read(existing.header.value(QStringLiteral("MASTER_SER")).toLongLong()));
     }
 
-    void pendingConditionMatchesNeitherAcceptedNorToBeCorrected()
+    // The waiting set at the edges of the two final statuses, through the waiting records' index and
+    // without it (a file the index has not reached yet): the same records either way.
+    void waitingSetAtStatusBoundaries_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<bool>("waiting");
+        const struct {
+            const char *name;
+            QVariant status;
+            bool waiting;
+        } rows[] = {
+            { "200", QStringLiteral("200"), true },
+            { "201 accepted", QStringLiteral("201"), false },
+            { "202", QStringLiteral("202"), true },
+            { "469", QStringLiteral("469"), true },
+            { "470 to correct", QStringLiteral("470"), false },
+            { "471", QStringLiteral("471"), true },
+            { "no status", QVariant(QMetaType(QMetaType::QString)), true },
+            { "new ---", QStringLiteral("---"), true },
+            { "modified R--", QStringLiteral("R--"), true },
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.status << row.waiting;
+    }
+
+    void waitingSetAtStatusBoundaries()
+    {
+        QFETCH(QVariant, status);
+        QFETCH(bool, waiting);
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QString name = db.connection().connectionName();
+        PurchaseRecordStore store(name, DbMode::MainPc, clock());
+        // The record under test between two accepted ones, older and newer.
+        QList<qint64> keys;
+        for (const QVariant &value :
+            { QVariant(QStringLiteral("201")), status, QVariant(QStringLiteral("201")) }) {
+            PurchaseRecord record = sampleRecord(1);
+            store.storeNew(record);
+            keys << record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
+            QSqlQuery update(db.connection());
+            QVERIFY(update.prepare(
+                QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = ? WHERE MASTER_SER = ?")));
+            update.addBindValue(value);
+            update.addBindValue(keys.last());
+            QVERIFY(update.exec());
+        }
+        for (const bool withIndex : { true, false }) {
+            if (!withIndex)
+                QVERIFY(db.exec(QStringLiteral("DROP INDEX HEADER_WAITING_IDX;")));
+            QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE WHERE ")
+                           + PurchaseRecordStore::pendingCondition())
+                         .toInt(),
+                waiting ? 1 : 0);
+            QVERIFY(db.connection().transaction());
+            const auto next = store.nextToSend(QDateTime::currentDateTime().addDays(1));
+            db.connection().commit();
+            QCOMPARE(next.has_value(), waiting);
+            if (next)
+                QCOMPARE(next->header.value(QStringLiteral("MASTER_SER")).toLongLong(), keys.at(1));
+        }
+    }
+
+    void waitingRecordsOldestFirst()
     {
         TestDatabase db(QStringLiteral("kstl.gdb"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
-        const QStringList statuses { QStringLiteral("---"), QStringLiteral("R--"), QStringLiteral("201"),
-            QStringLiteral("470"), QStringLiteral("200"), QStringLiteral("202"), QStringLiteral("403"),
-            QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503") };
-        for (const QString &status : statuses) {
+        for (const auto &[key, status] :
+            { std::pair { 30, "---" }, { 10, "R--" }, { 5, "201" }, { 20, "503" } }) {
             PurchaseRecord record = sampleRecord(1);
+            record.header.insert(QStringLiteral("MASTER_SER"), key);
             store.storeNew(record);
-            QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1' WHERE MASTER_SER = %2")
-                                .arg(status, record.header.value(QStringLiteral("MASTER_SER")).toString())));
+            QVERIFY(
+                db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1' WHERE MASTER_SER = %2;")
+                            .arg(QLatin1String(status))
+                            .arg(key)));
         }
-        PurchaseRecord unanswered = sampleRecord(1);
-        store.storeNew(unanswered);
-        QVERIFY(db.exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = NULL WHERE MASTER_SER = %1")
-                            .arg(unanswered.header.value(QStringLiteral("MASTER_SER")).toString())));
-        QSqlQuery query(db.connection());
-        QVERIFY(query.exec(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE ")
-            + PurchaseRecordStore::pendingCondition() + QStringLiteral(" ORDER BY HTTP_STATUS")));
-        QStringList selected;
-        while (query.next())
-            selected << query.value(0).toString().trimmed();
-        QCOMPARE(selected,
-            (QStringList { QString(), QStringLiteral("---"), QStringLiteral("200"), QStringLiteral("202"),
-                QStringLiteral("403"), QStringLiteral("469"), QStringLiteral("471"), QStringLiteral("503"),
-                QStringLiteral("R--") }));
+        QVERIFY(db.connection().transaction());
+        const auto first = store.nextToSend(QDateTime::currentDateTime().addDays(1));
+        const auto second
+            = store.nextToSend(QDateTime::currentDateTime().addDays(1), [](qint64 key) { return key == 10; });
+        db.connection().commit();
+        QVERIFY(first && second);
+        QCOMPARE(first->header.value(QStringLiteral("MASTER_SER")).toLongLong(), 10);
+        QCOMPARE(second->header.value(QStringLiteral("MASTER_SER")).toLongLong(), 20);
+    }
+
+    void waitingIndexReachesOlderFiles()
+    {
+        const QString script = TestDatabase::scriptTextWithout(
+            QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX"));
+        QVERIFY(!script.isEmpty());
+        const QString indexCount
+            = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'");
+        TestDatabase db(QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, script, nullptr });
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QString name = db.connection().connectionName();
+        QVERIFY(!PurchaseRecordStore(name, DbMode::HqBrowse).addWaitingIndex());
+        QCOMPARE(db.value(indexCount).toInt(), 0);
+
+        PurchaseRecordStore store(name, DbMode::MainPc);
+        QVERIFY(store.addWaitingIndex());
+        QVERIFY(!store.addWaitingIndex());
+        QCOMPARE(db.value(indexCount).toInt(), 1);
+        // A query uses the index only with its very expression.
+        QCOMPARE(db.value(QStringLiteral("SELECT RDB$EXPRESSION_SOURCE FROM RDB$INDICES WHERE "
+                                         "RDB$INDEX_NAME = 'HEADER_WAITING_IDX'"))
+                     .toString()
+                     .simplified(),
+            PurchaseRecordStore::waitingKey());
     }
 };
 

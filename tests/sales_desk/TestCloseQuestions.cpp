@@ -50,6 +50,37 @@ private slots:
         db.connection().rollback();
     }
 
+    void countsAtStatusBoundaries_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<int>("unsent");
+        QTest::addColumn<int>("toCorrect");
+        QTest::newRow("200") << QVariant(QStringLiteral("200")) << 1 << 0;
+        QTest::newRow("201 accepted") << QVariant(QStringLiteral("201")) << 0 << 0;
+        QTest::newRow("202") << QVariant(QStringLiteral("202")) << 1 << 0;
+        QTest::newRow("469") << QVariant(QStringLiteral("469")) << 1 << 0;
+        QTest::newRow("470 to correct") << QVariant(QStringLiteral("470")) << 0 << 1;
+        QTest::newRow("471") << QVariant(QStringLiteral("471")) << 1 << 0;
+        QTest::newRow("no status") << QVariant(QMetaType(QMetaType::QString)) << 1 << 0;
+        QTest::newRow("new ---") << QVariant(QStringLiteral("---")) << 1 << 0;
+        QTest::newRow("modified R--") << QVariant(QStringLiteral("R--")) << 1 << 0;
+    }
+
+    void countsAtStatusBoundaries()
+    {
+        QFETCH(QVariant, status);
+        QFETCH(int, unsent);
+        QFETCH(int, toCorrect);
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        QVERIFY2(
+            InsertHeaderRow(db, 1, m_now.date().addDays(-1), QStringLiteral("201")), qPrintable(db.error()));
+        QVERIFY2(InsertHeaderRow(db, 2, m_now.date(), status), qPrintable(db.error()));
+        const auto counts = CloseQuestions::countRecent(db.connection(), m_now);
+        QVERIFY(counts.has_value());
+        QCOMPARE(*counts, (CloseQuestions::RecentCounts { unsent, toCorrect }));
+    }
+
     void onlyOldRecordsAskNothing()
     {
         TestDatabase db(QStringLiteral("kstl.gdb"));

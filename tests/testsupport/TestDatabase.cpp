@@ -76,6 +76,16 @@ QString TestDatabase::scriptText(const QString &scriptName)
     return DatabaseScriptText(scriptName);
 }
 
+QString TestDatabase::scriptTextWithout(const QString &scriptName, const QString &statementStart)
+{
+    QString script = scriptText(scriptName);
+    const qsizetype start = script.indexOf(statementStart);
+    const qsizetype end = start < 0 ? -1 : script.indexOf(QLatin1Char(';'), start);
+    if (end < 0)
+        return {};
+    return script.remove(start, end + 1 - start);
+}
+
 QSqlDatabase TestDatabase::connection()
 {
     if (m_connection.isEmpty()) {

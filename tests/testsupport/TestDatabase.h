@@ -52,6 +52,9 @@ public:
 
     // The text of a script of db/, for tests that change it before making a file.
     static QString scriptText(const QString &scriptName);
+    // That text without the statement that starts with `statementStart` (up to its ";"), as a file
+    // made before the statement was added; empty when there is no such statement.
+    static QString scriptTextWithout(const QString &scriptName, const QString &statementStart);
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
