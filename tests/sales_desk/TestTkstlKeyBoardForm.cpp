@@ -24,33 +24,6 @@
 
 namespace {
 
-class IdleWorker : public WorkerThread {
-public:
-    ~IdleWorker() override
-    {
-        m_finish = true;
-        wait();
-    }
-    void FinishThreadExecution() override { m_finish = true; }
-
-protected:
-    void run() override
-    {
-        while (!m_finish)
-            msleep(5);
-    }
-
-private:
-    std::atomic<bool> m_finish { false };
-};
-
-std::unique_ptr<WorkerThread> idleWorker()
-{
-    auto worker = std::make_unique<IdleWorker>();
-    worker->start();
-    return worker;
-}
-
 // Notes each key event a control receives.
 class KeyRecorder : public QObject {
 public:
@@ -119,22 +92,17 @@ class TestTkstlKeyBoardForm : public QObject {
             QTest::mouseClick(key(keyboard, name), Qt::LeftButton);
     }
 
-    void showTarget(Target &target, QWidget *focused)
+    static void showAndFocus(QWidget &window, QWidget *focused)
     {
-        target.window.show();
-        target.window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&target.window));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         focused->setFocus();
         QTRY_VERIFY(focused->hasFocus());
     }
 
-    std::unique_ptr<TkstlMainForm> makeMainForm()
-    {
-        auto form = std::make_unique<TkstlMainForm>(settings);
-        form->workerThreads().setSenderFactory(idleWorker);
-        form->workerThreads().setCopyFactory(idleWorker);
-        return form;
-    }
+    // Without thread factories the main window starts no worker thread.
+    std::unique_ptr<TkstlMainForm> makeMainForm() { return std::make_unique<TkstlMainForm>(settings); }
 
 private slots:
     void init()
@@ -225,7 +193,7 @@ private slots:
         Target target;
         TkstlKeyBoardForm keyboard(settings);
         keyboard.setTargetWindow(&target.window);
-        showTarget(target, target.lineEdit);
+        showAndFocus(target.window, target.lineEdit);
         keyboard.showWithoutActivating();
         KeyRecorder recorder;
         target.lineEdit->installEventFilter(&recorder);
@@ -264,7 +232,7 @@ private slots:
         Target target;
         TkstlKeyBoardForm keyboard(settings);
         keyboard.setTargetWindow(&target.window);
-        showTarget(target, target.lineEdit);
+        showAndFocus(target.window, target.lineEdit);
         keyboard.showWithoutActivating();
         QSignalSpy enter(target.lineEdit, &QLineEdit::returnPressed);
 
@@ -303,11 +271,7 @@ private slots:
         layout->addWidget(other);
         TkstlKeyBoardForm keyboard(settings);
         keyboard.setTargetWindow(&window);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        doomed->setFocus();
-        QTRY_VERIFY(doomed->hasFocus());
+        showAndFocus(window, doomed);
 
         const QPointer<QWidget> gone(doomed);
         delete doomed;
@@ -328,11 +292,7 @@ private slots:
         TkstlKeyBoardForm keyboard(settings);
         keyboard.bindMainWindow(*mainForm);
         auto *field = new QLineEdit(mainForm->findChild<QWidget *>(QStringLiteral("TabSheet1")));
-        mainForm->show();
-        mainForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mainForm.get()));
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
+        showAndFocus(*mainForm, field);
         QVERIFY(!keyboard.isVisible()); // KB false: not at the show
 
         auto *button = mainForm->findChild<QToolButton *>(QStringLiteral("KBSpeedButton"));
@@ -403,8 +363,6 @@ private slots:
             ProtectedText(QFileInfo(settings->fileName()).absolutePath() + QStringLiteral("/password.key")));
         nextStart.load();
         auto mainForm = std::make_unique<TkstlMainForm>(&nextStart);
-        mainForm->workerThreads().setSenderFactory(idleWorker);
-        mainForm->workerThreads().setCopyFactory(idleWorker);
         TkstlKeyBoardForm keyboard(&nextStart);
         keyboard.bindMainWindow(*mainForm);
         mainForm->show();
