@@ -7,28 +7,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-void TkstlDBTransTh::StopEvent::set()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_set = true;
-    }
-    m_condition.notify_all();
-}
-
-bool TkstlDBTransTh::StopEvent::isSet() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_set;
-}
-
-bool TkstlDBTransTh::StopEvent::wait(int timeoutMs)
-{
-    std::unique_lock lock(m_mutex);
-    return m_condition.wait_for(
-        lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [this] { return m_set; });
-}
-
 TkstlDBTransTh::TkstlDBTransTh(DBTransThHost host, DBTransThOptions options, bool start)
     : m_host(std::move(host))
     , m_mainContext(std::make_unique<QObject>())

@@ -2,13 +2,13 @@
 
 #include "core/KestrelDatabase.h"
 #include "core/KestrelSettingsValues.h"
+#include "core/StopEvent.h"
 #include "core/WorkerThread.h"
 #include "transmission/HeadquartersCopy.h"
 
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,18 +53,6 @@ protected:
     void run() override;
 
 private:
-    class StopEvent {
-    public:
-        void set();
-        bool isSet() const;
-        bool wait(int timeoutMs); // true when set
-
-    private:
-        mutable std::mutex m_mutex;
-        std::condition_variable m_condition;
-        bool m_set = false;
-    };
-
     bool stopRequested() const;
     // Blocking call on the main thread: the settings, SendPause and ByShopDBID.
     void RefreshTransSettings();
