@@ -27,7 +27,8 @@ protected:
             QTimer::singleShot(0, this, [] {
                 timespec now {};
                 clock_gettime(CLOCK_MONOTONIC, &now);
-                std::printf("painted %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+                std::printf(
+                    "painted %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
                 std::fflush(stdout);
                 _exit(0);
             });

@@ -23,7 +23,8 @@ qint64 monotonicNs()
 }
 
 // Milliseconds from start to the first painted main window; negative when the program failed.
-double timeToPaint(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+double timeToPaint(
+    const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -112,7 +113,8 @@ int main(int argc, char *argv[])
         ratios.push_back(k / b);
     }
     std::printf("start-up, process start to main window painted (%s):\n",
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "display" : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "display"
+                                                       : qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM")));
     report("bare window attaching kstl.gdb", bareTimes);
     report("Kestrel", kestrelTimes);
     std::printf("  Kestrel / bare window: %.2f x (median of medians; runs %.2f - %.2f)\n",

@@ -140,6 +140,16 @@ QSqlDatabase KestrelDatabase::addConnection(const QString &connectionName, const
     return db;
 }
 
+QString KestrelDatabase::headquartersName(const QString &server, const QString &dataDbId)
+{
+    // The id becomes part of the database name on the server: nothing that could reach another file.
+    static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!idPattern.match(dataDbId).hasMatch())
+        throw AppError(QStringLiteral("「") + kDataIdField
+            + QStringLiteral("」に使用できるのは半角英数字と「_」のみです。"));
+    return server + QStringLiteral(":KSTL_") + dataDbId;
+}
+
 ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settings)
 {
     ConnectionPlan plan;
@@ -170,17 +180,12 @@ ConnectionPlan KestrelDatabase::planFor(const DatabaseConnectionSettings &settin
         plan.sendLogEnabled = false;
         break;
     case DbMode::HqBrowse: {
-        // The id becomes part of the database name on the server: nothing that could reach another file.
-        static const QRegularExpression idPattern(QStringLiteral("^[A-Za-z0-9_]+$"));
         if (settings.browseServer.trimmed().isEmpty())
             throw emptyField(kBrowseServerField,
                 QStringLiteral("本部サーバーのアドレスとポート（例：hq.example.jp/3050）"));
         if (settings.dataDbId.isEmpty())
             throw emptyField(kDataIdField, QStringLiteral("本部のデータID"));
-        if (!idPattern.match(settings.dataDbId).hasMatch())
-            throw AppError(QStringLiteral("「") + kDataIdField
-                + QStringLiteral("」に使用できるのは半角英数字と「_」のみです。"));
-        plan.local = { settings.browseServer + QStringLiteral(":KSTL_") + settings.dataDbId, settings.hqUser,
+        plan.local = { headquartersName(settings.browseServer, settings.dataDbId), settings.hqUser,
             settings.hqPassword };
         plan.appliesToWindow = true;
         plan.captionSuffix = QStringLiteral(" [本部閲覧モード]");

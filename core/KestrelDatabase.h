@@ -59,6 +59,9 @@ public:
     // The names and state of a mode. Raises AppError when the headquarters data id holds anything
     // but letters, digits and "_".
     static ConnectionPlan planFor(const DatabaseConnectionSettings &settings);
+    // The headquarters database of a data id on a server (browse mode, copy and rebuild): server +
+    // ":KSTL_" + id. Raises AppError when the id holds anything but letters, digits and "_".
+    static QString headquartersName(const QString &server, const QString &dataDbId);
 
     // Closes the three connections and clears their names, then opens them for the mode: in the
     // main-PC mode with the embedded engine a missing "kstl.gdb" or "qn_goods.gdb" is first made

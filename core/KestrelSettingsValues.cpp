@@ -208,3 +208,15 @@ SenderSettings KestrelSettingsValues::senderSettings() const
     sender.caFile = text(SettingKey::EndpointCAFile);
     return sender;
 }
+
+HeadquartersSettings KestrelSettingsValues::headquartersSettings() const
+{
+    HeadquartersSettings hq;
+    hq.mainPc = isMainPc();
+    hq.server = text(SettingKey::Brows2ServerDBName);
+    hq.dataDbId = text(SettingKey::DataDBID);
+    hq.shopDbId = text(SettingKey::ShopDBID);
+    hq.user = text(SettingKey::QnDbUser);
+    hq.password = text(SettingKey::QnDbPass);
+    return hq;
+}

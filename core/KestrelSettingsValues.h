@@ -123,6 +123,16 @@ struct SenderSettings {
     QString caFile; // [Endpoint] CAFile
 };
 
+// What the headquarters copy and the rebuild read of the settings.
+struct HeadquartersSettings {
+    bool mainPc = false; // Resist_LocalRadioButton
+    QString server; // Brows2_ServerDBLEdit: the headquarters server, "host/port"
+    QString dataDbId; // DataDBIDLEdit
+    QString shopDbId; // ShopDBIDLEdit: the shop's key range, as typed
+    QString user; // qnDB_User_LEdit
+    QString password; // TkstlProForm::GetPassword
+};
+
 // A plain copy of every setting: cheap to copy and safe to hand to a worker thread.
 class KestrelSettingsValues {
 public:
@@ -169,6 +179,7 @@ public:
 
     DatabaseConnectionSettings connectionSettings() const;
     SenderSettings senderSettings() const;
+    HeadquartersSettings headquartersSettings() const;
 
     bool operator==(const KestrelSettingsValues &other) const = default;
 

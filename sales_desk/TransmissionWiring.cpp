@@ -1,6 +1,7 @@
 #include "sales_desk/TransmissionWiring.h"
 
 #include "core/KestrelDatabase.h"
+#include "sales_desk/HeadquartersCopyWiring.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
@@ -101,4 +102,5 @@ void InstallTransmission()
         ClientCertActionsFor(form).ClientCertDateUpdateButtonClick();
     };
     WorkerThreadSupervisor::setDefaultSenderFactory(&makeSender);
+    InstallHeadquartersCopy();
 }

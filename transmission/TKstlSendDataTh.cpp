@@ -50,28 +50,6 @@ SendDataSettings SendDataSettings::from(
     return s;
 }
 
-void TKstlSendDataTh::StopEvent::set()
-{
-    {
-        const std::lock_guard lock(m_mutex);
-        m_set = true;
-    }
-    m_condition.notify_all();
-}
-
-bool TKstlSendDataTh::StopEvent::isSet() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_set;
-}
-
-bool TKstlSendDataTh::StopEvent::wait(int timeoutMs)
-{
-    std::unique_lock lock(m_mutex);
-    return m_condition.wait_for(
-        lock, std::chrono::milliseconds(qMax(0, timeoutMs)), [this] { return m_set; });
-}
-
 TKstlSendDataTh::TKstlSendDataTh(SendDataThHost host, SendDataThOptions options, bool start)
     : m_host(std::move(host))
     , m_mainContext(std::make_unique<QObject>())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KestrelSettingsValues.h"
+#include "core/StopEvent.h"
 #include "core/WorkerThread.h"
 #include "transmission/SendCycle.h"
 
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,20 +84,6 @@ protected:
     void run() override;
 
 private:
-    // A manual-reset event: set once, every wait ends at once.
-    class StopEvent {
-    public:
-        void set();
-        bool isSet() const;
-        // True when set (at once or within timeoutMs), false on time-out.
-        bool wait(int timeoutMs);
-
-    private:
-        mutable std::mutex m_mutex;
-        std::condition_variable m_condition;
-        bool m_set = false;
-    };
-
     bool stopRequested() const;
     QDateTime now() const;
     // Runs step on the main thread and waits for it.

@@ -26,18 +26,6 @@ DatabaseConnectionSettings mainPc(const QString &folder)
     return settings;
 }
 
-// The headquarters names its databases by alias; the test server learns one before it starts.
-bool addAlias(TestFirebirdServer &server, const QString &alias, const QString &fileName)
-{
-    const QString root = QFileInfo(server.dataFolder()).path() + QStringLiteral("/root");
-    QDir().mkpath(root);
-    QFile conf(root + QStringLiteral("/databases.conf"));
-    if (!conf.open(QIODevice::Append))
-        return false;
-    conf.write(QStringLiteral("%1 = %2\n").arg(alias, server.databasePath(fileName)).toUtf8());
-    return true;
-}
-
 // The local script as a file made before the waiting records' index had it.
 QString withoutWaitingIndex()
 {
@@ -449,7 +437,7 @@ private slots:
     void headquartersBrowsing()
     {
         TestFirebirdServer server;
-        QVERIFY(addAlias(server, QStringLiteral("KSTL_123"), QStringLiteral("hq_kstl_123.gdb")));
+        QVERIFY(server.addAlias(QStringLiteral("KSTL_123"), QStringLiteral("hq_kstl_123.gdb")));
         QVERIFY2(server.start(), qPrintable(server.error()));
         TestDatabase hq(QStringLiteral("hq_kstl_123.gdb"),
             TestDatabase::Options { {}, {}, withoutWaitingIndex(), &server });

@@ -164,3 +164,14 @@ bool TestFirebirdServer::runScript(const QString &script, const QString &databas
     }
     return true;
 }
+
+bool TestFirebirdServer::addAlias(const QString &alias, const QString &fileName)
+{
+    const QString root = m_dir.path() + QStringLiteral("/root");
+    QDir().mkpath(root);
+    QFile conf(root + QStringLiteral("/databases.conf"));
+    if (!conf.open(QIODevice::Append))
+        return false;
+    conf.write(QStringLiteral("%1 = %2\n").arg(alias, databasePath(fileName)).toUtf8());
+    return true;
+}

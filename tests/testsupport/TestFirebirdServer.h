@@ -27,6 +27,9 @@ public:
     QString databaseName(const QString &fileName) const;
     // The same path without host, for the embedded engine of the test process.
     QString databasePath(const QString &fileName) const;
+    // Names a file of the data folder by an alias in the server's databases.conf, as the
+    // headquarters names its databases ("KSTL_<id>"). Call before start(); false when it cannot.
+    bool addAlias(const QString &alias, const QString &fileName);
     // Runs isql-fb with the script on stdin against the server; false with error() on failure.
     bool runScript(const QString &script, const QString &database = {});
     QString error() const { return m_error; }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+struct HeadquartersCopyOptions {
+    // Records (and, separately, answers) read and marked in one local transaction.
+    int batchSize = 500;
+    // Asked between rows: the pass ends there and keeps the marks of what reached headquarters.
+    std::function<bool()> stopRequested;
+    // Test seams: after a record was read locally, and after its headquarters commit.
+    std::function<void(qint64 localKey)> afterRead;
+    std::function<void(qint64 localKey)> afterHeadquartersCommit;
+};
+
+struct HeadquartersCopyResult {
+    int records = 0; // purchase records copied and marked
+    int answers = 0; // answers copied and marked
+    int failed = 0; // rows headquarters refused: rolled back there, left unmarked here
+    int unmarked = 0; // rows copied but changed here since they were read: copied again next pass
+    bool stopped = false;
+    QString lastError;
+};
+
+// One pass of the headquarters copy: every purchase record and every answer whose COPY mark is
+// NULL or "0", oldest first, moved into the shop's key range and written to headquarters.
+// Each record with its goods lines (each answer with its error codes) is one headquarters
+// transaction, written so that writing it again gives the same rows; its local mark is set only
+// after that commit, and only when the row is still as it was read (a record saved again
+// meanwhile keeps "0" and goes in the next pass).
+class HeadquartersCopy {
+public:
+    HeadquartersCopy(QSqlDatabase local, QSqlDatabase headquarters, qint64 keyOffset,
+        HeadquartersCopyOptions options = {});
+
+    // Raises AppError when the local side fails (that batch's marks rolled back); a row that
+    // headquarters refuses is counted in `failed` and the pass goes on.
+    HeadquartersCopyResult CopyToServer();
+
+    // The columns copied besides the keys and COPY, in table order.
+    static const QStringList &headerColumns();
+    static const QStringList &detailColumns(); // without DETAILS_SER, which each side gives itself
+    static const QStringList &answerColumns();
+    // A header or goods value as it is copied: texts without leading and trailing blanks, NULL
+    // kept NULL, every other value as read.
+    static QVariant trimmedValue(const QVariant &value);
+
+private:
+    template <typename Write>
+    void copyBatches(const QString &select, const QString &mark, int &copied, Write write);
+    void writeRecord(const QSqlRecord &header, qint64 localKey);
+    void writeAnswer(const QSqlRecord &answer, qint64 localKey);
+
+    QSqlDatabase m_local;
+    QSqlDatabase m_hq;
+    qint64 m_offset;
+    HeadquartersCopyOptions m_options;
+    HeadquartersCopyResult m_result;
+};
