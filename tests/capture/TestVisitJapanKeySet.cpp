@@ -49,10 +49,10 @@ private slots:
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         const auto key = [](const QString &kid, const QString &type, const QJsonObject &more = {}) {
-            QJsonObject spec = more;
-            spec.insert(QStringLiteral("kid"), kid);
-            spec.insert(QStringLiteral("type"), type);
-            return spec;
+            QJsonObject wanted = more;
+            wanted.insert(QStringLiteral("kid"), kid);
+            wanted.insert(QStringLiteral("type"), type);
+            return wanted;
         };
         const auto curve = [](const char *name) { return QJsonObject { { QStringLiteral("curve"), name } }; };
         const QJsonArray keys {

@@ -35,19 +35,19 @@ def uint_bytes(number, size=None):
     return number.to_bytes(size, "big")
 
 
-def make_key(spec):
-    kid = spec["kid"]
-    if spec["type"] == "RSA":
-        private = rsa.generate_private_key(public_exponent=65537, key_size=spec.get("bits", 2048))
+def make_key(wanted):
+    kid = wanted["kid"]
+    if wanted["type"] == "RSA":
+        private = rsa.generate_private_key(public_exponent=65537, key_size=wanted.get("bits", 2048))
         numbers = private.public_key().public_numbers()
         jwk = {"kty": "RSA", "kid": kid, "n": b64url(uint_bytes(numbers.n)), "e": b64url(uint_bytes(numbers.e))}
         pem = private.public_key().public_bytes(serialization.Encoding.PEM,
                                                 serialization.PublicFormat.PKCS1)
-    elif spec["type"] == "EC":
-        curve, size = CURVES[spec["curve"]]
+    elif wanted["type"] == "EC":
+        curve, size = CURVES[wanted["curve"]]
         private = ec.generate_private_key(curve())
         numbers = private.public_key().public_numbers()
-        jwk = {"kty": "EC", "kid": kid, "crv": spec["curve"], "x": b64url(uint_bytes(numbers.x, size)),
+        jwk = {"kty": "EC", "kid": kid, "crv": wanted["curve"], "x": b64url(uint_bytes(numbers.x, size)),
                "y": b64url(uint_bytes(numbers.y, size))}
         pem = private.public_key().public_bytes(serialization.Encoding.PEM,
                                                 serialization.PublicFormat.SubjectPublicKeyInfo)
@@ -55,17 +55,17 @@ def make_key(spec):
         private = None
         jwk = {"kty": "oct", "kid": kid, "k": b64url(b"0123456789abcdef")}
         pem = b""
-    jwk.update(spec.get("extra", {}))
+    jwk.update(wanted.get("extra", {}))
     return private, jwk, pem.decode("ascii")
 
 
-def make_token(spec, private, pem):
-    header = dict(spec.get("header", {}))
-    payload = spec.get("payload", {})
-    mode = spec.get("mode", "jwt")
+def make_token(wanted, private, pem):
+    header = dict(wanted.get("header", {}))
+    payload = wanted.get("payload", {})
+    mode = wanted.get("mode", "jwt")
     if mode == "jwt":
-        return jwt.encode(payload, private, algorithm=spec["alg"], headers=header)
-    header = {"alg": spec.get("alg", "none"), **header}
+        return jwt.encode(payload, private, algorithm=wanted["alg"], headers=header)
+    header = {"alg": wanted.get("alg", "none"), **header}
     signing_input = (b64url(json.dumps(header, separators=(",", ":")).encode("utf-8")) + "."
                      + b64url(json.dumps(payload, separators=(",", ":"), ensure_ascii=False).encode("utf-8")))
     if mode == "none":
@@ -77,15 +77,15 @@ def make_token(spec, private, pem):
 def main():
     request = json.load(sys.stdin)
     private_keys, pems, keys = {}, {}, []
-    for spec in request.get("keys", []):
-        private, jwk, pem = make_key(spec)
-        private_keys[spec["kid"]] = private
-        pems[spec["kid"]] = pem
+    for wanted in request.get("keys", []):
+        private, jwk, pem = make_key(wanted)
+        private_keys[wanted["kid"]] = private
+        pems[wanted["kid"]] = pem
         keys.append(jwk)
     tokens = {}
-    for spec in request.get("tokens", []):
-        kid = spec.get("key", "")
-        tokens[spec["name"]] = make_token(spec, private_keys.get(kid), pems.get(kid, ""))
+    for wanted in request.get("tokens", []):
+        kid = wanted.get("key", "")
+        tokens[wanted["name"]] = make_token(wanted, private_keys.get(kid), pems.get(kid, ""))
     json.dump({"jwks": {"keys": keys}, "pem": pems, "tokens": tokens}, sys.stdout)
     return 0
 
