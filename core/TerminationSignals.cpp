@@ -70,7 +70,7 @@ bool TerminationSignals::install()
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
 
     letFirebirdInstallItsHandlers();
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -22,8 +22,10 @@ namespace {
 constexpr int kRecords = 40;
 // An outside reader is killed after this long: a waiting isql-fb does not end on SIGTERM.
 constexpr int kReaderKillSeconds = 8;
-// What a reader may take beyond one against a database nobody else has open.
-constexpr qint64 kReaderSlackMs = 1000;
+// What a reader may take beyond one against a database nobody else has open. isql-fb's own start
+// varies by seconds when the machine is busy (CI runs tests side by side); a reader waiting for a
+// lock waits until it is killed.
+constexpr qint64 kReaderSlackMs = 3000;
 
 const QString kOkBody
     = QStringLiteral(R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"0",)"

@@ -104,7 +104,8 @@ private slots:
         QVERIFY(probePage.listen(QHostAddress::LocalHost));
 
         // A waiting record in the default database, which the program opens at start.
-        auto kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), QString(), DefaultDatabaseFolder());
+        auto kstl
+            = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), QString(), DefaultDatabaseFolder());
         QVERIFY2(kstl->isValid(), qPrintable(kstl->error()));
         QVariantMap header = baseHeader();
         header.insert(QStringLiteral("MASTER_SER"), qlonglong(1));
@@ -124,7 +125,8 @@ private slots:
             IniFile ini(iniPath);
             ini.writeString(QStringLiteral("TaxFree_Info"), QStringLiteral("senderId"), kSender);
             ini.writeBool(QStringLiteral("DB"), QStringLiteral("ServerType1"), true);
-            ini.writeString(QStringLiteral("DB"), QStringLiteral("ClientCert"), peer.certificates().clientPem());
+            ini.writeString(
+                QStringLiteral("DB"), QStringLiteral("ClientCert"), peer.certificates().clientPem());
             ini.writeString(QStringLiteral("Endpoint"), QStringLiteral("Production"), peer.baseUrl());
             ini.writeString(
                 QStringLiteral("Endpoint"), QStringLiteral("CAFile"), peer.certificates().caCertificate());
@@ -168,13 +170,15 @@ private slots:
         const IniFile ini(iniPath);
         QCOMPARE(ini.readString(QStringLiteral("TaxFree_Info"), QStringLiteral("senderId")), kSender);
         QVERIFY(ini.valueExists(QStringLiteral("TaxFree_Info"), QStringLiteral("shopName")));
-        QVERIFY(IniFile(LayoutSettingsPath()).valueExists(QStringLiteral("WINDOWS"), QStringLiteral("MainForm")));
+        QVERIFY(
+            IniFile(LayoutSettingsPath()).valueExists(QStringLiteral("WINDOWS"), QStringLiteral("MainForm")));
 
         // The record is stored with its answer or still waiting, never half of it.
         const QString status
             = kstl->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE")).toString().trimmed();
         const int answers
-            = kstl->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = 1")).toInt();
+            = kstl->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = 1"))
+                  .toInt();
         kstl->connection().close();
         if (duringPost) {
             QCOMPARE(status, QStringLiteral("201"));
