@@ -3,28 +3,52 @@
 #include "shared/SqlHelpers.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <atomic>
 
 CycleConnection::CycleConnection(const QString &prefix, const ConnectionTarget &target)
+    : m_registeredHere(true)
 {
     static std::atomic<int> serial { 0 };
     m_name = QStringLiteral("%1_%2").arg(prefix).arg(++serial);
-    QSqlDatabase db = KestrelDatabase::addConnection(m_name, target);
-    if (target.databaseName.isEmpty())
-        m_error = QStringLiteral("データベース名がありません。");
-    else if (!db.open())
-        m_error = db.lastError().text();
+    KestrelDatabase::addConnection(m_name, target);
+    open();
+}
+
+CycleConnection::CycleConnection(const QString &connectionName)
+    : m_name(connectionName)
+{
+    if (!QSqlDatabase::database(m_name, false).isOpen())
+        open();
 }
 
 CycleConnection::~CycleConnection()
 {
-    {
+    if (m_openedHere) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions))
-            db.rollback(); // nothing is left open; a committed pass has nothing to undo
+            db.rollback(); // nothing to do unless the work left a transaction open
         db.close();
     }
-    QSqlDatabase::removeDatabase(m_name);
+    if (m_registeredHere)
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void CycleConnection::open()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isValid() || db.databaseName().isEmpty()) {
+        m_error = QStringLiteral("データベース名がありません。");
+        return;
+    }
+    m_openedHere = db.open();
+    if (!m_openedHere)
+        m_error = db.lastError().text();
+}
+
+bool CycleConnection::isOpen() const
+{
+    return database().isOpen();
 }
 
 bool CycleConnection::answers() const

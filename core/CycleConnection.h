@@ -5,18 +5,28 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// A worker's database connection for one cycle: registered and opened when made, rolled back
-// (when a transaction is left), closed and removed when it ends, so that a worker between cycles
-// holds no attachment, transaction or lock. Made and ended on the worker's own thread.
+// A database connection held only while its owner works: opened when this object is made and, when
+// it ends, any transaction still open is rolled back and the attachment closed again.
+//
+// The embedded engine keeps an attachment's page locks (after a write, exclusive ones) and its
+// monitoring lock for as long as the attachment lives, and another process that needs them (gbak,
+// Pantrix, a second program or an administrator's tool) has to get them back from this process.
+// So nothing stays attached while idle: a worker thread opens its connection for each cycle of its
+// work and closes it at the cycle's end, and the main window opens kstlIBDb2 only for the list
+// that reads through it. Made and ended on the owner's thread.
 class CycleConnection {
 public:
-    // Opens the target under a connection name of its own (`prefix` and a serial number); an
-    // empty database name is not opened.
+    // Opens the target under a connection name of its own (`prefix` and a serial number), removed
+    // again at the end; an empty database name is not opened.
     CycleConnection(const QString &prefix, const ConnectionTarget &target);
+    // Opens the registered connection with the name and account it has; it stays registered. One
+    // that is open already (an outer user's) is used as it is and left open at the end.
+    explicit CycleConnection(const QString &connectionName);
     ~CycleConnection();
     CycleConnection(const CycleConnection &) = delete;
     CycleConnection &operator=(const CycleConnection &) = delete;
 
+    bool isOpen() const;
     // Open and answering the probe.
     bool answers() const;
     QSqlDatabase database() const;
@@ -25,6 +35,10 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void open();
+
     QString m_name;
+    bool m_registeredHere = false;
+    bool m_openedHere = false;
     QString m_error;
 };

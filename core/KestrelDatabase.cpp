@@ -1,6 +1,8 @@
 #include "core/KestrelDatabase.h"
 
+#include "core/CycleConnection.h"
 #include "core/PurchaseRecordStore.h"
+
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
@@ -265,6 +267,9 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
         if (target.databaseName.isEmpty())
             continue;
         QSqlDatabase db = addConnection(connectionName(which), target);
+        // The second local connection gets its name and account and is opened by its user when needed.
+        if (which == Connection::Local2)
+            continue;
         if (!db.open())
             return failed(connectFailure(settings, m_plan,
                 which == Connection::Goods ? kGoodsFile : kKstlFile, db.lastError().text()));
@@ -281,7 +286,11 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
     }
 
     if (announce) {
-        bool all = reconnect(Connection::Local1) && reconnect(Connection::Local2);
+        bool all = reconnect(Connection::Local1);
+        if (all) {
+            const CycleConnection second(kLocal2);
+            all = second.isOpen() && answers(second.database());
+        }
         if (all && m_mode != DbMode::HqBrowse)
             all = reconnect(Connection::Goods);
         if (!all)

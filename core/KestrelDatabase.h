@@ -40,6 +40,9 @@ struct ConnectOutcome {
 
 // The main window's three database connections (kstlIBDb1, kstlIBDb2, TilloryIBDb), opened for
 // the database mode, and the probe that every user applies before it works on one of them.
+// kstlIBDb2 gets the same name and account as kstlIBDb1 but stays closed while idle (an idle
+// attachment keeps locks that other processes on the file may wait for): the send-result list
+// opens it for its work with a CycleConnection on kLocal2.
 class KestrelDatabase {
 public:
     enum class Connection { Local1, Local2, Goods };
@@ -63,10 +66,10 @@ public:
     // ":KSTL_" + id. Raises AppError when the id holds anything but letters, digits and "_".
     static QString headquartersName(const QString &server, const QString &dataDbId);
 
-    // Closes the three connections and clears their names, then opens them for the mode: in the
-    // main-PC mode with the embedded engine a missing "kstl.gdb" or "qn_goods.gdb" is first made
-    // from its script. With `announce` (the settings window's own button) the connections are probed
-    // and success is told too; otherwise only a failed connect is.
+    // Closes the three connections and clears their names, then opens them for the mode (kstlIBDb2
+    // only named, see above): in the main-PC mode with the embedded engine a missing "kstl.gdb" or
+    // "qn_goods.gdb" is first made from its script. With `announce` (the settings window's own button) the
+    // connections are probed and success is told too; otherwise only a failed connect is.
     ConnectOutcome connectAll(const DatabaseConnectionSettings &settings, bool announce);
     void disconnectAll();
 

@@ -4,6 +4,7 @@
 #include "shared/IniFile.h"
 #include "shared/PasswordScrambler.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -176,6 +177,8 @@ void KestrelSettings::assign(SettingKey key, const QVariant &value)
         if (slot == value)
             return;
         slot = value;
+        if (!m_loading)
+            m_changedSinceLoad.insert(int(key));
     }
     emit changed(key);
 }
@@ -183,6 +186,10 @@ void KestrelSettings::assign(SettingKey key, const QVariant &value)
 void KestrelSettings::load()
 {
     const IniFile ini(m_iniPath);
+    m_loading = true;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
+    m_loadedDamaged = ini.damaged();
+    m_changedSinceLoad.clear();
     for (std::size_t i = 0; i < KestrelSettingsValues::kCount; ++i) {
         const SettingKey key = SettingKey(i);
         switch (KestrelSettingsValues::info(key).storage) {
@@ -253,9 +260,19 @@ QVariant KestrelSettings::read(const IniFile &ini, SettingKey key)
 void KestrelSettings::save()
 {
     IniFile ini(m_iniPath);
-    for (SettingKey key : kWriteOrder)
+    for (SettingKey key : kWriteOrder) {
+        // From a damaged file some values were never read: only what this session set is written.
+        if (m_loadedDamaged && !changedSinceLoad(key))
+            continue;
         write(ini, key);
+    }
     ini.save();
+}
+
+bool KestrelSettings::changedSinceLoad(SettingKey key) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_changedSinceLoad.contains(int(key));
 }
 
 void KestrelSettings::saveKeys(std::initializer_list<SettingKey> keys)
@@ -263,6 +280,8 @@ void KestrelSettings::saveKeys(std::initializer_list<SettingKey> keys)
     IniFile ini(m_iniPath);
     for (SettingKey key : keys) {
         const Storage storage = KestrelSettingsValues::info(key).storage;
+        if (m_loadedDamaged && !changedSinceLoad(key))
+            continue;
         if (storage != Storage::ReadOnly && storage != Storage::Session && storage != Storage::Runtime)
             write(ini, key);
     }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <initializer_list>
@@ -56,10 +57,16 @@ public:
     void setDbMode(DbMode mode);
 
     // Reads the file; a missing file, section or key, or a value that cannot be read, gives the
-    // default. Raises AppError when the file exists but cannot be read.
+    // default. Raises AppError when the file exists but cannot be read. A damaged file (a NUL
+    // byte, bytes that are no UTF-8) gives what its intact lines hold and is noted damaged
+    // (DamagedFiles.h); the caller tells the user.
     void load();
+    // Whether the last load found the file damaged.
+    bool loadedDamaged() const { return m_loadedDamaged; }
     // Writes the settings window's keys (all but the read-only and own-window ones). The file is
-    // re-read first, so keys written by others stay. Raises AppError when it cannot be written.
+    // re-read first, so keys written by others stay. After a damaged load only the keys set since
+    // then are written (a default never replaces a value that could not be read), and the damaged
+    // file is first kept beside the new one. Raises AppError when it cannot be written.
     void save();
     // Writes only the given keys: for the windows that keep a few keys of their own.
     void saveKeys(std::initializer_list<SettingKey> keys);
@@ -72,6 +79,7 @@ private:
     QVariant read(const IniFile &ini, SettingKey key);
     void write(IniFile &ini, SettingKey key);
     QString storedPassword(SettingKey key);
+    bool changedSinceLoad(SettingKey key) const;
 
     QString m_iniPath;
     ProtectedText m_protector;
@@ -82,4 +90,7 @@ private:
     QHash<int, std::pair<QString, QString>> m_protectedForms;
     // Protected values this user's key cannot read; written back unchanged until a new password is set.
     QHash<int, QString> m_unreadable;
+    bool m_loading = false;
+    bool m_loadedDamaged = false;
+    QSet<int> m_changedSinceLoad; // under m_mutex
 };

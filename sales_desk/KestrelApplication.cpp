@@ -1,5 +1,6 @@
 #include "sales_desk/KestrelApplication.h"
 
+#include "core/TerminationSignals.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
@@ -90,6 +91,11 @@ int RunKestrel(int argc, char **argv)
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
             [mainForm] { BringMainWindowForward(*mainForm); });
+        // After the database connect: the Firebird client's own handlers are in place by then.
+        TerminationSignals termination;
+        if (termination.install())
+            QObject::connect(&termination, &TerminationSignals::received, mainForm,
+                [mainForm] { mainForm->closeWithoutQuestions(); });
         // The loop's start shows the main window, which runs its first-show work.
         QTimer::singleShot(0, mainForm, [mainForm] {
             mainForm->show();

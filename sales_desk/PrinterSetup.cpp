@@ -1,6 +1,7 @@
 #include "sales_desk/PrinterSetup.h"
 
 #include "shared/AppError.h"
+#include "shared/DamagedFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,18 @@ constexpr qint64 kMaxFileSize = 64 * 1024;
 QString orientationName(QPageLayout::Orientation orientation)
 {
     return orientation == QPageLayout::Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
+}
+
+// The file as this program writes it: the first line, then one JSON object.
+std::optional<QJsonObject> ourFormat(const QByteArray &bytes)
+{
+    if (!bytes.startsWith(kMagic) || bytes.contains('\0'))
+        return std::nullopt;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(kMagic.size()), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 } // namespace
@@ -56,13 +70,10 @@ QByteArray PrinterSetupToBytes(const QPrinter &printer)
 
 bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
 {
-    if (!bytes.startsWith(kMagic))
+    const std::optional<QJsonObject> object = ourFormat(bytes);
+    if (!object)
         return false;
-    QJsonParseError error {};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes.mid(kMagic.size()), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonObject o = document.object();
+    const QJsonObject &o = *object;
     const QJsonValue name = o.value(QStringLiteral("printer"));
     const QJsonValue width = o.value(QStringLiteral("pageWidthMm"));
     const QJsonValue height = o.value(QStringLiteral("pageHeightMm"));
@@ -109,6 +120,7 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
 
 void SavePrinterSetup(const QString &path)
 {
+    KeepDamagedCopy(path); // a damaged file stays for the user to look at
     QSaveFile file(path);
     const QByteArray bytes = PrinterSetupToBytes(CurrentPrinter());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -119,7 +131,12 @@ void SavePrinterSetup(const QString &path)
 bool LoadPrinterSetup(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    return PrinterSetupFromBytes(file.readAll(), CurrentPrinter());
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize || !ourFormat(bytes)) {
+        NoteDamagedFile(path);
+        return false;
+    }
+    return PrinterSetupFromBytes(bytes, CurrentPrinter());
 }

@@ -19,8 +19,10 @@ QByteArray PrinterSetupToBytes(const QPrinter &printer);
 // another format, or name a printer that is no longer there.
 bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer);
 
-// Writes the current printer's set-up, replacing the file. Raises AppError when it cannot be written.
+// Writes the current printer's set-up, replacing the file; a file noted damaged is first kept as
+// "Kestrel.prn.damaged". Raises AppError when it cannot be written.
 void SavePrinterSetup(const QString &path);
 // Makes the file's set-up current; false when the file is missing, damaged or of another format,
-// which counts as no file: the current printer stays as it was.
+// which counts as no file: the current printer stays as it was. A file that is there but not of
+// this program's format is noted damaged (DamagedFiles.h).
 bool LoadPrinterSetup(const QString &path);

@@ -805,6 +805,18 @@ void TkstlMainForm::TrayIcon1DblClick()
     activateWindow();
 }
 
+void TkstlMainForm::closeWithoutQuestions()
+{
+    m_quitFlag = true;
+    m_noQuestions = true;
+    if (m_closing)
+        return; // the close under way ends the program, asking nothing more
+    if (!m_closeDone)
+        close();
+    if (m_closeDone)
+        QCoreApplication::exit(0);
+}
+
 void TkstlMainForm::N13_CloseClick()
 {
     m_quitFlag = true;
@@ -982,7 +994,7 @@ bool TkstlMainForm::runClose()
     m_settings->set(SettingKey::ThSendPause, true);
 
     const bool mainPc = m_settings->isMainPc();
-    if (CloseQuestions::asksAboutUnsent(mainPc, UpdateInstallerStarted)) {
+    if (!m_noQuestions && CloseQuestions::asksAboutUnsent(mainPc, UpdateInstallerStarted)) {
         const auto counts = CloseQuestions::countRecent(QSqlDatabase::database(kKstlIBDb1, false), now());
         if (counts && CloseQuestions::confirmsQuit(*counts)) {
             const MsgButton answer = AppMessageDlgDef(CloseQuestions::unsentQuestion(*counts),
@@ -997,7 +1009,7 @@ bool TkstlMainForm::runClose()
     m_threads.stopThreads();
 
     const bool connected = QSqlDatabase::database(kKstlIBDb1, false).isOpen();
-    if (CloseQuestions::asksAboutBackup(connected, mainPc, UpdateInstallerStarted)) {
+    if (!m_noQuestions && CloseQuestions::asksAboutBackup(connected, mainPc, UpdateInstallerStarted)) {
         const MsgButton answer
             = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
                 MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);

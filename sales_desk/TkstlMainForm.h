@@ -67,6 +67,9 @@ public:
     // A close really quits instead of hiding to the notification area.
     bool QuitFlag() const { return m_quitFlag; }
     void setQuitFlag(bool quit) { m_quitFlag = quit; }
+    // The close on SIGTERM or SIGINT: the close steps without their questions (no backup), then
+    // the program's end.
+    void closeWithoutQuestions();
 
     // True when the reachability probe last reached the configured page; never waits on the network.
     bool CheckInternetConnect();
@@ -166,6 +169,7 @@ private:
     bool m_firstShowDone = false;
     bool m_closeDone = false;
     bool m_closing = false;
+    bool m_noQuestions = false;
     QPoint m_beforeMinPos;
     int m_clickPageIndex = -1;
     QList<int> m_fontIds;

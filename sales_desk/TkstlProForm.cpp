@@ -6,6 +6,7 @@
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/DamagedFiles.h"
 #include "shared/FieldMarking.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TextHelpers.h"
@@ -155,6 +156,9 @@ void TkstlProForm::FormCreate()
 
     LoadPrinterSetup(printerFilePath()); // a missing or damaged file leaves the system's default printer
     m_printerNameLabel->setText(CurrentPrinterName());
+    // The settings, layout and printer files are all read by now.
+    if (const QStringList damaged = TakeDamagedFileNotices(); !damaged.isEmpty())
+        AppMessageDlg(DamagedFilesMessage(damaged), MsgKind::Warning, MsgButton::OK);
 
     QFile license(QCoreApplication::applicationDirPath() + QStringLiteral("/Kestrel License.txt"));
     if (license.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #include "shared/IniFile.h"
 
 #include "shared/AppError.h"
+#include "shared/DamagedFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 struct IniFile::Document {
     CSimpleIniA ini { true /* UTF-8 */, false /* one value per key */, false /* no multi-line values */ };
+    bool damaged = false; // only the intact lines of the file were read
     Document() { ini.SetSpaces(false); }
 };
 
@@ -53,6 +55,28 @@ std::optional<qint64> parseInteger(const QString &text)
     return negative ? -value : value;
 }
 
+// The lines of a damaged file that can be read safely: those without a NUL byte or broken UTF-8.
+// A damaged section header takes its keys with it, so that none of them lands in another section.
+QByteArray intactLines(const QByteArray &data)
+{
+    QByteArray kept;
+    bool inDamagedSection = false;
+    for (const QByteArray &line : data.split('\n')) {
+        QByteArray start = line;
+        start.replace('\0', QByteArray());
+        const bool header = start.trimmed().startsWith('[');
+        if (IsDamagedText(line)) {
+            inDamagedSection = inDamagedSection || header;
+            continue;
+        }
+        if (header)
+            inDamagedSection = false;
+        if (!inDamagedSection)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
 QMutex &saveMutex()
 {
     static QMutex mutex;
@@ -69,6 +93,11 @@ IniFile::IniFile(const QString &path)
 
 IniFile::~IniFile() = default;
 
+bool IniFile::damaged() const
+{
+    return m_doc->damaged;
+}
+
 std::unique_ptr<IniFile::Document> IniFile::loadDocument() const
 {
     auto doc = std::make_unique<Document>();
@@ -82,7 +111,11 @@ std::unique_ptr<IniFile::Document> IniFile::loadDocument() const
     if (file.error() != QFileDevice::NoError)
         throw AppError(
             QStringLiteral("設定ファイル「%1」を読み込めません。\r\n%2").arg(m_path, file.errorString()));
-    if (doc->ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
+    doc->damaged = IsDamagedText(data);
+    if (doc->damaged)
+        NoteDamagedFile(m_path);
+    const QByteArray text = doc->damaged ? intactLines(data) : data;
+    if (doc->ini.LoadData(text.constData(), static_cast<size_t>(text.size())) < 0)
         throw AppError(QStringLiteral("設定ファイル「%1」を読み込めません。").arg(m_path));
     return doc;
 }
@@ -211,6 +244,9 @@ void IniFile::save()
     auto doc = loadDocument();
     for (const Change &change : m_changes)
         apply(*doc, change);
+    // The damaged file stays beside the new one for the user to look at.
+    if (doc->damaged)
+        KeepDamagedCopy(m_path);
 
     std::string text;
     if (doc->ini.Save(text, false) < 0)

@@ -20,6 +20,10 @@ public:
     IniFile &operator=(const IniFile &) = delete;
 
     QString path() const { return m_path; }
+    // True when the file could not be read whole (a NUL byte, bytes that are no UTF-8): only its
+    // intact lines were read, and the file was noted damaged (DamagedFiles.h). The first save
+    // keeps the damaged file as "<name>.damaged" before it writes the new one.
+    bool damaged() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue = {}) const;
     // Decimal, or hexadecimal after "$" or "0x"; the default when absent or not a number.

@@ -1,5 +1,6 @@
 #include "transmission/TKstlSendDataTh.h"
 
+#include "core/CycleConnection.h"
 #include "core/PurchaseRecordStore.h"
 
 #include "shared/AppDataFolder.h"
@@ -138,22 +139,22 @@ void TKstlSendDataTh::run()
                 ShowPauseInfo();
                 continue;
             }
-            ensureConnection();
-            if (!ConnectionAnswers(QSqlDatabase::database(m_connectionName, false)))
+            if (m_settings.localDatabaseName.isEmpty())
+                continue;
+            // Attached for this cycle only: idle, the sender holds no lock another process could need.
+            KestrelDatabase::addConnection(m_connectionName,
+                { m_settings.localDatabaseName, m_settings.parentUser, m_settings.parentPassword });
+            const CycleConnection connection(m_connectionName);
+            if (!ConnectionAnswers(connection.database()))
                 continue;
             sendingCycle();
+            m_inTransaction = false; // whatever is left open is rolled back as the connection closes
         }
     } catch (...) {
         // The thread ends; the main window's watchdog makes a new sender.
     }
 
     m_poster.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (m_inTransaction)
-            db.rollback();
-        db.close();
-    }
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -181,23 +182,6 @@ void TKstlSendDataTh::RefreshSendSettings()
     });
     m_settings = settings;
     m_cycle.refreshSettings(settings.cycle);
-}
-
-void TKstlSendDataTh::ensureConnection()
-{
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (ConnectionAnswers(db) || m_settings.localDatabaseName.isEmpty())
-        return;
-    try {
-        db.close();
-        db.setDatabaseName(m_settings.localDatabaseName);
-        db.setUserName(m_settings.parentUser);
-        db.setPassword(m_settings.parentPassword);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        db.open();
-    } catch (...) {
-        // The cycle finds the connection closed and waits for the next one.
-    }
 }
 
 void TKstlSendDataTh::ShowPauseInfo()

@@ -63,8 +63,9 @@ struct SendDataThOptions {
 
 // The background sender of the stored purchase records: in cycles it waits, reads the settings,
 // and on the main PC, online and unpaused, posts up to ten waiting records one by one, stores
-// each answer and shows every attempt in the main window. It owns its database connection, its
-// HTTPS client and its log, all made and used on its own thread. It starts when it is made.
+// each answer and shows every attempt in the main window. It owns its database connection (attached
+// for each sending cycle only), its HTTPS client and its log, all made and used on its own thread.
+// It starts when it is made.
 class TKstlSendDataTh : public WorkerThread {
     Q_OBJECT
 
@@ -96,7 +97,6 @@ private:
     void ShowSendResult();
     void FetchCertFileName();
 
-    void ensureConnection();
     // One sending cycle of at most ten attempts.
     void sendingCycle();
     // One attempt; false when the thread is to end.

@@ -2,6 +2,7 @@
 #include "testsupport/TestFirebirdServer.h"
 #include "testsupport/TestRegistry.h"
 
+#include "core/CycleConnection.h"
 #include "core/KestrelDatabase.h"
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppDataFolder.h"
@@ -260,9 +261,12 @@ private slots:
         QCOMPARE(prepared, 1);
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("kstl.gdb")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("qn_goods.gdb")));
-        for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Local2,
-                 KestrelDatabase::Connection::Goods })
+        for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Goods })
             QVERIFY(database.database(which).isOpen());
+        // The second local connection has the same name and account and stays closed until used.
+        QVERIFY(!database.database(KestrelDatabase::Connection::Local2).isOpen());
+        QCOMPARE(database.database(KestrelDatabase::Connection::Local2).databaseName(),
+            database.database(KestrelDatabase::Connection::Local1).databaseName());
         {
             QSqlQuery query(database.database(KestrelDatabase::Connection::Goods));
             QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM TAX_TABLE")) && query.next());
@@ -272,9 +276,14 @@ private slots:
             QVERIFY(insert.exec(QStringLiteral("INSERT INTO TRANS_TABLE VALUES ('ヤマト運輸')")));
         }
         QVERIFY(database.connectAll(mainPc(folder), false).connected);
-        QSqlQuery count(database.database(KestrelDatabase::Connection::Local2));
-        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")) && count.next());
-        QCOMPARE(count.value(0).toInt(), 1);
+        {
+            const CycleConnection second(KestrelDatabase::kLocal2);
+            QVERIFY2(second.isOpen(), qPrintable(second.error()));
+            QSqlQuery count(second.database());
+            QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM TRANS_TABLE")) && count.next());
+            QCOMPARE(count.value(0).toInt(), 1);
+        }
+        QVERIFY(!database.database(KestrelDatabase::Connection::Local2).isOpen());
     }
 
     void missingConfiguredFolderIsNotCreated()
@@ -463,7 +472,8 @@ private slots:
         QVERIFY(outcome.noteListEnabled);
         QCOMPARE(database.database(KestrelDatabase::Connection::Local1).databaseName(),
             QStringLiteral("%1/%2:KSTL_123").arg(server.host()).arg(server.port()));
-        QVERIFY(database.database(KestrelDatabase::Connection::Local2).isOpen());
+        QVERIFY(!database.database(KestrelDatabase::Connection::Local2).isOpen());
+        QVERIFY(CycleConnection(KestrelDatabase::kLocal2).isOpen());
         QVERIFY(!database.database(KestrelDatabase::Connection::Goods).isOpen());
         QVERIFY(database.database(KestrelDatabase::Connection::Goods).databaseName().isEmpty());
         QVERIFY(!database.reconnect(KestrelDatabase::Connection::Goods));

@@ -2,10 +2,12 @@
 
 #include "core/KestrelSettings.h"
 #include "shared/AppDataFolder.h"
+#include "shared/DamagedFiles.h"
 #include "shared/IniFile.h"
 #include "shared/PasswordScrambler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,42 @@ private:
 
 private slots:
     void init() { settings = KestrelSettings::createTempInstance(); }
+
+    // A NUL byte in an early section: the later keys keep their values through a load and a save,
+    // only what was set since is written, and the damaged file stays beside the new one.
+    void damagedFileLosesNothing()
+    {
+        ForgetDamagedFiles();
+        const QByteArray damaged
+            = QByteArrayLiteral("[TaxFree_Info]\nshopName=店\0舗\nsenderId=123456789012345678901\n"
+                                "[ParentDB]\nUSER=KESTREL\n"
+                                "[Endpoint]\nProduction=https://agency.example/\n");
+        writeFile(settings->fileName(), damaged);
+        settings->load();
+        QVERIFY(settings->loadedDamaged());
+        QCOMPARE(settings->text(K::SenderId), QStringLiteral("123456789012345678901"));
+        QCOMPARE(settings->text(K::ParentDbUser), QStringLiteral("KESTREL"));
+        QCOMPARE(settings->text(K::EndpointProduction), QStringLiteral("https://agency.example/"));
+        QCOMPARE(
+            TakeDamagedFileNotices(), QStringList { QFileInfo(settings->fileName()).absoluteFilePath() });
+
+        settings->set(K::BackupFolder, QStringLiteral("/media/backup"));
+        settings->save();
+        QCOMPARE(readFile(settings->fileName() + QStringLiteral(".damaged")), damaged);
+        const IniFile ini(settings->fileName());
+        QVERIFY(!ini.damaged());
+        QCOMPARE(ini.readString(QStringLiteral("TaxFree_Info"), QStringLiteral("senderId")),
+            QStringLiteral("123456789012345678901"));
+        QCOMPARE(
+            ini.readString(QStringLiteral("ParentDB"), QStringLiteral("USER")), QStringLiteral("KESTREL"));
+        QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("Production")),
+            QStringLiteral("https://agency.example/"));
+        // Not read, so not written: no default stands in for the damaged line.
+        QVERIFY(!ini.valueExists(QStringLiteral("TaxFree_Info"), QStringLiteral("shopName")));
+        QVERIFY(!ini.valueExists(QStringLiteral("ParentDB"), QStringLiteral("PASS")));
+        QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("BackupFolder")),
+            QStringLiteral("/media/backup"));
+    }
 
     void firstStartWritesDefaults()
     {

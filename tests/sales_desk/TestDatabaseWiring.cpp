@@ -1,6 +1,7 @@
 #include "testsupport/FreshHome.h"
 #include "testsupport/TestRegistry.h"
 
+#include "core/CycleConnection.h"
 #include "core/KestrelDatabase.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/DatabaseWiring.h"
@@ -28,6 +29,19 @@ const QString kNotConnected = QStringLiteral("データベースに接続でき�
 bool isOpen(const QString &connection)
 {
     return QSqlDatabase::database(connection, false).isOpen();
+}
+
+// The second local connection is named but closed while idle; it opens for its work and closes after.
+bool opensForWork(const QString &connection)
+{
+    if (isOpen(connection))
+        return false;
+    {
+        const CycleConnection work(connection);
+        if (!work.isOpen())
+            return false;
+    }
+    return !isOpen(connection);
 }
 
 QWidget *workingArea(TkstlMainForm &mainForm)
@@ -79,9 +93,11 @@ private slots:
         QVERIFY(QFile::exists(folder + QStringLiteral("/kstl.gdb")));
         QVERIFY(QFile::exists(folder + QStringLiteral("/qn_goods.gdb")));
         QVERIFY(isOpen(KestrelDatabase::kLocal1));
-        QVERIFY(isOpen(KestrelDatabase::kLocal2));
+        QVERIFY(opensForWork(KestrelDatabase::kLocal2));
         QVERIFY(isOpen(KestrelDatabase::kGoods));
         QCOMPARE(QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName(),
+            folder + QStringLiteral("/kstl.gdb"));
+        QCOMPARE(QSqlDatabase::database(KestrelDatabase::kLocal2, false).databaseName(),
             folder + QStringLiteral("/kstl.gdb"));
         QCOMPARE(answers->texts(), QStringList());
         QVERIFY(!workingArea(mainForm)->isHidden());
@@ -177,7 +193,7 @@ private slots:
         QCOMPARE(answers->texts(), QStringList { kConnected });
         QCOMPARE(answers->shown().at(0).kind, MsgKind::Information);
         QVERIFY(isOpen(KestrelDatabase::kLocal1));
-        QVERIFY(isOpen(KestrelDatabase::kLocal2));
+        QVERIFY(opensForWork(KestrelDatabase::kLocal2));
         QVERIFY(isOpen(KestrelDatabase::kGoods));
         QVERIFY(!workingArea(mainForm)->isHidden());
         QVERIFY(noteList->isEnabled()); // the new database has NOTE_TABLE

@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "sales_desk/PrinterSetup.h"
+#include "shared/DamagedFiles.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -47,6 +48,35 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(!LoadPrinterSetup(dir.filePath(QStringLiteral("Kestrel.prn"))));
+    }
+
+    // A file that is there but not readable counts as no file, is noted damaged and is kept
+    // beside the next one written.
+    void damagedFileIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("NUL byte") << QByteArrayLiteral("Kestrel printer setup 1\n{\"printer\":\0}");
+        QTest::newRow("cut JSON") << QByteArray("Kestrel printer setup 1\n{\"printer\":\"a\",");
+        QTest::newRow("other format") << QByteArray("\xff\xfe binary");
+    }
+    void damagedFileIsKept()
+    {
+        QFETCH(QByteArray, content);
+        ForgetDamagedFiles();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Kestrel.prn"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(!LoadPrinterSetup(path));
+        QCOMPARE(TakeDamagedFileNotices(), QStringList { path });
+        SavePrinterSetup(path);
+        QFile kept(path + QStringLiteral(".damaged"));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QVERIFY(LoadPrinterSetup(path));
     }
 
     void badValuesAreRefused_data()

@@ -5,6 +5,7 @@
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"
 #include "shared/ColorMath.h"
+#include "shared/DamagedFiles.h"
 #include "shared/IniFile.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/Theme.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -473,24 +475,28 @@ private slots:
     void damagedPrinterFileIsIgnored_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("damaged"); // the user is told, naming the file
         QByteArray oldRecord(1564, '\0');
         const QByteArray name = QStringLiteral("OldPrinter").toUtf8();
         for (int i = 0; i < name.size(); ++i)
             oldRecord[2 * i] = name[i];
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("old binary record") << oldRecord;
-        QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 14);
-        QTest::newRow("cut short") << PrinterSetupToBytes(CurrentPrinter()).left(40);
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("old binary record") << oldRecord << true;
+        QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 14) << true;
+        QTest::newRow("cut short") << PrinterSetupToBytes(CurrentPrinter()).left(40) << true;
         QTest::newRow("wrong types") << QByteArray(
-            "Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}");
+            "Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}")
+                                     << false;
         QTest::newRow("printer gone")
             << QByteArray("Kestrel printer setup 1\n{\"printer\": \"NoSuchPrinter\", \"pageWidthMm\": 210, "
                           "\"pageHeightMm\": 297,"
-                          " \"orientation\": \"portrait\", \"marginsMm\": [10, 10, 10, 10], \"duplex\": 0}");
+                          " \"orientation\": \"portrait\", \"marginsMm\": [10, 10, 10, 10], \"duplex\": 0}")
+            << false;
     }
     void damagedPrinterFileIsIgnored()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
         const QPageLayout before = CurrentPrinter().pageLayout();
         const QString before_name = CurrentPrinterName();
         TkstlProForm probe(settings);
@@ -499,7 +505,12 @@ private slots:
 
         TkstlProForm form(settings);
         QCOMPARE(connects.size(), 2); // both windows came up and opened the databases
-        QVERIFY(answers->texts().isEmpty());
+        if (damaged)
+            QCOMPARE(answers->texts(),
+                QStringList {
+                    DamagedFilesMessage({ QFileInfo(probe.printerFilePath()).absoluteFilePath() }) });
+        else
+            QVERIFY(answers->texts().isEmpty());
         QCOMPARE(child<QLabel>(form, "PrinterNameLabel")->text(), before_name);
         QVERIFY(CurrentPrinter().pageLayout().isEquivalentTo(before));
     }

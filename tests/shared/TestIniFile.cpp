@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "shared/AppError.h"
+#include "shared/DamagedFiles.h"
 #include "shared/IniFile.h"
 
 #include <QFile>
@@ -28,6 +29,76 @@ class TestIniFile : public QObject {
     }
 
 private slots:
+    void init() { ForgetDamagedFiles(); }
+
+    // Only lines that can be read whole count; a damaged section header takes its keys with it.
+    void damagedFileReadsItsIntactLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("missing"); // "section/key" that must read as absent
+
+        QTest::newRow("NUL in an early value")
+            << QByteArrayLiteral("[A]\nk=v\0x\n[B]\nlate=kept\n[Endpoint]\nProduction=https://a.example/\n")
+            << QStringList { QStringLiteral("A/k") };
+        QTest::newRow("NUL line of its own") << QByteArrayLiteral(
+            "[A]\nk=v\n\0\0\0\n[B]\nlate=kept\n[Endpoint]\nProduction=https://a.example/\n")
+                                             << QStringList {};
+        QTest::newRow("invalid UTF-8 in a value")
+            << QByteArray("[A]\nk=\xff\xfe\n[B]\nlate=kept\n[Endpoint]\nProduction=https://a.example/\n")
+            << QStringList { QStringLiteral("A/k") };
+        QTest::newRow("damaged section header")
+            << QByteArrayLiteral(
+                   "[A]\nk=v\n[C\0]\nc=1\n[B]\nlate=kept\n[Endpoint]\nProduction=https://a.example/\n")
+            << QStringList { QStringLiteral("C/c"), QStringLiteral("A/c") };
+    }
+    void damagedFileReadsItsIntactLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, missing);
+        const QString path = fileWith(content, QStringLiteral("damaged.ini"));
+        IniFile ini(path);
+        QVERIFY(ini.damaged());
+        QCOMPARE(ini.readString(QStringLiteral("B"), QStringLiteral("late")), QStringLiteral("kept"));
+        QCOMPARE(ini.readString(QStringLiteral("Endpoint"), QStringLiteral("Production")),
+            QStringLiteral("https://a.example/"));
+        for (const QString &name : missing) {
+            const QStringList parts = name.split(QLatin1Char('/'));
+            QVERIFY2(!ini.valueExists(parts.at(0), parts.at(1)), qPrintable(name));
+        }
+        QCOMPARE(TakeDamagedFileNotices(), QStringList { path });
+        QCOMPARE(TakeDamagedFileNotices(), QStringList()); // told once
+    }
+
+    void damagedFileIsKeptBesideTheNewOne()
+    {
+        const QByteArray damaged = QByteArrayLiteral("[A]\nk=v\0x\n[B]\nlate=kept\n");
+        const QString path = fileWith(damaged, QStringLiteral("keep.ini"));
+        IniFile ini(path);
+        ini.writeString(QStringLiteral("B"), QStringLiteral("new"), QStringLiteral("1"));
+        ini.save();
+        QCOMPARE(contentOf(path + QStringLiteral(".damaged")), damaged);
+        const QByteArray written = contentOf(path);
+        QVERIFY(!IsDamagedText(written));
+        QVERIFY(written.contains("late=kept") && written.contains("new=1"));
+
+        // Later saves of the now intact file keep no further copy.
+        ini.writeString(QStringLiteral("B"), QStringLiteral("new"), QStringLiteral("2"));
+        ini.save();
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged2")));
+        QCOMPARE(contentOf(path + QStringLiteral(".damaged")), damaged);
+    }
+
+    void intactFileIsNotDamaged()
+    {
+        const QString path = fileWith("[A]\nk=日本語\n", QStringLiteral("intact.ini"));
+        IniFile ini(path);
+        QVERIFY(!ini.damaged());
+        ini.writeString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("x"));
+        ini.save();
+        QVERIFY(!QFile::exists(path + QStringLiteral(".damaged")));
+        QCOMPARE(TakeDamagedFileNotices(), QStringList());
+    }
+
     void missingFileReadsEmptyAndDefaults()
     {
         IniFile ini(m_dir.filePath(QStringLiteral("none/missing.ini")));
