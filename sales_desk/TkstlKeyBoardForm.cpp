@@ -80,7 +80,7 @@ void TkstlKeyBoardForm::buildWindow()
         { "z", "x", "c", "v", "b", "n", "m", "space", kLowerCaseCaption, "Enter" },
     };
     QFont keyFont = font();
-    keyFont.setPixelSize(20);
+    keyFont.setPixelSize(18);
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const QString &caption = rows[row][column];

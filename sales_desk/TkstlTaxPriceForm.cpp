@@ -132,12 +132,15 @@ void TkstlTaxPriceForm::buildWindow()
         = { QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"), QStringLiteral("4"),
               QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("1"), QStringLiteral("2"),
               QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("BS"), QStringLiteral("Enter") };
+    QFont keyFont = font();
+    keyFont.setPixelSize(18);
     int index = 0;
     for (const QString &caption : keys) {
         auto *key = new QPushButton(caption, pad);
         key->setObjectName(QStringLiteral("Culc2Key_") + caption);
         key->setFocusPolicy(Qt::NoFocus); // the keystroke goes to the control that has the focus
         key->setAutoDefault(false);
+        key->setFont(keyFont);
         key->setMinimumSize(72, 48);
         connect(key, &QPushButton::clicked, this, [this, caption] { padKeyClicked(caption); });
         padLayout->addWidget(key, index / 3, index % 3);

@@ -23,20 +23,22 @@ private slots:
         const qint64 max = std::numeric_limits<qint64>::max();
         const qint64 min = std::numeric_limits<qint64>::min();
 
-        QTest::newRow("whole quotient 1,100 at 10 %") << qint64(1100) << 10 << qint64(1000) << qint64(1000)
-                                                      << qint64(1000);
+        QTest::newRow("whole quotient 1,100 at 10 %")
+            << qint64(1100) << 10 << qint64(1000) << qint64(1000) << qint64(1000);
         QTest::newRow("1,000 at 10 %") << qint64(1000) << 10 << qint64(910) << qint64(909) << qint64(909);
         QTest::newRow("999 at 10 %") << qint64(999) << 10 << qint64(909) << qint64(908) << qint64(908);
-        QTest::newRow("108 at the reduced 8 %") << qint64(108) << 8 << qint64(100) << qint64(100)
-                                                << qint64(100);
+        QTest::newRow("108 at the reduced 8 %")
+            << qint64(108) << 8 << qint64(100) << qint64(100) << qint64(100);
         QTest::newRow("1 yen at 10 %") << qint64(1) << 10 << qint64(1) << qint64(1) << qint64(0);
         QTest::newRow("zero price") << qint64(0) << 10 << qint64(0) << qint64(0) << qint64(0);
         QTest::newRow("rate 0 is the price itself")
             << qint64(1001) << 0 << qint64(1001) << qint64(1001) << qint64(1001);
-        QTest::newRow("tie at 100 % to the even 2") << qint64(5) << 100 << qint64(3) << qint64(2) << qint64(2);
-        QTest::newRow("tie at 100 % to the even 4") << qint64(7) << 100 << qint64(4) << qint64(4) << qint64(3);
-        QTest::newRow("negative mirrors 1,000") << qint64(-1000) << 10 << qint64(-910) << qint64(-909)
-                                                << qint64(-909);
+        QTest::newRow("tie at 100 % to the even 2")
+            << qint64(5) << 100 << qint64(3) << qint64(2) << qint64(2);
+        QTest::newRow("tie at 100 % to the even 4")
+            << qint64(7) << 100 << qint64(4) << qint64(4) << qint64(3);
+        QTest::newRow("negative mirrors 1,000")
+            << qint64(-1000) << 10 << qint64(-910) << qint64(-909) << qint64(-909);
         QTest::newRow("negative whole quotient")
             << qint64(-1100) << 10 << qint64(-1000) << qint64(-1000) << qint64(-1000);
         QTest::newRow("negative tie") << qint64(-5) << 100 << qint64(-3) << qint64(-2) << qint64(-2);
@@ -48,17 +50,20 @@ private slots:
             << qint64(-999999999) << 10 << qint64(-909090909) << qint64(-909090908) << qint64(-909090908);
         // Price × 100 would overflow here; the rule never forms it.
         QTest::newRow("64-bit maximum at 10 %") << max << 10 << qint64(8384883669867978007)
-                                               << qint64(8384883669867978006) << qint64(8384883669867978006);
+                                                << qint64(8384883669867978006) << qint64(8384883669867978006);
         QTest::newRow("64-bit maximum at 1 %") << max << 1 << qint64(9132051521638391889)
-                                              << qint64(9132051521638391888) << qint64(9132051521638391888);
-        QTest::newRow("64-bit maximum at 100 %") << max << 100 << qint64(4611686018427387904)
-                                                << qint64(4611686018427387904) << qint64(4611686018427387903);
+                                               << qint64(9132051521638391888) << qint64(9132051521638391888);
+        QTest::newRow("64-bit maximum at 100 %")
+            << max << 100 << qint64(4611686018427387904) << qint64(4611686018427387904)
+            << qint64(4611686018427387903);
         QTest::newRow("64-bit maximum at 0 %") << max << 0 << max << max << max;
         QTest::newRow("64-bit minimum at 0 %") << min << 0 << min << min << min;
-        QTest::newRow("64-bit minimum at 10 %") << min << 10 << qint64(-8384883669867978008)
-                                               << qint64(-8384883669867978007) << qint64(-8384883669867978007);
-        QTest::newRow("64-bit minimum at 1 %") << min << 1 << qint64(-9132051521638391890)
-                                              << qint64(-9132051521638391889) << qint64(-9132051521638391889);
+        QTest::newRow("64-bit minimum at 10 %")
+            << min << 10 << qint64(-8384883669867978008) << qint64(-8384883669867978007)
+            << qint64(-8384883669867978007);
+        QTest::newRow("64-bit minimum at 1 %")
+            << min << 1 << qint64(-9132051521638391890) << qint64(-9132051521638391889)
+            << qint64(-9132051521638391889);
     }
     void unitPrice()
     {
@@ -109,7 +114,8 @@ private slots:
         QFETCH(bool, valid);
         const qint64 max = std::numeric_limits<qint64>::max();
         QCOMPARE(TaxPriceRule::unitPrice(max, rate, Rounding::Truncate).has_value(), valid);
-        QCOMPARE(TaxPriceRule(rate, rate, Rounding::Round).unitPrice(1000, Choice::Reduced).has_value(), valid);
+        QCOMPARE(
+            TaxPriceRule(rate, rate, Rounding::Round).unitPrice(1000, Choice::Reduced).has_value(), valid);
     }
 };
 

@@ -99,7 +99,8 @@ class TestTkstlKeyBoardForm : public QObject {
             dateEdit->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
             comboBox = new QComboBox;
             comboBox->addItems({ QStringLiteral("A"), QStringLiteral("B") });
-            for (QWidget *control : std::initializer_list<QWidget *> { lineEdit, numberEdit, dateEdit, comboBox })
+            for (QWidget *control :
+                std::initializer_list<QWidget *> { lineEdit, numberEdit, dateEdit, comboBox })
                 layout->addWidget(control);
         }
     };
@@ -154,7 +155,8 @@ private slots:
         QVERIFY(keyboard.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
         QVERIFY(!keyboard.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!keyboard.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-        const auto keys = keyboard.findChild<QWidget *>(QStringLiteral("KeyGridPanel"))->findChildren<QToolButton *>();
+        const auto keys
+            = keyboard.findChild<QWidget *>(QStringLiteral("KeyGridPanel"))->findChildren<QToolButton *>();
         QCOMPARE(keys.size(), 40);
         for (QToolButton *button : keys)
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
@@ -197,7 +199,8 @@ private slots:
         QTest::newRow("line edit") << 0 << true << QString();
         QTest::newRow("number field") << 1 << true << QString();
         QTest::newRow("date picker") << 2 << false << QStringLiteral("日付・時間は、直接選択してください。");
-        QTest::newRow("combo box") << 3 << false << QStringLiteral("プルダウンメニューより、直接選択してください。");
+        QTest::newRow("combo box") << 3 << false
+                                   << QStringLiteral("プルダウンメニューより、直接選択してください。");
     }
     void keyEnabledByControl()
     {
@@ -208,7 +211,8 @@ private slots:
         TkstlKeyBoardForm keyboard(settings);
         QWidget *controls[] = { target.lineEdit, target.numberEdit, target.dateEdit, target.comboBox };
         // A different control first, so each row shows a change.
-        keyboard.KeyEnabled(control < 2 ? static_cast<QObject *>(target.comboBox) : target.lineEdit, !enterEnabled);
+        keyboard.KeyEnabled(
+            control < 2 ? static_cast<QObject *>(target.comboBox) : target.lineEdit, !enterEnabled);
         keyboard.KeyEnabled(controls[control], enterEnabled);
         QCOMPARE(key(keyboard, QStringLiteral("Key_Enter"))->isEnabled(), enterEnabled);
         QCOMPARE(keyboard.statusText(), hint);

@@ -112,10 +112,12 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<qint64>("expected");
         const int standard = int(TaxPriceRule::RateChoice::Standard);
-        QTest::newRow("standard, 切捨て") << standard << 0 << QStringList { "1", "0", "0", "0" } << qint64(910);
-        QTest::newRow("standard, 切上げ") << standard << 2 << QStringList { "1", "0", "0", "0" } << qint64(909);
-        QTest::newRow("reduced") << int(TaxPriceRule::RateChoice::Reduced) << 1 << QStringList { "1", "0", "8" }
-                                 << qint64(100);
+        QTest::newRow("standard, 切捨て")
+            << standard << 0 << QStringList { "1", "0", "0", "0" } << qint64(910);
+        QTest::newRow("standard, 切上げ")
+            << standard << 2 << QStringList { "1", "0", "0", "0" } << qint64(909);
+        QTest::newRow("reduced") << int(TaxPriceRule::RateChoice::Reduced) << 1
+                                 << QStringList { "1", "0", "8" } << qint64(100);
         QTest::newRow("no rate") << int(TaxPriceRule::RateChoice::None) << 0 << QStringList { "9", "9", "9" }
                                  << qint64(999);
     }
