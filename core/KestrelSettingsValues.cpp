@@ -54,8 +54,8 @@ constexpr Info kTable[] = {
     { K::CustomerD, "Display", "CustomerD", T::Boolean, S::File },
     { K::KB, "Display", "KB", T::Boolean, S::File },
     { K::ReceiptSumCulc, "Printer", "ReceiptSumCulc", T::Boolean, S::File },
-    { K::Tax1, "UnitPrice", "Tax1", T::Integer, S::File },
-    { K::Tax2, "UnitPrice", "Tax2", T::Integer, S::File },
+    { K::Tax1, "UnitPrice", "Tax1", T::Integer, S::File, 0, 100 }, // whole percent
+    { K::Tax2, "UnitPrice", "Tax2", T::Integer, S::File, 0, 100 },
     { K::TaxCulc, "UnitPrice", "TaxCulc", T::Integer, S::File, 0, 2 },
     { K::CodeUpdate, "Update", "Code", T::Date, S::File },
     { K::CustomerDLock, "Display", "CustomerD_Lock", T::Boolean, S::OwnWindow },

@@ -84,6 +84,8 @@ KestrelForms::KestrelForms()
                 window->setAttribute(Qt::WA_QuitOnClose, false);
             m_windows.emplace_back(window);
         }
+        // The keyboard types into the main window and answers its keyboard button.
+        kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
     } catch (...) {
         destroyAll();
         g_current = nullptr;

@@ -221,6 +221,16 @@ void TkstlMainForm::buildWindow()
     settingsButton->setMinimumSize(80, 48);
     connect(settingsButton, &QToolButton::clicked, this, &TkstlMainForm::SpeedButton1Click);
     bar->addWidget(settingsButton);
+    auto *keyboardButton = new QToolButton(m_panel7);
+    keyboardButton->setObjectName(QStringLiteral("KBSpeedButton"));
+    keyboardButton->setText(QStringLiteral("キーボード"));
+    keyboardButton->setToolTip(QStringLiteral("簡易キーボードを表示します"));
+    keyboardButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    keyboardButton->setAutoRaise(true);
+    keyboardButton->setMinimumSize(80, 48);
+    keyboardButton->setFocusPolicy(Qt::NoFocus); // the field being typed into keeps the focus
+    connect(keyboardButton, &QToolButton::clicked, this, &TkstlMainForm::KBSpeedButtonClick);
+    bar->addWidget(keyboardButton);
     bar->addStretch(1);
     auto *lqSumPanel = new QFrame(m_panel7);
     lqSumPanel->setObjectName(QStringLiteral("lqSumPanel"));
@@ -778,6 +788,12 @@ void TkstlMainForm::SpeedButton1Click()
 {
     if (m_hooks.showSettings)
         m_hooks.showSettings(QString());
+}
+
+void TkstlMainForm::KBSpeedButtonClick()
+{
+    if (m_hooks.keyboardButtonClick)
+        m_hooks.keyboardButtonClick();
 }
 
 void TkstlMainForm::ClientUpdateButtonClick()

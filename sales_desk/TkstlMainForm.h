@@ -111,6 +111,7 @@ public slots:
     void TrayIcon1DblClick();
     void N13_CloseClick();
     void SpeedButton1Click();
+    void KBSpeedButtonClick();
     void ClientUpdateButtonClick();
     void ProgramUpdateButtonClick();
     void CodeUpdateButtonClick();

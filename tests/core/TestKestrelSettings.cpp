@@ -133,6 +133,12 @@ private slots:
             << QByteArray("[Printer]\nPaperSize=3\n") << int(K::PaperSize) << QVariant(0);
         QTest::newRow("paper last item")
             << QByteArray("[Printer]\nPaperSize=2\n") << int(K::PaperSize) << QVariant(2);
+        QTest::newRow("rate above 100 percent")
+            << QByteArray("[UnitPrice]\nTax1=101\n") << int(K::Tax1) << QVariant(10);
+        QTest::newRow("rate negative") << QByteArray("[UnitPrice]\nTax2=-8\n") << int(K::Tax2) << QVariant(8);
+        QTest::newRow("rate 100 percent")
+            << QByteArray("[UnitPrice]\nTax2=100\n") << int(K::Tax2) << QVariant(100);
+        QTest::newRow("rate 0") << QByteArray("[UnitPrice]\nTax1=0\n") << int(K::Tax1) << QVariant(0);
         QTest::newRow("tax item negative")
             << QByteArray("[UnitPrice]\nTaxCulc=-1\n") << int(K::TaxCulc) << QVariant(1);
         QTest::newRow("combo item 1")
