@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Turns a code of the local database's code tables into its name, for the entry fields, the goods
+// line, the registration, the record loader and the document readers. Every lookup probes the
+// connection first (reopening it once when it is dead) and reads the table afresh, so what a picker
+// showed last never matters. A code the table lacks gives the empty text; a database error raises
+// AppError to the caller.
+class CodeLookups {
+public:
+    explicit CodeLookups(QSqlDatabase db);
+
+    // The first row whose code, cut to its three characters, equals `code` exactly (case-sensitive):
+    // "name[code]".
+    QString CountryNameLookup(const QString &code) const;
+    // The name as stored of the row whose two-character code equals `code`; retired codes included.
+    QString StatusNameLookup(const QString &code) const;
+    // The name of the row whose three-character code equals `code`.
+    QString PortNameLookup(const QString &code) const;
+    // The name of the row whose code, without its trailing blanks, equals `code`.
+    QString ShipNameLookup(const QString &code) const;
+    // The name of the liquor-tax item whose three-character code equals `code`.
+    QString lqCodeNameLookup(const QString &code) const;
+
+    // The name of a residence-status code that the rule change of 2023/4/1 took out of use, the empty
+    // text for any other code; the comparison is exact.
+    static QString CheckOldStatusName(const QString &ACode);
+
+private:
+    // Reads `codeColumn` and `nameColumn` of every row of `table` and returns the name of the first
+    // row whose code, read through `cut`, equals `code`; empty when none does.
+    QString firstName(const QString &table, const QString &codeColumn, const QString &nameColumn,
+        const QString &code, QString (*cut)(const QString &), QString (*name)(const QString &, const QString &)) const;
+
+    QSqlDatabase m_db;
+};

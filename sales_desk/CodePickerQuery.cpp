@@ -1,0 +1,209 @@
+#include "sales_desk/CodePickerQuery.h"
+
+#include "shared/TextHelpers.h"
+
+namespace {
+
+// Longer than any code column, so a cut text can match nothing it would not match whole.
+constexpr int kPatternChars = 1000;
+
+struct Columns {
+    const char *table;
+    QStringList names;
+    QStringList titles;
+};
+
+Columns columnsOf(CodeTable table)
+{
+    switch (table) {
+    case CodeTable::Country:
+        return { "COUNTRY_TABLE",
+            { QStringLiteral("COUNTRY_NAME"), QStringLiteral("COUNTRY_NAME_AP"), QStringLiteral("COUNTRY_CODE_ALPHA_3"),
+                QStringLiteral("COUNTRY_REG") },
+            { QStringLiteral("国名"), QStringLiteral("アルファベット"), QStringLiteral("国コード"),
+                QStringLiteral("地域") } };
+    case CodeTable::Status:
+        return { "STATUS_TABLE",
+            { QStringLiteral("STATUS_CODE"), QStringLiteral("STATUS_NAME"), QStringLiteral("STATUS_NOTE") },
+            { QStringLiteral("在留資格コード"), QStringLiteral("在留資格名等"), QStringLiteral("STATUS_NOTE") } };
+    case CodeTable::Port:
+        return { "PORT_TABLE",
+            { QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"), QStringLiteral("PORT_KANA"),
+                QStringLiteral("PORT_PREF"), QStringLiteral("PORT_TYPE") },
+            { QStringLiteral("出国地コード"), QStringLiteral("名称"), QStringLiteral("かな"),
+                QStringLiteral("都道府県"), QStringLiteral("区分") } };
+    case CodeTable::Ship:
+        return { "SHIP_TABLE", { QStringLiteral("SHIP_CODE"), QStringLiteral("SHIP_NAME") },
+            { QStringLiteral("船コード"), QStringLiteral("名称") } };
+    case CodeTable::lqCode:
+        break;
+    }
+    return { "LQCODE_TABLE", { QStringLiteral("LQCODE_CODE"), QStringLiteral("LQCODE_NAME") },
+        { QStringLiteral("コード"), QStringLiteral("名称") } };
+}
+
+// One way a column can contain the text: the column expression and the form of the text.
+struct Term {
+    QString column;
+    QString form;
+};
+
+QString cut(const QString &text)
+{
+    if (text.size() <= kPatternChars)
+        return text;
+    qsizetype end = kPatternChars;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    return text.left(end);
+}
+
+QList<Term> termsOf(CodeTable table, const QString &t)
+{
+    switch (table) {
+    case CodeTable::Country:
+        return {
+            { QStringLiteral("COUNTRY_NAME"), ToFullWidthKatakana(t) },
+            { QStringLiteral("UPPER(COUNTRY_NAME_AP)"), ToHalfWidth(t).toUpper() },
+            { QStringLiteral("UPPER(COUNTRY_CODE_ALPHA_3)"), ToHalfWidth(t).toUpper() },
+            { QStringLiteral("COUNTRY_REG"), ToFullWidthKatakana(t).toUpper() },
+        };
+    case CodeTable::Status:
+        return {};
+    case CodeTable::Port:
+        return {
+            { QStringLiteral("PORT_CODE"), ToHalfWidth(t) },
+            { QStringLiteral("PORT_NAME"), t },
+            { QStringLiteral("PORT_KANA"), ToFullWidthHiragana(t) },
+            { QStringLiteral("PORT_PREF"), t },
+            { QStringLiteral("PORT_TYPE"), t },
+        };
+    case CodeTable::Ship:
+        return {
+            { QStringLiteral("SHIP_CODE"), ToHalfWidth(t) },
+            { QStringLiteral("UPPER(SHIP_NAME)"), ToFullWidthKatakana(t).toUpper() },
+            { QStringLiteral("UPPER(SHIP_NAME)"), ToFullWidthHiragana(t).toUpper() },
+        };
+    case CodeTable::lqCode:
+        break;
+    }
+    return {
+        { QStringLiteral("LQCODE_CODE"), ToHalfWidth(t) },
+        { QStringLiteral("LQCODE_NAME"), t },
+    };
+}
+
+} // namespace
+
+CodePickerQuery::CodePickerQuery(CodeTable table)
+    : m_table(table)
+{
+}
+
+QStringList CodePickerQuery::columns() const
+{
+    return columnsOf(m_table).names;
+}
+
+QList<int> CodePickerQuery::hiddenColumns() const
+{
+    if (m_table == CodeTable::Status)
+        return { 2 }; // STATUS_NOTE, shown under the grid instead
+    if (m_table == CodeTable::Port)
+        return { 2 }; // PORT_KANA, searched but not shown
+    return {};
+}
+
+QStringList CodePickerQuery::currentStatusCodes()
+{
+    return { QStringLiteral("11"), QStringLiteral("14"), QStringLiteral("17"), QStringLiteral("91"),
+        QStringLiteral("95"), QStringLiteral("99") };
+}
+
+QString CodePickerQuery::selectAll() const
+{
+    const Columns c = columnsOf(m_table);
+    return QStringLiteral("SELECT ") + c.names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+        + QLatin1String(c.table);
+}
+
+TColumnSort CodePickerQuery::defaultSort() const
+{
+    TColumnSort sort;
+    switch (m_table) {
+    case CodeTable::Country:
+        sort.Index = 2;
+        break;
+    case CodeTable::Port:
+        sort.Index = -1;
+        break;
+    case CodeTable::Status:
+    case CodeTable::Ship:
+    case CodeTable::lqCode:
+        sort.Index = 0;
+        break;
+    }
+    return sort;
+}
+
+PickerStatement CodePickerQuery::defaultList() const
+{
+    // The port list starts in the order of its kinds, without a sort column.
+    TColumnSort order = defaultSort();
+    if (m_table == CodeTable::Port)
+        order.Index = 4;
+    return { selectAll() + orderBy(order), {} };
+}
+
+QString CodePickerQuery::orderBy(const TColumnSort &sort) const
+{
+    const QStringList names = columns();
+    int sortable = int(names.size());
+    if (m_table == CodeTable::Status)
+        sortable = 2;
+    if (sort.Index < 0 || sort.Index >= sortable)
+        return {};
+    return QStringLiteral(" ORDER BY ") + names.at(sort.Index) + QLatin1Char(' ') + sort.direction();
+}
+
+PickerStatement CodePickerQuery::search(const PickerSearch &search) const
+{
+    PickerStatement statement;
+    QStringList conditions;
+    if (m_table == CodeTable::Status && !search.oldStatusCodes) {
+        QStringList marks;
+        for (const QString &code : currentStatusCodes()) {
+            marks << QStringLiteral("?");
+            statement.values << code;
+        }
+        conditions << QStringLiteral("STATUS_CODE IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (m_table == CodeTable::Port && (search.portType == 1 || search.portType == 2)) {
+        conditions << QStringLiteral("PORT_TYPE = ?");
+        statement.values << (search.portType == 1 ? QStringLiteral("空港") : QStringLiteral("海港"));
+    }
+    const QString text = cut(search.text);
+    if (!text.isEmpty()) {
+        QStringList any;
+        for (const Term &term : termsOf(m_table, text)) {
+            // The pattern is cast so that a long text is not cut to the column's width by the driver.
+            any << term.column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
+            statement.values << QLatin1Char('%') + term.form + QLatin1Char('%');
+        }
+        if (!any.isEmpty())
+            conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    }
+    statement.sql = selectAll();
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    statement.sql += orderBy(search.sort);
+    return statement;
+}
+
+QStringList CodePickerQuery::titles(const TColumnSort &sort) const
+{
+    QStringList titles = columnsOf(m_table).titles;
+    if (!orderBy(sort).isEmpty())
+        titles[sort.Index] += sort.mark();
+    return titles;
+}
