@@ -23,8 +23,9 @@ QString nameOf(const QString &field)
 {
     const qsizetype separator = field.indexOf(QLatin1String("<<"));
     // A primary identifier that fills the field has no separator: it is taken whole.
-    QString name = separator < 0 ? field.toUpper()
-                                 : field.left(separator).toUpper() + QLatin1Char(' ') + field.mid(separator + 2);
+    QString name = separator < 0
+        ? field.toUpper()
+        : field.left(separator).toUpper() + QLatin1Char(' ') + field.mid(separator + 2);
     name.replace(QLatin1Char('<'), QLatin1Char(' '));
     name = withoutTrailingBlanks(name);
     static const QRegularExpression notLetters(QStringLiteral("[^A-Z\\s]"));
@@ -123,13 +124,15 @@ PassportZoneResult PassportZoneReader::read(const QString &zone) const
         result.error = kNationality;
         return result;
     }
-    result.nation = ConvertNationCode(withoutTrailingBlanks(QString(issuing).replace(QLatin1Char('<'), QLatin1Char(' '))));
+    result.nation = ConvertNationCode(
+        withoutTrailingBlanks(QString(issuing).replace(QLatin1Char('<'), QLatin1Char(' '))));
 
     const auto yy = twoDigits(zoneText(zone, 58, 59));
     const auto mm = twoDigits(zoneText(zone, 60, 61));
     const auto dd = twoDigits(zoneText(zone, 62, 63));
     const int currentYy = m_today().year() % 100;
-    const QDate birth = (yy && mm && dd) ? QDate(*yy > currentYy ? 1900 + *yy : 2000 + *yy, *mm, *dd) : QDate();
+    const QDate birth
+        = (yy && mm && dd) ? QDate(*yy > currentYy ? 1900 + *yy : 2000 + *yy, *mm, *dd) : QDate();
     if (!birth.isValid()) {
         result.error = kBirthDate;
         return result;

@@ -34,7 +34,8 @@ public:
     static inline const QString kNotPassport = QStringLiteral("パスポートのデータ形式ではありません。");
     static inline const QString kCheckDigit
         = QStringLiteral("パスポートのチェックデジットがあいません。再読み込みしてください。");
-    static inline const QString kNationality = QStringLiteral("国籍コード読み込みエラー。再読み込みしてください。");
+    static inline const QString kNationality
+        = QStringLiteral("国籍コード読み込みエラー。再読み込みしてください。");
     static inline const QString kBirthDate = QStringLiteral("パスポートの生年月日が正しくありません。");
 
     // `today` dates the century of a birth year; empty: the system clock.

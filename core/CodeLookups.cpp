@@ -48,7 +48,8 @@ CodeLookups::CodeLookups(QSqlDatabase db)
 }
 
 QString CodeLookups::firstName(const QString &table, const QString &codeColumn, const QString &nameColumn,
-    const QString &code, QString (*cut)(const QString &), QString (*name)(const QString &, const QString &)) const
+    const QString &code, QString (*cut)(const QString &),
+    QString (*name)(const QString &, const QString &)) const
 {
     ConnectionProbe::reconnectIfDead(m_db);
     if (!m_db.isOpen())
@@ -75,26 +76,26 @@ QString CodeLookups::CountryNameLookup(const QString &code) const
 
 QString CodeLookups::StatusNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("STATUS_TABLE"), QStringLiteral("STATUS_CODE"), QStringLiteral("STATUS_NAME"),
-        code, firstTwo, storedName);
+    return firstName(QStringLiteral("STATUS_TABLE"), QStringLiteral("STATUS_CODE"),
+        QStringLiteral("STATUS_NAME"), code, firstTwo, storedName);
 }
 
 QString CodeLookups::PortNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("PORT_TABLE"), QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"), code,
-        firstThree, trimmedName);
+    return firstName(QStringLiteral("PORT_TABLE"), QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"),
+        code, firstThree, trimmedName);
 }
 
 QString CodeLookups::ShipNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("SHIP_TABLE"), QStringLiteral("SHIP_CODE"), QStringLiteral("SHIP_NAME"), code,
-        trimmed, trimmedName);
+    return firstName(QStringLiteral("SHIP_TABLE"), QStringLiteral("SHIP_CODE"), QStringLiteral("SHIP_NAME"),
+        code, trimmed, trimmedName);
 }
 
 QString CodeLookups::lqCodeNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("LQCODE_TABLE"), QStringLiteral("LQCODE_CODE"), QStringLiteral("LQCODE_NAME"),
-        code, firstThree, trimmedName);
+    return firstName(QStringLiteral("LQCODE_TABLE"), QStringLiteral("LQCODE_CODE"),
+        QStringLiteral("LQCODE_NAME"), code, firstThree, trimmedName);
 }
 
 QString CodeLookups::CheckOldStatusName(const QString &ACode)

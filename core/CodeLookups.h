@@ -32,7 +32,8 @@ private:
     // Reads `codeColumn` and `nameColumn` of every row of `table` and returns the name of the first
     // row whose code, read through `cut`, equals `code`; empty when none does.
     QString firstName(const QString &table, const QString &codeColumn, const QString &nameColumn,
-        const QString &code, QString (*cut)(const QString &), QString (*name)(const QString &, const QString &)) const;
+        const QString &code, QString (*cut)(const QString &),
+        QString (*name)(const QString &, const QString &)) const;
 
     QSqlDatabase m_db;
 };

@@ -100,5 +100,6 @@ QString GoodsLineRules::liquorRateNoticeText()
 
 QString GoodsLineRules::fiftyLinesText()
 {
-    return QStringLiteral("修正の場合、物品情報は50件までとなります。\r\n取消データで相殺の上、再作成をお勧めします。");
+    return QStringLiteral(
+        "修正の場合、物品情報は50件までとなります。\r\n取消データで相殺の上、再作成をお勧めします。");
 }

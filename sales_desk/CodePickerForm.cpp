@@ -95,7 +95,8 @@ CodePickerForm::CodePickerForm(const Setup &setup, QWidget *parent)
         m_grid->setColumnWidth(c, setup.columnWidths.at(c));
     layout->addWidget(m_grid, 1);
     if (setup.titleClicks)
-        connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &CodePickerForm::DBGrid1TitleClick);
+        connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &CodePickerForm::DBGrid1TitleClick);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, &CodePickerForm::Button1Click);
 
     m_belowGrid = new QVBoxLayout;

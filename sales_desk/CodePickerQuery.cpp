@@ -18,14 +18,15 @@ Columns columnsOf(CodeTable table)
     switch (table) {
     case CodeTable::Country:
         return { "COUNTRY_TABLE",
-            { QStringLiteral("COUNTRY_NAME"), QStringLiteral("COUNTRY_NAME_AP"), QStringLiteral("COUNTRY_CODE_ALPHA_3"),
-                QStringLiteral("COUNTRY_REG") },
+            { QStringLiteral("COUNTRY_NAME"), QStringLiteral("COUNTRY_NAME_AP"),
+                QStringLiteral("COUNTRY_CODE_ALPHA_3"), QStringLiteral("COUNTRY_REG") },
             { QStringLiteral("国名"), QStringLiteral("アルファベット"), QStringLiteral("国コード"),
                 QStringLiteral("地域") } };
     case CodeTable::Status:
         return { "STATUS_TABLE",
             { QStringLiteral("STATUS_CODE"), QStringLiteral("STATUS_NAME"), QStringLiteral("STATUS_NOTE") },
-            { QStringLiteral("在留資格コード"), QStringLiteral("在留資格名等"), QStringLiteral("STATUS_NOTE") } };
+            { QStringLiteral("在留資格コード"), QStringLiteral("在留資格名等"),
+                QStringLiteral("STATUS_NOTE") } };
     case CodeTable::Port:
         return { "PORT_TABLE",
             { QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"), QStringLiteral("PORT_KANA"),
@@ -176,7 +177,8 @@ PickerStatement CodePickerQuery::search(const PickerSearch &search) const
             marks << QStringLiteral("?");
             statement.values << code;
         }
-        conditions << QStringLiteral("STATUS_CODE IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+        conditions << QStringLiteral("STATUS_CODE IN (") + marks.join(QStringLiteral(", "))
+                + QLatin1Char(')');
     }
     if (m_table == CodeTable::Port && (search.portType == 1 || search.portType == 2)) {
         conditions << QStringLiteral("PORT_TYPE = ?");

@@ -60,7 +60,7 @@ void GoodsLineStack::arrange(int delta)
     }
     if (delta < 0 && c < v && !m_lines.isEmpty()) {
         const Line &last = (!m_lines.last().visible && m_lines.size() >= 2) ? m_lines.at(m_lines.size() - 2)
-                                                                           : m_lines.last();
+                                                                            : m_lines.last();
         if (last.top + delta + last.height > c) {
             for (Line &line : m_lines)
                 line.top += delta;

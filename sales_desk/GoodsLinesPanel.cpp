@@ -126,7 +126,8 @@ void GoodsLinesPanel::GoodsLineSet(QObject *Sender, bool Edited)
     } else if (Sender && !m_frames.last()->isHidden()) {
         bool changing = false;
         for (TKstlGoodsFrame *frame : std::as_const(m_frames)) {
-            if (frame->NLabel->text() == QLatin1String("Change") && static_cast<QObject *>(frame->Button1) != Sender) {
+            if (frame->NLabel->text() == QLatin1String("Change")
+                && static_cast<QObject *>(frame->Button1) != Sender) {
                 frame->goodsPanelClick();
                 changing = true;
             }
@@ -206,8 +207,8 @@ void GoodsLinesPanel::bindLine(TKstlGoodsFrame *frame)
             };
         if (TkstlTaxPriceForm *calculator = forms->kstlTaxPriceForm())
             hooks.taxPrice = [calculator](int choice, QPoint anchor) -> std::optional<qint64> {
-                calculator->setRateChoice(choice == 1 ? TaxPriceRule::RateChoice::Reduced
-                                                      : TaxPriceRule::RateChoice::Standard);
+                calculator->setRateChoice(
+                    choice == 1 ? TaxPriceRule::RateChoice::Reduced : TaxPriceRule::RateChoice::Standard);
                 calculator->move(anchor.x() - calculator->width() / 2, anchor.y());
                 calculator->exec();
                 if (!calculator->Accepted())
@@ -215,7 +216,8 @@ void GoodsLinesPanel::bindLine(TKstlGoodsFrame *frame)
                 return calculator->UnitPrice;
             };
         if (TkstlKeyBoardForm *keyboard = forms->kstlKeyBoardForm())
-            hooks.keyEnabled = [keyboard](QObject *sender, bool enabled) { keyboard->KeyEnabled(sender, enabled); };
+            hooks.keyEnabled
+                = [keyboard](QObject *sender, bool enabled) { keyboard->KeyEnabled(sender, enabled); };
     }
 }
 

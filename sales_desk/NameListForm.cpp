@@ -153,16 +153,16 @@ NameListForm::NameListForm(const Setup &setup, QWidget *parent)
     auto *bar = new QHBoxLayout(m_navigator);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    m_insertButton = navigatorButton(m_navigator, QStringLiteral("nbInsert"), QStringLiteral("追加"),
-        QStringLiteral("レコードを追加"));
-    m_deleteButton = navigatorButton(m_navigator, QStringLiteral("nbDelete"), QStringLiteral("削除"),
-        QStringLiteral("レコードを削除"));
-    m_editButton = navigatorButton(m_navigator, QStringLiteral("nbEdit"), QStringLiteral("編集"),
-        QStringLiteral("レコードを編集"));
-    m_postButton = navigatorButton(m_navigator, QStringLiteral("nbPost"), QStringLiteral("確定"),
-        QStringLiteral("編集内容を確定"));
-    m_cancelButton = navigatorButton(m_navigator, QStringLiteral("nbCancel"), QStringLiteral("取消"),
-        QStringLiteral("編集を取り消し"));
+    m_insertButton = navigatorButton(
+        m_navigator, QStringLiteral("nbInsert"), QStringLiteral("追加"), QStringLiteral("レコードを追加"));
+    m_deleteButton = navigatorButton(
+        m_navigator, QStringLiteral("nbDelete"), QStringLiteral("削除"), QStringLiteral("レコードを削除"));
+    m_editButton = navigatorButton(
+        m_navigator, QStringLiteral("nbEdit"), QStringLiteral("編集"), QStringLiteral("レコードを編集"));
+    m_postButton = navigatorButton(
+        m_navigator, QStringLiteral("nbPost"), QStringLiteral("確定"), QStringLiteral("編集内容を確定"));
+    m_cancelButton = navigatorButton(
+        m_navigator, QStringLiteral("nbCancel"), QStringLiteral("取消"), QStringLiteral("編集を取り消し"));
     bar->addStretch(1);
     layout->addWidget(m_navigator);
     m_navigator->hide();
@@ -297,7 +297,7 @@ void NameListForm::CheckBox1Click()
         return;
     }
     m_grid->setEditTriggers(on ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
-                                   | QAbstractItemView::SelectedClicked
+                | QAbstractItemView::SelectedClicked
                                : QAbstractItemView::NoEditTriggers);
     m_navigator->setVisible(on);
     updateNavigator();
@@ -438,7 +438,8 @@ void NameListForm::deleteRow()
         updateNavigator();
         return;
     }
-    if (AppMessageDlg(QStringLiteral("レコードを削除しますか？"), MsgKind::Confirmation, MsgButton::OK | MsgButton::Cancel)
+    if (AppMessageDlg(QStringLiteral("レコードを削除しますか？"), MsgKind::Confirmation,
+            MsgButton::OK | MsgButton::Cancel)
         != MsgButton::OK)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);

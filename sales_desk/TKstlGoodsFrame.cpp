@@ -205,8 +205,8 @@ void TKstlGoodsFrame::buildControls()
     unitComboBox = new QComboBox(goodsPanel);
     unitComboBox->setObjectName(QStringLiteral("unitComboBox"));
     unitComboBox->setEditable(true);
-    unitComboBox->addItems({ QStringLiteral("個"), QStringLiteral("本"), QStringLiteral("通"), QStringLiteral("箱"),
-        QStringLiteral("kg"), QStringLiteral("g") });
+    unitComboBox->addItems({ QStringLiteral("個"), QStringLiteral("本"), QStringLiteral("通"),
+        QStringLiteral("箱"), QStringLiteral("kg"), QStringLiteral("g") });
     unitComboBox->lineEdit()->setMaxLength(5);
     unitComboBox->setInsertPolicy(QComboBox::NoInsert);
     unitComboBox->setCurrentText(QStringLiteral("個"));
@@ -328,8 +328,8 @@ void TKstlGoodsFrame::buildControls()
         connect(edit, &QLineEdit::textChanged, this, &TKstlGoodsFrame::noteChanges);
     // A number field rewrites its text on entering and leaving; only its own changes count. Values
     // set from code are noted by the code that sets them.
-    for (TNumberEdit *edit :
-        { numberNEdit, UnitNEdit, priceNEdit, lqAlcoholNEdit, lqTaxRateNEdit, lqCapacityNEdit, lqNumberNEdit })
+    for (TNumberEdit *edit : { numberNEdit, UnitNEdit, priceNEdit, lqAlcoholNEdit, lqTaxRateNEdit,
+             lqCapacityNEdit, lqNumberNEdit })
         connect(edit, &TNumberEdit::OnChange, this, &TKstlGoodsFrame::noteChanges);
     connect(goodsNameEdit, &QLineEdit::textChanged, this, &TKstlGoodsFrame::refreshNameColour);
     connect(unitComboBox, &QComboBox::currentTextChanged, this, &TKstlGoodsFrame::noteChanges);
@@ -344,7 +344,8 @@ void TKstlGoodsFrame::buildControls()
     connect(lqCodeButton, &QToolButton::clicked, this, &TKstlGoodsFrame::lqCodeButtonClick);
     connect(DelSpeedButton, &QToolButton::clicked, this, &TKstlGoodsFrame::DelSpeedButtonClick);
     connect(QSpeedButton1, &QToolButton::clicked, this, [this] {
-        QToolTip::showText(QSpeedButton1->mapToGlobal(QPoint(QSpeedButton1->width() / 2, QSpeedButton1->height())),
+        QToolTip::showText(
+            QSpeedButton1->mapToGlobal(QPoint(QSpeedButton1->width() / 2, QSpeedButton1->height())),
             QSpeedButton1->toolTip(), QSpeedButton1, QRect(), 10000);
     });
 
@@ -542,9 +543,9 @@ void TKstlGoodsFrame::setActiveEdit(bool active)
     for (QWidget *panel : std::initializer_list<QWidget *> { basePanel, goodsPanel, lqPanel, lqCheckBox })
         paintBackground(panel, colour);
     // The fields keep the theme's own colours unless focused.
-    for (QWidget *field : std::initializer_list<QWidget *> { janCodeEdit, goodsNameEdit, numberNEdit, unitComboBox,
-             UnitNEdit, priceNEdit, lqCodeEdit, lqCodeNameEdit, lqAlcoholNEdit, lqTaxRateNEdit, lqCapacityNEdit,
-             lqNumberNEdit, Panel2, Panel3 })
+    for (QWidget *field : std::initializer_list<QWidget *> { janCodeEdit, goodsNameEdit, numberNEdit,
+             unitComboBox, UnitNEdit, priceNEdit, lqCodeEdit, lqCodeNameEdit, lqAlcoholNEdit, lqTaxRateNEdit,
+             lqCapacityNEdit, lqNumberNEdit, Panel2, Panel3 })
         colourField(field, field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
     lqPanel->update();
 }
@@ -712,10 +713,12 @@ bool TKstlGoodsFrame::enterKey(QWidget *control)
         return true;
     }
     if (control == lqCheckBox) {
-        (lqCheckBox->isChecked() ? static_cast<QWidget *>(lqCodeEdit) : Button1)->setFocus(Qt::TabFocusReason);
+        (lqCheckBox->isChecked() ? static_cast<QWidget *>(lqCodeEdit) : Button1)
+            ->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if (auto *button = qobject_cast<QAbstractButton *>(control); button && !qobject_cast<QRadioButton *>(control)) {
+    if (auto *button = qobject_cast<QAbstractButton *>(control);
+        button && !qobject_cast<QRadioButton *>(control)) {
         button->click();
         return true;
     }

@@ -255,9 +255,8 @@ void TkstlMainForm::buildWindow()
     bar->addWidget(lqSumPanel);
     auto *panel8 = new QFrame(m_panel7);
     panel8->setObjectName(QStringLiteral("Panel8"));
-    m_goodsLines->hooks().liquorPartChanged = [this, lqSumPanel] {
-        lqSumPanel->setVisible(m_settings->flag(SettingKey::LqShop));
-    };
+    m_goodsLines->hooks().liquorPartChanged
+        = [this, lqSumPanel] { lqSumPanel->setVisible(m_settings->flag(SettingKey::LqShop)); };
     panel8->setMinimumWidth(420);
     bar->addWidget(panel8);
     layout->addWidget(m_panel7);

@@ -15,8 +15,8 @@ QList<LiquorTaxBand> ReadLiquorTaxBands(QSqlDatabase db, const QString &lqCode)
         SqlExec(query);
         while (query.next())
             bands << LiquorTaxBand { TrimCharPadding(query.value(0).toString()), query.value(1).toInt(),
-                query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt(), query.value(5).toInt(),
-                query.value(6).toDate() };
+                query.value(2).toInt(), query.value(3).toInt(), query.value(4).toInt(),
+                query.value(5).toInt(), query.value(6).toDate() };
         return bands;
     });
 }

@@ -69,7 +69,8 @@ private slots:
 
     void split()
     {
-        for (const QString &zone : { kDemo, kUtopia, kGbn, kIrl, kShortNumber, kLongName, kNoSeparator, kFeb31 })
+        for (const QString &zone :
+            { kDemo, kUtopia, kGbn, kIrl, kShortNumber, kLongName, kNoSeparator, kFeb31 })
             QCOMPARE(zone.size(), 88);
         const TPassInfo info = PassportZoneReader::split(kUtopia);
         QCOMPARE(info.document_code_1to2, QStringLiteral("P<"));
@@ -96,18 +97,18 @@ private slots:
         const QString none = QStringLiteral("-");
         const QString digits = PassportZoneReader::kCheckDigit;
 
-        QTest::newRow("demonstration zone") << kDemo << QString() << true << QStringLiteral("MUSTERMANN ERIKA")
-                                            << QStringLiteral("DEU") << QDate(1964, 8, 12)
-                                            << QStringLiteral("C01X00T47");
-        QTest::newRow("specimen of Utopia") << kUtopia << QString() << true
-                                            << QStringLiteral("ERIKSSON ANNA MARIA") << QStringLiteral("UTO")
-                                            << QDate(1974, 8, 12) << QStringLiteral("L898902C3");
-        QTest::newRow("British national (overseas)") << kGbn << QString() << true << QStringLiteral("SMITH JOHN")
-                                                     << QStringLiteral("GBR") << QDate(1985, 1, 1)
-                                                     << QStringLiteral("123456789");
-        QTest::newRow("five-character number") << kShortNumber << QString() << true
-                                               << QStringLiteral("YAMADA TARO") << QStringLiteral("JPN")
-                                               << QDate(1990, 5, 15) << QStringLiteral("00AB123");
+        QTest::newRow("demonstration zone")
+            << kDemo << QString() << true << QStringLiteral("MUSTERMANN ERIKA") << QStringLiteral("DEU")
+            << QDate(1964, 8, 12) << QStringLiteral("C01X00T47");
+        QTest::newRow("specimen of Utopia")
+            << kUtopia << QString() << true << QStringLiteral("ERIKSSON ANNA MARIA") << QStringLiteral("UTO")
+            << QDate(1974, 8, 12) << QStringLiteral("L898902C3");
+        QTest::newRow("British national (overseas)")
+            << kGbn << QString() << true << QStringLiteral("SMITH JOHN") << QStringLiteral("GBR")
+            << QDate(1985, 1, 1) << QStringLiteral("123456789");
+        QTest::newRow("five-character number")
+            << kShortNumber << QString() << true << QStringLiteral("YAMADA TARO") << QStringLiteral("JPN")
+            << QDate(1990, 5, 15) << QStringLiteral("00AB123");
         QTest::newRow("identifiers to the 39th character")
             << kLongName << QString() << true << QStringLiteral("SMITH JOHN PAUL GEORGE RINGO ABCDEFGHI")
             << QStringLiteral("USA") << QDate(2001, 2, 3) << QStringLiteral("X12345678");
@@ -117,22 +118,23 @@ private slots:
 
         QTest::newRow("visa") << withCharAt(kUtopia, 1, QLatin1Char('V')) << PassportZoneReader::kNotPassport
                               << false << none << none << QDate() << none;
-        QTest::newRow("identity card") << withCharAt(kUtopia, 1, QLatin1Char('I'))
-                                       << PassportZoneReader::kNotPassport << false << none << none << QDate()
-                                       << none;
+        QTest::newRow("identity card")
+            << withCharAt(kUtopia, 1, QLatin1Char('I')) << PassportZoneReader::kNotPassport << false << none
+            << none << QDate() << none;
         QTest::newRow("empty text") << QString() << PassportZoneReader::kNotPassport << false << none << none
                                     << QDate() << none;
-        QTest::newRow("first line only") << kUtopia.left(44) << digits << true << none << none << QDate() << none;
-        QTest::newRow("document number digit") << withCharAt(kDemo, 54, QLatin1Char('7')) << digits << true
-                                               << none << none << QDate() << none;
-        QTest::newRow("birth date digit") << withCharAt(kDemo, 64, QLatin1Char('4')) << digits << true << none
-                                          << none << QDate() << none;
-        QTest::newRow("expiry digit") << withCharAt(kDemo, 72, QLatin1Char('4')) << digits << true << none
-                                      << none << QDate() << none;
-        QTest::newRow("personal number digit") << withCharAt(kDemo, 87, QLatin1Char('1')) << digits << true
-                                               << none << none << QDate() << none;
-        QTest::newRow("composite digit") << withCharAt(kDemo, 88, QLatin1Char('5')) << digits << true << none
-                                         << none << QDate() << none;
+        QTest::newRow("first line only")
+            << kUtopia.left(44) << digits << true << none << none << QDate() << none;
+        QTest::newRow("document number digit")
+            << withCharAt(kDemo, 54, QLatin1Char('7')) << digits << true << none << none << QDate() << none;
+        QTest::newRow("birth date digit")
+            << withCharAt(kDemo, 64, QLatin1Char('4')) << digits << true << none << none << QDate() << none;
+        QTest::newRow("expiry digit")
+            << withCharAt(kDemo, 72, QLatin1Char('4')) << digits << true << none << none << QDate() << none;
+        QTest::newRow("personal number digit")
+            << withCharAt(kDemo, 87, QLatin1Char('1')) << digits << true << none << none << QDate() << none;
+        QTest::newRow("composite digit")
+            << withCharAt(kDemo, 88, QLatin1Char('5')) << digits << true << none << none << QDate() << none;
         QTest::newRow("other nationality") << kIrl << PassportZoneReader::kNationality << true
                                            << QStringLiteral("SMITH JOHN") << none << QDate() << none;
         QTest::newRow("31 February") << kFeb31 << PassportZoneReader::kBirthDate << true
@@ -148,7 +150,8 @@ private slots:
         QFETCH(QString, nation);
         QFETCH(QDate, birth);
         QFETCH(QString, number);
-        const auto text = [](const std::optional<QString> &value) { return value ? *value : QStringLiteral("-"); };
+        const auto text
+            = [](const std::optional<QString> &value) { return value ? *value : QStringLiteral("-"); };
 
         const PassportZoneResult result = PassportZoneReader(today).read(zone);
         QCOMPARE(result.ok, error.isEmpty());

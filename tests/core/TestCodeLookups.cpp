@@ -32,24 +32,60 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("country: name and code") << "country" << "JPN" << "日本[JPN]";
-        QTest::newRow("country: exact case") << "country" << "jpn" << "";
-        QTest::newRow("country: part of a code") << "country" << "JP" << "";
-        QTest::newRow("country: blank after the code") << "country" << "JPN " << "";
-        QTest::newRow("country: unknown") << "country" << "XXX" << "";
-        QTest::newRow("country: empty") << "country" << "" << "";
-        QTest::newRow("status: in use") << "status" << "11" << "短期滞在";
-        QTest::newRow("status: retired, still in the table") << "status" << "85" << "永住者の配偶者等";
-        QTest::newRow("status: one digit") << "status" << "1" << "";
-        QTest::newRow("status: unknown") << "status" << "12" << "";
-        QTest::newRow("port") << "port" << "NRT" << "成田国際空港";
-        QTest::newRow("port: lower case") << "port" << "nrt" << "";
-        QTest::newRow("ship: stored with trailing blanks") << "ship" << "DP1" << "ダイヤモンド・プリンセス";
-        QTest::newRow("ship: given with trailing blanks") << "ship" << "DP1  " << "";
-        QTest::newRow("ship") << "ship" << "QE2" << "クイーン・エリザベス";
-        QTest::newRow("ship: unknown") << "ship" << "QE3" << "";
-        QTest::newRow("liquor code") << "lqcode" << "011" << "ビール";
-        QTest::newRow("liquor code: unknown") << "lqcode" << "11" << "";
+        QTest::newRow("country: name and code") << "country"
+                                                << "JPN"
+                                                << "日本[JPN]";
+        QTest::newRow("country: exact case") << "country"
+                                             << "jpn"
+                                             << "";
+        QTest::newRow("country: part of a code") << "country"
+                                                 << "JP"
+                                                 << "";
+        QTest::newRow("country: blank after the code") << "country"
+                                                       << "JPN "
+                                                       << "";
+        QTest::newRow("country: unknown") << "country"
+                                          << "XXX"
+                                          << "";
+        QTest::newRow("country: empty") << "country"
+                                        << ""
+                                        << "";
+        QTest::newRow("status: in use") << "status"
+                                        << "11"
+                                        << "短期滞在";
+        QTest::newRow("status: retired, still in the table") << "status"
+                                                             << "85"
+                                                             << "永住者の配偶者等";
+        QTest::newRow("status: one digit") << "status"
+                                           << "1"
+                                           << "";
+        QTest::newRow("status: unknown") << "status"
+                                         << "12"
+                                         << "";
+        QTest::newRow("port") << "port"
+                              << "NRT"
+                              << "成田国際空港";
+        QTest::newRow("port: lower case") << "port"
+                                          << "nrt"
+                                          << "";
+        QTest::newRow("ship: stored with trailing blanks") << "ship"
+                                                           << "DP1"
+                                                           << "ダイヤモンド・プリンセス";
+        QTest::newRow("ship: given with trailing blanks") << "ship"
+                                                          << "DP1  "
+                                                          << "";
+        QTest::newRow("ship") << "ship"
+                              << "QE2"
+                              << "クイーン・エリザベス";
+        QTest::newRow("ship: unknown") << "ship"
+                                       << "QE3"
+                                       << "";
+        QTest::newRow("liquor code") << "lqcode"
+                                     << "011"
+                                     << "ビール";
+        QTest::newRow("liquor code: unknown") << "lqcode"
+                                              << "11"
+                                              << "";
     }
     void lookup()
     {
@@ -89,7 +125,8 @@ private slots:
             CodeLookups(db).StatusNameLookup(QStringLiteral("11"));
         } catch (const AppError &error) {
             raised = true;
-            QCOMPARE(error.message(), QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+            QCOMPARE(error.message(),
+                QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
         }
         QVERIFY(raised);
         db = QSqlDatabase();
@@ -100,13 +137,20 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("85") << "85" << "永住者の配偶者等";
-        QTest::newRow("21") << "21" << "芸術";
-        QTest::newRow("54") << "54" << "特定活動";
-        QTest::newRow("in use") << "11" << "";
-        QTest::newRow("with a blank") << "21 " << "";
-        QTest::newRow("one digit") << "2" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("85") << "85"
+                            << "永住者の配偶者等";
+        QTest::newRow("21") << "21"
+                            << "芸術";
+        QTest::newRow("54") << "54"
+                            << "特定活動";
+        QTest::newRow("in use") << "11"
+                                << "";
+        QTest::newRow("with a blank") << "21 "
+                                      << "";
+        QTest::newRow("one digit") << "2"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void oldStatusName()
     {

@@ -51,23 +51,24 @@ private slots:
         QTest::addColumn<bool>("plainBox");
         const QString ok = QStringLiteral("緑茶");
         QTest::newRow("accepted") << ok << qint64(1000) << 2 << false << false << QString() << false;
-        QTest::newRow("negative accepted") << ok << qint64(1000) << -2 << false << false << QString() << false;
-        QTest::newRow("double quote first")
-            << QStringLiteral("6\"人形") << qint64(0) << 0 << true << false << GoodsLineRules::doubleQuoteText()
-            << true;
-        QTest::newRow("empty name")
-            << QString() << qint64(0) << 1 << false << false << GoodsLineRules::emptyNameText() << false;
+        QTest::newRow("negative accepted")
+            << ok << qint64(1000) << -2 << false << false << QString() << false;
+        QTest::newRow("double quote first") << QStringLiteral("6\"人形") << qint64(0) << 0 << true << false
+                                            << GoodsLineRules::doubleQuoteText() << true;
+        QTest::newRow("empty name") << QString() << qint64(0) << 1 << false << false
+                                    << GoodsLineRules::emptyNameText() << false;
         QTest::newRow("price 0 by quantity")
             << ok << qint64(1000) << 0 << false << false << GoodsLineRules::zeroPriceText() << false;
         QTest::newRow("price 0 by unit price")
             << ok << qint64(0) << 3 << true << false << GoodsLineRules::zeroPriceText() << false;
-        QTest::newRow("at the upper bound") << ok << qint64(999999999) << 1 << false << false << QString() << false;
+        QTest::newRow("at the upper bound")
+            << ok << qint64(999999999) << 1 << false << false << QString() << false;
         QTest::newRow("at the lower bound")
             << ok << qint64(999999999) << -1 << false << false << QString() << false;
         QTest::newRow("beyond the bound")
             << ok << qint64(500000000) << 2 << false << false << GoodsLineRules::priceRangeText() << false;
-        QTest::newRow("beyond the lower bound")
-            << ok << qint64(-999999999) << 9999 << false << false << GoodsLineRules::priceRangeText() << false;
+        QTest::newRow("beyond the lower bound") << ok << qint64(-999999999) << 9999 << false << false
+                                                << GoodsLineRules::priceRangeText() << false;
         QTest::newRow("liquor without 酒税抜")
             << ok << qint64(1000) << 1 << true << false << GoodsLineRules::notTaxExcludedText() << false;
         QTest::newRow("liquor with 酒税抜") << ok << qint64(1000) << 1 << true << true << QString() << false;
@@ -113,7 +114,8 @@ private slots:
         QTest::addColumn<qint64>("tax");
         QTest::addColumn<qint64>("withoutTax");
         // 36,000 × 750 / 10^6 is exactly 27; in floating point 36000 / 1000 / 1000 × 750 gives 26.999…
-        QTest::newRow("36,000 × 750") << qint64(36000) << qint64(750) << qint64(3000) << qint64(27) << qint64(2973);
+        QTest::newRow("36,000 × 750")
+            << qint64(36000) << qint64(750) << qint64(3000) << qint64(27) << qint64(2973);
         QTest::newRow("1,000,000 × 700")
             << qint64(1000000) << qint64(700) << qint64(10000) << qint64(700) << qint64(9300);
         QTest::newRow("175,000 × 720")
@@ -140,7 +142,8 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<qint64>("rate");
         // Bands of one code: 12-13 with threshold 11, 13-20 with threshold 13, 20-22 with threshold 21.
-        QTest::newRow("12.9 in 12-13 computes with 12") << 129 << int(O::Computed) << qint64(100000 + 1000 * 1);
+        QTest::newRow("12.9 in 12-13 computes with 12")
+            << 129 << int(O::Computed) << qint64(100000 + 1000 * 1);
         QTest::newRow("12.0 at a band's bottom") << 120 << int(O::Computed) << qint64(101000);
         QTest::newRow("13.0 at the band's top goes on") << 130 << int(O::Computed) << qint64(200000);
         QTest::newRow("19.9 in 13-20") << 199 << int(O::Computed) << qint64(200000 + 2000 * 6);

@@ -49,7 +49,8 @@ inline QString GridTitle(const TplDBGrid *grid, int column)
 inline void ClickTitle(TplDBGrid *grid, int column)
 {
     QHeaderView *header = grid->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint at(
+        header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 

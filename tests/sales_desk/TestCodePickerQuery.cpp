@@ -32,13 +32,14 @@ private slots:
     {
         QTest::addColumn<CodeTable>("table");
         QTest::addColumn<QString>("text");
-        for (const auto &[name, table] : { std::pair { "country", CodeTable::Country },
-                 std::pair { "port", CodeTable::Port }, std::pair { "ship", CodeTable::Ship },
-                 std::pair { "liquor", CodeTable::lqCode } }) {
+        for (const auto &[name, table] :
+            { std::pair { "country", CodeTable::Country }, std::pair { "port", CodeTable::Port },
+                std::pair { "ship", CodeTable::Ship }, std::pair { "liquor", CodeTable::lqCode } }) {
             QTest::newRow(qPrintable(QStringLiteral("%1: quote").arg(QLatin1String(name)))) << table << "'";
             QTest::newRow(qPrintable(QStringLiteral("%1: injection").arg(QLatin1String(name))))
                 << table << "x') OR 1=1 --";
-            QTest::newRow(qPrintable(QStringLiteral("%1: kana").arg(QLatin1String(name)))) << table << "ドイツ";
+            QTest::newRow(qPrintable(QStringLiteral("%1: kana").arg(QLatin1String(name))))
+                << table << "ドイツ";
         }
     }
     void typedTextIsOnlyBound()
@@ -70,8 +71,8 @@ private slots:
         QTest::newRow("port") << CodeTable::Port << "ﾅﾘﾀ"
                               << QStringList { "%ﾅﾘﾀ%", "%ﾅﾘﾀ%", "%なりた%", "%ﾅﾘﾀ%", "%ﾅﾘﾀ%" };
         QTest::newRow("ship") << CodeTable::Ship << "ｱｽｶ" << QStringList { "%ｱｽｶ%", "%アスカ%", "%あすか%" };
-        QTest::newRow("ship: upper-cased") << CodeTable::Ship << "asuka"
-                                           << QStringList { "%asuka%", "%ＡＳＵＫＡ%", "%ＡＳＵＫＡ%" };
+        QTest::newRow("ship: upper-cased")
+            << CodeTable::Ship << "asuka" << QStringList { "%asuka%", "%ＡＳＵＫＡ%", "%ＡＳＵＫＡ%" };
         QTest::newRow("liquor") << CodeTable::lqCode << "０１" << QStringList { "%01%", "%０１%" };
         QTest::newRow("percent stays a wildcard") << CodeTable::lqCode << "%" << QStringList { "%%%", "%%%" };
     }
@@ -90,8 +91,9 @@ private slots:
     {
         const PickerStatement statement = CodePickerQuery(CodeTable::Country).search(searchFor({}, 2));
         QCOMPARE(statement.sql,
-            QStringLiteral("SELECT COUNTRY_NAME, COUNTRY_NAME_AP, COUNTRY_CODE_ALPHA_3, COUNTRY_REG FROM COUNTRY_TABLE "
-                           "ORDER BY COUNTRY_CODE_ALPHA_3 ASC"));
+            QStringLiteral(
+                "SELECT COUNTRY_NAME, COUNTRY_NAME_AP, COUNTRY_CODE_ALPHA_3, COUNTRY_REG FROM COUNTRY_TABLE "
+                "ORDER BY COUNTRY_CODE_ALPHA_3 ASC"));
         QVERIFY(statement.values.isEmpty());
     }
 
@@ -126,10 +128,11 @@ private slots:
     {
         PickerSearch search = searchFor({}, 0);
         const PickerStatement current = CodePickerQuery(CodeTable::Status).search(search);
-        QVERIFY(current.sql.contains(QStringLiteral("WHERE STATUS_CODE IN (?, ?, ?, ?, ?, ?) ORDER BY STATUS_CODE ASC")));
+        QVERIFY(current.sql.contains(
+            QStringLiteral("WHERE STATUS_CODE IN (?, ?, ?, ?, ?, ?) ORDER BY STATUS_CODE ASC")));
         QCOMPARE(current.values,
-            (QVariantList { QStringLiteral("11"), QStringLiteral("14"), QStringLiteral("17"), QStringLiteral("91"),
-                QStringLiteral("95"), QStringLiteral("99") }));
+            (QVariantList { QStringLiteral("11"), QStringLiteral("14"), QStringLiteral("17"),
+                QStringLiteral("91"), QStringLiteral("95"), QStringLiteral("99") }));
         search.oldStatusCodes = true;
         const PickerStatement all = CodePickerQuery(CodeTable::Status).search(search);
         QVERIFY(!all.sql.contains(QStringLiteral("WHERE")));
@@ -150,13 +153,16 @@ private slots:
             << CodeTable::Country << 3 << true << " ORDER BY COUNTRY_REG DESC"
             << QStringList { "国名", "アルファベット", "国コード", "地域△" };
         QTest::newRow("country, no sort column")
-            << CodeTable::Country << -1 << false << "" << QStringList { "国名", "アルファベット", "国コード", "地域" };
+            << CodeTable::Country << -1 << false << ""
+            << QStringList { "国名", "アルファベット", "国コード", "地域" };
         QTest::newRow("country, index past the columns")
-            << CodeTable::Country << 4 << false << "" << QStringList { "国名", "アルファベット", "国コード", "地域" };
+            << CodeTable::Country << 4 << false << ""
+            << QStringList { "国名", "アルファベット", "国コード", "地域" };
         QTest::newRow("status by name") << CodeTable::Status << 1 << true << " ORDER BY STATUS_NAME DESC"
                                         << QStringList { "在留資格コード", "在留資格名等△", "STATUS_NOTE" };
         QTest::newRow("status: the note does not sort")
-            << CodeTable::Status << 2 << false << "" << QStringList { "在留資格コード", "在留資格名等", "STATUS_NOTE" };
+            << CodeTable::Status << 2 << false << ""
+            << QStringList { "在留資格コード", "在留資格名等", "STATUS_NOTE" };
         QTest::newRow("port by kind") << CodeTable::Port << 4 << false << " ORDER BY PORT_TYPE ASC"
                                       << QStringList { "出国地コード", "名称", "かな", "都道府県", "区分▽" };
         QTest::newRow("ship by code") << CodeTable::Ship << 0 << false << " ORDER BY SHIP_CODE ASC"
@@ -213,8 +219,8 @@ private slots:
         QSqlDatabase db = OpenLocalConnection(database, QStringLiteral("statements"));
         QVERIFY(db.isOpen());
         int rowsFound = 0;
-        for (CodeTable table : { CodeTable::Country, CodeTable::Status, CodeTable::Port, CodeTable::Ship,
-                 CodeTable::lqCode }) {
+        for (CodeTable table :
+            { CodeTable::Country, CodeTable::Status, CodeTable::Port, CodeTable::Ship, CodeTable::lqCode }) {
             const CodePickerQuery query(table);
             for (const QString &text : { QString(), QStringLiteral("'"), QStringLiteral("%"),
                      QStringLiteral("ﾄﾞｲﾂ"), QString(2000, QChar(0x30A2)) }) {
@@ -226,7 +232,8 @@ private slots:
                     QVERIFY(sql.prepare(statement.sql));
                     for (const QVariant &value : statement.values)
                         sql.addBindValue(value);
-                    QVERIFY2(sql.exec(), qPrintable(statement.sql + QLatin1Char(' ') + sql.lastError().text()));
+                    QVERIFY2(
+                        sql.exec(), qPrintable(statement.sql + QLatin1Char(' ') + sql.lastError().text()));
                     while (sql.next())
                         ++rowsFound;
                 }

@@ -56,11 +56,16 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<bool>("searchField");
         QTest::addColumn<bool>("toolWindow");
-        QTest::newRow("country") << "TkstlCountryListForm" << "Kestrel 国コード検索" << true << true;
-        QTest::newRow("status") << "TkstlStatusListForm" << "Kestrel 在留資格検索" << false << true;
-        QTest::newRow("port") << "TkstlPortListForm" << "Kestrel 出国地" << true << true;
-        QTest::newRow("ship") << "TkstlShipListForm" << "Kestrel 船" << true << true;
-        QTest::newRow("liquor code, fixed size") << "TkstllqCodeListForm" << "Kestrel （酒税）品目分類" << true << false;
+        QTest::newRow("country") << "TkstlCountryListForm"
+                                 << "Kestrel 国コード検索" << true << true;
+        QTest::newRow("status") << "TkstlStatusListForm"
+                                << "Kestrel 在留資格検索" << false << true;
+        QTest::newRow("port") << "TkstlPortListForm"
+                              << "Kestrel 出国地" << true << true;
+        QTest::newRow("ship") << "TkstlShipListForm"
+                              << "Kestrel 船" << true << true;
+        QTest::newRow("liquor code, fixed size") << "TkstllqCodeListForm"
+                                                 << "Kestrel （酒税）品目分類" << true << false;
     }
     void windows()
     {
@@ -149,11 +154,21 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("double click") << "double click" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("Enter") << "Enter" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("button") << "button" << "DEU" << "ドイツ[Germany]";
-        QTest::newRow("Esc in the grid") << "Esc grid" << "" << "";
-        QTest::newRow("Esc in the search field") << "Esc field" << "" << "";
+        QTest::newRow("double click") << "double click"
+                                      << "DEU"
+                                      << "ドイツ[Germany]";
+        QTest::newRow("Enter") << "Enter"
+                               << "DEU"
+                               << "ドイツ[Germany]";
+        QTest::newRow("button") << "button"
+                                << "DEU"
+                                << "ドイツ[Germany]";
+        QTest::newRow("Esc in the grid") << "Esc grid"
+                                         << ""
+                                         << "";
+        QTest::newRow("Esc in the search field") << "Esc field"
+                                                 << ""
+                                                 << "";
     }
     void countryChoiceAndEsc()
     {
@@ -224,7 +239,8 @@ private slots:
         QCOMPARE(GridColumn(form.plDBGrid1(), 0),
             (QStringList { QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("011") }));
         search(form, QStringLiteral("清酒"));
-        QCOMPARE(GridColumn(form.plDBGrid1(), 0), (QStringList { QStringLiteral("001"), QStringLiteral("002") }));
+        QCOMPARE(
+            GridColumn(form.plDBGrid1(), 0), (QStringList { QStringLiteral("001"), QStringLiteral("002") }));
         form.hide();
     }
 
@@ -355,7 +371,8 @@ private slots:
         QCOMPARE(form.Status_Code, QStringLiteral("99"));
         QCOMPARE(form.Status_Name, QStringLiteral("その他"));
         QCOMPARE(form.StatusNameLookup(QStringLiteral("21")), QStringLiteral("芸術"));
-        QCOMPARE(TkstlStatusListForm::CheckOldStatusName(QStringLiteral("85")), QStringLiteral("永住者の配偶者等"));
+        QCOMPARE(TkstlStatusListForm::CheckOldStatusName(QStringLiteral("85")),
+            QStringLiteral("永住者の配偶者等"));
     }
 
     void emptyListChoosesNothing()

@@ -20,10 +20,10 @@
 
 namespace {
 
-const QString kLiquorCodes = QStringLiteral(
-    "INSERT INTO LQCODE_TABLE VALUES ('013', 'ウイスキー');"
-    "INSERT INTO LQRATE_TABLE VALUES (1, '013', 370000, 10000, 37, 37, 99, '2023-10-01');"
-    "INSERT INTO LQRATE_TABLE VALUES (2, '013', 1, 1, 90, 1, 37, '2023-10-01');");
+const QString kLiquorCodes
+    = QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('013', 'ウイスキー');"
+                     "INSERT INTO LQRATE_TABLE VALUES (1, '013', 370000, 10000, 37, 37, 99, '2023-10-01');"
+                     "INSERT INTO LQRATE_TABLE VALUES (2, '013', 1, 1, 90, 1, 37, '2023-10-01');");
 
 } // namespace
 
@@ -121,17 +121,25 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("8 digits") << QVariantMap { { "JAN_CODE", "49012345" } } << "49012345" << "A-1 緑茶"
+        QTest::newRow("8 digits") << QVariantMap { { "JAN_CODE", "49012345" } } << "49012345"
+                                  << "A-1 緑茶"
                                   << "本";
-        QTest::newRow("NULL unit") << QVariantMap { { "GOODS_UNIT_NAME", QVariant(QMetaType(QMetaType::QString)) } }
-                                   << "4901234567894" << "A-1 緑茶" << "個";
-        QTest::newRow("no article number") << QVariantMap { { "GOODS_CODE", "" } } << "4901234567894" << "緑茶"
+        QTest::newRow("NULL unit") << QVariantMap { { "GOODS_UNIT_NAME",
+            QVariant(QMetaType(QMetaType::QString)) } }
+                                   << "4901234567894"
+                                   << "A-1 緑茶"
+                                   << "個";
+        QTest::newRow("no article number") << QVariantMap { { "GOODS_CODE", "" } } << "4901234567894"
+                                           << "緑茶"
                                            << "本";
         QTest::newRow("long code and name cut to 50")
-            << QVariantMap { { "GOODS_CODE", QString(30, QLatin1Char('C')) }, { "GOODS_NAME", QString(40, QChar(0x8336)) } }
-            << "4901234567894" << QString(30, QLatin1Char('C')) + QLatin1Char(' ') + QString(19, QChar(0x8336)) << "本";
+            << QVariantMap { { "GOODS_CODE", QString(30, QLatin1Char('C')) },
+                   { "GOODS_NAME", QString(40, QChar(0x8336)) } }
+            << "4901234567894"
+            << QString(30, QLatin1Char('C')) + QLatin1Char(' ') + QString(19, QChar(0x8336)) << "本";
         QTest::newRow("half-width kana") << QVariantMap { { "GOODS_NAME", "ｸﾞﾘｰﾝﾃｨｰ" } } << "4901234567894"
-                                         << "A-1 グリーンティー" << "本";
+                                         << "A-1 グリーンティー"
+                                         << "本";
     }
     void rowVariants()
     {
@@ -179,9 +187,9 @@ private slots:
     void liquorRowComputesRateAndPrice()
     {
         connect();
-        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" }, { "TAXFREE_LQALCOHOL", 40.5 },
-            { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 }, { "TAXFREE_LQPRICE", -1 },
-            { "PRICE2", 3000 } }));
+        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
+            { "TAXFREE_LQALCOHOL", 40.5 }, { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 },
+            { "TAXFREE_LQPRICE", -1 }, { "PRICE2", 3000 } }));
         QVERIFY(m_panel->JanCodeSearch(QStringLiteral("4901234567894")));
         TKstlGoodsFrame *line = entry();
         QVERIFY(line->lqCheckBox->isChecked());
@@ -198,11 +206,13 @@ private slots:
         // 20 degrees falls in the second band, whose threshold 90 is above it: no rate, no 酒税抜.
         connect();
         ScriptedMessageAnswers answers;
-        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" }, { "TAXFREE_LQALCOHOL", 20.0 },
-            { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 }, { "TAXFREE_LQPRICE", -1 },
-            { "PRICE2", 3000 } }));
+        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
+            { "TAXFREE_LQALCOHOL", 20.0 }, { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 },
+            { "TAXFREE_LQPRICE", -1 }, { "PRICE2", 3000 } }));
         QVERIFY(m_panel->JanCodeSearch(QStringLiteral("4901234567894")));
-        QCOMPARE(answers.texts(), QStringList { QStringLiteral("酒税率算出不可：この品目分類とアルコール分の組み合わせでは算出できません。") });
+        QCOMPARE(answers.texts(),
+            QStringList { QStringLiteral(
+                "酒税率算出不可：この品目分類とアルコール分の組み合わせでは算出できません。") });
         QCOMPARE(entry()->UnitNEdit->AsInt64(), 3000);
         QCOMPARE(entry()->lqUnitLabel->text(), QString());
     }
@@ -210,8 +220,9 @@ private slots:
     void liquorRowWithStoredPrice()
     {
         connect();
-        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" }, { "TAXFREE_LQALCOHOL", 40.0 },
-            { "TAXFREE_LQTAXRATE", 400000 }, { "TAXFREE_LQCAPACITY", 700 }, { "TAXFREE_LQPRICE", 2500 } }));
+        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
+            { "TAXFREE_LQALCOHOL", 40.0 }, { "TAXFREE_LQTAXRATE", 400000 }, { "TAXFREE_LQCAPACITY", 700 },
+            { "TAXFREE_LQPRICE", 2500 } }));
         QVERIFY(m_panel->JanCodeSearch(QStringLiteral("4901234567894")));
         QCOMPARE(entry()->UnitNEdit->AsInt64(), 2500);
         QCOMPARE(entry()->lqTaxRateNEdit->AsInt64(), 400000);

@@ -28,8 +28,9 @@ class TestNameLists : public QObject {
     {
         return m_db
             ->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                        .arg(table, table == QLatin1String("TRANS_TABLE") ? QStringLiteral("TRANS_NAME")
-                                                                             : QStringLiteral("NOTE_NAME")),
+                        .arg(table,
+                            table == QLatin1String("TRANS_TABLE") ? QStringLiteral("TRANS_NAME")
+                                                                  : QStringLiteral("NOTE_NAME")),
                 { name })
             .toInt();
     }
@@ -174,11 +175,14 @@ private slots:
         QTest::addColumn<bool>("insert");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a note the list holds") << true << true << "米軍関係者" << "同じ名称がすでにリストにあります";
-        QTest::newRow("a carrier the list holds, blanks after it")
-            << false << true << "日本郵便 " << "同じ名称がすでにリストにあります";
-        QTest::newRow("a carrier changed to an empty name") << false << false << "" << "名称が入力されていません";
-        QTest::newRow("a carrier changed to blanks") << false << false << "　 " << "名称が入力されていません";
+        QTest::newRow("a note the list holds") << true << true << "米軍関係者"
+                                               << "同じ名称がすでにリストにあります";
+        QTest::newRow("a carrier the list holds, blanks after it") << false << true << "日本郵便 "
+                                                                   << "同じ名称がすでにリストにあります";
+        QTest::newRow("a carrier changed to an empty name") << false << false << ""
+                                                            << "名称が入力されていません";
+        QTest::newRow("a carrier changed to blanks") << false << false << "　 "
+                                                     << "名称が入力されていません";
     }
     void refusedRows()
     {

@@ -1,7 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
-#include "core/KestrelProgramValues.h"
 #include "core/GoodsLineRules.h"
+#include "core/KestrelProgramValues.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/TKstlGoodsFrame.h"
@@ -11,16 +11,16 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputMethodEvent>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 class TestTKstlGoodsFrame : public QObject {
     Q_OBJECT
@@ -87,8 +87,8 @@ private slots:
             "goodsNameEdit", "Panel2", "Panel3", "goodsType1RB", "goodsType2RB", "reduced1RB", "reduced2RB",
             "QSpeedButton1", "numberNEdit", "unitComboBox", "UnitNEdit", "TaxPriceButton", "lqUnitLabel",
             "priceNEdit", "Button1", "DelSpeedButton", "lqCheckBox", "lqCheckHighLightPanel", "lqCodeEdit",
-            "lqCodeButton", "lqCodeNameEdit", "lqAlcoholNEdit", "Button2", "lqTaxRateNEdit", "lqCapacityNEdit",
-            "lqNumberNEdit", "Button3" };
+            "lqCodeButton", "lqCodeNameEdit", "lqAlcoholNEdit", "Button2", "lqTaxRateNEdit",
+            "lqCapacityNEdit", "lqNumberNEdit", "Button3" };
         for (const QString &name : names)
             QVERIFY2(frame.findChild<QWidget *>(name), qPrintable(name));
         QCOMPARE(frame.janCodeEdit->maxLength(), 13);
@@ -166,12 +166,16 @@ private slots:
         QTest::addColumn<bool>("liquor");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("kind");
-        QTest::newRow("double quote") << "6\"人形" << "100" << false << "エラー：品名に「\"」は使用できません。"
-                                      << int(MsgKind::Custom);
-        QTest::newRow("empty name") << "" << "100" << false << "品名が未入力です" << int(MsgKind::Information);
-        QTest::newRow("price 0") << "緑茶" << "" << false << "金額が未入力です" << int(MsgKind::Information);
+        QTest::newRow("double quote")
+            << "6\"人形"
+            << "100" << false << "エラー：品名に「\"」は使用できません。" << int(MsgKind::Custom);
+        QTest::newRow("empty name") << ""
+                                    << "100" << false << "品名が未入力です" << int(MsgKind::Information);
+        QTest::newRow("price 0") << "緑茶"
+                                 << "" << false << "金額が未入力です" << int(MsgKind::Information);
         QTest::newRow("liquor without 酒税抜")
-            << "緑茶" << "100" << true << "酒税抜価格になっていません。" << int(MsgKind::Information);
+            << "緑茶"
+            << "100" << true << "酒税抜価格になっていません。" << int(MsgKind::Information);
     }
     void refusals()
     {
@@ -303,7 +307,8 @@ private slots:
         QVERIFY(entry()->isHidden());
         QCOMPARE(answers.texts(), QStringList { GoodsLineRules::fiftyLinesText() });
         const int c = m_panel->findChild<QWidget *>(QStringLiteral("goodsScrollBox"))->height();
-        QCOMPARE(m_panel->findChild<QScrollBar *>(QStringLiteral("goodsScrollBar"))->maximum(), 50 * 102 - c + 5);
+        QCOMPARE(
+            m_panel->findChild<QScrollBar *>(QStringLiteral("goodsScrollBar"))->maximum(), 50 * 102 - c + 5);
         m_panel->SpeedButton2Click();
         QCOMPARE(line(49)->y() + line(49)->height(), c - 5);
         m_panel->DelStock(3);

@@ -14,7 +14,8 @@ inline TestDatabase::Options CodeTableSampleOptions()
     options.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
     options.rows = QStringLiteral(
         "INSERT INTO PORT_TABLE VALUES ('NRT', '成田国際空港', 'なりたこくさいくうこう', '千葉県', '空港');"
-        "INSERT INTO PORT_TABLE VALUES ('HND', '東京国際空港', 'とうきょうこくさいくうこう', '東京都', '空港');"
+        "INSERT INTO PORT_TABLE VALUES ('HND', '東京国際空港', 'とうきょうこくさいくうこう', '東京都', "
+        "'空港');"
         "INSERT INTO PORT_TABLE VALUES ('YOK', '横浜港', 'よこはまこう', '神奈川県', '海港');"
         "INSERT INTO PORT_TABLE VALUES ('KOB', '神戸港', 'こうべこう', '兵庫県', '海港');"
         "INSERT INTO SHIP_TABLE VALUES ('DP1  ', 'ダイヤモンド・プリンセス');"
@@ -27,7 +28,8 @@ inline TestDatabase::Options CodeTableSampleOptions()
 }
 
 // Registers the program's local connection (kstlIBDb1) on the file and opens it.
-inline QSqlDatabase OpenLocalConnection(const TestDatabase &database, const QString &name = QStringLiteral("kstlIBDb1"))
+inline QSqlDatabase OpenLocalConnection(
+    const TestDatabase &database, const QString &name = QStringLiteral("kstlIBDb1"))
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
     db.setDatabaseName(database.databaseName());
