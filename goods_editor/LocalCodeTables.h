@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/LiquorTaxBand.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -9,18 +11,6 @@
 struct CodeAndName {
     QString code;
     QString name;
-};
-
-// One liquor-tax rate band of LQRATE_TABLE: for min <= degree < max the rate is
-// baseRate + progressiveRate × (degree − threshold) yen per kilolitre.
-struct LiquorTaxBand {
-    QString lqCode;
-    int alcoholMin = 0;
-    int alcoholMax = 0;
-    int threshold = 0;
-    int progressiveRate = 0;
-    int baseRate = 0;
-    QDate dataDate;
 };
 
 // The goods editor's reads of Kestrel's local database (kstlIBDb): it only reads the goods types,

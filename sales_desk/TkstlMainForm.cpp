@@ -7,6 +7,7 @@
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/CodeTableWiring.h"
+#include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
@@ -127,6 +128,8 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     connect(m_settings, &KestrelSettings::changed, this, [this](SettingKey key) {
         if (key == SettingKey::Tray)
             updateTrayVisibility();
+        else if (key == SettingKey::LqShop)
+            ChangegoodsFrame_Height();
         else if (key == SettingKey::EndpointOnlineCheck)
             m_internetProbe.setUrl(m_settings->text(SettingKey::EndpointOnlineCheck));
         else if (key == SettingKey::SendTestServer || key == SettingKey::SendPause
@@ -215,6 +218,20 @@ void TkstlMainForm::buildWindow()
     layout->addWidget(m_noWorkingAreaLabel, 1);
     connect(m_pageControl1, &QTabWidget::currentChanged, this, &TkstlMainForm::PageControl1Change);
 
+    // The goods tab's lines.
+    m_goodsLines = new GoodsLinesPanel(m_settings, m_pageControl1->widget(3));
+    auto *goodsPage = new QVBoxLayout(m_pageControl1->widget(3));
+    goodsPage->setContentsMargins(0, 0, 0, 0);
+    goodsPage->addWidget(m_goodsLines);
+    m_goodsLines->hooks().currentDpi = [] { return CurrentDPI.load(); };
+    m_goodsLines->hooks().database = [this]() -> KestrelDatabase & { return database(); };
+    m_goodsLines->hooks().sumButtonClick = [this] { SumButtonClick(); };
+    m_goodsLines->hooks().goodsTabShown
+        = [this] { return m_pageControl1->isVisible() && m_pageControl1->currentIndex() == 3; };
+    m_hooks.scrollGoodsLines = [this](int pixels) { m_goodsLines->wheelScroll(pixels); };
+    m_hooks.restackGoodsLines = [this] { ChangegoodsFrame_Height(); };
+    m_hooks.clearGoodsLines = [this] { ClearGoodsLines(); };
+
     // The send-result grid; its page lays it out (send-result list).
     m_headerGrid = new TplDBGrid(m_pageControl1->widget(5));
     m_headerGrid->setObjectName(QStringLiteral("HeaderTableDBGrid2"));
@@ -261,6 +278,8 @@ void TkstlMainForm::buildWindow()
     bar->addWidget(lqSumPanel);
     auto *panel8 = new QFrame(m_panel7);
     panel8->setObjectName(QStringLiteral("Panel8"));
+    m_goodsLines->hooks().liquorPartChanged
+        = [this, lqSumPanel] { lqSumPanel->setVisible(m_settings->flag(SettingKey::LqShop)); };
     panel8->setMinimumWidth(420);
     bar->addWidget(panel8);
     layout->addWidget(m_panel7);
@@ -886,6 +905,8 @@ void TkstlMainForm::LinkLabel4LinkClick(const QString &link)
 void TkstlMainForm::PageControl1Change(int index)
 {
     QToolTip::hideText();
+    if (index == 3)
+        TabSheet3Show();
     if (m_hooks.turnCustomerDisplayPage)
         m_hooks.turnCustomerDisplayPage(index == 2 ? 1 : 0);
     if (index == 2) {
@@ -905,6 +926,51 @@ void TkstlMainForm::PageControlPopupMenuPopup(const QPoint &globalPos)
     if (QAction *remove = findChild<QAction *>(QStringLiteral("N1")))
         remove->setEnabled(pages->count() != 1);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Goods lines
+
+GoodsLines TkstlMainForm::goodsLines() const
+{
+    return m_goodsLines->goodsLines();
+}
+
+void TkstlMainForm::GoodsLineSet(QObject *Sender, bool Edited)
+{
+    m_goodsLines->GoodsLineSet(Sender, Edited);
+}
+
+void TkstlMainForm::ClearGoodsLines()
+{
+    m_goodsLines->ClearGoodsLines();
+}
+
+void TkstlMainForm::SetActiveFrame(TKstlGoodsFrame *ActiveFrame)
+{
+    m_goodsLines->SetActiveFrame(ActiveFrame);
+}
+
+void TkstlMainForm::ChangegoodsFrame_Height()
+{
+    m_goodsLines->ChangegoodsFrame_Height();
+}
+
+void TkstlMainForm::TabSheet3Show()
+{
+    m_goodsLines->TabSheet3Show();
+}
+
+bool TkstlMainForm::JanCodeSearch(const QString &AJanCode)
+{
+    return m_goodsLines->JanCodeSearch(AJanCode);
+}
+
+void TkstlMainForm::DelStock(int index_no)
+{
+    m_goodsLines->DelStock(index_no);
+}
+
+void TkstlMainForm::SumButtonClick() { }
 
 // ---------------------------------------------------------------------------------------------------
 // Keys and wheel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GoodsLine.h"
 #include "core/InternetProbe.h"
 #include "sales_desk/MainShellHooks.h"
 #include "sales_desk/NoticeStrip.h"
@@ -13,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
+class GoodsLinesPanel;
 class KestrelDatabase;
 class KestrelSettings;
 class QFrame;
@@ -25,6 +27,7 @@ class QTimer;
 class QToolButton;
 class SendStatusPanel;
 class TColumnSort;
+class TKstlGoodsFrame;
 class TkstlProForm;
 class TplDBGrid;
 
@@ -101,6 +104,21 @@ public:
     void setNoteListEnabled(bool enabled);
     // The sender's log and countdown on the send-result page.
     SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
+
+    // The goods tab: its list of goods lines, and the lines above the entry line, which the verdict,
+    // registration and printed lists read.
+    GoodsLinesPanel *goodsLinesPanel() const { return m_goodsLines; }
+    GoodsLines goodsLines() const;
+    void GoodsLineSet(QObject *Sender, bool Edited);
+    void ClearGoodsLines();
+    void SetActiveFrame(TKstlGoodsFrame *ActiveFrame);
+    void ChangegoodsFrame_Height();
+    void TabSheet3Show();
+    // Raises AppError with the stopped-database text when the goods connection stays closed.
+    bool JanCodeSearch(const QString &AJanCode);
+    void DelStock(int index_no);
+    // Totals and verdict of the confirmed lines; built with the verdict.
+    void SumButtonClick();
 
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
@@ -189,6 +207,7 @@ private:
     SendStatusPanel *m_sendStatusPanel = nullptr;
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
+    GoodsLinesPanel *m_goodsLines = nullptr;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

@@ -1,6 +1,7 @@
 #include "shared/GoodsRecord.h"
 
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -79,11 +80,9 @@ std::optional<GoodsRecord> FindGoodsByJan(QSqlDatabase goods, const QString &jan
 {
     QSqlQuery query(goods);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT * FROM GOODS_TABLE WHERE JAN_CODE = ?")))
-        throw AppError(query.lastError().text());
+    SqlPrepare(query, QStringLiteral("SELECT * FROM GOODS_TABLE WHERE JAN_CODE = ?"));
     query.addBindValue(janCode.trimmed());
-    if (!query.exec())
-        throw AppError(query.lastError().text());
+    SqlExec(query);
     if (!query.next())
         return std::nullopt;
     return ReadGoodsRecord(query.record());

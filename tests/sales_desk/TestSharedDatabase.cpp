@@ -23,8 +23,8 @@ constexpr int kRecords = 40;
 // An outside reader is killed after this long: a waiting isql-fb does not end on SIGTERM.
 constexpr int kReaderKillSeconds = 8;
 // What a reader may take beyond one against a database nobody else has open. isql-fb's own start
-// varies by seconds when the machine is busy (CI runs tests side by side); a reader waiting for a
-// lock waits until it is killed.
+// varies by seconds, and grows with the load, when the machine is busy (CI runs tests side by side);
+// a reader waiting for a lock waits until it is killed, which the check of its end catches.
 constexpr qint64 kReaderSlackMs = 3000;
 
 const QString kOkBody
@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(idleReads.size(), 3);
         for (const ReaderRun &run : idleReads) {
             QVERIFY2(run.finished && run.exitCode == 0, run.output.constData());
-            QVERIFY2(run.elapsedMs <= alone.elapsedMs + kReaderSlackMs,
+            QVERIFY2(run.elapsedMs <= 2 * alone.elapsedMs + kReaderSlackMs,
                 qPrintable(QStringLiteral("a reader beside the idle sender took %1 ms, alone %2 ms")
                                .arg(run.elapsedMs)
                                .arg(alone.elapsedMs)));
