@@ -1,5 +1,6 @@
 #include "sales_desk/KestrelApplication.h"
 
+#include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
@@ -84,6 +85,7 @@ int RunKestrel(int argc, char **argv)
         InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
         InstallCodeTables();
         InstallDatabaseWiring();
+        InstallBackupRestore();
         InstallUpdateCheck();
         InstallVisitJapanKeys();
         KestrelForms forms;

@@ -1,7 +1,8 @@
 #include "sales_desk/KestrelForms.h"
 
 #include "capture/TkstlOCRForm.h"
-#include "maintenance/TBackupSplashForm.h"
+#include "sales_desk/BackupRestoreWiring.h"
+#include "shared/TBackupSplashForm.h"
 #include "maintenance/TkstlPCNameForm.h"
 #include "maintenance/TkstlSetButton2Form.h"
 #include "maintenance/TkstlSetButtonForm.h"
@@ -86,6 +87,7 @@ KestrelForms::KestrelForms()
         }
         // The keyboard types into the main window and answers its keyboard button.
         kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
+        BindBackupSplash(*kstlMainForm(), BackupSplashForm());
     } catch (...) {
         destroyAll();
         g_current = nullptr;
