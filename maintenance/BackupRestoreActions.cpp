@@ -66,8 +66,9 @@ BackupRestoreActions::BackupRestoreActions(BackupRestoreHooks hooks)
 
 QStringList BackupRestoreActions::kestrelTables()
 {
-    return { QStringLiteral("HEADER_TABLE"), QStringLiteral("DETAILS_TABLE"), QStringLiteral("REC_HEADER_TABLE"),
-        QStringLiteral("REC_DETAILS_TABLE"), QStringLiteral("TRANS_TABLE") };
+    return { QStringLiteral("HEADER_TABLE"), QStringLiteral("DETAILS_TABLE"),
+        QStringLiteral("REC_HEADER_TABLE"), QStringLiteral("REC_DETAILS_TABLE"),
+        QStringLiteral("TRANS_TABLE") };
 }
 
 void BackupRestoreActions::BackUpButtonClick()

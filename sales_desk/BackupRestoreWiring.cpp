@@ -29,7 +29,8 @@ BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
     hooks.window = &form;
     hooks.mode = [settings] { return settings->values().dbMode(); };
     hooks.backupFolder = [settings] { return settings->text(SettingKey::BackupFolder); };
-    hooks.setBackupFolder = [settings](const QString &folder) { settings->set(SettingKey::BackupFolder, folder); };
+    hooks.setBackupFolder
+        = [settings](const QString &folder) { settings->set(SettingKey::BackupFolder, folder); };
     hooks.restoreFile = [window] { return window ? window->restoreFileName() : QString(); };
     hooks.setRestoreFile = [window](const QString &file) {
         if (window)
@@ -45,7 +46,8 @@ BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
         return std::pair { connection.parentUser, connection.parentPassword };
     };
     hooks.closeConnections = [] {
-        for (const QString &name : { KestrelDatabase::kLocal1, KestrelDatabase::kLocal2, KestrelDatabase::kGoods }) {
+        for (const QString &name :
+            { KestrelDatabase::kLocal1, KestrelDatabase::kLocal2, KestrelDatabase::kGoods }) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isValid())
                 db.close();

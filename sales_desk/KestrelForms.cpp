@@ -1,11 +1,10 @@
 #include "sales_desk/KestrelForms.h"
 
 #include "capture/TkstlOCRForm.h"
-#include "sales_desk/BackupRestoreWiring.h"
-#include "shared/TBackupSplashForm.h"
 #include "maintenance/TkstlPCNameForm.h"
 #include "maintenance/TkstlSetButton2Form.h"
 #include "maintenance/TkstlSetButtonForm.h"
+#include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -17,6 +16,7 @@
 #include "sales_desk/TkstlTaxPriceForm.h"
 #include "sales_desk/TkstlTransListForm.h"
 #include "sales_desk/TkstllqCodeListForm.h"
+#include "shared/TBackupSplashForm.h"
 
 #include <functional>
 

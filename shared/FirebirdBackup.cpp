@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -257,7 +257,8 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
     const QString password
         = job.typedPassword.isEmpty() ? QString() : ScramblePassword(job.typedPassword, kBackupPasswordKey);
     bool found = false;
-    QString error = offMainThread([&] { found = UnzipEntryWithPassword(job.archiveFile, entry, gbk, password); });
+    QString error
+        = offMainThread([&] { found = UnzipEntryWithPassword(job.archiveFile, entry, gbk, password); });
     if (error.isEmpty() && !found)
         error = QStringLiteral("圧縮ファイルに「%1」がありません。").arg(entry);
     if (!error.isEmpty() || !QFileInfo(gbk).isFile())
@@ -286,9 +287,8 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
     if (live.exists()) {
         const int others = OtherAttachments(job.databaseFile, job.user, job.password);
         if (others != 0)
-            return fail(others > 0
-                    ? QStringLiteral("ほかのプログラムがデータベースを使用中です。")
-                    : QStringLiteral("現在のデータベースを確認できません。"));
+            return fail(others > 0 ? QStringLiteral("ほかのプログラムがデータベースを使用中です。")
+                                   : QStringLiteral("現在のデータベースを確認できません。"));
         const QString bak = job.databaseFile + QStringLiteral(".bak");
         QFile::remove(bak);
         const QByteArray from = QFile::encodeName(job.databaseFile);
@@ -296,7 +296,8 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
         if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(job.databaseFile, bak))
             return fail(QStringLiteral("「%1」を作成できません。").arg(bak));
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(job.databaseFile).constData()) != 0)
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(job.databaseFile).constData())
+        != 0)
         return fail(QStringLiteral("データベースを置き換えられません。"));
     FirebirdBackupResult result;
     result.file = job.databaseFile;

@@ -3,13 +3,30 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The field shows "*" for each character, whatever the style's own mask is.
+class StarMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 TkstlBackupRestorePassForm::TkstlBackupRestorePassForm(QWidget *parent)
     : QDialog(parent,
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-              | Qt::WindowStaysOnTopHint)
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("TkstlBackupRestorePassForm"));
     setWindowTitle(QStringLiteral("Kestrel - バックアップ・リストア"));
@@ -28,6 +45,9 @@ TkstlBackupRestorePassForm::TkstlBackupRestorePassForm(QWidget *parent)
     auto *caption = new QLabel(QStringLiteral("パスワード"));
     m_pass = new QLineEdit;
     m_pass->setObjectName(QStringLiteral("PassLEdit"));
+    auto *mask = new StarMaskStyle;
+    mask->setParent(m_pass);
+    m_pass->setStyle(mask);
     m_pass->setEchoMode(QLineEdit::Password);
     caption->setBuddy(m_pass);
     row->addStretch();
@@ -53,7 +73,8 @@ TkstlBackupRestorePassForm::TkstlBackupRestorePassForm(QWidget *parent)
 
 void TkstlBackupRestorePassForm::setLabelText(const QString &text)
 {
-    m_label->setText(text);
+    // The callers join their two lines with a lone CR, which a label does not break on.
+    m_label->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 void TkstlBackupRestorePassForm::setNoteText(const QString &text)

@@ -74,8 +74,9 @@ void extractEntry(zip_t *zip, zip_uint64_t index, const QString &name, const QSt
     zip_fclose(file);
     // A wrong traditional password is often noticed only by the CRC at the end.
     if (readFailed)
-        throw AppError(QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)")
-                           .arg(name, readError));
+        throw AppError(
+            QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)")
+                .arg(name, readError));
     if (!ok || !out.commit())
         throw AppError(QStringLiteral("「%1」を書き込めません。(%2)").arg(path, out.errorString()));
 }

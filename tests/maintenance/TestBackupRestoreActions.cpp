@@ -81,7 +81,10 @@ struct Fixture {
         h.gbak = gbak;
         return h;
     }
-    QString archive() const { return QDir(backups.path()).filePath(QStringLiteral("Kestrel_202601311705.zip")); }
+    QString archive() const
+    {
+        return QDir(backups.path()).filePath(QStringLiteral("Kestrel_202601311705.zip"));
+    }
 };
 
 } // namespace
@@ -100,7 +103,8 @@ private slots:
         QCOMPARE(answers.texts(), QStringList { A::kBackupEnded });
         QCOMPARE(f.folder, f.backups.path() + QLatin1Char('/'));
         QVERIFY(QFileInfo(f.archive()).isFile());
-        QCOMPARE(QDir(f.backups.path()).entryList(QDir::Files), QStringList { QStringLiteral("Kestrel_202601311705.zip") });
+        QCOMPARE(QDir(f.backups.path()).entryList(QDir::Files),
+            QStringList { QStringLiteral("Kestrel_202601311705.zip") });
         QCOMPARE(f.labels, (QStringList { A::kBackupFirstLabel, A::kBackupSecondLabel }));
         QCOMPARE(f.calls,
             (QStringList { QStringLiteral("setFolder"), QStringLiteral("close"), QStringLiteral("backupOff"),
@@ -146,7 +150,8 @@ private slots:
         qunsetenv("STANDIN_DIR");
         qunsetenv("STANDIN_EXIT");
 
-        const QStringList args = readFile(standIn.filePath(QStringLiteral("args"))).split('\n', Qt::SkipEmptyParts);
+        const QStringList args
+            = readFile(standIn.filePath(QStringLiteral("args"))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(args.value(0), QStringLiteral("-t"));
         QVERIFY(args.contains(f.db.path()));
         QCOMPARE(readFile(standIn.filePath(QStringLiteral("env"))),
@@ -163,7 +168,8 @@ private slots:
         QVERIFY(qEnvironmentVariableIsEmpty("ISC_USER"));
         if (exitCode == 0) {
             QCOMPARE(answers.texts(), QStringList { A::kBackupEnded });
-            QCOMPARE(QDir(f.backups.path()).entryList(QDir::Files), QStringList { QStringLiteral("Kestrel_202601311705.zip") });
+            QCOMPARE(QDir(f.backups.path()).entryList(QDir::Files),
+                QStringList { QStringLiteral("Kestrel_202601311705.zip") });
         } else {
             QCOMPARE(answers.texts(), (QStringList { A::kSaveFailed, A::kBackupEnded }));
             QCOMPARE(QDir(f.backups.path()).entryList(QDir::Files), QStringList());
@@ -187,8 +193,9 @@ private slots:
         A(f.hooks()).RestoreButtonClick();
         QCOMPARE(answers.texts(), (QStringList { A::kRestoreQuestion, A::kRestoreEnded }));
         QCOMPARE(f.calls,
-            (QStringList { QStringLiteral("close"), QStringLiteral("stopWorkers"), QStringLiteral("restoreOff"),
-                QStringLiteral("startWorkers"), QStringLiteral("restoreOn"), QStringLiteral("reconnect") }));
+            (QStringList { QStringLiteral("close"), QStringLiteral("stopWorkers"),
+                QStringLiteral("restoreOff"), QStringLiteral("startWorkers"), QStringLiteral("restoreOn"),
+                QStringLiteral("reconnect") }));
         QCOMPARE(f.labels.last(), A::kRestoreLabel);
         QCOMPARE(f.db.value(QStringLiteral("SELECT COUNT(*) FROM note_table")).toInt(), 2);
     }

@@ -85,7 +85,8 @@ class TestFirebirdBackup : public QObject {
 private slots:
     void backupWritesOneScrambledEntryAndRestoreRoundTrips()
     {
-        TestDatabase db(QStringLiteral("kstl.gdb"), QStringLiteral("INSERT INTO note_table VALUES ('保存前')"));
+        TestDatabase db(
+            QStringLiteral("kstl.gdb"), QStringLiteral("INSERT INTO note_table VALUES ('保存前')"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QTemporaryDir backups;
         FirebirdBackupJob job = jobFor(db, backups.path());
@@ -95,7 +96,8 @@ private slots:
         const QString zip = backups.filePath(QStringLiteral("Kestrel_202601311705.zip"));
         QCOMPARE(backup.file, zip);
         QVERIFY(!QFileInfo::exists(backups.filePath(QStringLiteral("Kestrel_202601311705.gbk"))));
-        QCOMPARE(QDir(backups.path()).entryList(QDir::Files), QStringList { QStringLiteral("Kestrel_202601311705.zip") });
+        QCOMPARE(QDir(backups.path()).entryList(QDir::Files),
+            QStringList { QStringLiteral("Kestrel_202601311705.zip") });
 
         const RunResult list = RunAndCaptureOutput(QStringLiteral("unzip"), { QStringLiteral("-Z1"), zip });
         QCOMPARE(list.output.trimmed(), QStringLiteral("Kestrel_202601311705.gbk"));
@@ -121,12 +123,15 @@ private slots:
         const FirebirdBackupResult restore = RestoreFirebirdDatabase(job);
         QVERIFY2(restore.ok(), qPrintable(restore.detail + restore.toolOutput));
         QCOMPARE(noteRows(db), 2); // the script's row and the one before the backup
-        QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM note_table WHERE note_name = '保存後'")).toInt(), 0);
+        QCOMPARE(
+            db.value(QStringLiteral("SELECT COUNT(*) FROM note_table WHERE note_name = '保存後'")).toInt(),
+            0);
         QVERIFY(db.value(QStringLiteral("SELECT GEN_ID(gen_master_ser, 0) FROM RDB$DATABASE")).toLongLong()
             >= generator);
         QVERIFY(QFileInfo::exists(db.path() + QStringLiteral(".bak")));
         QVERIFY(!QFileInfo::exists(db.path() + QStringLiteral(".temp")));
-        QCOMPARE(QDir(db.folder()).entryList({ QStringLiteral(".restore-*") }, QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(
+            QDir(db.folder()).entryList({ QStringLiteral(".restore-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
     }
 
@@ -197,8 +202,7 @@ private slots:
             if (kind == QLatin1String("staleTemp"))
                 QVERIFY(QFile::copy(db.path(), db.path() + QStringLiteral(".temp")));
         } else if (kind == QLatin1String("attached")) {
-            isql.start(QStringLiteral("isql-fb"),
-                { QStringLiteral("-user"), db.user(), db.path() });
+            isql.start(QStringLiteral("isql-fb"), { QStringLiteral("-user"), db.user(), db.path() });
             QVERIFY(isql.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(OtherAttachments(db.path(), db.user(), db.password()) > 0, 20000);
         }
@@ -222,7 +226,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(backups.filePath(QStringLiteral("../escape.txt"))));
         QVERIFY(!QFileInfo::exists(db.folder() + QStringLiteral("../escape.txt")));
         QVERIFY(!QFileInfo::exists(db.folder() + QStringLiteral("extra.txt")));
-        QCOMPARE(QDir(db.folder()).entryList({ QStringLiteral(".restore-*") }, QDir::AllEntries | QDir::Hidden),
+        QCOMPARE(
+            QDir(db.folder()).entryList({ QStringLiteral(".restore-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
     }
 
