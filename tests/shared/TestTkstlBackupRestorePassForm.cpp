@@ -35,9 +35,12 @@ private slots:
                 form.grab().save(qEnvironmentVariable("KESTREL_SHOT_DIR") + QStringLiteral("/prompt.png"));
             ok->click();
         });
-        typed = form.ask(QStringLiteral("バックアップ時にパスワードを設定した場合は\rパスワードを入力してください"));
+        typed = form.ask(
+            QStringLiteral("バックアップ時にパスワードを設定した場合は\rパスワードを入力してください"));
         QCOMPARE(typed, std::optional<QString>(QStringLiteral("abc")));
-        QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label1"))->text().startsWith(QStringLiteral("バックアップ時")));
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("Label1"))
+                    ->text()
+                    .startsWith(QStringLiteral("バックアップ時")));
 
         QTimer::singleShot(0, &form, [&] { form.reject(); });
         QCOMPARE(form.ask(QStringLiteral("x")), std::optional<QString>());
