@@ -1,6 +1,7 @@
 #include "sales_desk/KestrelApplication.h"
 
 #include "core/TerminationSignals.h"
+#include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
@@ -85,6 +86,7 @@ int RunKestrel(int argc, char **argv)
         InstallTransmission(); // before the windows: the settings window reads the certificate's expiry
         InstallCodeTables();
         InstallDatabaseWiring();
+        InstallBackupRestore();
         InstallUpdateCheck();
         InstallVisitJapanKeys();
         KestrelForms forms;

@@ -1,10 +1,10 @@
 #include "sales_desk/KestrelForms.h"
 
 #include "capture/TkstlOCRForm.h"
-#include "maintenance/TBackupSplashForm.h"
 #include "maintenance/TkstlPCNameForm.h"
 #include "maintenance/TkstlSetButton2Form.h"
 #include "maintenance/TkstlSetButtonForm.h"
+#include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -16,6 +16,7 @@
 #include "sales_desk/TkstlTaxPriceForm.h"
 #include "sales_desk/TkstlTransListForm.h"
 #include "sales_desk/TkstllqCodeListForm.h"
+#include "shared/TBackupSplashForm.h"
 
 #include <functional>
 
@@ -86,6 +87,7 @@ KestrelForms::KestrelForms()
         }
         // The keyboard types into the main window and answers its keyboard button.
         kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
+        BindBackupSplash(*kstlMainForm(), BackupSplashForm());
     } catch (...) {
         destroyAll();
         g_current = nullptr;

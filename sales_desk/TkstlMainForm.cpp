@@ -771,6 +771,24 @@ void TkstlMainForm::firstShow()
     m_updateTimer->start();
 }
 
+void TkstlMainForm::setWatchdogRunning(bool running)
+{
+    if (running)
+        m_threadTimer->start();
+    else
+        m_threadTimer->stop();
+}
+
+bool TkstlMainForm::watchdogRunning() const
+{
+    return m_threadTimer->isActive();
+}
+
+void TkstlMainForm::showFirstPage()
+{
+    m_pageControl1->setCurrentIndex(0);
+}
+
 void TkstlMainForm::ThreadTimerTimer()
 {
     m_threads.watchdog();

@@ -48,6 +48,11 @@ public:
 
     MainShellHooks &hooks() { return m_hooks; }
     WorkerThreadSupervisor &workerThreads() { return m_threads; }
+    // The watchdog timer (ThreadTimer) that replaces ended worker threads.
+    void setWatchdogRunning(bool running);
+    bool watchdogRunning() const;
+    // The first page of PageControl1 (after a restore).
+    void showFirstPage();
     WorkerThread *FKstlSendDataTh() const { return m_threads.sender(); }
     WorkerThread *FKstlDBTransTh() const { return m_threads.copy(); }
     TplDBGrid *HeaderTableDBplGrid2() const { return m_headerGrid; }

@@ -329,6 +329,24 @@ QComboBox *TkstlProForm::comboBox(const char *name, const QStringList &items, Se
     return box;
 }
 
+QString TkstlProForm::restoreFileName() const
+{
+    const auto *edit = findChild<QLineEdit *>(QStringLiteral("RestoreFileLEdit"));
+    return edit ? edit->text() : QString();
+}
+
+void TkstlProForm::setRestoreFileName(const QString &path)
+{
+    if (auto *edit = findChild<QLineEdit *>(QStringLiteral("RestoreFileLEdit")))
+        edit->setText(path);
+}
+
+void TkstlProForm::setHookedButtonEnabled(const QString &name, bool enabled)
+{
+    if (auto *b = findChild<QPushButton *>(name))
+        b->setEnabled(enabled);
+}
+
 QPushButton *TkstlProForm::button(const char *name, const QString &text)
 {
     auto *b = new QPushButton(text);

@@ -63,6 +63,12 @@ public:
     // The mode radio button that was checked at the last connect.
     QRadioButton *prevDbCheckObject() const { return m_prevDbCheckObject; }
 
+    // RestoreFileLEdit.
+    QString restoreFileName() const;
+    void setRestoreFileName(const QString &path);
+    // Enables or disables a button whose action another part owns (BackUpButton, RestoreButton).
+    void setHookedButtonEnabled(const QString &name, bool enabled);
+
     // Selects the page of that object name, then shows the window modally.
     void showPage(const QString &pageName);
     // The code-table and liquor-rate date labels; no rate text leaves that label as it is.

@@ -52,6 +52,50 @@ bool isLinkEntry(zip_t *zip, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && S_ISLNK(attributes >> 16);
 }
 
+// Writes one entry to `path` (replaced only once all of it was read and checked).
+void extractEntry(zip_t *zip, zip_uint64_t index, const QString &name, const QString &path)
+{
+    zip_file_t *file = zip_fopen_index(zip, index, 0);
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(zip));
+        const bool wrongPassword = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
+        throw AppError(wrongPassword
+                ? QStringLiteral("パスワードが違います。")
+                : QStringLiteral("「%1」を展開できません。(%2)").arg(name, archiveErrorText(zip)));
+    }
+    QSaveFile out(path);
+    bool ok = out.open(QIODevice::WriteOnly);
+    char buffer[64 * 1024];
+    zip_int64_t got = 0;
+    while (ok && (got = zip_fread(file, buffer, sizeof buffer)) > 0)
+        ok = out.write(buffer, got) == got;
+    const bool readFailed = got < 0;
+    const QString readError = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(file)));
+    zip_fclose(file);
+    // A wrong traditional password is often noticed only by the CRC at the end.
+    if (readFailed)
+        throw AppError(
+            QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)")
+                .arg(name, readError));
+    if (!ok || !out.commit())
+        throw AppError(QStringLiteral("「%1」を書き込めません。(%2)").arg(path, out.errorString()));
+}
+
+ZipHandle openForReading(const QString &archiveFile, const QString &password)
+{
+    int error = 0;
+    const QByteArray archivePath = QFile::encodeName(archiveFile);
+    ZipHandle zip(zip_open(archivePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!zip)
+        throw AppError(QStringLiteral("圧縮ファイル「%1」を開けません。壊れているか、zip ではありません。")
+                           .arg(archiveFile));
+    if (!password.isEmpty()) {
+        const QByteArray secret = password.toUtf8();
+        zip_set_default_password(zip.get(), secret.constData());
+    }
+    return zip;
+}
+
 } // namespace
 
 void ZipWithPassword(
@@ -104,17 +148,7 @@ void ZipWithPassword(
 
 void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, const QString &password)
 {
-    int error = 0;
-    const QByteArray archivePath = QFile::encodeName(archiveFile);
-    ZipHandle zip(zip_open(archivePath.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!zip)
-        throw AppError(QStringLiteral("圧縮ファイル「%1」を開けません。壊れているか、zip ではありません。")
-                           .arg(archiveFile));
-    if (!password.isEmpty()) {
-        const QByteArray secret = password.toUtf8();
-        zip_set_default_password(zip.get(), secret.constData());
-    }
-
+    ZipHandle zip = openForReading(archiveFile, password);
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     struct Entry {
         zip_uint64_t index;
@@ -143,29 +177,29 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
             continue;
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        zip_file_t *file = zip_fopen_index(zip.get(), entry.index, 0);
-        if (!file) {
-            const bool wrongPassword = zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_WRONGPASSWD
-                || zip_error_code_zip(zip_get_error(zip.get())) == ZIP_ER_NOPASSWD;
-            throw AppError(wrongPassword ? QStringLiteral("パスワードが違います。")
-                                         : QStringLiteral("「%1」を展開できません。(%2)")
-                                               .arg(entry.name, archiveErrorText(zip.get())));
-        }
-        QSaveFile out(path);
-        bool ok = out.open(QIODevice::WriteOnly);
-        char buffer[64 * 1024];
-        zip_int64_t got = 0;
-        while (ok && (got = zip_fread(file, buffer, sizeof buffer)) > 0)
-            ok = out.write(buffer, got) == got;
-        const bool readFailed = got < 0;
-        const QString readError = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(file)));
-        zip_fclose(file);
-        // A wrong traditional password is often noticed only by the CRC at the end.
-        if (readFailed)
-            throw AppError(
-                QStringLiteral("「%1」を展開できません。パスワードが違うか、ファイルが壊れています。(%2)")
-                    .arg(entry.name, readError));
-        if (!ok || !out.commit())
-            throw AppError(QStringLiteral("「%1」を書き込めません。(%2)").arg(path, out.errorString()));
+        extractEntry(zip.get(), entry.index, entry.name, path);
     }
+}
+
+bool UnzipEntryWithPassword(
+    const QString &archiveFile, const QString &entryName, const QString &targetFile, const QString &password)
+{
+    ZipHandle zip = openForReading(archiveFile, password);
+    // An archive with a name that would leave a folder, or a link, is none of ours: refused whole.
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char *raw = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+        const QString other = raw ? QString::fromUtf8(raw) : QString();
+        if (!isSafeEntryName(other) || isLinkEntry(zip.get(), index))
+            throw AppError(
+                QStringLiteral("圧縮ファイルに展開できない項目「%1」があります。展開を中止しました。")
+                    .arg(other));
+    }
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_name_locate(zip.get(), name.constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0 || isLinkEntry(zip.get(), static_cast<zip_uint64_t>(index)))
+        return false;
+    extractEntry(zip.get(), static_cast<zip_uint64_t>(index), entryName, targetFile);
+    return true;
 }

@@ -10,3 +10,9 @@ void ZipWithPassword(
 // Extracts every entry into the target folder. Entries whose names would leave the folder (an
 // absolute name, "..") and links are refused before anything is written.
 void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, const QString &password);
+
+// Extracts only the entry of exactly that name into `targetFile`; false when the archive has no such
+// entry. Other entries are never written; an archive holding an unsafe name or a link is refused
+// whole. Raises AppError on a wrong password or damage.
+bool UnzipEntryWithPassword(
+    const QString &archiveFile, const QString &entryName, const QString &targetFile, const QString &password);

@@ -1,7 +1,0 @@
-#include "maintenance/TBackupSplashForm.h"
-
-TBackupSplashForm::TBackupSplashForm(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("TBackupSplashForm"));
-}
