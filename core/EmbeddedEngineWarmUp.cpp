@@ -1,0 +1,77 @@
+#include "core/EmbeddedEngineWarmUp.h"
+
+#include "core/KestrelDatabase.h"
+#include "core/KestrelSettings.h"
+#include "shared/AppError.h"
+#include "shared/FirebirdEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+
+namespace {
+
+void addText(std::string &dpb, char item, const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 255)
+        return;
+    dpb.push_back(item);
+    dpb.push_back(char(text.size()));
+    dpb.append(text.constData(), std::size_t(text.size()));
+}
+
+} // namespace
+
+std::optional<DatabaseConnectionSettings> EmbeddedEngineWarmUp::savedConnectionSettings()
+{
+    try {
+        // A copy of its own: the program's settings are loaded by the settings window, which also
+        // tells the clerk when the file is damaged.
+        KestrelSettings saved(KestrelSettings::instance()->fileName(), ProtectedText::forCurrentUser());
+        saved.load();
+        return saved.values().connectionSettings();
+    } catch (const AppError &) {
+        return std::nullopt;
+    }
+}
+
+EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &settings)
+{
+    if (settings.mode != DbMode::MainPc || settings.noEmbMode)
+        return;
+    ConnectionTarget target;
+    try {
+        target = KestrelDatabase::planFor(settings).local;
+        if (!QFileInfo(target.databaseName).isFile())
+            return; // the connect makes it
+        PrepareEmbeddedFirebirdEnv(); // here, before the thread: it sets the environment
+    } catch (const AppError &) {
+        return; // the connect reports it
+    }
+    std::string dpb(1, char(isc_dpb_version1));
+    addText(dpb, isc_dpb_user_name, target.user.toUtf8());
+    addText(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
+    const QByteArray name = QFile::encodeName(target.databaseName);
+    m_thread = std::thread([this, dpb, name] {
+        ISC_STATUS_ARRAY status {};
+        isc_db_handle attachment = 0;
+        if (isc_attach_database(status, 0, name.constData(), &attachment, short(dpb.size()), dpb.data()) == 0)
+            m_attachment = attachment;
+    });
+}
+
+EmbeddedEngineWarmUp::~EmbeddedEngineWarmUp()
+{
+    finish();
+}
+
+void EmbeddedEngineWarmUp::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_attachment) {
+        ISC_STATUS_ARRAY status {};
+        isc_detach_database(status, &m_attachment);
+        m_attachment = 0;
+    }
+}
