@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kOtherAttachments = QStringLiteral(
-    "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-    "AND MON$REMOTE_PROTOCOL IS NULL AND MON$SYSTEM_FLAG = 0");
+const QString kOtherAttachments
+    = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                     "AND MON$REMOTE_PROTOCOL IS NULL AND MON$SYSTEM_FLAG = 0");
 
 } // namespace
 
