@@ -39,24 +39,30 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
 {
     if (settings.mode != DbMode::MainPc || settings.noEmbMode)
         return;
-    ConnectionTarget target;
+    ConnectionPlan plan;
     try {
-        target = KestrelDatabase::planFor(settings).local;
-        if (!QFileInfo(target.databaseName).isFile())
+        plan = KestrelDatabase::planFor(settings);
+        if (!QFileInfo(plan.local.databaseName).isFile())
             return; // the connect makes it
         PrepareEmbeddedFirebirdEnv(); // here, before the thread: it sets the environment
     } catch (const AppError &) {
         return; // the connect reports it
     }
     std::string dpb(1, char(isc_dpb_version1));
-    addText(dpb, isc_dpb_user_name, target.user.toUtf8());
+    addText(dpb, isc_dpb_user_name, plan.local.user.toUtf8());
     addText(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
-    const QByteArray name = QFile::encodeName(target.databaseName);
-    m_thread = std::thread([this, dpb, name] {
-        ISC_STATUS_ARRAY status {};
-        isc_db_handle attachment = 0;
-        if (isc_attach_database(status, 0, name.constData(), &attachment, short(dpb.size()), dpb.data()) == 0)
-            m_attachment = attachment;
+    // The goods file too: the first attach of each file sets up the engine's share of it.
+    QList<QByteArray> names { QFile::encodeName(plan.local.databaseName) };
+    if (QFileInfo(plan.goods.databaseName).isFile())
+        names.append(QFile::encodeName(plan.goods.databaseName));
+    m_thread = std::thread([this, dpb, names] {
+        for (const QByteArray &name : names) {
+            ISC_STATUS_ARRAY status {};
+            isc_db_handle attachment = 0;
+            if (isc_attach_database(status, 0, name.constData(), &attachment, short(dpb.size()), dpb.data())
+                == 0)
+                m_attachments.push_back(attachment);
+        }
     });
 }
 
@@ -69,9 +75,9 @@ void EmbeddedEngineWarmUp::finish()
 {
     if (m_thread.joinable())
         m_thread.join();
-    if (m_attachment) {
+    for (isc_db_handle &attachment : m_attachments) {
         ISC_STATUS_ARRAY status {};
-        isc_detach_database(status, &m_attachment);
-        m_attachment = 0;
+        isc_detach_database(status, &attachment);
     }
+    m_attachments.clear();
 }

@@ -5,11 +5,13 @@
 #include <ibase.h>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // The embedded engine's first attach in a process takes most of a second: it looks for the ICU
 // library by trying hundreds of names. This attaches this PC's own database once on a thread of its
-// own while the windows are built, so that the real connect finds the engine ready. It reports
-// nothing and changes nothing: the real connect still reports its own failures where it always did.
+// own (and the goods file after it) while the windows are built, so that the real connect finds the engine
+// ready. It reports nothing and changes nothing: the real connect still reports its own failures where it
+// always did.
 class EmbeddedEngineWarmUp {
 public:
     // Starts only when the settings name this PC's database, embedded, and the file exists.
@@ -28,5 +30,5 @@ public:
 
 private:
     std::thread m_thread;
-    isc_db_handle m_attachment = 0; // set by the thread, read after it has ended
+    std::vector<isc_db_handle> m_attachments; // filled by the thread, read after it has ended
 };
