@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,12 +57,20 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
     if (QFileInfo(plan.goods.databaseName).isFile())
         names.append(QFile::encodeName(plan.goods.databaseName));
     m_thread = std::thread([this, dpb, names] {
+        std::vector<isc_db_handle> attachments;
         for (const QByteArray &name : names) {
             ISC_STATUS_ARRAY status {};
             isc_db_handle attachment = 0;
             if (isc_attach_database(status, 0, name.constData(), &attachment, short(dpb.size()), dpb.data())
                 == 0)
-                m_attachments.push_back(attachment);
+                attachments.push_back(attachment);
+        }
+        // Detaching takes tens of milliseconds: here, not on the thread that paints the main window.
+        std::unique_lock lock(m_mutex);
+        m_released.wait(lock, [this] { return m_finished; });
+        for (isc_db_handle &attachment : attachments) {
+            ISC_STATUS_ARRAY status {};
+            isc_detach_database(status, &attachment);
         }
     });
 }
@@ -69,15 +78,15 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
 EmbeddedEngineWarmUp::~EmbeddedEngineWarmUp()
 {
     finish();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void EmbeddedEngineWarmUp::finish()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    for (isc_db_handle &attachment : m_attachments) {
-        ISC_STATUS_ARRAY status {};
-        isc_detach_database(status, &attachment);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
     }
-    m_attachments.clear();
+    m_released.notify_all();
 }

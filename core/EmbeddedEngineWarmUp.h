@@ -2,10 +2,11 @@
 
 #include "core/KestrelSettingsValues.h"
 
+#include <condition_variable>
 #include <ibase.h>
+#include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 // The embedded engine's first attach in a process takes most of a second: it looks for the ICU
 // library by trying hundreds of names. This attaches this PC's own database once on a thread of its
@@ -16,7 +17,7 @@ class EmbeddedEngineWarmUp {
 public:
     // Starts only when the settings name this PC's database, embedded, and the file exists.
     explicit EmbeddedEngineWarmUp(const DatabaseConnectionSettings &settings);
-    ~EmbeddedEngineWarmUp();
+    ~EmbeddedEngineWarmUp(); // finishes and waits for the thread
     EmbeddedEngineWarmUp(const EmbeddedEngineWarmUp &) = delete;
     EmbeddedEngineWarmUp &operator=(const EmbeddedEngineWarmUp &) = delete;
 
@@ -25,10 +26,13 @@ public:
     static std::optional<DatabaseConnectionSettings> savedConnectionSettings();
 
     bool started() const { return m_thread.joinable(); }
-    // Waits for the attach and detaches it. Call it once the real connections are open.
+    // Lets the attachments go, on the warm-up's own thread (the destructor waits for it). Call it
+    // once the real connections are open.
     void finish();
 
 private:
     std::thread m_thread;
-    std::vector<isc_db_handle> m_attachments; // filled by the thread, read after it has ended
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_finished = false;
 };

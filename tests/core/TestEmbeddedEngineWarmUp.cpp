@@ -59,8 +59,8 @@ private slots:
         QCOMPARE(warmUp.started(), starts);
         if (starts) // its attachment lasts until finish()
             QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 1);
-        warmUp.finish();
-        QCOMPARE(kstl.value(kOtherAttachments).toInt(), 0);
+        warmUp.finish(); // lets it go on its own thread
+        QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 0);
         QVERIFY(!QFileInfo::exists(kstl.folder() + QStringLiteral("missing")));
     }
 
