@@ -1,5 +1,6 @@
 #include "sales_desk/KestrelApplication.h"
 
+#include "core/EmbeddedEngineWarmUp.h"
 #include "core/TerminationSignals.h"
 #include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/CodeTableWiring.h"
@@ -68,6 +69,9 @@ int RunKestrel(int argc, char **argv)
 
     // On screen before anything else happens, also in a second start.
     QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
+    // Runs while the splash is painted and the windows are built; it shows nothing.
+    EmbeddedEngineWarmUp warmUp(
+        EmbeddedEngineWarmUp::savedConnectionSettings().value_or(DatabaseConnectionSettings {}));
     splash->showNow();
 
     SingleInstanceGuard guard;
@@ -89,7 +93,8 @@ int RunKestrel(int argc, char **argv)
         InstallBackupRestore();
         InstallUpdateCheck();
         InstallVisitJapanKeys();
-        KestrelForms forms;
+        KestrelForms forms; // the settings window connects as it is made
+        warmUp.finish();
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
             [mainForm] { BringMainWindowForward(*mainForm); });

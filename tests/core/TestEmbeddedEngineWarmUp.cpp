@@ -1,0 +1,120 @@
+#include "testsupport/TestDatabase.h"
+#include "testsupport/TestRegistry.h"
+
+#include "core/EmbeddedEngineWarmUp.h"
+#include "core/KestrelDatabase.h"
+#include "core/KestrelSettings.h"
+#include "shared/FirebirdEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QString kOtherAttachments
+    = QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                     "AND MON$REMOTE_PROTOCOL IS NULL AND MON$SYSTEM_FLAG = 0");
+
+} // namespace
+
+class TestEmbeddedEngineWarmUp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PrepareEmbeddedFirebirdEnv(); }
+
+    void startsOnlyForThisPcsEmbeddedFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("noEmbMode");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("main PC, embedded") << int(DbMode::MainPc) << false << true << true;
+        QTest::newRow("main PC, no file yet") << int(DbMode::MainPc) << false << false << false;
+        QTest::newRow("main PC, own server") << int(DbMode::MainPc) << true << true << false;
+        QTest::newRow("other PC") << int(DbMode::OtherPc) << false << true << false;
+        QTest::newRow("headquarters") << int(DbMode::HqBrowse) << false << true << false;
+        QTest::newRow("no mode") << int(DbMode::None) << false << true << false;
+    }
+    void startsOnlyForThisPcsEmbeddedFile()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, noEmbMode);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, starts);
+        TestDatabase kstl(QStringLiteral("kstl.gdb"));
+        QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode(mode);
+        settings.noEmbMode = noEmbMode;
+        settings.localFolder = fileExists ? kstl.folder() : kstl.folder() + QStringLiteral("missing/");
+        settings.serverFolder = QStringLiteral("127.0.0.1:") + kstl.folder();
+        settings.browseServer = QStringLiteral("127.0.0.1/3050");
+        settings.dataDbId = QStringLiteral("1");
+        settings.parentUser = QStringLiteral("SYSDBA");
+
+        EmbeddedEngineWarmUp warmUp(settings);
+        QCOMPARE(warmUp.started(), starts);
+        if (starts) // its attachment lasts until finish()
+            QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 1);
+        warmUp.finish(); // lets it go on its own thread
+        QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 0);
+        QVERIFY(!QFileInfo::exists(kstl.folder() + QStringLiteral("missing")));
+    }
+
+    // The real connect runs while the warm-up's attachment is open, and may add an index then.
+    void connectWhileWarmingUp()
+    {
+        TestDatabase kstl(QStringLiteral("kstl.gdb"),
+            TestDatabase::Options { {}, {},
+                TestDatabase::scriptTextWithout(
+                    QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX")),
+                nullptr });
+        QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode::MainPc;
+        settings.localFolder = kstl.folder();
+        settings.parentUser = QStringLiteral("SYSDBA");
+
+        EmbeddedEngineWarmUp warmUp(settings);
+        QVERIFY(warmUp.started());
+        KestrelDatabase database;
+        const ConnectOutcome outcome = database.connectAll(settings, false);
+        QVERIFY2(outcome.connected, qPrintable(outcome.message));
+        QCOMPARE(kstl.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
+                                           "WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'"))
+                     .toInt(),
+            1);
+        warmUp.finish();
+        QVERIFY(KestrelDatabase::answers(database.database(KestrelDatabase::Connection::Local1)));
+    }
+
+    void savedSettingsLeaveTheProgramsOwn()
+    {
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        QFile ini(settings->fileName());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[DB]\r\nServerType1=0\r\nServerType2=1\r\nRegistServerDBName=mainpc:/srv/db/\r\n");
+        ini.close();
+
+        const auto saved = EmbeddedEngineWarmUp::savedConnectionSettings();
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->mode, DbMode::OtherPc);
+        QCOMPARE(saved->serverFolder, QStringLiteral("mainpc:/srv/db/"));
+        // The program's settings are loaded by the settings window, not here.
+        QVERIFY(settings->text(SettingKey::RegistServerDBName).isEmpty());
+    }
+
+    void unreadableSettingsGiveNothing()
+    {
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        QVERIFY(QDir().mkpath(settings->fileName())); // a folder where the file should be
+        QVERIFY(!EmbeddedEngineWarmUp::savedConnectionSettings().has_value());
+    }
+};
+
+KESTREL_TEST(TestEmbeddedEngineWarmUp)
+#include "TestEmbeddedEngineWarmUp.moc"
