@@ -3,7 +3,7 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/SingleInstanceGuard.h"
+#include "shared/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TransmissionWiring.h"

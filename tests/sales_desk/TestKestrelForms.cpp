@@ -2,7 +2,7 @@
 
 #include "sales_desk/KestrelApplication.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/SingleInstanceGuard.h"
+#include "shared/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"

@@ -1,7 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "sales_desk/KestrelApplication.h"
-#include "sales_desk/SingleInstanceGuard.h"
+#include "shared/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "shared/ScriptedMessageAnswers.h"
 
