@@ -58,7 +58,8 @@ int RunPantrix(int argc, char **argv)
         PantrixDatabase database;
         PantrixForms forms(settings, database);
         TPtrxMainForm *mainForm = forms.PtrxMainForm();
-        QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm, [mainForm] { mainForm->BringForward(); });
+        QObject::connect(
+            &guard, &SingleInstanceGuard::showRequested, mainForm, [mainForm] { mainForm->BringForward(); });
         QTimer::singleShot(0, mainForm, [mainForm] {
             mainForm->show();
             mainForm->activateWindow();

@@ -41,7 +41,8 @@ QString PantrixDatabase::folderWithSlash(const QString &folder)
 
 QString PantrixDatabase::databaseName(const PantrixSettingsValues &settings, const QString &fileName)
 {
-    const QString folder = settings.mode == PantrixDbMode::Local ? settings.localDbName : settings.serverDbName;
+    const QString folder
+        = settings.mode == PantrixDbMode::Local ? settings.localDbName : settings.serverDbName;
     return folderWithSlash(folder) + fileName;
 }
 

@@ -53,9 +53,10 @@ void PantrixForms::destroyAll()
 
 QStringList PantrixForms::creationOrder()
 {
-    return { QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"), QStringLiteral("TptrxProForm"),
-        QStringLiteral("TptrxlqCodeListForm"), QStringLiteral("TptrxCatListForm"),
-        QStringLiteral("TptrxColorListForm"), QStringLiteral("TptrxSuppListForm") };
+    return { QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"),
+        QStringLiteral("TptrxProForm"), QStringLiteral("TptrxlqCodeListForm"),
+        QStringLiteral("TptrxCatListForm"), QStringLiteral("TptrxColorListForm"),
+        QStringLiteral("TptrxSuppListForm") };
 }
 
 template <class Form> Form *PantrixForms::at(int index) const

@@ -82,8 +82,8 @@ void PantrixSettings::write(const PantrixSettingsValues &v)
     if (v.password.isEmpty() && !m_unreadablePassword.isEmpty())
         ini.writeString(kDb, QStringLiteral("PASS"), m_unreadablePassword);
     else
-        ini.writeString(
-            kDb, QStringLiteral("PASS"), v.password.isEmpty() ? QString() : protector(m_keyFile).protect(v.password));
+        ini.writeString(kDb, QStringLiteral("PASS"),
+            v.password.isEmpty() ? QString() : protector(m_keyFile).protect(v.password));
     ini.writeString(kDb, QStringLiteral("BackupFolder"), v.backupFolder);
     ini.writeBool(kProperty, QStringLiteral("lqAutoCalc"), v.lqAutoCalc);
     ini.writeBool(kProperty, QStringLiteral("JanAdd"), v.janAdd);

@@ -52,7 +52,8 @@ void TPtrxMainForm::UpdateDB_Unit()
     // A failure leaves the table as it was; the entry window reports it when it saves.
     try {
         QString error;
-        if (GoodsDatabase(PantrixDatabase::kGoods).updateDbUnit(&error) == GoodsDatabase::SchemaUpdate::Failed)
+        if (GoodsDatabase(PantrixDatabase::kGoods).updateDbUnit(&error)
+            == GoodsDatabase::SchemaUpdate::Failed)
             qWarning("goods table not brought up to date: %s", qPrintable(error));
     } catch (const AppError &error) {
         qWarning("goods table not brought up to date: %s", qPrintable(error.message()));

@@ -15,10 +15,12 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
         layout->addWidget(check);
         return check;
     };
-    m_janAdd = box("JanAddCheckBox", QStringLiteral("読み込み時、空白のJANコードにインストアコードを自動付与"));
+    m_janAdd
+        = box("JanAddCheckBox", QStringLiteral("読み込み時、空白のJANコードにインストアコードを自動付与"));
     m_janDigit = box("JanDigitCheckBox", QStringLiteral("JANコードのチェックデジットを検証する"));
     m_lqAutoCalc = box("lqAutoCalcCheckBox",
-        QStringLiteral("酒税オプション　CSVファイル 読み込み時　税率=-1および酒税抜き価格=-1の際に酒税自動計算"));
+        QStringLiteral(
+            "酒税オプション　CSVファイル 読み込み時　税率=-1および酒税抜き価格=-1の際に酒税自動計算"));
     m_janAdd->setChecked(true);
     m_janDigit->setChecked(true);
     layout->addStretch();

@@ -33,8 +33,8 @@ struct TaxLink {
 
 const TaxLink kLinks[] = {
     { "LinkLabel1", QStringLiteral("酒税ページ"), QStringLiteral("/taxes/sake/"), {} },
-    { "LinkLabel2", QStringLiteral("酒税一覧表"), QStringLiteral("/taxes/sake/shiori-gaikyo/shiori/2021/pdf/018.pdf"),
-        {} },
+    { "LinkLabel2", QStringLiteral("酒税一覧表"),
+        QStringLiteral("/taxes/sake/shiori-gaikyo/shiori/2021/pdf/018.pdf"), {} },
     { "LinkLabel3", QStringLiteral("酒税コード表"),
         QStringLiteral("/taxes/tetsuzuki/shinsei/annai/sake/annai/pdf/2344_01_04.pdf"),
         QStringLiteral(" 酒税免税販売に必要な酒類品目コード") },
@@ -80,6 +80,8 @@ TptrxProForm::TptrxProForm(PantrixSettings &settings, PantrixDatabase &database,
     m_pages->addTab(makeLinksPage(), QStringLiteral("酒税参考情報"));
     m_pages->setCurrentIndex(1);
     layout->addWidget(m_pages);
+    // Wide enough for a whole default database folder.
+    setMinimumWidth(620);
 
     ReadINIFile();
     Button1Click(this);
@@ -192,8 +194,8 @@ QWidget *TptrxProForm::makeBackupPage()
     restore->addLayout(fileRow);
     m_restoreButton = namedButton("Button5", QStringLiteral("リストア実行"), restoreGroup);
     restore->addWidget(m_restoreButton, 0, Qt::AlignRight);
-    restore->addWidget(
-        new QLabel(QStringLiteral("リストア時はKestrel本体など他のアプリは終了して実施してください。"), restoreGroup));
+    restore->addWidget(new QLabel(
+        QStringLiteral("リストア時はKestrel本体など他のアプリは終了して実施してください。"), restoreGroup));
     layout->addWidget(restoreGroup);
     layout->addStretch();
 
@@ -295,7 +297,8 @@ void TptrxProForm::Button1Click(QObject *sender)
     }
     QApplication::restoreOverrideCursor();
     if (!outcome.connected)
-        AppMessageDlg(QStringLiteral("データベースに接続できません。\r\n") + outcome.error, MsgKind::Custom, MsgButton::OK);
+        AppMessageDlg(QStringLiteral("データベースに接続できません。\r\n") + outcome.error, MsgKind::Custom,
+            MsgButton::OK);
     else if (sender == m_connectButton)
         AppMessageDlg(QStringLiteral("データベースに接続できました。"), MsgKind::Custom, MsgButton::OK);
 }
@@ -309,8 +312,9 @@ void TptrxProForm::Button7Click()
 
 void TptrxProForm::Button6Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QFileInfo(m_restoreFile->text()).path(),
-        QStringLiteral("DBバックアップZipファイル(*.zip);;すべてのファイル(*.*)"));
+    const QString file
+        = QFileDialog::getOpenFileName(this, QString(), QFileInfo(m_restoreFile->text()).path(),
+            QStringLiteral("DBバックアップZipファイル(*.zip);;すべてのファイル(*.*)"));
     if (!file.isEmpty())
         m_restoreFile->setText(file);
 }

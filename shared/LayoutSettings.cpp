@@ -221,8 +221,8 @@ void SaveGridLayout(const QString &gridName, const QTableView &grid, int sortInd
     IniFile ini(profile().gridFile());
     const QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i)
-        ini.writeInteger(section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i),
-            columns->sectionSize(i));
+        ini.writeInteger(
+            section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), columns->sectionSize(i));
     ini.writeInteger(section, gridName + QStringLiteral("_SortIndex"), sortIndex);
     ini.writeBool(section, gridName + QStringLiteral("_SortDesc"), sortDesc);
     ini.save();
@@ -234,8 +234,8 @@ void LoadGridLayout(const QString &gridName, QTableView &grid, int &sortIndex, b
     const IniFile ini(profile().gridFile());
     QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i) {
-        const int width = ini.readInteger(
-            section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
+        const int width
+            = ini.readInteger(section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
         if (width >= 0)
             columns->resizeSection(i, width);
     }

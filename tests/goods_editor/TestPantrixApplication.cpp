@@ -38,7 +38,8 @@ private slots:
         QCOMPARE(mainForm.windowTitle(), QStringLiteral("Pantrix for Kestrel"));
         QCOMPARE(mainForm.minimumSize(), QSize(774, 661));
         QVERIFY(mainForm.findChild<QWidget *>(QStringLiteral("GoodsEntryArea")));
-        connect(&first, &SingleInstanceGuard::showRequested, &mainForm, [&mainForm] { mainForm.BringForward(); });
+        connect(
+            &first, &SingleInstanceGuard::showRequested, &mainForm, [&mainForm] { mainForm.BringForward(); });
         mainForm.show();
         mainForm.showMinimized();
         QTRY_VERIFY(mainForm.isMinimized());

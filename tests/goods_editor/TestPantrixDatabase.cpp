@@ -45,7 +45,8 @@ private slots:
         v.localDbName = QStringLiteral("/data/DB");
         v.serverDbName = QStringLiteral("10.0.0.2/3050:/srv/db/");
         v.mode = PantrixDbMode::Local;
-        QCOMPARE(PantrixDatabase::databaseName(v, QStringLiteral("kstl.gdb")), QStringLiteral("/data/DB/kstl.gdb"));
+        QCOMPARE(PantrixDatabase::databaseName(v, QStringLiteral("kstl.gdb")),
+            QStringLiteral("/data/DB/kstl.gdb"));
         v.mode = PantrixDbMode::Server;
         QCOMPARE(PantrixDatabase::databaseName(v, QStringLiteral("qn_goods.gdb")),
             QStringLiteral("10.0.0.2/3050:/srv/db/qn_goods.gdb"));
@@ -68,7 +69,8 @@ private slots:
         const PantrixConnectOutcome outcome = database.connectAll(v);
         QVERIFY2(outcome.connected, qPrintable(outcome.error));
         QCOMPARE(prepared, 1);
-        for (const QString &name : { PantrixDatabase::kLocal, PantrixDatabase::kGoods, PantrixDatabase::kGoodsList })
+        for (const QString &name :
+            { PantrixDatabase::kLocal, PantrixDatabase::kGoods, PantrixDatabase::kGoodsList })
             QVERIFY2(answers(name), qPrintable(name));
         QCOMPARE(PantrixDatabase::database(PantrixDatabase::kLocal).databaseName(), kstl.path());
         QCOMPARE(PantrixDatabase::database(PantrixDatabase::kGoodsList).databaseName(), goods.path());
@@ -125,12 +127,14 @@ private slots:
         PantrixSettingsValues v;
         v.mode = PantrixDbMode::Server;
         v.localDbName = QStringLiteral("/nonexistent");
-        v.serverDbName = QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(server.dataFolder());
+        v.serverDbName
+            = QStringLiteral("%1/%2:%3").arg(server.host()).arg(server.port()).arg(server.dataFolder());
         v.user = server.user();
         v.password = server.password();
         const PantrixConnectOutcome outcome = database.connectAll(v);
         QVERIFY2(outcome.connected, qPrintable(outcome.error));
-        for (const QString &name : { PantrixDatabase::kLocal, PantrixDatabase::kGoods, PantrixDatabase::kGoodsList })
+        for (const QString &name :
+            { PantrixDatabase::kLocal, PantrixDatabase::kGoods, PantrixDatabase::kGoodsList })
             QVERIFY2(answers(name), qPrintable(name));
         database.closeAll();
 

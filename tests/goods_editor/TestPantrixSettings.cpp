@@ -59,20 +59,21 @@ private slots:
         QTest::addColumn<bool>("noEmbMode");
         QTest::newRow("server mode") << QByteArray("[DB]\nServerType1=0\nServerType2=1\n")
                                      << PantrixDbMode::Server << false << true << false;
-        QTest::newRow("both modes: the later wins")
-            << QByteArray("[DB]\nServerType1=1\nServerType2=1\n") << PantrixDbMode::Server << false << true << false;
-        QTest::newRow("neither mode") << QByteArray("[DB]\nServerType1=0\nServerType2=0\n") << PantrixDbMode::None
-                                      << false << true << false;
-        QTest::newRow("any non-zero number is true")
-            << QByteArray("[Property]\nlqAutoCalc=7\nJanAdd=0\n") << PantrixDbMode::Local << true << false << false;
+        QTest::newRow("both modes: the later wins") << QByteArray("[DB]\nServerType1=1\nServerType2=1\n")
+                                                    << PantrixDbMode::Server << false << true << false;
+        QTest::newRow("neither mode") << QByteArray("[DB]\nServerType1=0\nServerType2=0\n")
+                                      << PantrixDbMode::None << false << true << false;
+        QTest::newRow("any non-zero number is true") << QByteArray("[Property]\nlqAutoCalc=7\nJanAdd=0\n")
+                                                     << PantrixDbMode::Local << true << false << false;
         QTest::newRow("not a number counts as absent")
-            << QByteArray("[Property]\nlqAutoCalc=yes\nJanAdd=no\n") << PantrixDbMode::Local << false << true << false;
+            << QByteArray("[Property]\nlqAutoCalc=yes\nJanAdd=no\n") << PantrixDbMode::Local << false << true
+            << false;
         QTest::newRow("No_Emb_Mode true (lower case)")
             << QByteArray("[DB]\nNo_Emb_Mode=true\n") << PantrixDbMode::Local << false << true << false;
-        QTest::newRow("No_Emb_Mode True") << QByteArray("[DB]\nNo_Emb_Mode=True\n") << PantrixDbMode::Local << false
-                                          << true << true;
-        QTest::newRow("No_Emb_Mode 1") << QByteArray("[DB]\nNo_Emb_Mode=1\n") << PantrixDbMode::Local << false << true
-                                       << true;
+        QTest::newRow("No_Emb_Mode True")
+            << QByteArray("[DB]\nNo_Emb_Mode=True\n") << PantrixDbMode::Local << false << true << true;
+        QTest::newRow("No_Emb_Mode 1")
+            << QByteArray("[DB]\nNo_Emb_Mode=1\n") << PantrixDbMode::Local << false << true << true;
     }
     void values()
     {
@@ -130,13 +131,15 @@ private slots:
         settings.write(v);
         const QString stored = IniFile(iniPath()).readString(QStringLiteral("DB"), QStringLiteral("PASS"));
         QVERIFY(ProtectedText::isProtected(stored));
-        QCOMPARE(ProtectedText(keyPath()).unprotect(stored), std::optional<QString>(QStringLiteral("masterkey")));
+        QCOMPARE(
+            ProtectedText(keyPath()).unprotect(stored), std::optional<QString>(QStringLiteral("masterkey")));
     }
 
     void unreadablePasswordIsKept()
     {
         // Protected under another key, as another user's file would be.
-        const QString other = ProtectedText(m_dir.filePath(QStringLiteral("other.key"))).protect(QStringLiteral("x"));
+        const QString other
+            = ProtectedText(m_dir.filePath(QStringLiteral("other.key"))).protect(QStringLiteral("x"));
         writeFile("[DB]\nPASS=" + other.toLatin1() + "\n");
         PantrixSettings settings(iniPath(), keyPath());
         const PantrixSettingsValues v = settings.read();

@@ -7,6 +7,7 @@
 #include "goods_editor/TptrxCSVImportForm.h"
 #include "goods_editor/TptrxProForm.h"
 #include "shared/IniFile.h"
+#include "shared/ProtectedText.h"
 #include "shared/ScriptedMessageAnswers.h"
 
 #include <QCheckBox>
@@ -49,9 +50,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QDir().mkpath(dbFolder()));
-        m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), QString(), dbFolder() + QLatin1Char('/'));
-        m_goods
-            = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), QString(), dbFolder() + QLatin1Char('/'));
+        m_kstl = std::make_unique<TestDatabase>(
+            QStringLiteral("kstl.gdb"), QString(), dbFolder() + QLatin1Char('/'));
+        m_goods = std::make_unique<TestDatabase>(
+            QStringLiteral("qn_goods.gdb"), QString(), dbFolder() + QLatin1Char('/'));
         QVERIFY2(m_kstl->isValid() && m_goods->isValid(), qPrintable(m_kstl->error() + m_goods->error()));
     }
 
@@ -90,7 +92,8 @@ private slots:
         QVERIFY(text.size() > QStringLiteral("データベースに接続できません。\r\n").size());
         QVERIFY(child<QRadioButton>(&form, "ServerDBRadioButton")->isChecked());
         QVERIFY(!child<QRadioButton>(&form, "LocalDBRadioButton")->isChecked());
-        QCOMPARE(child<QLineEdit>(&form, "Server_DB_Name_Edit")->text(), QStringLiteral("/nonexistent/folder/"));
+        QCOMPARE(
+            child<QLineEdit>(&form, "Server_DB_Name_Edit")->text(), QStringLiteral("/nonexistent/folder/"));
     }
 
     void destroyWritesTheFileAndImportOptions()
@@ -107,14 +110,19 @@ private slots:
             QVERIFY(import.janDigit());
             import.setOptions(false, true, false);
             child<QLineEdit>(form.get(), "DB_USER_Edit")->setText(QStringLiteral("CLERK"));
+            child<QLineEdit>(form.get(), "DB_Pass_Edit")->setText(QStringLiteral("typed-pw"));
             form.reset();
         }
         const IniFile ini(iniPath());
         QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("USER")), QStringLiteral("CLERK"));
-        QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("LocalDBName")), dbFolder() + QLatin1Char('/'));
-        QCOMPARE(ini.readString(QStringLiteral("Property"), QStringLiteral("lqAutoCalc")), QStringLiteral("0"));
+        QCOMPARE(ini.readString(QStringLiteral("DB"), QStringLiteral("LocalDBName")),
+            dbFolder() + QLatin1Char('/'));
+        QCOMPARE(
+            ini.readString(QStringLiteral("Property"), QStringLiteral("lqAutoCalc")), QStringLiteral("0"));
         QCOMPARE(ini.readString(QStringLiteral("Property"), QStringLiteral("JanDigit")), QStringLiteral("0"));
-        QVERIFY(ini.readString(QStringLiteral("DB"), QStringLiteral("PASS")) != m_kstl->password());
+        const QString pass = ini.readString(QStringLiteral("DB"), QStringLiteral("PASS"));
+        QVERIFY(ProtectedText::isProtected(pass));
+        QVERIFY(!pass.contains(QStringLiteral("typed-pw")));
     }
 
     void links_data()
@@ -124,10 +132,10 @@ private slots:
         QTest::addColumn<QString>("opened"); // empty: not configured
         QTest::newRow("page") << QStringLiteral("https://tax.example") << 0
                               << QStringLiteral("https://tax.example/taxes/sake/");
-        QTest::newRow("trailing slash") << QStringLiteral("https://tax.example/") << 2
-                                        << QStringLiteral(
-                                               "https://tax.example/taxes/tetsuzuki/shinsei/annai/sake/annai/pdf/"
-                                               "2344_01_04.pdf");
+        QTest::newRow("trailing slash")
+            << QStringLiteral("https://tax.example/") << 2
+            << QStringLiteral("https://tax.example/taxes/tetsuzuki/shinsei/annai/sake/annai/pdf/"
+                              "2344_01_04.pdf");
         QTest::newRow("empty") << QString() << 0 << QString();
         QTest::newRow("not https") << QStringLiteral("http://tax.example") << 1 << QString();
     }
@@ -153,7 +161,8 @@ private slots:
         TptrxProForm::setUrlOpener({});
         if (opened.isEmpty()) {
             QVERIFY(urls.isEmpty());
-            QCOMPARE(answers.texts(), QStringList { QStringLiteral("リンク先のアドレスが設定されていません。") });
+            QCOMPARE(
+                answers.texts(), QStringList { QStringLiteral("リンク先のアドレスが設定されていません。") });
         } else {
             QCOMPARE(urls, QList<QUrl> { QUrl(opened) });
             QVERIFY(answers.texts().isEmpty());

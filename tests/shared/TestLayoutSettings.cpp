@@ -277,7 +277,8 @@ private slots:
         goodsList.setModel(&model);
         goodsList.horizontalHeader()->resizeSection(1, 123);
         LayoutProfile pantrix = PantrixLayoutProfile();
-        pantrix.afterPlacementSave = [&goodsList] { SaveGridLayout(QStringLiteral("Grid1"), goodsList, 1, true); };
+        pantrix.afterPlacementSave
+            = [&goodsList] { SaveGridLayout(QStringLiteral("Grid1"), goodsList, 1, true); };
         SetLayoutProfile(pantrix);
         QCOMPARE(LayoutSettingsPath(), KestrelDataFolder() + QStringLiteral("/Pantrix2.ini"));
         QFile::remove(LayoutSettingsPath());
@@ -296,8 +297,10 @@ private slots:
         QCOMPARE(IniFile(KestrelDataFolder() + QStringLiteral("/Pantrix2.ini"))
                      .readString(QStringLiteral("Windows"), QStringLiteral("SecCatCodeListForm_SplitWidth")),
             QStringLiteral("0"));
-        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_ColumnWidth1")), QStringLiteral("123"));
-        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_SortDesc")), QStringLiteral("1"));
+        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_ColumnWidth1")),
+            QStringLiteral("123"));
+        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_SortDesc")),
+            QStringLiteral("1"));
         QVERIFY(!QFile::exists(KestrelLayoutProfile().placementFile()));
     }
 
@@ -309,7 +312,8 @@ private slots:
         const QRect colour(area.right() + 2000, 40, 300, 200);
         store(QStringLiteral("WINDOWS"), QStringLiteral("SecCatCodeListForm"),
             EncodeFormPlacement({ QRect(10, 10, 250, 150), kShowNormal }));
-        store(QStringLiteral("WINDOWS"), QStringLiteral("SecColorCodeListForm"), EncodeFormPlacement({ colour, kShowNormal }));
+        store(QStringLiteral("WINDOWS"), QStringLiteral("SecColorCodeListForm"),
+            EncodeFormPlacement({ colour, kShowNormal }));
         QWidget window;
         const int split = LoadFormPlacement(window, QStringLiteral("SecColorCodeListForm"), false);
         SetLayoutProfile(KestrelLayoutProfile());
