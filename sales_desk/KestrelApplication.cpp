@@ -6,7 +6,6 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TransmissionWiring.h"
@@ -16,6 +15,7 @@
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/QtTranslation.h"
+#include "shared/SingleInstanceGuard.h"
 
 #include <QApplication>
 #include <QFont>

@@ -17,6 +17,12 @@ MessageAnswerer &answerer()
     return current;
 }
 
+QString &captionPrefix()
+{
+    static QString prefix = QStringLiteral("Kestrel - ");
+    return prefix;
+}
+
 QPointer<QWidget> &mainWindow()
 {
     static QPointer<QWidget> window;
@@ -177,6 +183,16 @@ QString MessageButtonText(MsgButton button)
     return {};
 }
 
+void SetMessageCaptionPrefix(const QString &prefix)
+{
+    captionPrefix() = prefix;
+}
+
+QString MessageCaptionPrefix()
+{
+    return captionPrefix();
+}
+
 void SetMessageDialogMainWindow(QWidget *window)
 {
     mainWindow() = window;
@@ -212,7 +228,7 @@ MsgButton AppMessageDlgDef(const QString &text, MsgKind kind, MsgButtons buttons
     message.kind = kind;
     message.buttons = buttons;
     message.defaultButton = defaultButton;
-    message.caption = QStringLiteral("Kestrel - ") + MessageKindWord(kind);
+    message.caption = captionPrefix() + MessageKindWord(kind);
     if (answerer())
         return answerer()(message);
     return showDialog(message);

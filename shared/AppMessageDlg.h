@@ -34,7 +34,7 @@ struct AppMessage {
     MsgKind kind = MsgKind::Information;
     MsgButtons buttons;
     MsgButton defaultButton = MsgButton::None; // after the rule OK, else Yes, else Retry
-    QString caption; // "Kestrel - " and the kind's word
+    QString caption; // the program's prefix ("Kestrel - ") and the kind's word
 };
 
 // Shows a modal message (font size 12, centred over the window it belongs to, see MessageDialogOwner)
@@ -43,6 +43,10 @@ struct AppMessage {
 MsgButton AppMessageDlg(const QString &text, MsgKind kind, MsgButtons buttons);
 // The same with the given default button.
 MsgButton AppMessageDlgDef(const QString &text, MsgKind kind, MsgButtons buttons, MsgButton defaultButton);
+
+// The program's part of every caption: "Kestrel - " unless the program sets its own.
+void SetMessageCaptionPrefix(const QString &prefix);
+QString MessageCaptionPrefix();
 
 // What a message without a given default button defaults to.
 MsgButton DefaultMessageButton(MsgButtons buttons);

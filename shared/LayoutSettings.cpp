@@ -15,11 +15,16 @@ namespace {
 
 const QString kWindows = QStringLiteral("WINDOWS");
 const QString kSplitSection = QStringLiteral("Windows");
-const QString kGridSection = QStringLiteral("DBGrid");
+
+LayoutProfile &profile()
+{
+    static LayoutProfile current = KestrelLayoutProfile();
+    return current;
+}
 
 QString splitKey(const QString &name)
 {
-    return name + QStringLiteral("_SplitH");
+    return name + profile().splitSuffix;
 }
 
 // Windows' rectangles end just outside the area they cover.
@@ -41,9 +46,44 @@ qint64 distance(const QRect &a, const QRect &b)
 
 } // namespace
 
+LayoutProfile KestrelLayoutProfile()
+{
+    LayoutProfile kestrel;
+    kestrel.placementFile = [] { return KestrelDataFolder() + QStringLiteral("/Kestrel2.ini"); };
+    kestrel.gridFile = kestrel.placementFile;
+    kestrel.gridSection = QStringLiteral("DBGrid");
+    kestrel.splitSuffix = QStringLiteral("_SplitH");
+    return kestrel;
+}
+
+LayoutProfile PantrixLayoutProfile()
+{
+    LayoutProfile pantrix;
+    pantrix.placementFile = [] { return KestrelDataFolder() + QStringLiteral("/Pantrix2.ini"); };
+    // Beside the Kestrel folder, not in it; the same check for a usable data folder first.
+    pantrix.gridFile = [] {
+        KestrelDataFolder();
+        return AppDataFolder() + QStringLiteral("/deVudu/Pantrix2.ini");
+    };
+    pantrix.gridSection = kWindows;
+    pantrix.splitSuffix = QStringLiteral("_SplitWidth");
+    pantrix.fitOntoScreen = false;
+    return pantrix;
+}
+
+void SetLayoutProfile(LayoutProfile next)
+{
+    profile() = std::move(next);
+}
+
+const LayoutProfile &CurrentLayoutProfile()
+{
+    return profile();
+}
+
 QString LayoutSettingsPath()
 {
-    return KestrelDataFolder() + QStringLiteral("/Kestrel2.ini");
+    return profile().placementFile();
 }
 
 QString EncodeFormPlacement(const FormPlacement &placement)
@@ -153,6 +193,8 @@ void SaveFormPlacement(const QWidget &window, const QString &name, int splitValu
     if (splitValue != -1)
         ini.writeInteger(kSplitSection, splitKey(name), splitValue);
     ini.save();
+    if (profile().afterPlacementSave)
+        profile().afterPlacementSave();
 }
 
 int LoadFormPlacement(QWidget &window, const QString &name, bool positionOnly)
@@ -160,8 +202,9 @@ int LoadFormPlacement(QWidget &window, const QString &name, bool positionOnly)
     const IniFile ini(LayoutSettingsPath());
     if (const auto placement = DecodeFormPlacement(ini.readString(kWindows, name))) {
         QRect rect = placement->normalRect;
-        if (const QRect area = NearestScreenArea(rect); area.isValid())
-            rect = FitRectIntoArea(rect, area);
+        if (profile().fitOntoScreen)
+            if (const QRect area = NearestScreenArea(rect); area.isValid())
+                rect = FitRectIntoArea(rect, area);
         if (positionOnly)
             window.move(rect.topLeft() - (window.geometry().topLeft() - window.pos()));
         else
@@ -174,26 +217,28 @@ int LoadFormPlacement(QWidget &window, const QString &name, bool positionOnly)
 
 void SaveGridLayout(const QString &gridName, const QTableView &grid, int sortIndex, bool sortDesc)
 {
-    IniFile ini(LayoutSettingsPath());
+    const QString section = profile().gridSection;
+    IniFile ini(profile().gridFile());
     const QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i)
-        ini.writeInteger(kGridSection, gridName + QStringLiteral("_ColumnWidth") + QString::number(i),
-            columns->sectionSize(i));
-    ini.writeInteger(kGridSection, gridName + QStringLiteral("_SortIndex"), sortIndex);
-    ini.writeBool(kGridSection, gridName + QStringLiteral("_SortDesc"), sortDesc);
+        ini.writeInteger(
+            section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), columns->sectionSize(i));
+    ini.writeInteger(section, gridName + QStringLiteral("_SortIndex"), sortIndex);
+    ini.writeBool(section, gridName + QStringLiteral("_SortDesc"), sortDesc);
     ini.save();
 }
 
 void LoadGridLayout(const QString &gridName, QTableView &grid, int &sortIndex, bool &sortDesc)
 {
-    const IniFile ini(LayoutSettingsPath());
+    const QString section = profile().gridSection;
+    const IniFile ini(profile().gridFile());
     QHeaderView *columns = grid.horizontalHeader();
     for (int i = 0; i < columns->count(); ++i) {
-        const int width = ini.readInteger(
-            kGridSection, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
+        const int width
+            = ini.readInteger(section, gridName + QStringLiteral("_ColumnWidth") + QString::number(i), -1);
         if (width >= 0)
             columns->resizeSection(i, width);
     }
-    sortIndex = ini.readInteger(kGridSection, gridName + QStringLiteral("_SortIndex"), 0);
-    sortDesc = ini.readBool(kGridSection, gridName + QStringLiteral("_SortDesc"), false);
+    sortIndex = ini.readInteger(section, gridName + QStringLiteral("_SortIndex"), 0);
+    sortDesc = ini.readBool(section, gridName + QStringLiteral("_SortDesc"), false);
 }

@@ -4,14 +4,33 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QTableView;
 class QWidget;
 
-// The layout file "Kestrel2.ini" in the Kestrel data folder: each window's placement under
-// [WINDOWS] and the column layout of the send-result grid under [DBGrid]. Every save re-reads the
-// file and changes only its own keys. Read and write errors raise AppError to the caller.
+// Where and how a program keeps its layouts. Kestrel's: "Kestrel2.ini" in the Kestrel data folder,
+// placements under [WINDOWS], split values as name + "_SplitH" under [Windows], grids under [DBGrid]
+// of the same file, placements moved onto a screen. Every save re-reads its file and changes only its
+// own keys. Read and write errors raise AppError to the caller.
+struct LayoutProfile {
+    std::function<QString()> placementFile;
+    std::function<QString()> gridFile;
+    QString gridSection;
+    QString splitSuffix;
+    bool fitOntoScreen = true; // false: a window comes back exactly where it was stored
+    std::function<void()> afterPlacementSave; // also run by every SaveFormPlacement
+};
+LayoutProfile KestrelLayoutProfile();
+// Pantrix's: "Pantrix2.ini" in the Kestrel data folder for placements ("_SplitWidth"), a second
+// "Pantrix2.ini" directly in "<AppDataFolder>/deVudu" for grids under [WINDOWS], nothing moved.
+LayoutProfile PantrixLayoutProfile();
+// The profile the layout functions below use: Kestrel's unless the program sets its own.
+void SetLayoutProfile(LayoutProfile profile);
+const LayoutProfile &CurrentLayoutProfile();
+
+// The placement file of the current profile.
 QString LayoutSettingsPath();
 
 // Window placement as stored: the window's normal (restored) rectangle as left, top, right,
@@ -43,9 +62,10 @@ QRect FitClientRectIntoArea(const QRect &client, const QMargins &frame, const QR
 void FitWindowIntoScreen(QWidget &window, const QWidget *centreOver = nullptr);
 
 // Saves the window's normal rectangle (its client area) and show command under its name, and the
-// split value under name + "_SplitH" unless it is -1.
+// split value under name + the split suffix unless it is -1; then the profile's after-save work.
 void SaveFormPlacement(const QWidget &window, const QString &name, int splitValue);
-// Restores a saved placement moved onto the nearest screen (only the position when positionOnly),
+// Restores a saved placement, moved onto the nearest screen when the profile asks so (only the
+// position when positionOnly),
 // maximised when it was saved so; a window without a saved placement keeps its own. Returns the
 // split value, -1 when none is saved.
 int LoadFormPlacement(QWidget &window, const QString &name, bool positionOnly);

@@ -2,12 +2,12 @@
 
 #include "sales_desk/KestrelApplication.h"
 #include "sales_desk/KestrelForms.h"
-#include "sales_desk/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/SingleInstanceGuard.h"
 
 #include <QLabel>
 #include <QPointer>

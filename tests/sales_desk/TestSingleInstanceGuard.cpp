@@ -1,9 +1,9 @@
 #include "testsupport/TestRegistry.h"
 
 #include "sales_desk/KestrelApplication.h"
-#include "sales_desk/SingleInstanceGuard.h"
 #include "sales_desk/TSplashWindowForm.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/SingleInstanceGuard.h"
 
 #include <QElapsedTimer>
 #include <QFile>

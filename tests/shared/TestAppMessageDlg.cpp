@@ -75,6 +75,16 @@ private slots:
         QCOMPARE(answers.shown().at(0).text, QStringLiteral("本文"));
     }
 
+    void captionPrefixOfAnotherProgram()
+    {
+        const QString before = MessageCaptionPrefix();
+        SetMessageCaptionPrefix(QStringLiteral("Pantrix for Kestrel - "));
+        ScriptedMessageAnswers answers;
+        AppMessageDlg(QStringLiteral("本文"), MsgKind::Warning, MsgButton::OK);
+        SetMessageCaptionPrefix(before);
+        QCOMPARE(answers.shown().at(0).caption, QStringLiteral("Pantrix for Kestrel - 警告"));
+    }
+
     void defaultButton_data()
     {
         QTest::addColumn<MsgButtons>("buttons");

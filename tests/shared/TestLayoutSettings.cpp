@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "shared/AppDataFolder.h"
 #include "shared/IniFile.h"
 #include "shared/LayoutSettings.h"
 
@@ -267,6 +268,57 @@ private slots:
         QCOMPARE(other.horizontalHeader()->sectionSize(4), 77);
         QCOMPARE(index, 3);
         QCOMPARE(desc, false);
+    }
+
+    void pantrixPlacementAndGridFiles()
+    {
+        QStandardItemModel model(1, 2);
+        QTableView goodsList;
+        goodsList.setModel(&model);
+        goodsList.horizontalHeader()->resizeSection(1, 123);
+        LayoutProfile pantrix = PantrixLayoutProfile();
+        pantrix.afterPlacementSave
+            = [&goodsList] { SaveGridLayout(QStringLiteral("Grid1"), goodsList, 1, true); };
+        SetLayoutProfile(pantrix);
+        QCOMPARE(LayoutSettingsPath(), KestrelDataFolder() + QStringLiteral("/Pantrix2.ini"));
+        QFile::remove(LayoutSettingsPath());
+        const QString gridFile = AppDataFolder() + QStringLiteral("/deVudu/Pantrix2.ini");
+        QFile::remove(gridFile);
+
+        QWidget window;
+        window.setGeometry(100, 50, 800, 661);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SaveFormPlacement(window, QStringLiteral("SecCatCodeListForm"), 0);
+        const QString placement = stored(QStringLiteral("WINDOWS"), QStringLiteral("SecCatCodeListForm"));
+        const IniFile grids(gridFile);
+        SetLayoutProfile(KestrelLayoutProfile());
+        QCOMPARE(placement, QStringLiteral("640000003200000084030000C702000001000000"));
+        QCOMPARE(IniFile(KestrelDataFolder() + QStringLiteral("/Pantrix2.ini"))
+                     .readString(QStringLiteral("Windows"), QStringLiteral("SecCatCodeListForm_SplitWidth")),
+            QStringLiteral("0"));
+        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_ColumnWidth1")),
+            QStringLiteral("123"));
+        QCOMPARE(grids.readString(QStringLiteral("WINDOWS"), QStringLiteral("Grid1_SortDesc")),
+            QStringLiteral("1"));
+        QVERIFY(!QFile::exists(KestrelLayoutProfile().placementFile()));
+    }
+
+    void pantrixWindowComesBackWhereItWas()
+    {
+        SetLayoutProfile(PantrixLayoutProfile());
+        const QRect area = screenArea();
+        // On a monitor that is no longer there, far right of the screen.
+        const QRect colour(area.right() + 2000, 40, 300, 200);
+        store(QStringLiteral("WINDOWS"), QStringLiteral("SecCatCodeListForm"),
+            EncodeFormPlacement({ QRect(10, 10, 250, 150), kShowNormal }));
+        store(QStringLiteral("WINDOWS"), QStringLiteral("SecColorCodeListForm"),
+            EncodeFormPlacement({ colour, kShowNormal }));
+        QWidget window;
+        const int split = LoadFormPlacement(window, QStringLiteral("SecColorCodeListForm"), false);
+        SetLayoutProfile(KestrelLayoutProfile());
+        QCOMPARE(split, -1);
+        QCOMPARE(window.geometry(), colour);
     }
 
     void gridLayoutDefaults()

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-// Keeps Kestrel to one instance per user. The first start holds a lock file for as long as it runs
+// Keeps a program to one instance per user. The first start holds a lock file for as long as it runs
 // and listens on a local socket in the user's runtime folder (mode 0700); a later start finds the
 // lock taken and sends "show" on the socket, which the first instance answers after it has shown
 // its main window.

@@ -1,4 +1,4 @@
-#include "sales_desk/SingleInstanceGuard.h"
+#include "shared/SingleInstanceGuard.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,0 +1,73 @@
+#include "goods_editor/PantrixApplication.h"
+
+#include "goods_editor/PantrixDatabase.h"
+#include "goods_editor/PantrixForms.h"
+#include "goods_editor/PantrixSettings.h"
+#include "goods_editor/TPtrxMainForm.h"
+#include "shared/AppError.h"
+#include "shared/AppIcons.h"
+#include "shared/AppMessageDlg.h"
+#include "shared/LayoutSettings.h"
+#include "shared/QtTranslation.h"
+#include "shared/SingleInstanceGuard.h"
+#include "shared/Theme.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTimer>
+
+namespace {
+
+const QString kApplicationTitle = QStringLiteral("Pantrix for Kestrel");
+const QString kGuardName = QStringLiteral("deVudu-Pantrix");
+const QString kUiFontFamily = QStringLiteral("Noto Sans CJK JP");
+
+} // namespace
+
+bool StartAsFirstPantrix(SingleInstanceGuard &guard, int timeoutMs)
+{
+    if (guard.start() == SingleInstanceGuard::Role::First)
+        return true;
+    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::Shown)
+        return false;
+    // The other one may have ended while we asked: then this one runs.
+    return guard.start() == SingleInstanceGuard::Role::First;
+}
+
+int RunPantrix(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(kApplicationTitle);
+    app.setWindowIcon(PantrixIcon());
+    SetMessageCaptionPrefix(kApplicationTitle + QStringLiteral(" - "));
+    SetLayoutProfile(PantrixLayoutProfile());
+
+    SingleInstanceGuard guard(kGuardName);
+    if (!StartAsFirstPantrix(guard))
+        return 0;
+
+    LoadQtJapaneseTranslation(app);
+    QFont font = QApplication::font();
+    font.setFamily(kUiFontFamily);
+    QApplication::setFont(font);
+    ApplyThemeForSystemMode(kDarkStyleWin11, kLightStyle);
+
+    int exitCode = 0;
+    try {
+        PantrixSettings settings;
+        PantrixDatabase database;
+        PantrixForms forms(settings, database);
+        TPtrxMainForm *mainForm = forms.PtrxMainForm();
+        QObject::connect(
+            &guard, &SingleInstanceGuard::showRequested, mainForm, [mainForm] { mainForm->BringForward(); });
+        QTimer::singleShot(0, mainForm, [mainForm] {
+            mainForm->show();
+            mainForm->activateWindow();
+        });
+        exitCode = app.exec();
+    } catch (const AppError &error) {
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+        exitCode = 1;
+    }
+    return exitCode;
+}

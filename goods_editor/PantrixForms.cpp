@@ -1,0 +1,109 @@
+#include "goods_editor/PantrixForms.h"
+
+#include "goods_editor/TPtrxMainForm.h"
+#include "goods_editor/TptrxCSVImportForm.h"
+#include "goods_editor/TptrxCatListForm.h"
+#include "goods_editor/TptrxColorListForm.h"
+#include "goods_editor/TptrxProForm.h"
+#include "goods_editor/TptrxSuppListForm.h"
+#include "goods_editor/TptrxlqCodeListForm.h"
+#include "shared/AppMessageDlg.h"
+
+namespace {
+
+enum Index { Main, Import, Pro, LqCode, Cat, Color, Supp };
+
+} // namespace
+
+PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
+{
+    try {
+        auto *mainForm = new TPtrxMainForm;
+        m_windows.emplace_back(mainForm);
+        SetMessageDialogMainWindow(mainForm);
+        auto *importForm = new TptrxCSVImportForm(mainForm);
+        m_windows.emplace_back(importForm);
+        auto *proForm = new TptrxProForm(settings, database, mainForm, importForm, mainForm);
+        m_windows.emplace_back(proForm);
+        m_windows.emplace_back(new TptrxlqCodeListForm(mainForm));
+        m_windows.emplace_back(new TptrxCatListForm(mainForm));
+        m_windows.emplace_back(new TptrxColorListForm(mainForm));
+        m_windows.emplace_back(new TptrxSuppListForm(mainForm));
+        mainForm->setOpenSettings([proForm] { proForm->exec(); });
+    } catch (...) {
+        destroyAll();
+        throw;
+    }
+}
+
+PantrixForms::~PantrixForms()
+{
+    destroyAll();
+}
+
+void PantrixForms::destroyAll()
+{
+    // The owned windows go before the main window, in reverse order of creation.
+    while (!m_windows.empty()) {
+        delete m_windows.back().data();
+        m_windows.pop_back();
+    }
+    SetMessageDialogMainWindow(nullptr);
+}
+
+QStringList PantrixForms::creationOrder()
+{
+    return { QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"),
+        QStringLiteral("TptrxProForm"), QStringLiteral("TptrxlqCodeListForm"),
+        QStringLiteral("TptrxCatListForm"), QStringLiteral("TptrxColorListForm"),
+        QStringLiteral("TptrxSuppListForm") };
+}
+
+template <class Form> Form *PantrixForms::at(int index) const
+{
+    return index < int(m_windows.size()) ? qobject_cast<Form *>(m_windows[index].data()) : nullptr;
+}
+
+TPtrxMainForm *PantrixForms::PtrxMainForm() const
+{
+    return at<TPtrxMainForm>(Main);
+}
+
+TptrxCSVImportForm *PantrixForms::ptrxCSVImportForm() const
+{
+    return at<TptrxCSVImportForm>(Import);
+}
+
+TptrxProForm *PantrixForms::ptrxProForm() const
+{
+    return at<TptrxProForm>(Pro);
+}
+
+TptrxlqCodeListForm *PantrixForms::ptrxlqCodeListForm() const
+{
+    return at<TptrxlqCodeListForm>(LqCode);
+}
+
+TptrxCatListForm *PantrixForms::ptrxCatListForm() const
+{
+    return at<TptrxCatListForm>(Cat);
+}
+
+TptrxColorListForm *PantrixForms::ptrxColorListForm() const
+{
+    return at<TptrxColorListForm>(Color);
+}
+
+TptrxSuppListForm *PantrixForms::ptrxSuppListForm() const
+{
+    return at<TptrxSuppListForm>(Supp);
+}
+
+QList<QWidget *> PantrixForms::windows() const
+{
+    QList<QWidget *> list;
+    for (const QPointer<QWidget> &w : m_windows)
+        if (w)
+            list << w.data();
+    return list;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class PantrixDatabase;
+class PantrixSettings;
+class TPtrxMainForm;
+class TptrxCSVImportForm;
+class TptrxCatListForm;
+class TptrxColorListForm;
+class TptrxProForm;
+class TptrxSuppListForm;
+class TptrxlqCodeListForm;
+
+// Pantrix's windows, made at start in their fixed order and destroyed in reverse when this object
+// ends. The settings window fills the import window's options and runs the main window's schema
+// update and list refresh when it connects, so both exist before it; the pickers open their lists on
+// the connections it has made.
+class PantrixForms {
+public:
+    // The settings and connections outlive the windows. When one window's creation raises, the ones
+    // already made are destroyed (in reverse) and the error goes on.
+    PantrixForms(PantrixSettings &settings, PantrixDatabase &database);
+    ~PantrixForms();
+    PantrixForms(const PantrixForms &) = delete;
+    PantrixForms &operator=(const PantrixForms &) = delete;
+
+    static QStringList creationOrder();
+
+    TPtrxMainForm *PtrxMainForm() const;
+    TptrxCSVImportForm *ptrxCSVImportForm() const;
+    TptrxProForm *ptrxProForm() const;
+    TptrxlqCodeListForm *ptrxlqCodeListForm() const;
+    TptrxCatListForm *ptrxCatListForm() const;
+    TptrxColorListForm *ptrxColorListForm() const;
+    TptrxSuppListForm *ptrxSuppListForm() const;
+
+    QList<QWidget *> windows() const;
+
+private:
+    template <class Form> Form *at(int index) const;
+    void destroyAll();
+
+    std::vector<QPointer<QWidget>> m_windows;
+};
