@@ -8,6 +8,7 @@
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/KeyNavigation.h"
+#include "sales_desk/VisitorPages.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "shared/AppError.h"
@@ -203,6 +204,9 @@ void TkstlMainForm::buildWindow()
         m_pageControl1->addTab(page, caption);
     }
     layout->addWidget(m_pageControl1, 1);
+    m_visitorPages = new VisitorPages(
+        m_pageControl1, m_pageControl1->widget(0), m_pageControl1->widget(1), m_pageControl1->widget(4));
+    m_visitorPages->hooks().now = [this] { return now(); };
     // Holds the working area's place while it is hidden (no database), so the bar stays at the bottom.
     m_noWorkingAreaLabel = new QLabel(QStringLiteral("データベースに接続されていません。\n"
                                                      "左下の「設定」の「データベース設定」で接続先を確認し、"
@@ -676,6 +680,11 @@ void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled
     enable(QStringLiteral("SendButton2"), sendEnabled);
     enable(QStringLiteral("Label21"), sendLogEnabled);
     m_sendStatusPanel->SendTimeListBox()->setEnabled(sendLogEnabled);
+}
+
+VisitorEntry TkstlMainForm::visitorEntry() const
+{
+    return m_visitorPages->entry();
 }
 
 void TkstlMainForm::setNoteListEnabled(bool enabled)
