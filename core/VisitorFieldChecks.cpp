@@ -105,18 +105,20 @@ QStringList VisitorFieldChecks::certificateKindItems()
 
 QStringList VisitorFieldChecks::portTypeItems()
 {
-    return { QStringLiteral("0:未定"), QStringLiteral("1:空港"), QStringLiteral("2:港"), QStringLiteral("3:その他"),
-        QStringLiteral("4:不明") };
+    return { QStringLiteral("0:未定"), QStringLiteral("1:空港"), QStringLiteral("2:港"),
+        QStringLiteral("3:その他"), QStringLiteral("4:不明") };
 }
 
 QStringList VisitorFieldChecks::transOrNotItems()
 {
-    return { QStringLiteral("0:行っていない（通常の引き渡し）"), QStringLiteral("1:行った（販売時に海外へ直送）") };
+    return { QStringLiteral("0:行っていない（通常の引き渡し）"),
+        QStringLiteral("1:行った（販売時に海外へ直送）") };
 }
 
 QString VisitorFieldChecks::transNameLabel(int transOrNotIndex)
 {
-    return transOrNotIndex == 1 ? QStringLiteral("運送事業者氏名名称※") : QStringLiteral("運送事業者氏名名称");
+    return transOrNotIndex == 1 ? QStringLiteral("運送事業者氏名名称※")
+                                : QStringLiteral("運送事業者氏名名称");
 }
 
 QDate VisitorFieldChecks::certificateLimit(const QDate &landDate)

@@ -84,7 +84,8 @@ QString monthList()
 
 } // namespace
 
-VisitorPages::VisitorPages(QTabWidget *pageControl, QWidget *passportPage, QWidget *visaPage, QWidget *salePage)
+VisitorPages::VisitorPages(
+    QTabWidget *pageControl, QWidget *passportPage, QWidget *visaPage, QWidget *salePage)
     : QObject(pageControl)
     , m_pageControl(pageControl)
     , m_passportPage(passportPage)
@@ -158,8 +159,8 @@ VisitorPages::VisitorPages(QTabWidget *pageControl, QWidget *passportPage, QWidg
 // ---------------------------------------------------------------------------------------------------
 // Building
 
-QLineEdit *VisitorPages::addLabelledEdit(QWidget *parent, const char *name, const QString &label, int maxLength,
-    const QString &hint, Field field)
+QLineEdit *VisitorPages::addLabelledEdit(
+    QWidget *parent, const char *name, const QString &label, int maxLength, const QString &hint, Field field)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -350,9 +351,11 @@ void VisitorPages::buildPassportPage(QWidget *page)
     QWidget *birthBox = withStrip(page, m_birth, makeStrip(page, "BirthCheckHighLightPanel", m_birth));
     grid->addWidget(birthLabel, line, 0);
     grid->addWidget(
-        row(page, { birthBox, makeMonthListButton(page, "QSpeedButton1"), m_birthMarker, m_birthCaution }), line++, 1);
+        row(page, { birthBox, makeMonthListButton(page, "QSpeedButton1"), m_birthMarker, m_birthCaution }),
+        line++, 1);
 
-    m_nation = addLabelledEdit(page, "nationLEdit", QStringLiteral("国籍※"), 3, QStringLiteral("例:AAA"), Field::Nation);
+    m_nation = addLabelledEdit(
+        page, "nationLEdit", QStringLiteral("国籍※"), 3, QStringLiteral("例:AAA"), Field::Nation);
     inputMethodClosed(m_nation);
     m_nation->setFixedWidth(90);
     connect(m_nation, &QLineEdit::textChanged, this, [this] { nationTextChanged(); });
@@ -408,7 +411,8 @@ void VisitorPages::buildVisaPage(QWidget *page)
     outer->addStretch(1);
     int line = 0;
 
-    m_status = addLabelledEdit(page, "statusLEdit", QStringLiteral("在留資格※"), 2, QStringLiteral("例: 11"), Field::Status);
+    m_status = addLabelledEdit(
+        page, "statusLEdit", QStringLiteral("在留資格※"), 2, QStringLiteral("例: 11"), Field::Status);
     halfWidthOnly(m_status);
     m_status->setFixedWidth(70);
     m_statusName = readOnlyName(page, "StatusNameEdit", 360);
@@ -423,9 +427,11 @@ void VisitorPages::buildVisaPage(QWidget *page)
     landLabel->setObjectName(QStringLiteral("landDateDTPLabel"));
     landLabel->setBuddy(m_landDate);
     m_landMarker = makeMarker(page, "landDateDTPRPanel");
-    QWidget *landBox = withStrip(page, m_landDate, makeStrip(page, "LandDateCheckHighLightPanel", m_landDate));
+    QWidget *landBox
+        = withStrip(page, m_landDate, makeStrip(page, "LandDateCheckHighLightPanel", m_landDate));
     grid->addWidget(landLabel, line, 0);
-    grid->addWidget(row(page, { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker }), line++, 1);
+    grid->addWidget(
+        row(page, { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker }), line++, 1);
 
     m_certificateKind = makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
     m_certificateKind->setCurrentIndex(-1);
@@ -459,13 +465,14 @@ void VisitorPages::buildVisaPage(QWidget *page)
     label34->setObjectName(QStringLiteral("Label34"));
     label34->setBuddy(m_certificateDate);
     m_certificateMarker = makeMarker(m_certificateGroup, "ShoumeiDTPRPanel");
-    QWidget *certificateBox = withStrip(
-        m_certificateGroup, m_certificateDate, makeStrip(m_certificateGroup, "ShoumeiHighLightPanel", m_certificateDate));
+    QWidget *certificateBox = withStrip(m_certificateGroup, m_certificateDate,
+        makeStrip(m_certificateGroup, "ShoumeiHighLightPanel", m_certificateDate));
     m_sixMonthLabel = redLabel(m_certificateGroup, "KakuninZikouSixMonthLabel",
         QStringLiteral("入国日の6カ月前の日以降に発行された書類でないため免税不可です。"));
     m_sixMonthLabel->hide();
     groupGrid->addWidget(label34, 1, 0);
-    groupGrid->addWidget(row(m_certificateGroup, { certificateBox, m_certificateMarker, m_sixMonthLabel }), 1, 1, 1, 3);
+    groupGrid->addWidget(
+        row(m_certificateGroup, { certificateBox, m_certificateMarker, m_sixMonthLabel }), 1, 1, 1, 3);
     m_domicile = addLabelledEdit(m_certificateGroup, "HonsekiLEdit", QStringLiteral("本籍△"), 0,
         QStringLiteral("本籍には地番必須"), Field::Honseki);
     groupGrid->addWidget(m_labels.value(m_domicile), 2, 0);
@@ -495,7 +502,8 @@ void VisitorPages::buildVisaPage(QWidget *page)
     auto *departLabel = new QLabel(QStringLiteral("出国予定日◇"), page);
     departLabel->setObjectName(QStringLiteral("departDateDTPLabel"));
     departLabel->setBuddy(m_departTick);
-    QWidget *departBox = withStrip(page, m_departDate, makeStrip(page, "DepartDateCheckHighLightPanel", m_departDate));
+    QWidget *departBox
+        = withStrip(page, m_departDate, makeStrip(page, "DepartDateCheckHighLightPanel", m_departDate));
     grid->addWidget(departLabel, line, 0);
     grid->addWidget(row(page, { m_departTick, departBox }), line++, 1);
 
@@ -523,12 +531,14 @@ void VisitorPages::buildVisaPage(QWidget *page)
     departGrid->addWidget(m_labels.value(m_vehicle), 1, 0);
     departGrid->addWidget(row(m_departGroup, { m_vehicle, m_vehicleName, button7 }), 1, 1);
     auto *airLabel = new QLabel(
-        QStringLiteral("出国区分1:空港の 場合、航空券等に記載され ている便名（例：AB1234）を設定する。"), m_departGroup);
+        QStringLiteral("出国区分1:空港の 場合、航空券等に記載され ている便名（例：AB1234）を設定する。"),
+        m_departGroup);
     airLabel->setObjectName(QStringLiteral("departAirLabel"));
     airLabel->setWordWrap(true);
-    auto *seaLabel = new QLabel(QStringLiteral("出国区分2:港の場合、コード表「船コード」から選択して設定する。"
-                                               "コード表に該当するコードが存在しない場合は設定しない。"),
-        m_departGroup);
+    auto *seaLabel
+        = new QLabel(QStringLiteral("出国区分2:港の場合、コード表「船コード」から選択して設定する。"
+                                    "コード表に該当するコードが存在しない場合は設定しない。"),
+            m_departGroup);
     seaLabel->setObjectName(QStringLiteral("departSeaLabel"));
     seaLabel->setWordWrap(true);
     departGrid->addWidget(airLabel, 2, 0, 1, 2);
@@ -572,7 +582,8 @@ void VisitorPages::buildSalePage(QWidget *page)
     sellDateLabel->setBuddy(m_sellDate);
     grid->addWidget(sellDateLabel, line, 0);
     grid->addWidget(
-        row(box, { withStrip(box, m_sellDate, makeStrip(box, "SellDateCheckHighLightPanel", m_sellDate)) }), line++, 1);
+        row(box, { withStrip(box, m_sellDate, makeStrip(box, "SellDateCheckHighLightPanel", m_sellDate)) }),
+        line++, 1);
 
     m_sellTime = new QTimeEdit(box);
     m_sellTime->setObjectName(QStringLiteral("sellTimeDTP"));
@@ -584,7 +595,8 @@ void VisitorPages::buildSalePage(QWidget *page)
     sellTimeLabel->setBuddy(m_sellTime);
     grid->addWidget(sellTimeLabel, line, 0);
     grid->addWidget(
-        row(box, { withStrip(box, m_sellTime, makeStrip(box, "SellTimeCheckHighLightPanel", m_sellTime)) }), line++, 1);
+        row(box, { withStrip(box, m_sellTime, makeStrip(box, "SellTimeCheckHighLightPanel", m_sellTime)) }),
+        line++, 1);
 
     m_transOrNot = makeComboBox(box, "transOrNotComboBox", VisitorFieldChecks::transOrNotItems());
     m_transOrNot->setCurrentIndex(0);
@@ -930,8 +942,8 @@ bool VisitorPages::handleKey(QWidget *control, QKeyEvent *event)
         || control == m_status || control == m_port;
     const QString text = event->text();
     if (upperCased && !text.isEmpty() && text.toUpper() != text) {
-        QKeyEvent upper(event->type(), event->key(), event->modifiers(), text.toUpper(), event->isAutoRepeat(),
-            ushort(event->count()));
+        QKeyEvent upper(event->type(), event->key(), event->modifiers(), text.toUpper(),
+            event->isAutoRepeat(), ushort(event->count()));
         QApplication::sendEvent(control, &upper);
         return true;
     }

@@ -35,7 +35,8 @@ private slots:
         QTest::newRow("receipt signs at the ends") << Field::ReceiptNo << " !~`{" << false;
         QTest::newRow("receipt full width") << Field::ReceiptNo << "ＡＢ" << true;
         QTest::newRow("mission plain") << Field::ZaigaiKoukan << "在ニューヨーク日本国総領事館" << false;
-        QTest::newRow("mission with an ideographic comma") << Field::ZaigaiKoukan << "在米国、日本大使館" << true;
+        QTest::newRow("mission with an ideographic comma")
+            << Field::ZaigaiKoukan << "在米国、日本大使館" << true;
         QTest::newRow("domicile with an ideographic comma") << Field::Honseki << "東京都、千代田区" << true;
         QTest::newRow("certificate number outside the plane") << Field::HakyuuNo << "\U0001F600" << true;
         QTest::newRow("carrier outside the plane") << Field::TransName << "\U0001F600運送" << true;
@@ -63,8 +64,8 @@ private slots:
             const QString passportMark = code ? some : passport ? must : free;
             const QString permitMark = code ? some : passport ? free : must;
             QTest::addRow("%s", qPrintable(VisitorFieldChecks::docTypeItems().at(index).left(12)))
-                << index << QStringLiteral("旅券番号") + passportMark << QStringLiteral("許可書番号") + permitMark
-                << code;
+                << index << QStringLiteral("旅券番号") + passportMark
+                << QStringLiteral("許可書番号") + permitMark << code;
         }
     }
     void docTypeLabels()
