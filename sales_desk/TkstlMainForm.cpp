@@ -11,6 +11,7 @@
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
+#include "sales_desk/VisitorPages.h"
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
@@ -206,6 +207,9 @@ void TkstlMainForm::buildWindow()
         m_pageControl1->addTab(page, caption);
     }
     layout->addWidget(m_pageControl1, 1);
+    m_visitorPages = new VisitorPages(
+        m_pageControl1, m_pageControl1->widget(0), m_pageControl1->widget(1), m_pageControl1->widget(4));
+    m_visitorPages->hooks().now = [this] { return now(); };
     // Holds the working area's place while it is hidden (no database), so the bar stays at the bottom.
     m_noWorkingAreaLabel = new QLabel(QStringLiteral("データベースに接続されていません。\n"
                                                      "左下の「設定」の「データベース設定」で接続先を確認し、"
@@ -695,6 +699,11 @@ void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled
     enable(QStringLiteral("SendButton2"), sendEnabled);
     enable(QStringLiteral("Label21"), sendLogEnabled);
     m_sendStatusPanel->SendTimeListBox()->setEnabled(sendLogEnabled);
+}
+
+VisitorEntry TkstlMainForm::visitorEntry() const
+{
+    return m_visitorPages->entry();
 }
 
 void TkstlMainForm::setNoteListEnabled(bool enabled)

@@ -2,6 +2,7 @@
 
 #include "core/GoodsLine.h"
 #include "core/InternetProbe.h"
+#include "core/VisitorEntry.h"
 #include "sales_desk/MainShellHooks.h"
 #include "sales_desk/NoticeStrip.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
@@ -30,6 +31,7 @@ class TColumnSort;
 class TKstlGoodsFrame;
 class TkstlProForm;
 class TplDBGrid;
+class VisitorPages;
 
 // Kestrel's main window: the shell around the sale pages. It starts, watches and stops the worker
 // threads, keeps the notice strip, asks before quitting, hides to the notification area when the
@@ -107,6 +109,9 @@ public:
     void setShopName(const QString &name);
     void setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled);
     void setNoteListEnabled(bool enabled);
+    // The visitor and sale fields of "パスポート情報", "査証情報" and "梱包・登録".
+    VisitorPages &visitorPages() const { return *m_visitorPages; }
+    VisitorEntry visitorEntry() const;
     // The sender's log and countdown on the send-result page.
     SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
 
@@ -210,6 +215,7 @@ private:
     QFrame *m_panel7 = nullptr;
     TplDBGrid *m_headerGrid = nullptr;
     SendStatusPanel *m_sendStatusPanel = nullptr;
+    VisitorPages *m_visitorPages = nullptr;
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;

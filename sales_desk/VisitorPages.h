@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/VisitorEntry.h"
+#include "core/VisitorFieldChecks.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDateTimeEdit;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTimeEdit;
+class QToolButton;
+class QWidget;
+class TNumberEdit;
+
+// The visitor's fields on the main window's pages "パスポート情報", "査証情報" and the sale fields of
+// "梱包・登録": it builds them into the pages, colours them by their checks, handles their keys,
+// lookups and pickers, and applies the rules that relabel or enable them. The main window owns it.
+class VisitorPages : public QObject {
+    Q_OBJECT
+
+public:
+    // What the pages need from the program; each has a default that reaches the running program's
+    // windows and the local database, tests replace them.
+    struct Hooks {
+        std::function<QDateTime()> now;
+        // A name of the code tables, or the empty text (CodeLookups over kstlIBDb1).
+        std::function<QString(const QString &code)> countryNameLookup;
+        std::function<QString(const QString &code)> statusNameLookup;
+        std::function<QString(const QString &code)> portNameLookup;
+        std::function<QString(const QString &code)> shipNameLookup;
+        // The pickers, shown modally: the chosen code and name, both empty without a choice.
+        std::function<std::pair<QString, QString>()> pickCountry;
+        std::function<std::pair<QString, QString>()> pickStatus;
+        std::function<std::pair<QString, QString>(int portType)> pickPort;
+        std::function<std::pair<QString, QString>()> pickShip;
+        // The carrier and note lists: the chosen text, empty without a choice.
+        std::function<QString()> pickCarrier;
+        std::function<QString()> pickNote;
+        // The on-screen keyboard's Enter key.
+        std::function<void(QObject *sender, bool enabled)> keyEnabled;
+        std::function<void()> beep;
+        // True while the form holds a new sale ("新規"), not a recalled record.
+        std::function<bool()> isNewSale;
+        // The verdict's rules; nothing until it is built.
+        std::function<void()> UpdateCertificateFields;
+        std::function<void()> UpdateConfirmationNote;
+        std::function<void()> SumButtonClick;
+        std::function<void()> landDateChanged;
+    };
+
+    VisitorPages(QTabWidget *pageControl, QWidget *passportPage, QWidget *visaPage, QWidget *salePage);
+
+    Hooks &hooks() { return m_hooks; }
+
+    // The entries as the verdict, the registration and the printed lists read them.
+    VisitorEntry entry() const;
+
+    // "選択済" on light blue when picked, else "未選択" on pink.
+    static void SetSelectMark(bool picked, QLabel *marker);
+
+    void birthDTPChange();
+    void docTypeComboBoxChange();
+    void portTypeComboBoxChange();
+    void departDateDTPChange();
+    void transOrNotComboBoxChange();
+    void ShoumeiDTPChange();
+    // The landing date's part of the change handler: the flag, its marker and the six-month label.
+    void landDateDTPChange();
+    void TabSheet1Show();
+    // Whether the departure date's tick box is ticked.
+    bool departDateChecked() const;
+    void setDepartDateChecked(bool checked);
+
+    bool BirthChangeCheck = false;
+    bool landDateChangeCheck = false;
+    bool ShoumeiDateChangeCheck = false;
+
+    // The colours of the fields and the date markers.
+    static const QColor kPink;
+    static const QColor kLightBlue;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPassportPage(QWidget *page);
+    void buildVisaPage(QWidget *page);
+    void buildSalePage(QWidget *page);
+    QLineEdit *addLabelledEdit(QWidget *parent, const char *name, const QString &label, int maxLength,
+        const QString &hint, VisitorFieldChecks::Field field);
+    QDateEdit *makeDatePicker(QWidget *parent, const char *name, bool withDecades = false);
+    QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &items);
+    QToolButton *makePickerButton(QWidget *parent, const char *name);
+    QLabel *makeMarker(QWidget *parent, const char *name);
+    QWidget *makeStrip(QWidget *parent, const char *name, QWidget *picker);
+    QToolButton *makeMonthListButton(QWidget *parent, const char *name);
+
+    void runCheck(QLineEdit *edit);
+    void colourEdit(QLineEdit *edit);
+    void nameLEditEnter(QLineEdit *edit);
+    void nameLEditExit(QLineEdit *edit);
+    bool handleKey(QWidget *control, QKeyEvent *event);
+    // Moves the focus `stops` tab stops on from `from`, once the current key is handled.
+    void moveFocusLater(QWidget *from, int stops);
+    void dropDocTypeList();
+
+    void nationEnter();
+    void statusEnter();
+    void portEnter();
+    void vehicleEnter();
+    void Button5Click();
+    void Button2Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button12Click();
+    void updateSixMonthLabel();
+    void nationTextChanged();
+
+    Hooks m_hooks;
+    QTabWidget *m_pageControl = nullptr;
+    QWidget *m_passportPage = nullptr;
+    QWidget *m_salePage = nullptr;
+    QHash<QLineEdit *, VisitorFieldChecks::Field> m_checked;
+    QHash<QLineEdit *, QLabel *> m_labels;
+    QHash<QWidget *, QWidget *> m_strips;
+
+    QLineEdit *m_name = nullptr;
+    QDateEdit *m_birth = nullptr;
+    QLineEdit *m_nation = nullptr;
+    QLineEdit *m_nationName = nullptr;
+    QComboBox *m_docType = nullptr;
+    QLineEdit *m_passportNo = nullptr;
+    QLineEdit *m_permitNo = nullptr;
+    QLabel *m_birthCaution = nullptr;
+    QLabel *m_docTypeCaution = nullptr;
+    QLabel *m_birthMarker = nullptr;
+
+    QLineEdit *m_status = nullptr;
+    QLineEdit *m_statusName = nullptr;
+    QDateEdit *m_landDate = nullptr;
+    QLabel *m_landMarker = nullptr;
+    QComboBox *m_certificateKind = nullptr;
+    QGroupBox *m_certificateGroup = nullptr;
+    QLineEdit *m_mission = nullptr;
+    QDateEdit *m_certificateDate = nullptr;
+    QLabel *m_certificateMarker = nullptr;
+    QLineEdit *m_domicile = nullptr;
+    QLineEdit *m_certificateNo = nullptr;
+    QLabel *m_sixMonthLabel = nullptr;
+    QComboBox *m_portType = nullptr;
+    QDateEdit *m_departDate = nullptr;
+    QCheckBox *m_departTick = nullptr;
+    QGroupBox *m_departGroup = nullptr;
+    QLineEdit *m_port = nullptr;
+    QLineEdit *m_portName = nullptr;
+    QLineEdit *m_vehicle = nullptr;
+    QLineEdit *m_vehicleName = nullptr;
+
+    QLineEdit *m_receiptNo = nullptr;
+    TNumberEdit *m_receiptSum = nullptr;
+    QDateEdit *m_sellDate = nullptr;
+    QTimeEdit *m_sellTime = nullptr;
+    QComboBox *m_transOrNot = nullptr;
+    QLineEdit *m_transName = nullptr;
+    QLineEdit *m_note = nullptr;
+    QToolButton *m_noteButton = nullptr;
+};
