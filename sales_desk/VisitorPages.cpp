@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -41,6 +42,8 @@ const QColor VisitorPages::kPink(249, 215, 222);
 const QColor VisitorPages::kLightBlue(197, 223, 255);
 
 namespace {
+
+QWidget *scrolledContent(QWidget *page);
 
 using Field = VisitorFieldChecks::Field;
 
@@ -147,9 +150,9 @@ VisitorPages::VisitorPages(
     m_hooks.beep = [] { QApplication::beep(); };
     m_hooks.isNewSale = [] { return true; };
 
-    buildPassportPage(passportPage);
-    buildVisaPage(visaPage);
-    buildSalePage(salePage);
+    buildPassportPage(scrolledContent(passportPage));
+    buildVisaPage(scrolledContent(visaPage));
+    buildSalePage(scrolledContent(salePage));
     connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pageControl->widget(index) == m_passportPage)
             TabSheet1Show();
@@ -305,11 +308,33 @@ QLineEdit *readOnlyName(QWidget *parent, const char *name, int width)
     return edit;
 }
 
+// The page's fields in a scroll area, so that the window still fits a small screen.
+QWidget *scrolledContent(QWidget *page)
+{
+    auto *area = new QScrollArea(page);
+    area->setObjectName(page->objectName() + QStringLiteral("Scroller"));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *inner = new QWidget;
+    inner->setObjectName(page->objectName() + QStringLiteral("Content"));
+    area->setWidget(inner);
+    auto *layout = qobject_cast<QBoxLayout *>(page->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->insertWidget(0, area, 1);
+    return inner;
+}
+
 QLabel *redLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setStyleSheet(QStringLiteral("color: #e00000;"));
+    // Only the text is red; everything else follows the theme.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xe0, 0x00, 0x00));
+    label->setPalette(palette);
     label->setWordWrap(true);
     return label;
 }

@@ -371,7 +371,8 @@ private slots:
             ++shown;
             return QStringLiteral("ギフト包装");
         };
-        pages().hooks().pickStatus = [] { return std::pair(QStringLiteral("11"), QStringLiteral("短期滞在")); };
+        pages().hooks().pickStatus
+            = [] { return std::pair(QStringLiteral("11"), QStringLiteral("短期滞在")); };
         showPage("TabSheet4");
         QLineEdit *note = field("noteLEdit");
         note->setText(QStringLiteral("備考:"));
@@ -405,8 +406,8 @@ private slots:
         field<QDateEdit>("birthDTP")->setDate(QDate(1980, 1, 2));
         field<QDateEdit>("landDateDTP")->setDate(QDate(2021, 3, 1));
         const VisitorEntry before = m_form->visitorEntry();
-        const std::pair<const char *, const char *> starts[]
-            = { { "TabSheet1", "nameLEdit" }, { "TabSheet6", "statusLEdit" }, { "TabSheet4", "receiptNoLEdit" } };
+        const std::pair<const char *, const char *> starts[] = { { "TabSheet1", "nameLEdit" },
+            { "TabSheet6", "statusLEdit" }, { "TabSheet4", "receiptNoLEdit" } };
         for (const auto &[page, first] : starts) {
             showPage(page);
             focus(field(first));
