@@ -17,6 +17,7 @@
 #include "shared/FieldMarking.h"
 #include "shared/TNumberEdit.h"
 #include "shared/TextHelpers.h"
+#include "shared/WarningSound.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -147,7 +148,7 @@ VisitorPages::VisitorPages(
         if (auto *keyboard = programForm(&KestrelForms::kstlKeyBoardForm))
             keyboard->KeyEnabled(sender, enabled);
     };
-    m_hooks.beep = [] { QApplication::beep(); };
+    m_hooks.beep = [] { WarningBeep(); };
     m_hooks.isNewSale = [] { return true; };
 
     buildPassportPage(scrolledContent(passportPage));
