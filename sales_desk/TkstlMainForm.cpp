@@ -15,6 +15,7 @@
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/FirebirdEnv.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
@@ -1126,6 +1127,7 @@ bool TkstlMainForm::runClose()
         }
     }
 
+    ClearStaleErrno(); // the close often follows a signal that interrupted the event loop
     for (const QString &name : { kKstlIBDb1, kKstlIBDb2, kTilloryIBDb }) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())
