@@ -1,25 +1,13 @@
 #include "TestFirebirdServer.h"
 
+#include "FreePort.h"
 #include "shared/FirebirdEnv.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
-namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-} // namespace
 
 TestFirebirdServer::TestFirebirdServer() = default;
 
@@ -73,7 +61,7 @@ bool TestFirebirdServer::start()
 
     // Retry with another port when the one picked was taken in the meantime.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_port = freePort();
+        m_port = FreeLocalPort();
         const QString security = databasePath(QStringLiteral("security.fdb"));
         QFile conf(root + QStringLiteral("/firebird.conf"));
         if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
