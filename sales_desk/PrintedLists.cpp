@@ -17,11 +17,6 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-QString unitOf(const GoodsLine &line)
-{
-    return line.unit;
-}
-
 // The values every row of both lists shares.
 std::optional<QString> lineValue(const GoodsLine &line, const QString &name)
 {
@@ -32,7 +27,7 @@ std::optional<QString> lineValue(const GoodsLine &line, const QString &name)
     if (name == u"val_master_number")
         return PrintedNumber(line.quantity);
     if (name == u"val_master_unit")
-        return unitOf(line);
+        return line.unit;
     return std::nullopt;
 }
 
@@ -54,8 +49,8 @@ ReportText &growingText(ReportBand &band, const QRectF &rect, const QString &tex
 
 QPageSize receiptPage(int widthMm)
 {
-    return QPageSize(QSizeF(widthMm, 297), QPageSize::Millimeter,
-        QStringLiteral("%1 x 297 mm").arg(widthMm), QPageSize::ExactMatch);
+    return QPageSize(QSizeF(widthMm, 297), QPageSize::Millimeter, QStringLiteral("%1 x 297 mm").arg(widthMm),
+        QPageSize::ExactMatch);
 }
 
 // Both receipt widths of the consumables list share one layout.
@@ -66,7 +61,8 @@ Report consumablesReceipt(int widthMm, qreal sideMarginMm)
 
     ReportBand header;
     boldText(header, QRectF(0, 0, w, kLine13), QStringLiteral("消耗品"), 13, Qt::AlignHCenter);
-    boldText(header, QRectF(0, kLine13, w, kLine13), QStringLiteral("品目および数量リスト"), 13, Qt::AlignHCenter);
+    boldText(
+        header, QRectF(0, kLine13, w, kLine13), QStringLiteral("品目および数量リスト"), 13, Qt::AlignHCenter);
     growingText(header, QRectF(0, 2 * kLine13 + 2, w, kLine13), QStringLiteral("販売場：[val_shopname]"), 13);
     header.addText(QRectF(0, 3 * kLine13 + 2, w, kLine13), QStringLiteral("販売日：[val_date]"), 13);
     header.heightMm = 4 * kLine13 + 4;
@@ -75,7 +71,8 @@ Report consumablesReceipt(int widthMm, qreal sideMarginMm)
     ReportBand row;
     row.addText(QRectF(0, 0, w, kLine13), QStringLiteral("[val_master_jancode]"), 13);
     growingText(row, QRectF(0, kLine13, w, kLine13), QStringLiteral("[val_master_goodsname]"), 13);
-    row.addText(QRectF(0, 2 * kLine13, w, kLine13), QStringLiteral("[val_master_number][val_master_unit]"), 13);
+    row.addText(
+        QRectF(0, 2 * kLine13, w, kLine13), QStringLiteral("[val_master_number][val_master_unit]"), 13);
     row.heightMm = 3 * kLine13 + 2;
     report.setRowBand(row);
 
@@ -96,8 +93,10 @@ Report goodsReceipt(int widthMm)
     ReportBand header;
     boldText(header, QRectF(0, 0, w, kLine13), QStringLiteral("販売商品リスト"), 13, Qt::AlignHCenter);
     growingText(header, QRectF(0, kLine13 + 2, w, kLine11), QStringLiteral("販売場：[val_shopname]"), 11);
-    header.addText(QRectF(0, kLine13 + 2 + kLine11, w, kLine11), QStringLiteral("販売日時：[val_datetime]"), 11);
-    header.addText(QRectF(0, kLine13 + 2 + 2 * kLine11, w, kLine11), QStringLiteral("送信番号：[val_sendno]"), 11);
+    header.addText(
+        QRectF(0, kLine13 + 2 + kLine11, w, kLine11), QStringLiteral("販売日時：[val_datetime]"), 11);
+    header.addText(
+        QRectF(0, kLine13 + 2 + 2 * kLine11, w, kLine11), QStringLiteral("送信番号：[val_sendno]"), 11);
     header.heightMm = kLine13 + 3 * kLine11 + 4;
     report.setReportHeader(header);
 
@@ -106,13 +105,15 @@ Report goodsReceipt(int widthMm)
     qreal amountsTop = 0;
     if (narrow) {
         row.addText(QRectF(0, 0, w, kLine11), QStringLiteral("JAN [val_master_jancode]"), 11);
-        growingText(row, QRectF(0, kLine11, w - markWidth, kLine13), QStringLiteral("[val_master_goodsname]"), 13);
-        row.addText(QRectF(w - markWidth, kLine11, markWidth, kLine13), QStringLiteral("[val_master_reduce]"), 13,
-            Qt::AlignRight);
+        growingText(
+            row, QRectF(0, kLine11, w - markWidth, kLine13), QStringLiteral("[val_master_goodsname]"), 13);
+        row.addText(QRectF(w - markWidth, kLine11, markWidth, kLine13), QStringLiteral("[val_master_reduce]"),
+            13, Qt::AlignRight);
         amountsTop = kLine11 + kLine13;
     } else {
         const qreal janWidth = 30;
-        row.addText(QRectF(0, 0, janWidth, kLine13), QStringLiteral("JAN [val_master_jancode]"), 11, Qt::AlignVCenter);
+        row.addText(QRectF(0, 0, janWidth, kLine13), QStringLiteral("JAN [val_master_jancode]"), 11,
+            Qt::AlignVCenter);
         growingText(row, QRectF(janWidth + 1, 0, w - janWidth - 1 - markWidth, kLine13),
             QStringLiteral("[val_master_goodsname]"), 13);
         row.addText(QRectF(w - markWidth, 0, markWidth, kLine13), QStringLiteral("[val_master_reduce]"), 13,
@@ -122,27 +123,41 @@ Report goodsReceipt(int widthMm)
     const qreal quantityWidth = narrow ? 13 : 20;
     const qreal priceWidth = narrow ? 21 : 26;
     const qreal unitPriceWidth = w - quantityWidth - priceWidth;
-    row.addText(QRectF(0, amountsTop, quantityWidth, kLine13), QStringLiteral("[val_master_number][val_master_unit]"),
-        13, Qt::AlignRight);
+    row.addText(QRectF(0, amountsTop, quantityWidth, kLine13),
+        QStringLiteral("[val_master_number][val_master_unit]"), 13, Qt::AlignRight);
     row.addText(QRectF(quantityWidth, amountsTop, unitPriceWidth, kLine13),
-        narrow ? QStringLiteral("@[val_master_unitprice]") : QStringLiteral("@[val_master_unitprice] [val_master_reduce]"),
+        narrow ? QStringLiteral("@[val_master_unitprice]")
+               : QStringLiteral("@[val_master_unitprice] [val_master_reduce]"),
         13, Qt::AlignRight);
-    row.addText(QRectF(w - priceWidth, amountsTop, priceWidth, kLine13), QStringLiteral("[val_master_price]"), 13,
-        Qt::AlignRight);
+    row.addText(QRectF(w - priceWidth, amountsTop, priceWidth, kLine13), QStringLiteral("[val_master_price]"),
+        13, Qt::AlignRight);
     row.heightMm = amountsTop + kLine13 + 2;
     report.setRowBand(row);
 
     ReportBand footer;
     footer.addRule(0.5, 0, w);
     boldText(footer, QRectF(0, 1.5, quantityWidth, kLine13), QStringLiteral("合計"), 13);
-    boldText(footer, QRectF(quantityWidth, 1.5, unitPriceWidth, kLine13), QStringLiteral("[val_totalcount]"), 13,
-        Qt::AlignRight);
+    boldText(footer, QRectF(quantityWidth, 1.5, unitPriceWidth, kLine13), QStringLiteral("[val_totalcount]"),
+        13, Qt::AlignRight);
     boldText(footer, QRectF(w - priceWidth, 1.5, priceWidth, kLine13), QStringLiteral("[val_totalprice]"), 13,
         Qt::AlignRight);
     boldText(footer, QRectF(0, 1.5 + kLine13 + 1, w, kLine8), QStringLiteral("※印：軽減税率対象商品"), 8);
     footer.heightMm = 1.5 + kLine13 + 1 + kLine8;
     report.setReportFooter(footer);
     return report;
+}
+
+Report layoutFor(int paperSize, Report (*a4)(), Report (*receipt58mm)(), Report (*receipt80mm)())
+{
+    switch (PaperLayoutFor(paperSize)) {
+    case PaperLayout::A4:
+        return a4();
+    case PaperLayout::Receipt58mm:
+        return receipt58mm();
+    case PaperLayout::Receipt80mm:
+        break;
+    }
+    return receipt80mm();
 }
 
 } // namespace
@@ -234,13 +249,16 @@ QString frxReport_goods_R58mmGetValue(const PrintedListInput &input, const QStri
 QString ConsumablesNotice()
 {
     return QStringList {
-        QStringLiteral("日本を出国するまで、開封しないでください。なお、消費した場合には、消費税等を徴収されます。"),
-        QStringLiteral("Do not open the packaging until you have left Japan. Please note that if you consume this "
-                       "product while in Japan, you may be subject to pay consumption tax etc. ."),
+        QStringLiteral(
+            "日本を出国するまで、開封しないでください。なお、消費した場合には、消費税等を徴収されます。"),
+        QStringLiteral(
+            "Do not open the packaging until you have left Japan. Please note that if you consume this "
+            "product while in Japan, you may be subject to pay consumption tax etc. ."),
         QStringLiteral("在离开日本之前，请不要开封。如果在日本已经消费的话，将被征收消费税等。"),
         QStringLiteral("在離開日本之前，請勿開封。如在日本有消費情形，將被課徵消費稅等。"),
-        QStringLiteral("일본을 출국할 때까지 개봉하지 마십시오. 또한,일본에 계신 기간 중 소비한 경우에는, 소비세 등이 "
-                       "징수됩니다."),
+        QStringLiteral(
+            "일본을 출국할 때까지 개봉하지 마십시오. 또한,일본에 계신 기간 중 소비한 경우에는, 소비세 등이 "
+            "징수됩니다."),
     }
         .join(QStringLiteral("\n\n"));
 }
@@ -251,11 +269,13 @@ Report frxReport_consum_A4()
     const qreal w = report.contentWidthMm();
 
     ReportBand pageHeader;
-    boldText(pageHeader, QRectF(0, 0, w, kLine13), QStringLiteral("消耗品  品目および数量リスト"), 13, Qt::AlignHCenter);
+    boldText(pageHeader, QRectF(0, 0, w, kLine13), QStringLiteral("消耗品  品目および数量リスト"), 13,
+        Qt::AlignHCenter);
     pageHeader.addText(QRectF(w - 40, 0, 40, kLine13), QStringLiteral("Page.[PAGE#] / [TOTALPAGES#]"), 11,
         Qt::AlignRight | Qt::AlignVCenter);
     pageHeader.addText(QRectF(0, kLine13 + 3, w - 60, kLine13), QStringLiteral("販売場：[val_shopname]"), 13);
-    pageHeader.addText(QRectF(w - 60, kLine13 + 3, 60, kLine13), QStringLiteral("販売日：[val_date]"), 13, Qt::AlignRight);
+    pageHeader.addText(
+        QRectF(w - 60, kLine13 + 3, 60, kLine13), QStringLiteral("販売日：[val_date]"), 13, Qt::AlignRight);
     pageHeader.heightMm = 2 * kLine13 + 6;
     report.setPageHeader(pageHeader);
 
@@ -266,7 +286,8 @@ Report frxReport_consum_A4()
     ReportBand columns;
     columns.addText(QRectF(0, 0, janWidth, kLine13), QStringLiteral("JAN CODE"), 13);
     columns.addText(QRectF(nameLeft, 0, nameWidth, kLine13), QStringLiteral("品目"), 13);
-    columns.addText(QRectF(w - quantityWidth, 0, quantityWidth, kLine13), QStringLiteral("数量"), 13, Qt::AlignRight);
+    columns.addText(
+        QRectF(w - quantityWidth, 0, quantityWidth, kLine13), QStringLiteral("数量"), 13, Qt::AlignRight);
     columns.addRule(kLine13 + 0.5, 0, w);
     columns.heightMm = kLine13 + 2;
     report.setColumnHeader(columns);
@@ -303,9 +324,10 @@ Report frxReport_goods_A4()
 
     ReportBand header;
     boldText(header, QRectF(0, 0, 38, kLine13), QStringLiteral("販売商品リスト"), 13, Qt::AlignVCenter);
-    growingText(header, QRectF(38, 0, 60, kLine13), QStringLiteral("販売場：[val_shopname]"), 11)
-        .alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    header.addText(QRectF(99, 0, 45, kLine13), QStringLiteral("販売日時：[val_datetime]"), 11, Qt::AlignVCenter);
+    growingText(header, QRectF(38, 0, 60, kLine13), QStringLiteral("販売場：[val_shopname]"), 11).alignment
+        = Qt::AlignLeft | Qt::AlignVCenter;
+    header.addText(
+        QRectF(99, 0, 45, kLine13), QStringLiteral("販売日時：[val_datetime]"), 11, Qt::AlignVCenter);
     header.addText(QRectF(w - 45, 0, 45, kLine13), QStringLiteral("送信番号：[val_sendno]"), 11,
         Qt::AlignRight | Qt::AlignVCenter);
     header.addBottomRule(0, w);
@@ -321,14 +343,17 @@ Report frxReport_goods_A4()
     const qreal nameWidth = w - nameLeft - markWidth - quantityWidth - unitPriceWidth - priceWidth;
     qreal x = nameLeft + nameWidth;
     ReportBand row;
-    row.addText(QRectF(0, 0.5, janWidth, kLine13), QStringLiteral("JAN [val_master_jancode]"), 11, Qt::AlignVCenter);
+    row.addText(
+        QRectF(0, 0.5, janWidth, kLine13), QStringLiteral("JAN [val_master_jancode]"), 11, Qt::AlignVCenter);
     growingText(row, QRectF(nameLeft, 0.5, nameWidth, kLine13), QStringLiteral("[val_master_goodsname]"), 13);
-    row.addText(QRectF(x, 0.5, markWidth, kLine13), QStringLiteral("[val_master_reduce]"), 13, Qt::AlignHCenter);
+    row.addText(
+        QRectF(x, 0.5, markWidth, kLine13), QStringLiteral("[val_master_reduce]"), 13, Qt::AlignHCenter);
     x += markWidth;
-    row.addText(QRectF(x, 0.5, quantityWidth, kLine13), QStringLiteral("[val_master_number][val_master_unit] "), 13,
-        Qt::AlignRight);
+    row.addText(QRectF(x, 0.5, quantityWidth, kLine13),
+        QStringLiteral("[val_master_number][val_master_unit] "), 13, Qt::AlignRight);
     x += quantityWidth;
-    row.addText(QRectF(x, 0.5, unitPriceWidth, kLine13), QStringLiteral("@[val_master_unitprice]"), 13, Qt::AlignRight);
+    row.addText(QRectF(x, 0.5, unitPriceWidth, kLine13), QStringLiteral("@[val_master_unitprice]"), 13,
+        Qt::AlignRight);
     row.addText(QRectF(w - priceWidth, 0.5, priceWidth, kLine13), QStringLiteral("[val_master_price]"), 13,
         Qt::AlignRight);
     row.addBottomRule(0, w, 0.1);
@@ -339,9 +364,10 @@ Report frxReport_goods_A4()
     footer.addRule(0.5, 0, w);
     boldText(footer, QRectF(0, 2, 60, kLine13), QStringLiteral("※印：軽減税率対象商品"), 8, Qt::AlignVCenter);
     const qreal totalsLeft = w - priceWidth - unitPriceWidth - quantityWidth;
-    boldText(footer, QRectF(totalsLeft, 2, quantityWidth, kLine13), QStringLiteral("合計"), 13, Qt::AlignRight);
-    boldText(footer, QRectF(totalsLeft + quantityWidth, 2, unitPriceWidth, kLine13), QStringLiteral("[val_totalcount]"),
-        13, Qt::AlignRight);
+    boldText(
+        footer, QRectF(totalsLeft, 2, quantityWidth, kLine13), QStringLiteral("合計"), 13, Qt::AlignRight);
+    boldText(footer, QRectF(totalsLeft + quantityWidth, 2, unitPriceWidth, kLine13),
+        QStringLiteral("[val_totalcount]"), 13, Qt::AlignRight);
     boldText(footer, QRectF(w - priceWidth, 2, priceWidth, kLine13), QStringLiteral("[val_totalprice]"), 13,
         Qt::AlignRight);
     footer.heightMm = 2 + kLine13;
@@ -361,41 +387,23 @@ Report frxReport_goods_R80mm()
 
 std::optional<Report> ConsumablesListReport(const PrintedListInput &input, int paperSize)
 {
-    Report report = [paperSize] {
-        switch (PaperLayoutFor(paperSize)) {
-        case PaperLayout::A4:
-            return frxReport_consum_A4();
-        case PaperLayout::Receipt58mm:
-            return frxReport_consum_R58mm();
-        case PaperLayout::Receipt80mm:
-            break;
-        }
-        return frxReport_consum_R80mm();
-    }();
     const int count = ConsumablesCount(input.lines);
     if (count == 0)
         return std::nullopt;
+    Report report = layoutFor(paperSize, frxReport_consum_A4, frxReport_consum_R58mm, frxReport_consum_R80mm);
     report.setRowCount(count);
-    report.setValues([input](const QString &name, int row) { return frxReport_consum_R58mmGetValue(input, name, row); });
+    report.setValues(
+        [input](const QString &name, int row) { return frxReport_consum_R58mmGetValue(input, name, row); });
     return report;
 }
 
 std::optional<Report> GoodsListReport(const PrintedListInput &input, int paperSize)
 {
-    Report report = [paperSize] {
-        switch (PaperLayoutFor(paperSize)) {
-        case PaperLayout::A4:
-            return frxReport_goods_A4();
-        case PaperLayout::Receipt58mm:
-            return frxReport_goods_R58mm();
-        case PaperLayout::Receipt80mm:
-            break;
-        }
-        return frxReport_goods_R80mm();
-    }();
     if (input.lines.isEmpty())
         return std::nullopt;
+    Report report = layoutFor(paperSize, frxReport_goods_A4, frxReport_goods_R58mm, frxReport_goods_R80mm);
     report.setRowCount(int(input.lines.size()));
-    report.setValues([input](const QString &name, int row) { return frxReport_goods_R58mmGetValue(input, name, row); });
+    report.setValues(
+        [input](const QString &name, int row) { return frxReport_goods_R58mmGetValue(input, name, row); });
     return report;
 }

@@ -49,7 +49,8 @@ PrintedListsWiring::Outcome PrintedListsWiring::printGoodsList()
     return print(GoodsListReport(input(), paperSize), QStringLiteral("販売商品リスト"));
 }
 
-PrintedListsWiring::Outcome PrintedListsWiring::print(const std::optional<Report> &report, const QString &title)
+PrintedListsWiring::Outcome PrintedListsWiring::print(
+    const std::optional<Report> &report, const QString &title)
 {
     if (!report)
         return Outcome::NothingToPrint;

@@ -170,8 +170,9 @@ Report::Arranged Report::arrange(const ReportBand &band, int row, const Context 
         qreal height = text.rectMm.height();
         if (text.grows) {
             const QFontMetricsF metrics(fontFor(text), &context.device());
-            const QRectF bounds = metrics.boundingRect(QRectF(0, 0, context.toDotsX(text.rectMm.width()), 1e9),
-                textFlags(text), resolvedText(text.text, row, 0, 0));
+            const QRectF bounds
+                = metrics.boundingRect(QRectF(0, 0, context.toDotsX(text.rectMm.width()), 1e9),
+                    textFlags(text), resolvedText(text.text, row, 0, 0));
             height = qMax(height, context.toMmY(bounds.height()));
             growths.append(Growth { text.rectMm.bottom(), top + height - text.rectMm.bottom() });
         }
@@ -258,7 +259,8 @@ QList<Report::Page> Report::layOut(const Context &context) const
     return pages;
 }
 
-void Report::paintBand(QPainter &painter, const Context &context, const Placed &placed, int page, int total) const
+void Report::paintBand(
+    QPainter &painter, const Context &context, const Placed &placed, int page, int total) const
 {
     const ReportBand &band = *placed.band;
     const Arranged &arranged = placed.arranged;

@@ -126,7 +126,8 @@ private:
 
     QList<Page> layOut(const Context &context) const;
     Arranged arrange(const ReportBand &band, int row, const Context &context) const;
-    void paintBand(QPainter &painter, const Context &context, const Placed &placed, int page, int total) const;
+    void paintBand(
+        QPainter &painter, const Context &context, const Placed &placed, int page, int total) const;
     QFont fontFor(const ReportText &text) const;
 
     QPageSize m_pageSize;

@@ -8,8 +8,8 @@
 
 namespace {
 
-GoodsLine line(const QString &jan, const QString &name, GoodsLine::GoodsType type, int quantity, const QString &unit,
-    qint64 unitPrice, bool reduced)
+GoodsLine line(const QString &jan, const QString &name, GoodsLine::GoodsType type, int quantity,
+    const QString &unit, qint64 unitPrice, bool reduced)
 {
     GoodsLine goods;
     goods.janCode = jan;
@@ -31,8 +31,8 @@ PrintedListInput sale()
     input.lines = {
         line(QStringLiteral("4901234567894"), QStringLiteral("Tシャツ"), GoodsLine::GoodsType::General, 1,
             QStringLiteral("枚"), 12000, false),
-        line(QStringLiteral("4912345678904"), QStringLiteral("緑茶ティーバッグ"), GoodsLine::GoodsType::Consumables, 1200,
-            QStringLiteral("個"), 150, true),
+        line(QStringLiteral("4912345678904"), QStringLiteral("緑茶ティーバッグ"),
+            GoodsLine::GoodsType::Consumables, 1200, QStringLiteral("個"), 150, true),
         line(QStringLiteral("4500000000001"), QStringLiteral("菓子"), GoodsLine::GoodsType::General, -2,
             QStringLiteral("箱"), 1500, false),
     };
@@ -53,13 +53,15 @@ void verifyInOrder(const QString &pdfText, const QStringList &expected)
     for (const QString &original : expected) {
         const QString piece = original.normalized(QString::NormalizationForm_KC).simplified();
         const qsizetype found = text.indexOf(piece, at);
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("「%1」 missing or out of order in:\n%2").arg(piece, text)));
+        QVERIFY2(found >= 0,
+            qPrintable(QStringLiteral("「%1」 missing or out of order in:\n%2").arg(piece, text)));
         at = found + piece.size();
     }
 }
 
-const QStringList kNoticeStarts { QStringLiteral("日本を出国するまで"), QStringLiteral("Do not open the packaging"),
-    QStringLiteral("在离开日本之前"), QStringLiteral("在離開日本之前"), QStringLiteral("일본을 출국할") };
+const QStringList kNoticeStarts { QStringLiteral("日本を出国するまで"),
+    QStringLiteral("Do not open the packaging"), QStringLiteral("在离开日本之前"),
+    QStringLiteral("在離開日本之前"), QStringLiteral("일본을 출국할") };
 
 QString writePdf(const QTemporaryDir &dir, const Report &report, const QString &name)
 {
@@ -154,7 +156,8 @@ private slots:
         GoodsLines lines;
         for (const QChar type : types) {
             GoodsLine goods;
-            goods.goodsType = type.toUpper() == u'C' ? GoodsLine::GoodsType::Consumables : GoodsLine::GoodsType::General;
+            goods.goodsType
+                = type.toUpper() == u'C' ? GoodsLine::GoodsType::Consumables : GoodsLine::GoodsType::General;
             goods.state = type.isUpper() ? GoodsLine::State::Set : GoodsLine::State::Change;
             lines << goods;
         }
@@ -198,34 +201,39 @@ private slots:
         QTest::addColumn<int>("widthPt");
         QTest::addColumn<QStringList>("texts");
         const QStringList consum { QStringLiteral("消耗品"), QStringLiteral("品目および数量リスト"),
-            QStringLiteral("販売場：テスト販売場"), QStringLiteral("販売日：2024/01/02"), QStringLiteral("4912345678904"),
-            QStringLiteral("緑茶ティーバッグ"), QStringLiteral("1,200個") };
-        const QStringList consumA4 { QStringLiteral("消耗品  品目および数量リスト"), QStringLiteral("Page.1 / 1"),
-            QStringLiteral("販売場：テスト販売場"), QStringLiteral("販売日：2024/01/02"), QStringLiteral("JAN CODE"),
-            QStringLiteral("品目"), QStringLiteral("数量"), QStringLiteral("4912345678904"), QStringLiteral("緑茶ティーバッグ"),
+            QStringLiteral("販売場：テスト販売場"), QStringLiteral("販売日：2024/01/02"),
+            QStringLiteral("4912345678904"), QStringLiteral("緑茶ティーバッグ"), QStringLiteral("1,200個") };
+        const QStringList consumA4 { QStringLiteral("消耗品  品目および数量リスト"),
+            QStringLiteral("Page.1 / 1"), QStringLiteral("販売場：テスト販売場"),
+            QStringLiteral("販売日：2024/01/02"), QStringLiteral("JAN CODE"), QStringLiteral("品目"),
+            QStringLiteral("数量"), QStringLiteral("4912345678904"), QStringLiteral("緑茶ティーバッグ"),
             QStringLiteral("1,200個") };
-        const QStringList receiptGoodsHead { QStringLiteral("販売商品リスト"), QStringLiteral("販売場：テスト販売場"),
-            QStringLiteral("販売日時：2024/01/02 09:05"), QStringLiteral("送信番号：20240102090503007") };
+        const QStringList receiptGoodsHead { QStringLiteral("販売商品リスト"),
+            QStringLiteral("販売場：テスト販売場"), QStringLiteral("販売日時：2024/01/02 09:05"),
+            QStringLiteral("送信番号：20240102090503007") };
         const QStringList goods58 = receiptGoodsHead
-            + QStringList { QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"), QStringLiteral("1枚"),
-                  QStringLiteral("@12,000"), QStringLiteral("¥12,000"), QStringLiteral("JAN 4912345678904"),
-                  QStringLiteral("緑茶ティーバッグ"), QStringLiteral("※"), QStringLiteral("1,200個"), QStringLiteral("@150"),
+            + QStringList { QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"),
+                  QStringLiteral("1枚"), QStringLiteral("@12,000"), QStringLiteral("¥12,000"),
+                  QStringLiteral("JAN 4912345678904"), QStringLiteral("緑茶ティーバッグ"),
+                  QStringLiteral("※"), QStringLiteral("1,200個"), QStringLiteral("@150"),
                   QStringLiteral("¥180,000"), QStringLiteral("JAN 4500000000001"), QStringLiteral("菓子"),
-                  QStringLiteral("-2箱"), QStringLiteral("@1,500"), QStringLiteral("¥-3,000"), QStringLiteral("合計"),
-                  QStringLiteral("1,199点"), QStringLiteral("¥12,345,678"), QStringLiteral("※印：軽減税率対象商品") };
+                  QStringLiteral("-2箱"), QStringLiteral("@1,500"), QStringLiteral("¥-3,000"),
+                  QStringLiteral("合計"), QStringLiteral("1,199点"), QStringLiteral("¥12,345,678"),
+                  QStringLiteral("※印：軽減税率対象商品") };
         const QStringList goods80 = receiptGoodsHead
-            + QStringList { QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"), QStringLiteral("1枚"),
-                  QStringLiteral("@12,000"), QStringLiteral("¥12,000"), QStringLiteral("JAN 4912345678904"),
-                  QStringLiteral("緑茶ティーバッグ"), QStringLiteral("※"), QStringLiteral("1,200個"),
-                  QStringLiteral("@150 ※"), QStringLiteral("¥180,000"), QStringLiteral("合計"), QStringLiteral("1,199点"),
+            + QStringList { QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"),
+                  QStringLiteral("1枚"), QStringLiteral("@12,000"), QStringLiteral("¥12,000"),
+                  QStringLiteral("JAN 4912345678904"), QStringLiteral("緑茶ティーバッグ"),
+                  QStringLiteral("※"), QStringLiteral("1,200個"), QStringLiteral("@150 ※"),
+                  QStringLiteral("¥180,000"), QStringLiteral("合計"), QStringLiteral("1,199点"),
                   QStringLiteral("¥12,345,678"), QStringLiteral("※印：軽減税率対象商品") };
         const QStringList goodsA4 { QStringLiteral("販売商品リスト"), QStringLiteral("販売場：テスト販売場"),
             QStringLiteral("販売日時：2024/01/02 09:05"), QStringLiteral("送信番号：20240102090503007"),
-            QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"), QStringLiteral("1枚"), QStringLiteral("@12,000"),
-            QStringLiteral("¥12,000"), QStringLiteral("JAN 4912345678904"), QStringLiteral("緑茶ティーバッグ"),
-            QStringLiteral("※"), QStringLiteral("1,200個"), QStringLiteral("@150"), QStringLiteral("¥180,000"),
-            QStringLiteral("※印：軽減税率対象商品"), QStringLiteral("合計"), QStringLiteral("1,199点"),
-            QStringLiteral("¥12,345,678") };
+            QStringLiteral("JAN 4901234567894"), QStringLiteral("Tシャツ"), QStringLiteral("1枚"),
+            QStringLiteral("@12,000"), QStringLiteral("¥12,000"), QStringLiteral("JAN 4912345678904"),
+            QStringLiteral("緑茶ティーバッグ"), QStringLiteral("※"), QStringLiteral("1,200個"),
+            QStringLiteral("@150"), QStringLiteral("¥180,000"), QStringLiteral("※印：軽減税率対象商品"),
+            QStringLiteral("合計"), QStringLiteral("1,199点"), QStringLiteral("¥12,345,678") };
         QTest::newRow("consumables A4") << false << 0 << 595 << consumA4 + kNoticeStarts;
         QTest::newRow("consumables 58 mm") << false << 1 << 164 << consum + kNoticeStarts;
         QTest::newRow("consumables 80 mm") << false << 2 << 227 << consum + kNoticeStarts;
@@ -268,7 +276,8 @@ private slots:
         input.lines.clear();
         for (int i = 0; i < 40; ++i) {
             input.lines << line(QStringLiteral("49000000%1").arg(i, 5, 10, QLatin1Char('0')),
-                QStringLiteral("消耗品%1").arg(i), GoodsLine::GoodsType::Consumables, 1, QStringLiteral("個"), 100, false);
+                QStringLiteral("消耗品%1").arg(i), GoodsLine::GoodsType::Consumables, 1, QStringLiteral("個"),
+                100, false);
         }
         QTemporaryDir dir;
         const QString path = writePdf(dir, *ConsumablesListReport(input, 0), QStringLiteral("long"));
@@ -277,8 +286,9 @@ private slots:
         for (int page = 1; page <= 2; ++page) {
             const QString text = ReadPdfText(path, page);
             verifyInOrder(text,
-                QStringList { QStringLiteral("消耗品  品目および数量リスト"), QStringLiteral("Page.%1 / 2").arg(page),
-                    QStringLiteral("販売場：テスト販売場"), QStringLiteral("JAN CODE") }
+                QStringList { QStringLiteral("消耗品  品目および数量リスト"),
+                    QStringLiteral("Page.%1 / 2").arg(page), QStringLiteral("販売場：テスト販売場"),
+                    QStringLiteral("JAN CODE") }
                     + kNoticeStarts);
             rows += int(text.count(QStringLiteral("49000000")));
         }
@@ -291,8 +301,9 @@ private slots:
         PrintedListInput input = sale();
         input.lines.clear();
         for (int i = 0; i < 51; ++i) {
-            input.lines << line(QStringLiteral("45%1").arg(i, 11, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
-                GoodsLine::GoodsType::General, 1, QStringLiteral("個"), 1000, i % 2 == 0);
+            input.lines << line(QStringLiteral("45%1").arg(i, 11, 10, QLatin1Char('0')),
+                QStringLiteral("商品%1").arg(i), GoodsLine::GoodsType::General, 1, QStringLiteral("個"), 1000,
+                i % 2 == 0);
         }
         QTemporaryDir dir;
         const QString path = writePdf(dir, *GoodsListReport(input, 1), QStringLiteral("receipt"));
@@ -300,8 +311,9 @@ private slots:
         QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
         const QString text = ReadPdfText(path);
         QCOMPARE(int(text.count(QStringLiteral("JAN 45"))), 51);
-        verifyInOrder(text, { QStringLiteral("販売商品リスト"), QStringLiteral("JAN 4500000000000"),
-                                QStringLiteral("JAN 4500000000050"), QStringLiteral("合計") });
+        verifyInOrder(text,
+            { QStringLiteral("販売商品リスト"), QStringLiteral("JAN 4500000000000"),
+                QStringLiteral("JAN 4500000000050"), QStringLiteral("合計") });
         QCOMPARE(int(ReadPdfText(path, 1).count(QStringLiteral("販売商品リスト"))), 1);
         QVERIFY(!ReadPdfText(path, 2).contains(QStringLiteral("販売商品リスト")));
     }

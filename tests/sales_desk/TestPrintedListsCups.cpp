@@ -55,7 +55,8 @@ private slots:
         const QList<TestCupsServer::Job> jobs = m_cups.jobs();
         QCOMPARE(jobs.size(), 1);
         QVERIFY(jobs.first().document.startsWith("%PDF"));
-        QVERIFY2(jobs.first().options.split(QLatin1Char(' ')).contains(QStringLiteral("media=Custom.58x297mm")),
+        QVERIFY2(
+            jobs.first().options.split(QLatin1Char(' ')).contains(QStringLiteral("media=Custom.58x297mm")),
             qPrintable(jobs.first().options));
         const QString pdf = m_dir.filePath(QStringLiteral("job.pdf"));
         QFile file(pdf);

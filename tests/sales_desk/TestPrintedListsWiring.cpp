@@ -102,14 +102,15 @@ private slots:
         QTest::addColumn<int>("widthPt");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("consumables 58 mm") << false << 1 << 164 << QStringLiteral("消耗品 品目および数量リスト")
-                                           << QStringLiteral("4912345678904");
+        QTest::newRow("consumables 58 mm")
+            << false << 1 << 164 << QStringLiteral("消耗品 品目および数量リスト")
+            << QStringLiteral("4912345678904");
         QTest::newRow("consumables A4") << false << 0 << 595 << QStringLiteral("消耗品 品目および数量リスト")
                                         << QStringLiteral("4912345678904");
         QTest::newRow("goods 80 mm") << true << 2 << 227 << QStringLiteral("販売商品リスト")
                                      << QStringLiteral("JAN 4500000000001");
-        QTest::newRow("goods unexpected paper") << true << 5 << 227 << QStringLiteral("販売商品リスト")
-                                                << QStringLiteral("2024/03/04 17:45");
+        QTest::newRow("goods unexpected paper")
+            << true << 5 << 227 << QStringLiteral("販売商品リスト") << QStringLiteral("2024/03/04 17:45");
     }
     void printsOnTheSettingsPrinter()
     {

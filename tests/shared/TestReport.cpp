@@ -32,7 +32,8 @@ Report pagedReport(int rows)
     report.setRowBand(lineBand(QStringLiteral("row [val_row]"), 10));
     report.setRowCount(rows);
     report.setValues([](const QString &name, int row) {
-        return name == u"val_row" ? QStringLiteral("R%1").arg(row, 3, 10, QLatin1Char('0')) : QStringLiteral(" ");
+        return name == u"val_row" ? QStringLiteral("R%1").arg(row, 3, 10, QLatin1Char('0'))
+                                  : QStringLiteral(" ");
     });
     return report;
 }
@@ -40,7 +41,8 @@ Report pagedReport(int rows)
 QStringList rowsIn(const QString &text)
 {
     QStringList rows;
-    for (const QRegularExpressionMatch &match : QRegularExpression(QStringLiteral("R\\d{3}")).globalMatch(text))
+    for (const QRegularExpressionMatch &match :
+        QRegularExpression(QStringLiteral("R\\d{3}")).globalMatch(text))
         rows << match.captured(0);
     return rows;
 }
@@ -58,8 +60,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("value and row") << QStringLiteral("a[val_x]b") << 3 << QStringLiteral("a<val_x:4>b");
         QTest::newRow("two values") << QStringLiteral("[v][w]") << 1 << QStringLiteral("<v:4><w:4>");
-        QTest::newRow("page numbers") << QStringLiteral("Page.[PAGE#] / [TOTALPAGES#]") << 2
-                                      << QStringLiteral("Page.2 / 5");
+        QTest::newRow("page numbers")
+            << QStringLiteral("Page.[PAGE#] / [TOTALPAGES#]") << 2 << QStringLiteral("Page.2 / 5");
         QTest::newRow("page numbers before the layout")
             << QStringLiteral("[PAGE#]/[TOTALPAGES#]") << 0 << QStringLiteral("[PAGE#]/[TOTALPAGES#]");
         QTest::newRow("no brackets") << QStringLiteral("消耗品") << 1 << QStringLiteral("消耗品");
@@ -71,7 +73,8 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, expected);
         Report report(QPageSize(QPageSize::A4), QMarginsF());
-        report.setValues([](const QString &name, int row) { return QStringLiteral("<%1:%2>").arg(name).arg(row); });
+        report.setValues(
+            [](const QString &name, int row) { return QStringLiteral("<%1:%2>").arg(name).arg(row); });
         QCOMPARE(report.resolvedText(text, 4, page, 5), expected);
     }
 
@@ -125,8 +128,8 @@ private slots:
         QFETCH(int, blockOnFirstPage);
         Report report(QPageSize(QPageSize::A4), QMarginsF(10, 10, 10, 10));
         report.addBand(lineBand(QStringLiteral("FIRST"), 200));
-        const QList<ReportBand> block { lineBand(QStringLiteral("BLOCK1"), 30), lineBand(QStringLiteral("BLOCK2"), 30),
-            lineBand(QStringLiteral("BLOCK3"), 30) };
+        const QList<ReportBand> block { lineBand(QStringLiteral("BLOCK1"), 30),
+            lineBand(QStringLiteral("BLOCK2"), 30), lineBand(QStringLiteral("BLOCK3"), 30) };
         if (keptTogether) {
             report.addKeptTogether(block);
         } else {
@@ -161,8 +164,8 @@ private slots:
             words << line.simplified();
         words.removeAll(QString());
         QCOMPARE(words.mid(0, 6),
-            (QStringList { QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"), QStringLiteral("L4"),
-                QStringLiteral("BELOW"), QStringLiteral("NEXT") }));
+            (QStringList { QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3"),
+                QStringLiteral("L4"), QStringLiteral("BELOW"), QStringLiteral("NEXT") }));
     }
 
     void receiptPageSize()

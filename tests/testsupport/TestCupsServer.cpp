@@ -1,11 +1,10 @@
 #include "TestCupsServer.h"
 
-#include "FreePort.h"
+#include "LocalServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <grp.h>
@@ -28,10 +27,12 @@ exit 0
 bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.setPermissions(permissions);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && file.setPermissions(permissions);
 }
 
-const QFile::Permissions kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+const QFile::Permissions kReadable
+    = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 const QFile::Permissions kOpen = kReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 } // namespace
@@ -58,9 +59,9 @@ bool TestCupsServer::writeFiles()
     const QString systemGroup = root ? QStringLiteral("root") : groupName;
 
     QDir dir(m_dir.path());
-    for (const QString &sub : { QStringLiteral("conf"), QStringLiteral("serverbin/backend"), QStringLiteral("spool"),
-             QStringLiteral("cache"), QStringLiteral("state"), QStringLiteral("tmp"), QStringLiteral("log"),
-             QStringLiteral("out") }) {
+    for (const QString &sub : { QStringLiteral("conf"), QStringLiteral("serverbin/backend"),
+             QStringLiteral("spool"), QStringLiteral("cache"), QStringLiteral("state"), QStringLiteral("tmp"),
+             QStringLiteral("log"), QStringLiteral("out") }) {
         if (!dir.mkpath(sub)) {
             m_error = QStringLiteral("cannot make %1").arg(sub);
             return false;
@@ -79,7 +80,8 @@ bool TestCupsServer::writeFiles()
     }
 
     const QString filesConf = QStringLiteral(
-        "ServerRoot %1/conf\nServerBin %1/serverbin\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+        "ServerRoot %1/conf\nServerBin %1/serverbin\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir "
+        "%1/state\n"
         "TempDir %1/tmp\nDataDir /usr/share/cups\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
         "PageLog %1/log/page_log\nPrintcap %1/printcap\nUser %2\nGroup %3\nSystemGroup %4\nFileDevice No\n")
                                   .arg(m_dir.path(), userName, groupName, systemGroup);
@@ -90,7 +92,8 @@ bool TestCupsServer::writeFiles()
                                   .arg(m_port);
     const QString printersConf = QStringLiteral(
         "<DefaultPrinter %1>\nInfo Kestrel test\nDeviceURI kestreltest:%2/out\nState Idle\nStateTime 0\n"
-        "Accepting Yes\nShared No\nJobSheets none none\nOpPolicy default\nErrorPolicy abort-job\n</DefaultPrinter>\n")
+        "Accepting Yes\nShared No\nJobSheets none none\nOpPolicy default\nErrorPolicy "
+        "abort-job\n</DefaultPrinter>\n")
                                      .arg(queueName(), m_dir.path());
     if (!writeFile(path(QStringLiteral("conf/cups-files.conf")), filesConf.toUtf8(), kReadable)
         || !writeFile(path(QStringLiteral("conf/cupsd.conf")), cupsdConf.toUtf8(), kReadable)
@@ -116,20 +119,14 @@ bool TestCupsServer::start()
         return false;
     m_server.setProcessChannelMode(QProcess::MergedChannels);
     m_server.start(QStringLiteral("/usr/sbin/cupsd"),
-        { QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("conf/cupsd.conf")), QStringLiteral("-s"),
-            path(QStringLiteral("conf/cups-files.conf")) });
+        { QStringLiteral("-f"), QStringLiteral("-c"), path(QStringLiteral("conf/cupsd.conf")),
+            QStringLiteral("-s"), path(QStringLiteral("conf/cups-files.conf")) });
     if (!m_server.waitForStarted(10000)) {
         m_error = m_server.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        if (socket.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
+    if (WaitUntilListening(m_server, m_port, 15000))
+        return true;
     m_error = QString::fromLocal8Bit(m_server.readAll());
     QFile log(path(QStringLiteral("log/error_log")));
     if (log.open(QIODevice::ReadOnly))
@@ -142,13 +139,7 @@ bool TestCupsServer::start()
 
 void TestCupsServer::stop()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    StopServerProcess(m_server, 10000);
 }
 
 bool TestCupsServer::isRunning() const
@@ -170,7 +161,8 @@ QList<TestCupsServer::Job> TestCupsServer::jobs() const
         QFile document(out.filePath(name));
         if (document.open(QIODevice::ReadOnly))
             job.document = document.readAll();
-        QFile options(out.filePath(QString(name).replace(QStringLiteral(".pdf"), QStringLiteral(".options"))));
+        QFile options(
+            out.filePath(QString(name).replace(QStringLiteral(".pdf"), QStringLiteral(".options"))));
         if (options.open(QIODevice::ReadOnly))
             job.options = QString::fromUtf8(options.readAll()).trimmed();
         jobs << job;

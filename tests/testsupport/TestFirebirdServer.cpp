@@ -1,13 +1,10 @@
 #include "TestFirebirdServer.h"
 
-#include "FreePort.h"
+#include "LocalServerProcess.h"
 #include "shared/FirebirdEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpSocket>
-#include <QThread>
 
 TestFirebirdServer::TestFirebirdServer() = default;
 
@@ -103,14 +100,8 @@ bool TestFirebirdServer::start()
             m_error = m_server.errorString();
             return false;
         }
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            QTcpSocket socket;
-            socket.connectToHost(host(), m_port);
-            if (socket.waitForConnected(200))
-                return true;
-            QThread::msleep(100);
-        }
+        if (WaitUntilListening(m_server, m_port, 15000))
+            return true;
         m_error = QString::fromLocal8Bit(m_server.readAll());
         stop();
     }
@@ -121,13 +112,7 @@ bool TestFirebirdServer::start()
 
 void TestFirebirdServer::stop()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    StopServerProcess(m_server, 10000);
 }
 
 bool TestFirebirdServer::isRunning() const
