@@ -4,6 +4,7 @@
 #include "shared/Report.h"
 #include "shared/ReportPreview.h"
 
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -180,6 +181,21 @@ private slots:
         QCOMPARE(qRound(facts.pageSizePt.width()), 164);
         QCOMPARE(qRound(facts.pageSizePt.height()), 842);
         QVERIFY(ReadPdfText(path).contains(QStringLiteral("消耗品")));
+    }
+
+    // The list report's PDF export paints on a QPdfWriter (for its metadata).
+    void paintsOnPdfWriter()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("writer.pdf"));
+        {
+            QPdfWriter writer(path);
+            writer.setTitle(QStringLiteral("Kestrel 購入記録表"));
+            writer.setCreator(QStringLiteral("Kestrel"));
+            QVERIFY(pagedReport(30).paint(writer));
+        }
+        QCOMPARE(ReadPdfFacts(path).pages, 2);
+        QVERIFY(ReadPdfText(path, 2).contains(QStringLiteral("Page.2 / 2")));
     }
 
     void previewShowsThePages()
