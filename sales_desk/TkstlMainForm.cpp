@@ -113,6 +113,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     buildWindow();
     buildTray();
     setUpVisitorFields();
+    bindPrintedLists();
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
     FitWindowIntoScreen(*this);
 
@@ -999,6 +1000,28 @@ void TkstlMainForm::DelStock(int index_no)
 }
 
 void TkstlMainForm::SumButtonClick() { }
+
+// ---------------------------------------------------------------------------------------------------
+// Printed lists
+
+void TkstlMainForm::bindPrintedLists()
+{
+    PrintedListsWiring::Hooks &hooks = m_printedLists.hooks();
+    hooks.lines = [this] { return goodsLines(); };
+    hooks.visitorEntry = [this] { return visitorEntry(); };
+    hooks.shopName = [this] { return m_settings->text(SettingKey::ShopName); };
+    hooks.paperSize = [this] { return m_settings->integer(SettingKey::PaperSize); };
+}
+
+void TkstlMainForm::ConsumPrtBitBtnClick()
+{
+    m_printedLists.printConsumablesList();
+}
+
+void TkstlMainForm::GoodsPrtBitBtnClick()
+{
+    m_printedLists.printGoodsList();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Keys and wheel

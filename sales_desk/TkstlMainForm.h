@@ -5,6 +5,7 @@
 #include "core/VisitorEntry.h"
 #include "sales_desk/MainShellHooks.h"
 #include "sales_desk/NoticeStrip.h"
+#include "sales_desk/PrintedListsWiring.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
 
 #include <QDBusVariant>
@@ -130,6 +131,11 @@ public:
     // Totals and verdict of the confirmed lines; built with the verdict.
     void SumButtonClick();
 
+    // The consumables list and the goods list, printed on the settings' printer without a dialog.
+    PrintedListsWiring &printedLists() { return m_printedLists; }
+    void ConsumPrtBitBtnClick();
+    void GoodsPrtBitBtnClick();
+
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
     void useSettingsWindow(TkstlProForm *form);
@@ -175,6 +181,7 @@ private:
     bool hidesToTray() const;
     void loadPrivateFonts();
     void setUpVisitorFields();
+    void bindPrintedLists();
     void applyBackground();
     void scrollNotices(int step);
     int noticeWidth(QFrame *panel) const;
@@ -219,6 +226,7 @@ private:
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;
+    PrintedListsWiring m_printedLists;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;
