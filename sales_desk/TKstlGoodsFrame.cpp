@@ -448,6 +448,7 @@ void TKstlGoodsFrame::setLine(const GoodsLine &line)
     lqAlcoholNEdit->setValue(line.lqAlcoholTenths / 10.0L);
     lqTaxRateNEdit->setAsInt64(line.lqTaxRate);
     lqCapacityNEdit->setAsInt64(line.lqCapacity);
+    lqNumberNEdit->setAsInteger(line.lqBottles);
     m_noting = false;
     refreshLiquorEnabling();
     setTaxExcluded(line.lqTaxExcluded);
