@@ -1,5 +1,6 @@
 #include "sales_desk/SaleRecallWiring.h"
 
+#include "core/CodeLookups.h"
 #include "core/KestrelDatabase.h"
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/GoodsLinesPanel.h"
@@ -138,7 +139,7 @@ void SaleRecallWiring::ACButtonClick()
 bool SaleRecallWiring::LoadSaleRecord(const QString &Key, int Mode, bool ByMasterSer, bool silent)
 {
     m_form.DBCheckConnect_Reconnect();
-    const QString connection = m_form.database().localConnectionName();
+    const QString connection = TkstlMainForm::kKstlIBDb1;
     if (!ConnectionAnswers(QSqlDatabase::database(connection, false))) {
         if (!silent)
             AppMessageDlg(KestrelDatabase::kStopped, MsgKind::Error, MsgButton::OK);
@@ -217,9 +218,11 @@ bool SaleRecallWiring::fillLines(const SaleRecall::Sale &sale, TkstlProgressForm
         if (sale.formMode == SaleRecall::kCancel)
             frame->setCancellationQuantity(true);
         frame->setLine(line);
-        if (line.liquor && !line.lqCode.isEmpty() && frame->hooks().lqCodeNameLookup) {
+        if (line.liquor && !line.lqCode.isEmpty()) {
             try {
-                frame->lqCodeNameEdit->setText(frame->hooks().lqCodeNameLookup(line.lqCode));
+                frame->lqCodeNameEdit->setText(
+                    CodeLookups(QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false))
+                        .lqCodeNameLookup(line.lqCode));
             } catch (const AppError &) {
                 return false;
             }
