@@ -78,6 +78,7 @@ std::optional<QDate> ConfirmationDate(const QString &item)
 
 QString ConfirmationDateWarning(int kind)
 {
-    return kind == 0 ? QStringLiteral("発給年月日の読み込みに失敗しました。\r\n正しい年月日を入力し直してください。")
-                     : QStringLiteral("作成年月日の読み込みに失敗しました。\r\n正しい年月日を入力し直してください。");
+    return kind == 0
+        ? QStringLiteral("発給年月日の読み込みに失敗しました。\r\n正しい年月日を入力し直してください。")
+        : QStringLiteral("作成年月日の読み込みに失敗しました。\r\n正しい年月日を入力し直してください。");
 }

@@ -374,8 +374,8 @@ std::optional<PurchaseRecord> PurchaseRecordStore::readByKey(
 
         QSqlQuery details(db());
         details.setForwardOnly(true);
-        SqlPrepare(details,
-            QStringLiteral("select * from details_table where (master_ser = :p0) order by serial"));
+        SqlPrepare(
+            details, QStringLiteral("select * from details_table where (master_ser = :p0) order by serial"));
         details.bindValue(QStringLiteral(":p0"), masterSer);
         SqlExec(details);
         while (details.next())

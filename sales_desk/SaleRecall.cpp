@@ -108,7 +108,8 @@ SaleRecall::Sale SaleRecall::saleOf(const PurchaseRecord &record, Mode mode, DbM
         break;
     case Mode::LookOrModify:
         // Browsing headquarters' records only looks.
-        sale.formMode = sale.httpStatus == QLatin1String("201") || dbMode == DbMode::HqBrowse ? kLook : kModify;
+        sale.formMode
+            = sale.httpStatus == QLatin1String("201") || dbMode == DbMode::HqBrowse ? kLook : kModify;
         sale.sendNo = text(header, "SENDNO");
         break;
     case Mode::Reuse:

@@ -21,8 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QToolButton>
 #include <QSqlDatabase>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -194,9 +194,8 @@ bool SaleRecallWiring::LoadSaleRecord(const QString &Key, int Mode, bool ByMaste
     }
     m_form.goodsLinesPanel()->MasterSerLabel()->setText(sale.masterSer);
     m_sendNo->setText(sale.sendNo);
-    m_form.visitorPages().loadRecalled(sale.entry, sale.confirmation, [](const QString &warning) {
-        AppMessageDlg(warning, MsgKind::Warning, MsgButton::OK);
-    });
+    m_form.visitorPages().loadRecalled(sale.entry, sale.confirmation,
+        [](const QString &warning) { AppMessageDlg(warning, MsgKind::Warning, MsgButton::OK); });
     if (!fillLines(sale, *progress)) {
         // Never a half-loaded record that registration would save over the stored one.
         ACButtonClick();

@@ -5,8 +5,7 @@
 #include <QVBoxLayout>
 
 TkstlProgressForm::TkstlProgressForm(QWidget *owner)
-    : QWidget(owner,
-          Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("kstlProgressForm"));
     setWindowTitle(QStringLiteral("Kestrel"));

@@ -106,7 +106,8 @@ inline PurchaseRecord cancellationRecord()
 {
     PurchaseRecord record = sale();
     for (const char *column : { "GENERALTOTAL", "CONSUMTOTAL", "LQTOTAL", "LQTOTALNUM" })
-        record.header[QString::fromLatin1(column)] = -record.header.value(QString::fromLatin1(column)).toInt();
+        record.header[QString::fromLatin1(column)]
+            = -record.header.value(QString::fromLatin1(column)).toInt();
     for (QVariantMap &line : record.details) {
         for (const char *column : { "NUMBER", "PRICE", "LQNUMBER" })
             line[QString::fromLatin1(column)] = -line.value(QString::fromLatin1(column)).toInt();

@@ -59,10 +59,10 @@ private slots:
             SaleRecall::cancellationRecordText(), false, true, DbMode::MainPc, true);
         row("cancellation record not reused", "201", Mode::Reuse, Result::Refused,
             SaleRecall::cancellationRecordText(), false, true, DbMode::MainPc, true);
-        row("cancellation record looked at", "201", Mode::LookOrModify, Result::Loaded, SaleRecall::kLook, true,
-            true, DbMode::MainPc, true);
-        row("browse: 470 only looks", "470", Mode::LookOrModify, Result::Loaded, SaleRecall::kLook, true, true,
-            DbMode::HqBrowse);
+        row("cancellation record looked at", "201", Mode::LookOrModify, Result::Loaded, SaleRecall::kLook,
+            true, true, DbMode::MainPc, true);
+        row("browse: 470 only looks", "470", Mode::LookOrModify, Result::Loaded, SaleRecall::kLook, true,
+            true, DbMode::HqBrowse);
         row("browse: no cancellation", "201", Mode::Cancellation, Result::Refused,
             PurchaseRecordStore::browseRefusalText(), false, true, DbMode::HqBrowse);
         row("browse: no reuse", "201", Mode::Reuse, Result::Refused, PurchaseRecordStore::browseRefusalText(),
@@ -83,8 +83,10 @@ private slots:
             cancellationRecord ? RecallSamples::cancellationRecord() : RecallSamples::sale());
         PurchaseRecordStore store(connection(), dbMode);
         int counted = -1;
-        const SaleRecall::Outcome outcome = SaleRecall(store, dbMode).recall(
-            byMasterSer ? key : sendNo, mode, byMasterSer, [&](int rows) { counted = rows; });
+        const SaleRecall::Outcome outcome
+            = SaleRecall(store, dbMode).recall(byMasterSer ? key : sendNo, mode, byMasterSer, [&](int rows) {
+                  counted = rows;
+              });
         QCOMPARE(outcome.result, result);
         QCOMPARE(counted, 2);
         if (result != Result::Loaded) {
@@ -185,10 +187,11 @@ private slots:
         QSqlDatabase db = QSqlDatabase::database(connection(), false);
         // The connection drops once the header is read (its transaction ended first, so the
         // engine can detach it).
-        const auto outcome = SaleRecall(store, DbMode::MainPc).recall(key, Mode::LookOrModify, true, [&](int) {
-            db.rollback();
-            db.close();
-        });
+        const auto outcome
+            = SaleRecall(store, DbMode::MainPc).recall(key, Mode::LookOrModify, true, [&](int) {
+                  db.rollback();
+                  db.close();
+              });
         QCOMPARE(outcome.result, Result::Failed);
         QVERIFY(!outcome.message.isEmpty());
         QVERIFY(outcome.sale.lines.isEmpty());

@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(recall().sendButton()->text(), QStringLiteral("登録"));
         QCOMPARE(frames().size(), 1);
         QVERIFY(masterSer().isEmpty());
-        QCOMPARE(field<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(
+            field<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
     }
 
     void recalled_data()
@@ -115,12 +116,18 @@ private slots:
         QTest::addColumn<QString>("acCaption");
         QTest::addColumn<QString>("sendCaption");
         QTest::addColumn<int>("sign");
-        QTest::newRow("470 modifies") << "470" << 1 << "修正" << "修正を終了して\r\n最初から始める"
+        QTest::newRow("470 modifies") << "470" << 1 << "修正"
+                                      << "修正を終了して\r\n最初から始める"
                                       << "修正登録" << 1;
-        QTest::newRow("201 looks") << "201" << 1 << "確認" << "確認を終了して\r\n最初から始める" << "登録" << 1;
-        QTest::newRow("201 cancels") << "201" << 0 << "取消" << "入力データクリア\r\n 最初から始める" << "登録"
-                                     << -1;
-        QTest::newRow("reuse") << "470" << 2 << "新規" << "入力データクリア\r\n 最初から始める" << "登録" << 1;
+        QTest::newRow("201 looks") << "201" << 1 << "確認"
+                                   << "確認を終了して\r\n最初から始める"
+                                   << "登録" << 1;
+        QTest::newRow("201 cancels") << "201" << 0 << "取消"
+                                     << "入力データクリア\r\n 最初から始める"
+                                     << "登録" << -1;
+        QTest::newRow("reuse") << "470" << 2 << "新規"
+                               << "入力データクリア\r\n 最初から始める"
+                               << "登録" << 1;
     }
     void recalled()
     {
@@ -157,7 +164,8 @@ private slots:
         QCOMPARE(recall().sendButton()->text(), sendCaption);
         QCOMPARE(masterSer(), recallMode == 1 ? key : QString());
         QCOMPARE(recall().sendNoLEdit()->text(), recallMode == 1 ? sendNo : QStringLiteral("New"));
-        QCOMPARE(field<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(
+            field<QTabWidget>("PageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
 
         QCOMPARE(field("nameLEdit")->text(), QStringLiteral("JOHN SMITH"));
         QCOMPARE(field("nationLEdit")->text(), QStringLiteral("USA"));
@@ -315,8 +323,8 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(bool, recalls);
         PurchaseRecord record = RecallSamples::sale();
-        const QString sendNo = QStringLiteral("20240101090503%1").arg(QTest::currentDataTag()[0] == 's' ? 7 : 8, 3,
-            10, QLatin1Char('0'));
+        const QString sendNo = QStringLiteral("20240101090503%1")
+                                   .arg(QTest::currentDataTag()[0] == 's' ? 7 : 8, 3, 10, QLatin1Char('0'));
         record.header[QStringLiteral("SENDNO")] = sendNo;
         RecallSamples::store(connection(), QStringLiteral("201"), record);
         QListWidget *log = m_form->sendStatusPanel()->SendTimeListBox();
