@@ -9,6 +9,7 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
+#include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "sales_desk/VisitorPages.h"
@@ -277,6 +278,8 @@ void TkstlMainForm::buildWindow()
     keyboardButton->setFocusPolicy(Qt::NoFocus); // the field being typed into keeps the focus
     connect(keyboardButton, &QToolButton::clicked, this, &TkstlMainForm::KBSpeedButtonClick);
     bar->addWidget(keyboardButton);
+    m_saleRecall = new SaleRecallWiring(*this, bar);
+    m_hooks.clearSaleInput = [this] { ACButtonClick(); };
     bar->addStretch(1);
     auto *lqSumPanel = new QFrame(m_panel7);
     lqSumPanel->setObjectName(QStringLiteral("lqSumPanel"));
@@ -1000,6 +1003,31 @@ void TkstlMainForm::DelStock(int index_no)
 }
 
 void TkstlMainForm::SumButtonClick() { }
+
+void TkstlMainForm::ACButtonClick()
+{
+    m_saleRecall->ACButtonClick();
+}
+
+void TkstlMainForm::Button1Click(const QString &MasterSer)
+{
+    m_saleRecall->Button1Click(MasterSer);
+}
+
+void TkstlMainForm::Button9Click(const QString &MasterSer)
+{
+    m_saleRecall->Button9Click(MasterSer);
+}
+
+void TkstlMainForm::Button10Click(const QString &MasterSer)
+{
+    m_saleRecall->Button10Click(MasterSer);
+}
+
+void TkstlMainForm::SendTimeListBoxDblClick()
+{
+    m_saleRecall->SendTimeListBoxDblClick();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Printed lists

@@ -27,6 +27,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class SaleRecallWiring;
 class SendStatusPanel;
 class TColumnSort;
 class TKstlGoodsFrame;
@@ -135,6 +136,14 @@ public:
     PrintedListsWiring &printedLists() { return m_printedLists; }
     void ConsumPrtBitBtnClick();
     void GoodsPrtBitBtnClick();
+    // The sale's reset and the recall of stored records (SaleRecallWiring).
+    SaleRecallWiring &saleRecall() const { return *m_saleRecall; }
+    void ACButtonClick();
+    // The send-result page's recall buttons: the given MASTER_SER, else the grid's current row.
+    void Button1Click(const QString &MasterSer = {});
+    void Button9Click(const QString &MasterSer = {});
+    void Button10Click(const QString &MasterSer = {});
+    void SendTimeListBoxDblClick();
 
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
@@ -227,6 +236,7 @@ private:
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;
     PrintedListsWiring m_printedLists;
+    SaleRecallWiring *m_saleRecall = nullptr;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

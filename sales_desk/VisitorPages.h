@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConfirmationNoteReader.h"
 #include "core/VisitorEntry.h"
 #include "core/VisitorFieldChecks.h"
 
@@ -82,6 +83,15 @@ public:
     // Whether the departure date's tick box is ticked.
     bool departDateChecked() const;
     void setDepartDateChecked(bool checked);
+
+    // The reset: the fields of a new sale whose clock reads `now` (defined in VisitorPagesRecall).
+    void resetFields(const QDateTime &now);
+    // A recalled record's fields, each followed by its change handler as the Part's loader does;
+    // `warn` shows a date item of the confirmation text that cannot be read.
+    void loadRecalled(const VisitorEntry &entry, const NoteConfirmation &confirmation,
+        const std::function<void(const QString &)> &warn);
+    // Places a widget under the sale fields of "梱包・登録".
+    void addToSalePage(QWidget *widget);
 
     bool BirthChangeCheck = false;
     bool landDateChangeCheck = false;
