@@ -9,6 +9,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"
 #include "sales_desk/TkstlPortListForm.h"
+#include "sales_desk/TkstlProForm.h"
 #include "sales_desk/TkstlShipListForm.h"
 #include "sales_desk/TkstlStatusListForm.h"
 #include "sales_desk/TkstlTransListForm.h"
@@ -151,7 +152,16 @@ VisitorPages::VisitorPages(
     m_hooks.beep = [] { WarningBeep(); };
     m_hooks.isNewSale = [] { return true; };
 
+    m_hooks.readVisitJapanCode = [](const QString &code) {
+        if (TkstlProForm *settings = programForm(&KestrelForms::kstlProForm))
+            return settings->visitJapanQRReader().read(code);
+        VisitJapanQRResult none;
+        none.error = VisitJapanQRReader::kNoKey;
+        return none;
+    };
+
     buildPassportPage(scrolledContent(passportPage));
+    buildScannerField(passportPage);
     buildVisaPage(scrolledContent(visaPage));
     buildSalePage(scrolledContent(salePage));
     connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
@@ -799,11 +809,7 @@ void VisitorPages::transOrNotComboBoxChange()
 
 void VisitorPages::TabSheet1Show()
 {
-    // The passport reader's scanner field takes the focus once it is on the page.
-    if (auto *scanner = m_passportPage->findChild<QWidget *>(QStringLiteral("MRZInputEdit")))
-        scanner->setFocus();
-    else
-        m_name->setFocus();
+    m_scanner->setFocus();
 }
 
 void VisitorPages::nationTextChanged()
@@ -885,6 +891,15 @@ bool VisitorPages::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
+    if (widget == m_scanner) {
+        if (event->type() == QEvent::FocusIn)
+            MRZInputEditEnter();
+        else if (event->type() == QEvent::FocusOut)
+            MRZInputEditExit();
+        else if (event->type() == QEvent::KeyPress)
+            return MRZInputEditKeyPress(static_cast<QKeyEvent *>(event));
+        return false;
+    }
     switch (event->type()) {
     case QEvent::FocusIn:
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
