@@ -50,12 +50,22 @@ void VisitorPages::buildScannerField(QWidget *passportPage)
     demo->hide();
     connect(demo, &QPushButton::clicked, this, [this] { Button4Click(); });
 
-    auto *line = new QHBoxLayout;
-    line->setContentsMargins(9, 6, 9, 0);
+    // On the window's background like the fields below it, not on the page frame's.
+    auto *strip = new QWidget(passportPage);
+    strip->setObjectName(QStringLiteral("MRZInputStrip"));
+    strip->setAutoFillBackground(true);
+    auto *line = new QHBoxLayout(strip);
+    line->setContentsMargins(9, 6, 9, 6);
+    m_scanner->setParent(strip);
+    demo->setParent(strip);
     line->addWidget(m_scanner, 1);
     line->addWidget(demo);
-    if (auto *page = qobject_cast<QBoxLayout *>(passportPage->layout()))
-        page->insertLayout(0, line);
+    if (auto *page = qobject_cast<QBoxLayout *>(passportPage->layout())) {
+        page->setSpacing(0);
+        page->insertWidget(0, strip);
+    }
+    // The page opens on the scanner field, also when the window first shows it.
+    passportPage->installEventFilter(this);
     // First in the page's tab order, as it is first on the page.
     QWidget::setTabOrder(m_scanner, m_name);
 }

@@ -164,10 +164,6 @@ VisitorPages::VisitorPages(
     buildScannerField(passportPage);
     buildVisaPage(scrolledContent(visaPage));
     buildSalePage(scrolledContent(salePage));
-    connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_pageControl->widget(index) == m_passportPage)
-            TabSheet1Show();
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -216,8 +212,8 @@ QComboBox *VisitorPages::makeComboBox(QWidget *parent, const char *name, const Q
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(12);
+    // Wide enough for its longest item, so no choice is shown cut.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->installEventFilter(this);
     return combo;
 }
@@ -405,7 +401,6 @@ void VisitorPages::buildPassportPage(QWidget *page)
     m_docType->setPlaceholderText(QStringLiteral("選択してください"));
     m_docType->setCurrentIndex(-1);
     m_docType->setMinimumWidth(420);
-    m_docType->setMaximumWidth(700);
     connect(m_docType, &QComboBox::currentIndexChanged, this, [this] { docTypeComboBoxChange(); });
     auto *docLabel = new QLabel(QStringLiteral("旅券等種類※"), page);
     docLabel->setObjectName(QStringLiteral("docTypeComboBoxLabel"));
@@ -891,6 +886,10 @@ bool VisitorPages::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
+    if (widget == m_passportPage && event->type() == QEvent::Show) {
+        TabSheet1Show();
+        return false;
+    }
     if (widget == m_scanner) {
         if (event->type() == QEvent::FocusIn)
             MRZInputEditEnter();

@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -370,6 +372,40 @@ private slots:
         QVERIFY(!m_form->ReadVisitJapanQR(m_keys.token(name), false));
         QVERIFY(m_answers->shown().isEmpty());
         QCOMPARE(WarningBeepCount(SoundKind::Exclamation), 1);
+    }
+
+    // Pictures of the three pages at the screen's size, before and after a read (a display is needed:
+    // KESTREL_SHOT_DIR names the folder).
+    void pagesOnTheScreen()
+    {
+        const QString folder = qEnvironmentVariable("KESTREL_SHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("KESTREL_SHOT_DIR is not set");
+        m_form->showMaximized();
+        auto *pageControl = m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        const auto shoot = [&](const QString &name) {
+            QTest::qWait(300);
+            QScreen *screen = m_form->screen();
+            screen->grabWindow(0).save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        };
+        pageControl->setCurrentIndex(0);
+        shoot(QStringLiteral("passport"));
+        auto *birth = field<QDateEdit>("birthDTP");
+        QTest::mouseClick(birth, Qt::LeftButton, {}, QPoint(birth->width() - 8, birth->height() / 2));
+        shoot(QStringLiteral("birth-calendar"));
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        QTest::qWait(300);
+        QTest::mouseClick(field<QToolButton>("QSpeedButton1"), Qt::LeftButton);
+        shoot(QStringLiteral("balloon"));
+        field<QPushButton>("Button4")->click();
+        shoot(QStringLiteral("passport-read"));
+        QVERIFY(m_form->ReadVisitJapanQR(m_keys.token(QStringLiteral("day unknown")), true));
+        shoot(QStringLiteral("passport-code"));
+        pageControl->setCurrentIndex(1);
+        shoot(QStringLiteral("visa"));
+        pageControl->setCurrentIndex(4);
+        shoot(QStringLiteral("sale"));
     }
 
     void convertNationCode()
