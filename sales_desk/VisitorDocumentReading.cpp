@@ -26,6 +26,13 @@ namespace {
 const QString kScannerHint = QStringLiteral("パスポートスキャナや2次元コードリーダーを利用する場合は、ここに"
                                             "フォーカスがある（青い）状態で読み取ってください");
 
+// The reader runs the date's change handling itself, once, and only where its rules say.
+void setDateFromReader(QDateEdit *picker, const QDate &date)
+{
+    const QSignalBlocker once(picker);
+    picker->setDate(date);
+}
+
 void warn(const QString &text)
 {
     AppMessageDlg(text, MsgKind::Warning, MsgButton::OK);
@@ -130,10 +137,7 @@ bool VisitorPages::ReadPassportMRZ(const QString &S, bool Err_Output)
     if (result.nation)
         setNationFromReader(*result.nation);
     if (result.birthDate) {
-        {
-            const QSignalBlocker once(m_birth);
-            m_birth->setDate(*result.birthDate);
-        }
+        setDateFromReader(m_birth, *result.birthDate);
         birthDTPChange();
     }
     if (result.passportNo)
@@ -166,10 +170,7 @@ bool VisitorPages::ReadVisitJapanQR(const QString &QR_Str, bool Err_Output)
     if (result.nation)
         setNationFromReader(*result.nation);
     if (result.birthDate) {
-        {
-            const QSignalBlocker once(m_birth);
-            m_birth->setDate(*result.birthDate);
-        }
+        setDateFromReader(m_birth, *result.birthDate);
         if (result.birthCaution.isEmpty()) {
             birthDTPChange();
         } else {
@@ -192,10 +193,7 @@ bool VisitorPages::ReadVisitJapanQR(const QString &QR_Str, bool Err_Output)
         m_statusName->setText(m_hooks.statusNameLookup(*result.status));
     }
     if (result.landDate) {
-        {
-            const QSignalBlocker once(m_landDate);
-            m_landDate->setDate(*result.landDate);
-        }
+        setDateFromReader(m_landDate, *result.landDate);
         landDateDTPChange();
     }
     if (result.stayExpired)

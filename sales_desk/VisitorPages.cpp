@@ -4,6 +4,7 @@
 #include "core/CodeLookups.h"
 #include "sales_desk/DecadeCalendar.h"
 #include "sales_desk/KestrelForms.h"
+#include "sales_desk/TabStops.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -67,18 +68,6 @@ bool isEnterKey(const QKeyEvent *event)
 {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         && !(event->modifiers() & ~Qt::KeypadModifier);
-}
-
-// The next control that takes the focus by Tab after `from`, in the window's tab order.
-QWidget *nextTabStop(QWidget *from)
-{
-    QWidget *window = from->window();
-    for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
-        if (next->window() == window && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
-            && next->isVisible() && !next->focusProxy())
-            return next;
-    }
-    return from;
 }
 
 QString monthList()
@@ -864,12 +853,7 @@ void VisitorPages::nameLEditExit(QLineEdit *edit)
 void VisitorPages::moveFocusLater(QWidget *from, int stops)
 {
     // After the key is handled, as a posted "next control" message would.
-    QTimer::singleShot(0, from, [from, stops] {
-        QWidget *target = from;
-        for (int i = 0; i < stops; ++i)
-            target = nextTabStop(target);
-        target->setFocus(Qt::TabFocusReason);
-    });
+    QTimer::singleShot(0, from, [from, stops] { TabStopAfter(from, stops)->setFocus(Qt::TabFocusReason); });
 }
 
 void VisitorPages::dropDocTypeList()

@@ -1,5 +1,6 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/JoseFixture.h"
+#include "testsupport/PassportZoneSamples.h"
 #include "testsupport/TestRegistry.h"
 
 #include "FakeWorker.h"
@@ -25,15 +26,8 @@
 
 namespace {
 
-// Zones written out in full; their check digits were worked out by hand.
-const QString kUtopia = QStringLiteral("P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"
-                                       "L898902C36UTO7408122F1204159ZE184226B<<<<<10");
-const QString kIrl = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                    "1234567897IRL8501019M3001019<<<<<<<<<<<<<<<8");
-const QString kShortNumber = QStringLiteral("P<JPNYAMADA<<TARO<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                            "AB123<<<<7JPN9005156M3001019<<<<<<<<<<<<<<<8");
-const QString kFeb31 = QStringLiteral("P<JPNYAMADA<<TARO<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                      "TK12345671JPN6402318F3001019<<<<<<<<<<<<<<<6");
+using namespace PassportZoneSamples;
+
 // The demonstration zone with its composite digit changed from 4 to 5.
 QString wrongDigit()
 {
@@ -294,6 +288,7 @@ private slots:
 
     void demonstrationButton()
     {
+        QCOMPARE(VisitorPages::kDemoZone, kDemo);
         field<QPushButton>("Button4")->click();
         QCOMPARE(scanner()->text(), VisitorPages::kDemoZone);
         QCOMPARE(field("nameLEdit")->text(), QStringLiteral("MUSTERMANN ERIKA"));
@@ -406,6 +401,25 @@ private slots:
         shoot(QStringLiteral("visa"));
         pageControl->setCurrentIndex(4);
         shoot(QStringLiteral("sale"));
+    }
+
+    void noSecondCodeReadWhileOneWaits()
+    {
+        // The hook stands for a read that waits for the key set's download, meanwhile a second
+        // code arrives (the camera, a repeated scan).
+        bool inner = true;
+        auto reader = pages().hooks().readVisitJapanCode;
+        pages().hooks().readVisitJapanCode = [&](const QString &code) {
+            inner = m_form->ReadVisitJapanQR(code, true);
+            return reader(code);
+        };
+        QVERIFY(m_form->ReadVisitJapanQR(m_keys.token(QStringLiteral("good")), true));
+        QVERIFY(!inner);
+        QCOMPARE(m_codesRead.size(), 1);
+        QVERIFY(m_answers->shown().isEmpty());
+        // Afterwards a code reads again.
+        pages().hooks().readVisitJapanCode = reader;
+        QVERIFY(m_form->ReadVisitJapanQR(m_keys.token(QStringLiteral("good")), true));
     }
 
     void convertNationCode()
