@@ -93,10 +93,7 @@ VisitorPages::VisitorPages(
     m_hooks.shipNameLookup = [](const QString &code) { return localLookups().ShipNameLookup(code); };
     m_hooks.pickCountry = [] {
         auto *form = programForm(&KestrelForms::kstlCountryListForm);
-        if (!form)
-            return std::pair<QString, QString>();
-        form->exec();
-        return std::pair(form->Country_Code, form->Country_Name);
+        return form ? pickCountryWith(*form) : std::pair<QString, QString>();
     };
     m_hooks.pickStatus = [] {
         auto *form = programForm(&KestrelForms::kstlStatusListForm);
@@ -707,6 +704,12 @@ void VisitorPages::setDepartDateChecked(bool checked)
 
 // ---------------------------------------------------------------------------------------------------
 // Rules
+
+std::pair<QString, QString> VisitorPages::pickCountryWith(TkstlCountryListForm &form)
+{
+    form.exec();
+    return std::pair(form.Country_Code, form.Country_Name);
+}
 
 void VisitorPages::SetSelectMark(bool picked, QLabel *marker)
 {

@@ -24,6 +24,7 @@ class QTimeEdit;
 class QToolButton;
 class QWidget;
 class TNumberEdit;
+class TkstlCountryListForm;
 
 // The visitor's fields on the main window's pages "パスポート情報", "査証情報" and the sale fields of
 // "梱包・登録": it builds them into the pages, colours them by their checks, handles their keys,
@@ -70,6 +71,9 @@ public:
 
     // The entries as the verdict, the registration and the printed lists read them.
     VisitorEntry entry() const;
+
+    // Shows the country picker modally: its chosen code and name, both empty without a choice.
+    static std::pair<QString, QString> pickCountryWith(TkstlCountryListForm &form);
 
     // "選択済" on light blue when picked, else "未選択" on pink.
     static void SetSelectMark(bool picked, QLabel *marker);
