@@ -1,6 +1,7 @@
 #include "sales_desk/TKstlGoodsFrame.h"
 
 #include "core/GoodsLineRules.h"
+#include "sales_desk/TabStops.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/TNumberEdit.h"
@@ -630,22 +631,9 @@ void TKstlGoodsFrame::leaveControl(QWidget *control)
 
 void TKstlGoodsFrame::moveFocusOn(QWidget *from, int steps)
 {
-    const auto isStop = [this](QWidget *w) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window()))
-            return false;
-        // A radio group is one stop, at its checked button.
-        auto *radio = qobject_cast<QRadioButton *>(w);
-        return !radio || radio->isChecked();
-    };
-    QWidget *next = from;
-    while (steps > 0) {
-        next = next->nextInFocusChain();
-        if (next == from)
-            return;
-        if (isStop(next))
-            --steps;
-    }
-    next->setFocus(Qt::TabFocusReason);
+    QWidget *next = TabStopAfter(from, steps);
+    if (next != from)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 void TKstlGoodsFrame::focusQuantity()

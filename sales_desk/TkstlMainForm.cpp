@@ -1,5 +1,7 @@
 #include "sales_desk/TkstlMainForm.h"
 
+#include "capture/NationCodes.h"
+
 #include "core/ConnectionProbe.h"
 #include "core/KestrelDatabase.h"
 #include "core/KestrelProgramValues.h"
@@ -709,6 +711,21 @@ void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled
 VisitorEntry TkstlMainForm::visitorEntry() const
 {
     return m_visitorPages->entry();
+}
+
+bool TkstlMainForm::ReadPassportMRZ(const QString &S, bool Err_Output)
+{
+    return m_visitorPages->ReadPassportMRZ(S, Err_Output);
+}
+
+bool TkstlMainForm::ReadVisitJapanQR(const QString &QR_Str, bool Err_Output)
+{
+    return m_visitorPages->ReadVisitJapanQR(QR_Str, Err_Output);
+}
+
+QString TkstlMainForm::ConvertNationCode(const QString &code)
+{
+    return ::ConvertNationCode(code);
 }
 
 void TkstlMainForm::setNoteListEnabled(bool enabled)

@@ -114,6 +114,11 @@ public:
     // The visitor and sale fields of "パスポート情報", "査証情報" and "梱包・登録".
     VisitorPages &visitorPages() const { return *m_visitorPages; }
     VisitorEntry visitorEntry() const;
+    // The document readers on those fields (the scanner field, the camera window, the demonstration
+    // button): true when the whole document was read; Err_Output false reads silently.
+    bool ReadPassportMRZ(const QString &S, bool Err_Output);
+    bool ReadVisitJapanQR(const QString &QR_Str, bool Err_Output);
+    static QString ConvertNationCode(const QString &code);
     // The sender's log and countdown on the send-result page.
     SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
 
