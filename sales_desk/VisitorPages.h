@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ConfirmationNoteReader.h"
 #include "capture/VisitJapanQR.h"
+#include "core/ConfirmationNoteReader.h"
 #include "core/VisitorEntry.h"
 #include "core/VisitorFieldChecks.h"
 
