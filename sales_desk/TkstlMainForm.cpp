@@ -9,6 +9,8 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
+#include "sales_desk/SaleTotalsBar.h"
+#include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "sales_desk/VisitorPages.h"
@@ -112,6 +114,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     buildWindow();
     buildTray();
     setUpVisitorFields();
+    setUpVerdict();
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
     FitWindowIntoScreen(*this);
 
@@ -699,6 +702,9 @@ void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled
     enable(QStringLiteral("SendButton2"), sendEnabled);
     enable(QStringLiteral("Label21"), sendLogEnabled);
     m_sendStatusPanel->SendTimeListBox()->setEnabled(sendLogEnabled);
+    // The verdict decides the register button within what the mode allows.
+    m_registrationAllowed = sendEnabled;
+    SumButtonClick();
 }
 
 VisitorEntry TkstlMainForm::visitorEntry() const
@@ -997,7 +1003,64 @@ void TkstlMainForm::DelStock(int index_no)
     m_goodsLines->DelStock(index_no);
 }
 
-void TkstlMainForm::SumButtonClick() { }
+// ---------------------------------------------------------------------------------------------------
+// Tax-free verdict
+
+void TkstlMainForm::setUpVerdict()
+{
+    m_saleTotals = new SaleTotalsBar(
+        m_panel7, findChild<QFrame *>(QStringLiteral("Panel8")), findChild<QFrame *>(QStringLiteral("lqSumPanel")));
+    connect(m_saleTotals->Button3(), &QPushButton::clicked, this, &TkstlMainForm::SumButtonClick);
+    m_visitorPages->hooks().SumButtonClick = [this] { SumButtonClick(); };
+    SumButtonClick();
+}
+
+void TkstlMainForm::SumButtonClick()
+{
+    if (!m_saleTotals)
+        return;
+    TaxFreeVerdict::Input input;
+    input.hasLines = !m_goodsLines->goodsFrameList().isEmpty();
+    input.lines = goodsLines();
+    input.mode = TaxFreeVerdict::modeFromText(m_goodsLines->SendFlagLabel()->text());
+    input.sixMonthShown = m_visitorPages->sixMonthShown();
+    input.certificateTooOldShown = m_visitorPages->certificateTooOldShown();
+    input.receiptAutoFill = m_settings->flag(SettingKey::ReceiptSumCulc);
+    input.browseMode = !m_registrationAllowed;
+    const TaxFreeVerdict::Result result = TaxFreeVerdict::decide(input);
+    m_saleTotals->show(result);
+    m_visitorPages->showVerdict(result);
+}
+
+void TkstlMainForm::landDateDTPChange(QObject *Sender)
+{
+    m_visitorPages->landDateDTPChange(Sender);
+}
+
+void TkstlMainForm::UpdateCertificateFields()
+{
+    m_visitorPages->UpdateCertificateFields();
+}
+
+void TkstlMainForm::UpdateConfirmationNote()
+{
+    m_visitorPages->UpdateConfirmationNote();
+}
+
+QPushButton *TkstlMainForm::sendButton() const
+{
+    return m_visitorPages->sendButton();
+}
+
+QPushButton *TkstlMainForm::consumPrintButton() const
+{
+    return m_visitorPages->consumPrintButton();
+}
+
+QPushButton *TkstlMainForm::goodsPrintButton() const
+{
+    return m_visitorPages->goodsPrintButton();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Keys and wheel

@@ -26,6 +26,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class SaleTotalsBar;
 class SendStatusPanel;
 class TColumnSort;
 class TKstlGoodsFrame;
@@ -127,8 +128,18 @@ public:
     // Raises AppError with the stopped-database text when the goods connection stays closed.
     bool JanCodeSearch(const QString &AJanCode);
     void DelStock(int index_no);
-    // Totals and verdict of the confirmed lines; built with the verdict.
+    // Totals of the confirmed lines and the tax-free verdict on them: the bottom bar's totals and
+    // StatusLabel2, StatusLabel on "梱包・登録", and the enabling of its register and print buttons.
     void SumButtonClick();
+    // The landing and sale dates' change handler, and the certificate rules (see VisitorPages).
+    void landDateDTPChange(QObject *Sender);
+    void UpdateCertificateFields();
+    void UpdateConfirmationNote();
+    SaleTotalsBar &saleTotals() const { return *m_saleTotals; }
+    // The buttons of "梱包・登録" that the verdict enables; registration and printing connect them.
+    QPushButton *sendButton() const;
+    QPushButton *consumPrintButton() const;
+    QPushButton *goodsPrintButton() const;
 
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
@@ -175,6 +186,7 @@ private:
     bool hidesToTray() const;
     void loadPrivateFonts();
     void setUpVisitorFields();
+    void setUpVerdict();
     void applyBackground();
     void scrollNotices(int step);
     int noticeWidth(QFrame *panel) const;
@@ -219,6 +231,9 @@ private:
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;
+    SaleTotalsBar *m_saleTotals = nullptr;
+    // False in the headquarters-browse mode, which registers nothing.
+    bool m_registrationAllowed = true;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;
