@@ -18,14 +18,14 @@ QDate ConfirmationNote::parseDate(const QString &text)
     return QDate::fromString(text, kDateFormat);
 }
 
-QString ConfirmationNote::textOf(int kind, const QString &zaigaiKoukan, const QDate &date,
-    const QString &honseki, const QString &hakyuuNo)
+QString ConfirmationNote::textOf(
+    int kind, const QString &zaigaiKoukan, const QDate &date, const QString &honseki, const QString &hakyuuNo)
 {
     const QString comma = QStringLiteral("、");
     switch (kind) {
     case 0:
-        return QStringLiteral("確認事項（在、") + zaigaiKoukan + comma + dateText(date) + comma + honseki + comma
-            + hakyuuNo + QStringLiteral("）");
+        return QStringLiteral("確認事項（在、") + zaigaiKoukan + comma + dateText(date) + comma + honseki
+            + comma + hakyuuNo + QStringLiteral("）");
     case 1:
         return QStringLiteral("確認事項（附、") + dateText(date) + comma + honseki + QStringLiteral("）");
     case 2:
@@ -52,12 +52,13 @@ QString ConfirmationNote::countTextOf(qsizetype characters, const QDateTime &now
     return QStringLiteral("備考欄:%1/%2文字").arg(characters).arg(noteLimit(now));
 }
 
-ConfirmationNote ConfirmationNote::build(const Certificate &certificate, const QString &note, const QDateTime &now)
+ConfirmationNote ConfirmationNote::build(
+    const Certificate &certificate, const QString &note, const QDateTime &now)
 {
     ConfirmationNote result;
     if (certificate.kindEnabled)
-        result.text = textOf(certificate.kind, certificate.zaigaiKoukan, certificate.date, certificate.honseki,
-            certificate.hakyuuNo);
+        result.text = textOf(certificate.kind, certificate.zaigaiKoukan, certificate.date,
+            certificate.honseki, certificate.hakyuuNo);
     result.separator = separatorOf(note, result.text);
     result.countText = countTextOf(note.size() + result.separator.size() + result.text.size(), now);
     return result;

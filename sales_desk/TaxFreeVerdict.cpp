@@ -67,7 +67,8 @@ QString TaxFreeVerdict::certificateText()
 
 QString TaxFreeVerdict::modificationText()
 {
-    return QStringLiteral("金額の修正等で登録ができなくなった場合は\n取消データで相殺の上、再作成してください。");
+    return QStringLiteral(
+        "金額の修正等で登録ができなくなった場合は\n取消データで相殺の上、再作成してください。");
 }
 
 QString TaxFreeVerdict::cancellationText()

@@ -1008,8 +1008,8 @@ void TkstlMainForm::DelStock(int index_no)
 
 void TkstlMainForm::setUpVerdict()
 {
-    m_saleTotals = new SaleTotalsBar(
-        m_panel7, findChild<QFrame *>(QStringLiteral("Panel8")), findChild<QFrame *>(QStringLiteral("lqSumPanel")));
+    m_saleTotals = new SaleTotalsBar(m_panel7, findChild<QFrame *>(QStringLiteral("Panel8")),
+        findChild<QFrame *>(QStringLiteral("lqSumPanel")));
     connect(m_saleTotals->Button3(), &QPushButton::clicked, this, &TkstlMainForm::SumButtonClick);
     m_visitorPages->hooks().SumButtonClick = [this] { SumButtonClick(); };
     SumButtonClick();

@@ -460,10 +460,11 @@ void VisitorPages::buildVisaPage(QWidget *page)
         = withStrip(page, m_landDate, makeStrip(page, "LandDateCheckHighLightPanel", m_landDate));
     m_landSixMonthLabel = redLabel(
         page, "SixMonthLabel", QStringLiteral("入国日から6カ月(184日)を過ぎているため免税不可です。"));
+    m_landSixMonthLabel->setWordWrap(false);
     m_landSixMonthLabel->hide();
     grid->addWidget(landLabel, line, 0);
-    grid->addWidget(row(page,
-                        { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker, m_landSixMonthLabel }),
+    grid->addWidget(
+        row(page, { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker, m_landSixMonthLabel }),
         line++, 1);
 
     m_certificateKind = makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
@@ -721,7 +722,8 @@ void VisitorPages::buildVerdictArea(QWidget *page)
     line->addLayout(buttons);
 
     auto *outer = static_cast<QBoxLayout *>(page->layout());
-    outer->insertWidget(outer->indexOf(page->findChild<QWidget *>(QStringLiteral("visitorSaleFields"))) + 1, area);
+    outer->insertWidget(
+        outer->indexOf(page->findChild<QWidget *>(QStringLiteral("visitorSaleFields"))) + 1, area);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -12,8 +12,8 @@ class TestCertificateFields : public QObject {
     static QString switches(const CertificateFields::Group &g)
     {
         QString text;
-        for (bool on : { g.group, g.zaigaiKoukan, g.label34, g.shoumeiDTP, g.hakyuuNo, g.honseki, g.strCountLabel,
-                 g.kakuninZikouLabel2 })
+        for (bool on : { g.group, g.zaigaiKoukan, g.label34, g.shoumeiDTP, g.hakyuuNo, g.honseki,
+                 g.strCountLabel, g.kakuninZikouLabel2 })
             text += on ? QLatin1Char('1') : QLatin1Char('0');
         return text;
     }
@@ -44,16 +44,21 @@ private slots:
             << status << 2 << now << true << "1" << residence << "00000001" << issued << true;
         QTest::newRow("95, family register on paper")
             << status << 3 << now << true << "1" << residence << "00000001" << issued << true;
-        QTest::newRow("95, no kind chosen") << status << -1 << now << true << "1" << "-" << "" << "" << true;
+        QTest::newRow("95, no kind chosen") << status << -1 << now << true << "1"
+                                            << "-"
+                                            << ""
+                                            << "" << true;
         QTest::newRow("27") << QStringLiteral("27") << 0 << now << false << "0" << residence << "00000000"
                             << issued << true;
-        QTest::newRow("no status") << QString() << 1 << now << false << "0" << residence << "00000000" << issued
-                                   << true;
+        QTest::newRow("no status") << QString() << 1 << now << false << "0" << residence << "00000000"
+                                   << issued << true;
         QTest::newRow("95 on 2023/3/31")
-            << status << 0 << QDateTime(QDate(2023, 3, 31), QTime(23, 59, 59)) << false << "-" << "-" << ""
+            << status << 0 << QDateTime(QDate(2023, 3, 31), QTime(23, 59, 59)) << false << "-"
+            << "-"
+            << ""
             << "" << false;
-        QTest::newRow("95 on 2023/4/1") << status << 0 << QDateTime(QDate(2023, 4, 1), QTime(0, 0)) << true << "1"
-                                        << residence << "11111111" << issued << true;
+        QTest::newRow("95 on 2023/4/1") << status << 0 << QDateTime(QDate(2023, 4, 1), QTime(0, 0)) << true
+                                        << "1" << residence << "11111111" << issued << true;
     }
     void decide()
     {
@@ -64,7 +69,8 @@ private slots:
         QFETCH(QString, title);
         const CertificateFields result = CertificateFields::decide(status, kind, now);
         QTEST(result.kindEnabled, "kindEnabled");
-        QCOMPARE(result.kindLabelEnabled ? QString::number(int(*result.kindLabelEnabled)) : QStringLiteral("-"),
+        QCOMPARE(
+            result.kindLabelEnabled ? QString::number(int(*result.kindLabelEnabled)) : QStringLiteral("-"),
             kindLabel);
         QCOMPARE(result.fields.has_value(), title != QLatin1String("-"));
         if (result.fields) {

@@ -9,8 +9,8 @@ Q_DECLARE_METATYPE(TaxFreeVerdict::Mode)
 
 namespace {
 
-GoodsLine line(qint64 price, GoodsLine::GoodsType type, int quantity = 1,
-    GoodsLine::State state = GoodsLine::State::Set)
+GoodsLine line(
+    qint64 price, GoodsLine::GoodsType type, int quantity = 1, GoodsLine::State state = GoodsLine::State::Set)
 {
     GoodsLine l;
     l.state = state;
@@ -66,9 +66,8 @@ private slots:
                                        << true << false << false << true;
         QTest::newRow("5,000 general") << 5000LL << 0LL << n << false << false << false << general << ok
                                        << false << true << false << true;
-        QTest::newRow("600,000 general, no ceiling")
-            << 600000LL << 0LL << n << false << false << false << general << ok << false << true << false
-            << true;
+        QTest::newRow("600,000 general, no ceiling") << 600000LL << 0LL << n << false << false << false
+                                                     << general << ok << false << true << false << true;
         QTest::newRow("499,999 consumables")
             << 0LL << 499999LL << n << false << false << false << V::consumablesPackingText() << ok << false
             << true << true << true;
@@ -108,9 +107,8 @@ private slots:
             << V::cancellationText() << true << true << false << true;
         QTest::newRow("viewing") << 10000LL << 0LL << V::Mode::Viewing << false << false << false << QString()
                                  << QString() << true << false << false << true;
-        QTest::newRow("headquarters browse")
-            << 10000LL << 0LL << n << false << false << true << general << ok << false << false << false
-            << true;
+        QTest::newRow("headquarters browse") << 10000LL << 0LL << n << false << false << true << general << ok
+                                             << false << false << false << true;
         QTest::newRow("six months")
             << 10000LL << 0LL << n << true << false << false
             << lines({ general, QStringLiteral("上陸より6カ月（184日）を過ぎているため免税販売　不可") })

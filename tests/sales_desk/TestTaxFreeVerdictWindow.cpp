@@ -40,10 +40,7 @@ class TestTaxFreeVerdictWindow : public QObject {
         return found;
     }
     QString text(const char *label) const { return control<QLabel>(QString::fromLatin1(label))->text(); }
-    QString total(const char *name) const
-    {
-        return control<TNumberEdit>(QString::fromLatin1(name))->text();
-    }
+    QString total(const char *name) const { return control<TNumberEdit>(QString::fromLatin1(name))->text(); }
     bool enabled(const char *button) const
     {
         return control<QPushButton>(QString::fromLatin1(button))->isEnabled();
@@ -60,7 +57,8 @@ class TestTaxFreeVerdictWindow : public QObject {
     }
     QWidget *entryLine() const
     {
-        return control(QStringLiteral("qnStockFrame%1").arg(m_form->goodsLinesPanel()->goodsFrameList().size()));
+        return control(
+            QStringLiteral("qnStockFrame%1").arg(m_form->goodsLinesPanel()->goodsFrameList().size()));
     }
     // Types name and unit price into the entry line, picks the goods type and presses "SET".
     void confirmLine(const QString &price, bool consumables = false)
@@ -213,10 +211,10 @@ private slots:
         QTest::addColumn<QString>("status2");
         QTest::addColumn<bool>("red");
         QTest::addColumn<bool>("send");
-        QTest::newRow("modification") << QStringLiteral("修正")
-                                      << TaxFreeVerdict::generalPackingText() + QLatin1Char('\n')
-                + TaxFreeVerdict::modificationText()
-                                      << TaxFreeVerdict::sellableText() << false << true;
+        QTest::newRow("modification")
+            << QStringLiteral("修正")
+            << TaxFreeVerdict::generalPackingText() + QLatin1Char('\n') + TaxFreeVerdict::modificationText()
+            << TaxFreeVerdict::sellableText() << false << true;
         QTest::newRow("cancellation") << QStringLiteral("取消") << QStringLiteral("取消データ作成")
                                       << QStringLiteral("取消データ作成") << true << true;
         QTest::newRow("viewing") << QStringLiteral("確認") << QString() << QString() << true << false;
