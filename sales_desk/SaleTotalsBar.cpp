@@ -80,6 +80,7 @@ SaleTotalsBar::SaleTotalsBar(QFrame *panel7, QFrame *panel8, QFrame *lqSumPanel)
     // The one-line verdict takes the room between the buttons and the totals.
     m_statusLabel2 = new QLabel(panel7);
     m_statusLabel2->setObjectName(QStringLiteral("StatusLabel2"));
+    m_statusLabel2->setTextFormat(Qt::PlainText);
     m_statusLabel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statusLabel2->setWordWrap(true);
     QFont statusFont = smaller(panel7, 15);

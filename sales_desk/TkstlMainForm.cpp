@@ -154,6 +154,8 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
 TkstlMainForm::~TkstlMainForm()
 {
     qApp->removeEventFilter(this);
+    // A watchdog tick inside the wait for an ending thread would start a new one in its place.
+    m_threadTimer->stop();
     m_threads.stopThreads();
     for (int id : std::as_const(m_fontIds))
         QFontDatabase::removeApplicationFont(id);
