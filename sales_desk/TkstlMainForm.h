@@ -15,6 +15,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
+class GoodsButtonsWiring;
 class GoodsLinesPanel;
 class KestrelDatabase;
 class KestrelSettings;
@@ -130,6 +131,13 @@ public:
     // Totals and verdict of the confirmed lines; built with the verdict.
     void SumButtonClick();
 
+    // The goods-button pages below the goods lines (PageControl2), their menus and dialogs.
+    GoodsButtonsWiring &goodsButtons() const { return *m_goodsButtons; }
+    void ResetMainFormButton();
+    bool SaveButtons();
+    void AddButtonPage(const QString &ACaption);
+    void GoodsButtonClick(QObject *Sender);
+
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
     void useSettingsWindow(TkstlProForm *form);
@@ -219,6 +227,7 @@ private:
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;
+    GoodsButtonsWiring *m_goodsButtons = nullptr;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;
