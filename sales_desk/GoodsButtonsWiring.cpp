@@ -31,10 +31,34 @@ const QString kSaveFailed = QStringLiteral("データベースエラー：ボタ
 const char *const kTag = "Tag";
 const char *const kBound = "goodsButtonBound";
 
+QString forTab(QString caption)
+{
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic in a page title
+}
+
+QString fromTab(QString caption)
+{
+    return caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+template <class Form> Form *programForm(Form *(KestrelForms::*which)() const)
+{
+    KestrelForms *forms = KestrelForms::current();
+    return forms ? (forms->*which)() : nullptr;
+}
+
+void centreOver(QWidget &dialog, QWidget *window)
+{
+    dialog.adjustSize();
+    FitWindowIntoScreen(dialog, window);
+}
+
+} // namespace
+
 // The split between the lines and the pages is set once the splitter has its height.
-class SplitterSizer : public QObject {
+class GoodsButtonsSplitSizer : public QObject {
 public:
-    SplitterSizer(QSplitter *splitter, std::function<int()> pagesHeight)
+    GoodsButtonsSplitSizer(QSplitter *splitter, std::function<int()> pagesHeight)
         : QObject(splitter)
         , m_splitter(splitter)
         , m_pagesHeight(std::move(pagesHeight))
@@ -66,29 +90,6 @@ private:
     bool m_applied = false;
 };
 
-QString forTab(QString caption)
-{
-    return caption.replace(QLatin1Char('&'), QStringLiteral("&&")); // no mnemonic in a page title
-}
-
-QString fromTab(QString caption)
-{
-    return caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
-
-template <class Form> Form *programForm(Form *(KestrelForms::*which)() const)
-{
-    KestrelForms *forms = KestrelForms::current();
-    return forms ? (forms->*which)() : nullptr;
-}
-
-void centreOver(QWidget &dialog, QWidget *window)
-{
-    dialog.adjustSize();
-    FitWindowIntoScreen(dialog, window);
-}
-
-} // namespace
 
 GoodsButtonsWiring::GoodsButtonsWiring(QWidget *window, QBoxLayout *layout, QWidget *goodsLines, int &pageCount)
     : QObject(window)
@@ -109,7 +110,7 @@ GoodsButtonsWiring::GoodsButtonsWiring(QWidget *window, QBoxLayout *layout, QWid
     m_splitter->addWidget(m_pages);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    new SplitterSizer(m_splitter, [this] { return m_pagesHeight; });
+    m_sizer = new GoodsButtonsSplitSizer(m_splitter, [this] { return m_pagesHeight; });
     layout->addWidget(m_splitter);
 
     m_pages->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -152,7 +153,12 @@ void GoodsButtonsWiring::buildMenus()
     m_pageMenu->setObjectName(QStringLiteral("PageControlPopupMenu"));
     add(m_pageMenu, "N2", QStringLiteral("ページ追加"),
         [this] {
+            if (!editable())
+                return;
             AddButtonPage(QStringLiteral("New"));
+            // Pressed at once, not only after the next connect.
+            for (TkstlButton *button : pageButtons(m_pages->count() - 1))
+                bindButton(button);
             SaveButtons();
         },
         m_pageEdits);
@@ -174,15 +180,13 @@ void GoodsButtonsWiring::setPagesHeight(int height)
     if (height < 0)
         return;
     m_pagesHeight = height;
-    if (auto *sizer = m_splitter->findChild<SplitterSizer *>(QString(), Qt::FindDirectChildrenOnly)) {
-        sizer->reset();
-        sizer->apply();
-    }
+    m_sizer->reset();
+    m_sizer->apply();
 }
 
 bool GoodsButtonsWiring::editable() const
 {
-    return m_loaded && m_hooks.database && m_hooks.database().mode() != DbMode::HqBrowse;
+    return m_loaded && m_hooks.database && !(m_hooks.browseMode && m_hooks.browseMode());
 }
 
 void GoodsButtonsWiring::AddButtonPage(const QString &ACaption)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class GoodsButtonsSplitSizer;
 class KestrelDatabase;
 class QAction;
 class QBoxLayout;
@@ -27,6 +28,7 @@ class GoodsButtonsWiring : public QObject {
 public:
     struct Hooks {
         std::function<KestrelDatabase &()> database;
+        std::function<bool()> browseMode; // headquarters browsing: the pages are read-only
         std::function<bool(const QString &)> janCodeSearch; // raises AppError when the goods database stays closed
         std::function<TKstlGoodsFrame *()> activeFrame;
         std::function<void()> showFirstPage; // PageControl1's first tab
@@ -94,6 +96,7 @@ private:
     bool m_loaded = false;
     int m_pagesHeight = 240;
     QSplitter *m_splitter = nullptr;
+    GoodsButtonsSplitSizer *m_sizer = nullptr;
     QTabWidget *m_pages = nullptr;
     QMenu *m_buttonMenu = nullptr;
     QMenu *m_pageMenu = nullptr;

@@ -233,6 +233,7 @@ void TkstlMainForm::buildWindow()
     {
         GoodsButtonsWiring::Hooks &buttons = m_goodsButtons->hooks();
         buttons.database = [this]() -> KestrelDatabase & { return database(); };
+        buttons.browseMode = [this] { return database().mode() == DbMode::HqBrowse; };
         buttons.janCodeSearch = [this](const QString &code) { return JanCodeSearch(code); };
         buttons.activeFrame = [this]() -> TKstlGoodsFrame * {
             for (TKstlGoodsFrame *frame : m_goodsLines->goodsFrameList())
