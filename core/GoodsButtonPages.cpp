@@ -293,7 +293,8 @@ bool GoodsButtonPages::writeCustomColors(const QString &path, const QList<int> &
     QString text;
     for (qsizetype i = 0; i < colors.size() && i < 16; ++i)
         text += QStringLiteral("Color%1=%2\r\n")
-                    .arg(QChar(char16_t(u'A' + i)), QString::number(colors[i] & 0xFFFFFF, 16).rightJustified(6, u'0').toUpper());
+                    .arg(QChar(char16_t(u'A' + i)),
+                        QString::number(colors[i] & 0xFFFFFF, 16).rightJustified(6, u'0').toUpper());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

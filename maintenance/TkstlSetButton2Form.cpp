@@ -80,8 +80,8 @@ QString lookUp(const QMap<int, QString> &names, const QString &code)
     return ok ? names.value(key) : QString();
 }
 
-QButtonGroup *radioGroup(QWidget *parent, const char *name, const QString &title, const QStringList &items,
-    QBoxLayout *into)
+QButtonGroup *radioGroup(
+    QWidget *parent, const char *name, const QString &title, const QStringList &items, QBoxLayout *into)
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -144,8 +144,8 @@ TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
         else
             pl2DBGrid1->setColumnWidth(i, kColumns[i].width);
     }
-    connect(pl2DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-        &TkstlSetButton2Form::titleClick);
+    connect(
+        pl2DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TkstlSetButton2Form::titleClick);
     connect(pl2DBGrid1, &QAbstractItemView::doubleClicked, this, &TkstlSetButton2Form::copyRow);
     pl2DBGrid1->viewport()->installEventFilter(this);
     layout->addWidget(pl2DBGrid1, 1);
@@ -176,8 +176,8 @@ TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
     auto *groups = new QVBoxLayout;
     m_goodsType = radioGroup(this, "GoodsTypeRadioGroup", QStringLiteral("物品区分"),
         { QStringLiteral("一般物品"), QStringLiteral("消耗品") }, groups);
-    m_taxType = radioGroup(
-        this, "Tax_RadioGroup", QStringLiteral("軽減税率"), { QStringLiteral("標準"), QStringLiteral("軽減") }, groups);
+    m_taxType = radioGroup(this, "Tax_RadioGroup", QStringLiteral("軽減税率"),
+        { QStringLiteral("標準"), QStringLiteral("軽減") }, groups);
     m_taxType->button(0)->setChecked(true);
     lower->addLayout(groups);
     auto *buttons = new QVBoxLayout;
@@ -244,14 +244,16 @@ void TkstlSetButton2Form::Search()
             const QMap<int, QString> goodsTypes
                 = readNames(database.database(KestrelDatabase::Connection::Local1),
                     QStringLiteral("SELECT GOODSTYPE_CODE, GOODSTYPE_NAME FROM GOODSTYPE_TABLE"));
-            const QMap<int, QString> taxes = readNames(goods, QStringLiteral("SELECT CODE, TAX_NAME FROM TAX_TABLE"));
+            const QMap<int, QString> taxes
+                = readNames(goods, QStringLiteral("SELECT CODE, TAX_NAME FROM TAX_TABLE"));
             const int sortIndex = qBound(0, ColumnSort.Index, int(kSortColumns.size()) - 1);
             const QString text = m_search->text();
             QString statement = QStringLiteral("SELECT JAN_CODE, GOODS_CODE, GOODS_NAME, PRICE2, "
                                                "TAXFREE_GOODS_TYPE, TAX_1 FROM GOODS_TABLE");
             if (!text.isEmpty())
-                statement += QStringLiteral(" WHERE JAN_CODE LIKE ? ESCAPE '\\' OR GOODS_CODE LIKE ? ESCAPE '\\'"
-                                            " OR GOODS_NAME LIKE ? ESCAPE '\\' OR GOODS_NAME LIKE ? ESCAPE '\\'");
+                statement
+                    += QStringLiteral(" WHERE JAN_CODE LIKE ? ESCAPE '\\' OR GOODS_CODE LIKE ? ESCAPE '\\'"
+                                      " OR GOODS_NAME LIKE ? ESCAPE '\\' OR GOODS_NAME LIKE ? ESCAPE '\\'");
             statement += QStringLiteral(" ORDER BY %1 %2")
                              .arg(QString::fromLatin1(kSortColumns[sortIndex]), ColumnSort.direction());
             RunInTransaction(goods, [&] {
@@ -271,7 +273,8 @@ void TkstlSetButton2Form::Search()
                     QList<QStandardItem *> row;
                     for (const QString &value : { TrimCharPadding(query.value(0).toString()),
                              query.value(1).toString(), query.value(2).toString(),
-                             query.value(3).isNull() ? QString() : QString::number(query.value(3).toLongLong()),
+                             query.value(3).isNull() ? QString()
+                                                     : QString::number(query.value(3).toLongLong()),
                              goodsType, lookUp(goodsTypes, goodsType), lookUp(taxes, tax), tax })
                         row.append(new QStandardItem(value));
                     row[Price2]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -335,7 +338,8 @@ void TkstlSetButton2Form::copyRow()
         m_goodsType->button(goodsItem)->setChecked(true);
         m_taxType->button(taxItem)->setChecked(true);
     } catch (const AppError &error) {
-        AppMessageDlg(QStringLiteral("呼び出しエラー：") + error.message(), MsgKind::Information, MsgButton::OK);
+        AppMessageDlg(
+            QStringLiteral("呼び出しエラー：") + error.message(), MsgKind::Information, MsgButton::OK);
     }
 }
 

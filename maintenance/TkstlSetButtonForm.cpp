@@ -14,8 +14,8 @@
 
 namespace {
 
-QButtonGroup *radioGroup(QWidget *parent, const char *name, const QString &title, const QStringList &items,
-    QBoxLayout *into)
+QButtonGroup *radioGroup(
+    QWidget *parent, const char *name, const QString &title, const QStringList &items, QBoxLayout *into)
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QString::fromLatin1(name));
@@ -41,7 +41,9 @@ TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *layout = new QVBoxLayout(this);
     const std::pair<const char *, QString> labels[] = {
-        { "Label1", QStringLiteral("物品区分または軽減税率のどちらかを未設定にするとすでに入力されている品名の後ろに、") },
+        { "Label1",
+            QStringLiteral(
+                "物品区分または軽減税率のどちらかを未設定にするとすでに入力されている品名の後ろに、") },
         { "Label2", QStringLiteral("設定した項目名を加え、未設定の物品区分または軽減税率を上書きします。") },
         { "Label3", QStringLiteral("項目名は計20文字まで") },
     };

@@ -90,8 +90,8 @@ private:
     bool m_applied = false;
 };
 
-
-GoodsButtonsWiring::GoodsButtonsWiring(QWidget *window, QBoxLayout *layout, QWidget *goodsLines, int &pageCount)
+GoodsButtonsWiring::GoodsButtonsWiring(
+    QWidget *window, QBoxLayout *layout, QWidget *goodsLines, int &pageCount)
     : QObject(window)
     , m_window(window)
     , m_pageCount(pageCount)
@@ -128,30 +128,38 @@ void GoodsButtonsWiring::buildMenus()
 {
     m_buttonMenu = new QMenu(m_window);
     m_buttonMenu->setObjectName(QStringLiteral("setButtonPopupMenu"));
-    const auto add = [](QMenu *menu, const char *name, const QString &text, auto slot, QList<QAction *> &edits) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        QObject::connect(action, &QAction::triggered, menu, slot);
-        edits.append(action);
-        return action;
-    };
-    add(m_buttonMenu, "SetButtonDeptItem", QStringLiteral("登録（部門管理）"), [this] { registerButton(false); },
-        m_buttonEdits);
-    add(m_buttonMenu, "SetButtonGoodsItem", QStringLiteral("登録（単品管理）"), [this] { registerButton(true); },
-        m_buttonEdits);
-    add(m_buttonMenu, "SetButtonColorItem", QStringLiteral("ボタン色変更"), [this] { changeColor(); },
+    const auto add
+        = [](QMenu *menu, const char *name, const QString &text, auto slot, QList<QAction *> &edits) {
+              QAction *action = menu->addAction(text);
+              action->setObjectName(QString::fromLatin1(name));
+              QObject::connect(action, &QAction::triggered, menu, slot);
+              edits.append(action);
+              return action;
+          };
+    add(
+        m_buttonMenu, "SetButtonDeptItem", QStringLiteral("登録（部門管理）"),
+        [this] { registerButton(false); }, m_buttonEdits);
+    add(
+        m_buttonMenu, "SetButtonGoodsItem", QStringLiteral("登録（単品管理）"),
+        [this] { registerButton(true); }, m_buttonEdits);
+    add(
+        m_buttonMenu, "SetButtonColorItem", QStringLiteral("ボタン色変更"), [this] { changeColor(); },
         m_buttonEdits);
     m_buttonMenu->addSeparator();
-    add(m_buttonMenu, "SetButtonInsertItem", QStringLiteral("挿入"), [this] { shiftButtons(true); },
+    add(
+        m_buttonMenu, "SetButtonInsertItem", QStringLiteral("挿入"), [this] { shiftButtons(true); },
         m_buttonEdits);
-    add(m_buttonMenu, "SetButtonDeleteItem", QStringLiteral("削除"), [this] { shiftButtons(false); },
+    add(
+        m_buttonMenu, "SetButtonDeleteItem", QStringLiteral("削除"), [this] { shiftButtons(false); },
         m_buttonEdits);
-    add(m_buttonMenu, "SetButtonClearItem", QStringLiteral("内容クリア"), [this] { clearButton(); },
+    add(
+        m_buttonMenu, "SetButtonClearItem", QStringLiteral("内容クリア"), [this] { clearButton(); },
         m_buttonEdits);
 
     m_pageMenu = new QMenu(m_window);
     m_pageMenu->setObjectName(QStringLiteral("PageControlPopupMenu"));
-    add(m_pageMenu, "N2", QStringLiteral("ページ追加"),
+    add(
+        m_pageMenu, "N2", QStringLiteral("ページ追加"),
         [this] {
             if (!editable())
                 return;
@@ -162,12 +170,16 @@ void GoodsButtonsWiring::buildMenus()
             SaveButtons();
         },
         m_pageEdits);
-    add(m_pageMenu, "N1", QStringLiteral("ページ削除"), [this] { deletePage(); }, m_pageEdits);
+    add(
+        m_pageMenu, "N1", QStringLiteral("ページ削除"), [this] { deletePage(); }, m_pageEdits);
     m_pageMenu->addSeparator();
-    add(m_pageMenu, "N4", QStringLiteral("ページを前へ移動"), [this] { movePage(true); }, m_pageEdits);
-    add(m_pageMenu, "N5", QStringLiteral("ページを後へ移動"), [this] { movePage(false); }, m_pageEdits);
+    add(
+        m_pageMenu, "N4", QStringLiteral("ページを前へ移動"), [this] { movePage(true); }, m_pageEdits);
+    add(
+        m_pageMenu, "N5", QStringLiteral("ページを後へ移動"), [this] { movePage(false); }, m_pageEdits);
     m_pageMenu->addSeparator();
-    add(m_pageMenu, "N7", QStringLiteral("タイトル名変更"), [this] { renamePage(); }, m_pageEdits);
+    add(
+        m_pageMenu, "N7", QStringLiteral("タイトル名変更"), [this] { renamePage(); }, m_pageEdits);
 }
 
 int GoodsButtonsWiring::pagesHeight() const
@@ -469,9 +481,8 @@ void GoodsButtonsWiring::changeColor()
         return;
     GoodsButtonFace face = SetButtonCompo->face();
     const QColor initial = TColorToColor(face.backColor);
-    const std::optional<QColor> chosen = m_hooks.colorDialog
-        ? m_hooks.colorDialog(initial)
-        : [&]() -> std::optional<QColor> {
+    const std::optional<QColor> chosen
+        = m_hooks.colorDialog ? m_hooks.colorDialog(initial) : [&]() -> std::optional<QColor> {
         const QColor color = QColorDialog::getColor(initial, m_window, QStringLiteral("ボタン色変更"));
         return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
     }();

@@ -29,7 +29,8 @@ public:
     struct Hooks {
         std::function<KestrelDatabase &()> database;
         std::function<bool()> browseMode; // headquarters browsing: the pages are read-only
-        std::function<bool(const QString &)> janCodeSearch; // raises AppError when the goods database stays closed
+        std::function<bool(const QString &)>
+            janCodeSearch; // raises AppError when the goods database stays closed
         std::function<TKstlGoodsFrame *()> activeFrame;
         std::function<void()> showFirstPage; // PageControl1's first tab
         // The main window's page-menu opening: keeps the tab under the point as Click_PageIndex.

@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(m_db->value(QStringLiteral("SELECT page_caption FROM page_table WHERE page_index = 1")),
             QVariant(QStringLiteral("P2")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM button_table")), 80);
-        QCOMPARE(count(QStringLiteral("SELECT MAX(button_index) FROM button_table WHERE button_page_ser = 1")),
+        QCOMPARE(
+            count(QStringLiteral("SELECT MAX(button_index) FROM button_table WHERE button_page_ser = 1")),
             39);
         QCOMPARE(m_db->value(QStringLiteral("SELECT button_caption FROM button_table "
                                             "WHERE button_page_ser = 0 AND button_index = 3"))
@@ -117,13 +118,17 @@ private slots:
         QTest::addColumn<QString>("reducedType");
         QTest::addColumn<TkstlGoodsType>("expectedGoods");
         QTest::addColumn<TkstlReducedType>("expectedReduced");
-        QTest::newRow("general, standard") << "1" << "0" << TkstlGoodsType::gtGeneral
-                                           << TkstlReducedType::rtNotReduced;
+        QTest::newRow("general, standard")
+            << "1"
+            << "0" << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNotReduced;
         QTest::newRow("consumables, reduced")
-            << "2" << "1" << TkstlGoodsType::gtConsum << TkstlReducedType::rtReduced;
-        QTest::newRow("both unset") << "n" << "n" << TkstlGoodsType::gtNone << TkstlReducedType::rtNone;
+            << "2"
+            << "1" << TkstlGoodsType::gtConsum << TkstlReducedType::rtReduced;
+        QTest::newRow("both unset") << "n"
+                                    << "n" << TkstlGoodsType::gtNone << TkstlReducedType::rtNone;
         QTest::newRow("unknown codes keep the defaults")
-            << "x" << "9" << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNotReduced;
+            << "x"
+            << "9" << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNotReduced;
     }
     void storedCodesAreRead()
     {
@@ -169,8 +174,7 @@ private slots:
     {
         makeDatabase(QStringLiteral("INSERT INTO page_table VALUES (0, 'old');DROP TABLE button_table"));
         QVERIFY_THROWS_EXCEPTION(AppError,
-            GoodsButtonPages::save(
-                m_db->connection(), { { QStringLiteral("P1"), numberedButtons() } }));
+            GoodsButtonPages::save(m_db->connection(), { { QStringLiteral("P1"), numberedButtons() } }));
         QCOMPARE(m_db->value(QStringLiteral("SELECT page_caption FROM page_table")),
             QVariant(QStringLiteral("old")));
         QVERIFY_THROWS_EXCEPTION(AppError, GoodsButtonPages::load(m_db->connection()));
@@ -183,10 +187,18 @@ private slots:
         QTest::addColumn<QString>("at5");
         QTest::addColumn<QString>("at6");
         QTest::addColumn<QString>("at39");
-        QTest::newRow("insert at 5") << true << 5 << "" << "5" << "38";
-        QTest::newRow("insert at 39") << true << 39 << "5" << "6" << "";
-        QTest::newRow("delete at 5") << false << 5 << "6" << "7" << "";
-        QTest::newRow("delete at 39") << false << 39 << "5" << "6" << "";
+        QTest::newRow("insert at 5") << true << 5 << ""
+                                     << "5"
+                                     << "38";
+        QTest::newRow("insert at 39") << true << 39 << "5"
+                                      << "6"
+                                      << "";
+        QTest::newRow("delete at 5") << false << 5 << "6"
+                                     << "7"
+                                     << "";
+        QTest::newRow("delete at 39") << false << 39 << "5"
+                                      << "6"
+                                      << "";
     }
     void shifts()
     {
@@ -270,25 +282,30 @@ private slots:
         using K = GoodsButtonAction::Kind;
         const auto g = TkstlGoodsType::gtGeneral;
         const auto r = TkstlReducedType::rtReduced;
-        QTest::newRow("8 digits with blanks") << "茶" << " 49123456 " << g << r << "" << K::JanLookup
-                                              << "49123456" << false << false;
-        QTest::newRow("13 digits") << "茶" << "4901234567894" << g << r << "x" << K::JanLookup
-                                   << "4901234567894" << false << false;
-        QTest::newRow("12 characters: department") << "茶" << "490123456789" << g << r << "x"
-                                                   << K::Department << "茶" << true << true;
-        QTest::newRow("two lines joined") << "緑茶\r\nペットボトル" << "" << g << r << "" << K::Department
-                                          << "緑茶ペットボトル" << true << true;
-        QTest::newRow("line 2 empty") << "緑茶\r\n" << "" << g << r << "" << K::Department << "緑茶" << true
-                                      << true;
-        QTest::newRow("additive after a name") << "大" << "" << TkstlGoodsType::gtNone
-                                               << TkstlReducedType::rtNone << "緑茶" << K::Additive
-                                               << "緑茶 大" << false << false;
-        QTest::newRow("additive on an empty name") << "大" << "" << TkstlGoodsType::gtNone
-                                                   << TkstlReducedType::rtNone << "" << K::Additive << "大"
-                                                   << false << false;
-        QTest::newRow("additive with a goods type") << "小" << "" << TkstlGoodsType::gtConsum
-                                                    << TkstlReducedType::rtNone << "緑茶" << K::Additive
-                                                    << "緑茶 小" << true << false;
+        QTest::newRow("8 digits with blanks")
+            << "茶"
+            << " 49123456 " << g << r << "" << K::JanLookup << "49123456" << false << false;
+        QTest::newRow("13 digits") << "茶"
+                                   << "4901234567894" << g << r << "x" << K::JanLookup << "4901234567894"
+                                   << false << false;
+        QTest::newRow("12 characters: department")
+            << "茶"
+            << "490123456789" << g << r << "x" << K::Department << "茶" << true << true;
+        QTest::newRow("two lines joined")
+            << "緑茶\r\nペットボトル"
+            << "" << g << r << "" << K::Department << "緑茶ペットボトル" << true << true;
+        QTest::newRow("line 2 empty") << "緑茶\r\n"
+                                      << "" << g << r << "" << K::Department << "緑茶" << true << true;
+        QTest::newRow("additive after a name") << "大"
+                                               << "" << TkstlGoodsType::gtNone << TkstlReducedType::rtNone
+                                               << "緑茶" << K::Additive << "緑茶 大" << false << false;
+        QTest::newRow("additive on an empty name") << "大"
+                                                   << "" << TkstlGoodsType::gtNone << TkstlReducedType::rtNone
+                                                   << "" << K::Additive << "大" << false << false;
+        QTest::newRow("additive with a goods type")
+            << "小"
+            << "" << TkstlGoodsType::gtConsum << TkstlReducedType::rtNone << "緑茶" << K::Additive
+            << "緑茶 小" << true << false;
     }
     void clickAction()
     {
@@ -332,10 +349,18 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("line1");
         QTest::addColumn<QString>("line2");
-        QTest::newRow("two lines") << "ab\r\ncd" << "ab" << "cd";
-        QTest::newRow("one line") << "abc" << "abc" << "";
-        QTest::newRow("empty line 2") << "ab\r\n" << "ab" << "";
-        QTest::newRow("two breaks") << "a\r\nb\r\nc" << "a" << "b\r\nc";
+        QTest::newRow("two lines") << "ab\r\ncd"
+                                   << "ab"
+                                   << "cd";
+        QTest::newRow("one line") << "abc"
+                                  << "abc"
+                                  << "";
+        QTest::newRow("empty line 2") << "ab\r\n"
+                                      << "ab"
+                                      << "";
+        QTest::newRow("two breaks") << "a\r\nb\r\nc"
+                                    << "a"
+                                    << "b\r\nc";
     }
     void captionLines()
     {

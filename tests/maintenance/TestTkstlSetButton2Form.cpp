@@ -64,15 +64,12 @@ class TestTkstlSetButton2Form : public QObject {
     }
     QString title(int index) const { return model()->headerData(index, Qt::Horizontal).toString(); }
     int rowOf(const QString &code) const { return int(column(TkstlSetButton2Form::JanCode).indexOf(code)); }
-    void selectRow(int row)
-    {
-        m_form->pl2DBGrid1->setCurrentIndex(model()->index(row, 1));
-    }
+    void selectRow(int row) { m_form->pl2DBGrid1->setCurrentIndex(model()->index(row, 1)); }
 
 private slots:
-    void init()
+    // The files are made once; the tests that change rows put them back.
+    void initTestCase()
     {
-        m_messages = std::make_unique<ScriptedMessageAnswers>();
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), kGoodsTypes);
         QVERIFY2(m_kstl->isValid(), qPrintable(m_kstl->error()));
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kGoods, m_kstl->folder());
@@ -83,6 +80,17 @@ private slots:
         settings.localFolder = m_kstl->folder();
         settings.parentUser = QStringLiteral("SYSDBA");
         QVERIFY(m_database->connectAll(settings, false).connected);
+    }
+    void cleanupTestCase()
+    {
+        m_database.reset();
+        m_goods.reset();
+        m_kstl.reset();
+    }
+
+    void init()
+    {
+        m_messages = std::make_unique<ScriptedMessageAnswers>();
         m_form = std::make_unique<TkstlSetButton2Form>();
         m_form->hooks().database = [this]() -> KestrelDatabase & { return *m_database; };
         m_form->setSearchPause(10);
@@ -92,9 +100,9 @@ private slots:
     void cleanup()
     {
         m_form.reset();
-        m_database.reset();
-        m_goods.reset();
-        m_kstl.reset();
+        QVERIFY(
+            m_goods->exec(QStringLiteral("DELETE FROM GOODS_TABLE WHERE SER >= 10;"
+                                         "UPDATE GOODS_TABLE SET GOODS_NAME = 'ＡＢＣ緑茶' WHERE SER = 2")));
         QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'|')));
         m_messages.reset();
     }
@@ -108,8 +116,10 @@ private slots:
         QCOMPARE(title(0), QStringLiteral("JANコード▽"));
         QCOMPARE(title(5), QStringLiteral("物品区分名称"));
         const int row = rowOf(QStringLiteral("4900000000017"));
-        QCOMPARE(model()->index(row, TkstlSetButton2Form::GoodsTypeName).data().toString(), QStringLiteral("A消耗"));
-        QCOMPARE(model()->index(row, TkstlSetButton2Form::TaxName).data().toString(), QStringLiteral("A軽減"));
+        QCOMPARE(model()->index(row, TkstlSetButton2Form::GoodsTypeName).data().toString(),
+            QStringLiteral("A消耗"));
+        QCOMPARE(
+            model()->index(row, TkstlSetButton2Form::TaxName).data().toString(), QStringLiteral("A軽減"));
         QCOMPARE(model()->index(row, TkstlSetButton2Form::Price2).data().toString(), QStringLiteral("800"));
         QVERIFY(m_form->pl2DBGrid1->isColumnHidden(TkstlSetButton2Form::GoodsType));
         QVERIFY(m_form->pl2DBGrid1->isColumnHidden(TkstlSetButton2Form::TaxCode));
@@ -124,8 +134,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
         QTest::newRow("a quote, bound") << "'Br" << QStringList { "4901234567894" };
-        QTest::newRow("half-width typing finds a full-width name") << "ABC" << QStringList { "4900000000017" };
-        QTest::newRow("full-width typing finds a half-width code") << "Ｃ－３" << QStringList { "4900000000024" };
+        QTest::newRow("half-width typing finds a full-width name")
+            << "ABC" << QStringList { "4900000000017" };
+        QTest::newRow("full-width typing finds a half-width code")
+            << "Ｃ－３" << QStringList { "4900000000024" };
         QTest::newRow("part of a JAN code") << "0000003" << QStringList { "4900000000031" };
         QTest::newRow("a percent sign is a character") << "0%" << QStringList { "4900000000024" };
         QTest::newRow("nothing") << "zzz" << QStringList {};
@@ -210,8 +222,9 @@ private slots:
     {
         QString rows;
         for (int i = 10; i < 70; ++i)
-            rows += QStringLiteral("INSERT INTO GOODS_TABLE (SER, JAN_CODE, GOODS_NAME, TAXFREE_GOODS_TYPE, TAX_1) "
-                                   "VALUES (%1, '49100000000%1', 'x', '1', '0');")
+            rows += QStringLiteral(
+                "INSERT INTO GOODS_TABLE (SER, JAN_CODE, GOODS_NAME, TAXFREE_GOODS_TYPE, TAX_1) "
+                "VALUES (%1, '49100000000%1', 'x', '1', '0');")
                         .arg(i);
         rows.chop(1);
         QVERIFY(m_goods->exec(rows));
@@ -220,14 +233,14 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 3);
         QWidget *viewport = m_form->pl2DBGrid1->viewport();
         const QPointF at = viewport->rect().center();
-        QWheelEvent toward(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent toward(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &toward);
         QCOMPARE(bar->value(), 1);
         QCoreApplication::sendEvent(viewport, &toward);
         QCOMPARE(bar->value(), 2);
-        QWheelEvent away(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-            Qt::NoScrollPhase, false);
+        QWheelEvent away(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &away);
         QCOMPARE(bar->value(), 1);
     }

@@ -48,13 +48,14 @@ private slots:
         QTest::addColumn<TkstlGoodsType>("goodsType");
         QTest::addColumn<TkstlReducedType>("reducedType");
         QTest::addColumn<bool>("additive");
-        QTest::newRow("general, standard") << 0 << 0 << TkstlGoodsType::gtGeneral
-                                           << TkstlReducedType::rtNotReduced << false;
+        QTest::newRow("general, standard")
+            << 0 << 0 << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNotReduced << false;
         QTest::newRow("consumables, reduced")
             << 1 << 1 << TkstlGoodsType::gtConsum << TkstlReducedType::rtReduced << false;
-        QTest::newRow("goods type unset") << 2 << 0 << TkstlGoodsType::gtNone << TkstlReducedType::rtNotReduced
-                                          << true;
-        QTest::newRow("rate unset") << 0 << 2 << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNone << true;
+        QTest::newRow("goods type unset")
+            << 2 << 0 << TkstlGoodsType::gtNone << TkstlReducedType::rtNotReduced << true;
+        QTest::newRow("rate unset") << 0 << 2 << TkstlGoodsType::gtGeneral << TkstlReducedType::rtNone
+                                    << true;
     }
     void registration()
     {
@@ -68,8 +69,10 @@ private slots:
         face.backColor = 255;
         form.setButton(face);
         control(form, "Name1LEdit")->setText(QStringLiteral("菓子"));
-        control<QRadioButton>(form, QStringLiteral("RadioGroup1Item%1").arg(goodsItem).toLatin1().constData())->setChecked(true);
-        control<QRadioButton>(form, QStringLiteral("RadioGroup2Item%1").arg(rateItem).toLatin1().constData())->setChecked(true);
+        control<QRadioButton>(form, QStringLiteral("RadioGroup1Item%1").arg(goodsItem).toLatin1().constData())
+            ->setChecked(true);
+        control<QRadioButton>(form, QStringLiteral("RadioGroup2Item%1").arg(rateItem).toLatin1().constData())
+            ->setChecked(true);
         QTest::mouseClick(control<QPushButton>(form, "AddButton"), Qt::LeftButton);
         QCOMPARE(form.result(), int(QDialog::Accepted));
         const GoodsButtonFace &result = form.SetButtonCompo;

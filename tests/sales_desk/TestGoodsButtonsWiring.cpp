@@ -16,13 +16,13 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QSqlQuery>
-#include <QDir>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -57,8 +57,8 @@ class TestGoodsButtonsWiring : public QObject {
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), QString(), m_kstl->folder());
         QVERIFY2(m_goods->isValid(), qPrintable(m_goods->error()));
         QVERIFY(m_goods->insert(QStringLiteral("GOODS_TABLE"),
-            { { "SER", 1 }, { "JAN_CODE", "4901234567894" }, { "GOODS_CODE", "A-1" }, { "GOODS_NAME", "緑茶" },
-                { "PRICE2", 1200 }, { "TAX_1", "1" }, { "GOODS_UNIT_NAME", "本" },
+            { { "SER", 1 }, { "JAN_CODE", "4901234567894" }, { "GOODS_CODE", "A-1" },
+                { "GOODS_NAME", "緑茶" }, { "PRICE2", 1200 }, { "TAX_1", "1" }, { "GOODS_UNIT_NAME", "本" },
                 { "TAXFREE_GOODS_TYPE", "2" }, { "TAXFREE_LQINDIVIDUAL", "0" } }));
         m_form = std::make_unique<TkstlMainForm>(m_settings);
         m_form->workerThreads().setSenderFactory([] { return FakeWorker::started(); });
@@ -229,8 +229,9 @@ private slots:
         QCOMPARE(storedCaption(0, 1), QStringLiteral("茶葉\r\n量り売り"));
         buttonCommand(button(1, 0), QStringLiteral("内容クリア"));
         QCOMPARE(storedCaption(1, 0), QString());
-        QCOMPARE(m_kstl->value(QStringLiteral("SELECT button_color FROM button_table WHERE button_page_ser = 1 "
-                                              "AND button_index = 0"))
+        QCOMPARE(m_kstl
+                     ->value(QStringLiteral("SELECT button_color FROM button_table WHERE button_page_ser = 1 "
+                                            "AND button_index = 0"))
                      .toInt(),
             255);
         QVERIFY(QFile::exists(KestrelDataFolder() + QStringLiteral("/Kestrel.btn")));
@@ -259,9 +260,8 @@ private slots:
         QCOMPARE(storedPages(), QStringList({ "0:New", "1:雑貨", "2:New" }));
         QCOMPARE(storedCaption(1, 0), QStringLiteral("扇子"));
         pageCommand(2, QStringLiteral("ページを後へ移動")); // last stays last
-        wiring().hooks().pageNameDialog = [](const QString &title) -> std::optional<QString> {
-            return title + QStringLiteral("&小物");
-        };
+        wiring().hooks().pageNameDialog
+            = [](const QString &title) -> std::optional<QString> { return title + QStringLiteral("&小物"); };
         pageCommand(1, QStringLiteral("タイトル名変更"));
         QCOMPARE(storedPages(), QStringList({ "0:New", "1:雑貨&小物", "2:New" }));
         QCOMPARE(pages()->tabText(1), QStringLiteral("雑貨&&小物"));
@@ -288,8 +288,9 @@ private slots:
         };
         buttonCommand(button(1, 5), QStringLiteral("登録（単品管理）"));
         QCOMPARE(seen, QStringLiteral("菓子\r\n"));
-        QCOMPARE(m_kstl->value(QStringLiteral("SELECT button_code FROM button_table WHERE button_page_ser = 1 "
-                                              "AND button_index = 5"))
+        QCOMPARE(m_kstl
+                     ->value(QStringLiteral("SELECT button_code FROM button_table WHERE button_page_ser = 1 "
+                                            "AND button_index = 5"))
                      .toString(),
             QStringLiteral("4901234567894"));
         wiring().hooks().colorDialog = [](const QColor &initial) -> std::optional<QColor> {
@@ -299,8 +300,9 @@ private slots:
         };
         buttonCommand(button(1, 0), QStringLiteral("ボタン色変更"));
         QCOMPARE(button(1, 0)->ForeColor(), QColor(Qt::white));
-        QCOMPARE(m_kstl->value(QStringLiteral("SELECT button_color FROM button_table WHERE button_page_ser = 1 "
-                                              "AND button_index = 0"))
+        QCOMPARE(m_kstl
+                     ->value(QStringLiteral("SELECT button_color FROM button_table WHERE button_page_ser = 1 "
+                                            "AND button_index = 0"))
                      .toInt(),
             0);
     }
