@@ -1,7 +1,7 @@
 #include "maintenance/TkstlSetButton2Form.h"
 
 #include "core/KestrelDatabase.h"
-#include "maintenance/GoodsButtonCaptionFields.h"
+#include "maintenance/GoodsButtonFields.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/LayoutSettings.h"
@@ -80,24 +80,6 @@ QString lookUp(const QMap<int, QString> &names, const QString &code)
     return ok ? names.value(key) : QString();
 }
 
-QButtonGroup *radioGroup(
-    QWidget *parent, const char *name, const QString &title, const QStringList &items, QBoxLayout *into)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEnabled(false); // filled only from a goods row or from the button
-    auto *row = new QHBoxLayout(box);
-    auto *group = new QButtonGroup(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items.at(i), box);
-        radio->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item") + QString::number(i));
-        group->addButton(radio, i);
-        row->addWidget(radio);
-    }
-    into->addWidget(box);
-    return group;
-}
-
 } // namespace
 
 TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
@@ -174,11 +156,14 @@ TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
     BindCaptionLineFields(m_name1, m_name2);
     lower->addLayout(fields, 1);
     auto *groups = new QVBoxLayout;
-    m_goodsType = radioGroup(this, "GoodsTypeRadioGroup", QStringLiteral("物品区分"),
+    m_goodsType = AddRadioGroup(this, "GoodsTypeRadioGroup", QStringLiteral("物品区分"),
         { QStringLiteral("一般物品"), QStringLiteral("消耗品") }, groups);
-    m_taxType = radioGroup(this, "Tax_RadioGroup", QStringLiteral("軽減税率"),
+    m_taxType = AddRadioGroup(this, "Tax_RadioGroup", QStringLiteral("軽減税率"),
         { QStringLiteral("標準"), QStringLiteral("軽減") }, groups);
     m_taxType->button(0)->setChecked(true);
+    // Filled only from a goods row or from the button.
+    for (QButtonGroup *group : { m_goodsType, m_taxType })
+        group->button(0)->parentWidget()->setEnabled(false);
     lower->addLayout(groups);
     auto *buttons = new QVBoxLayout;
     auto *add = new QPushButton(QStringLiteral("ボタンへ登録"), this);

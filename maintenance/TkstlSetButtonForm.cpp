@@ -1,6 +1,6 @@
 #include "maintenance/TkstlSetButtonForm.h"
 
-#include "maintenance/GoodsButtonCaptionFields.h"
+#include "maintenance/GoodsButtonFields.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -11,27 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QButtonGroup *radioGroup(
-    QWidget *parent, const char *name, const QString &title, const QStringList &items, QBoxLayout *into)
-{
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(QString::fromLatin1(name));
-    auto *row = new QHBoxLayout(box);
-    auto *group = new QButtonGroup(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *radio = new QRadioButton(items.at(i), box);
-        radio->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item") + QString::number(i));
-        group->addButton(radio, i);
-        row->addWidget(radio);
-    }
-    into->addWidget(box);
-    return group;
-}
-
-} // namespace
 
 TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent)
     : QDialog(parent)
@@ -62,9 +41,9 @@ TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent)
     layout->addLayout(fields);
     BindCaptionLineFields(m_name1, m_name2);
     auto *groups = new QHBoxLayout;
-    m_goodsType = radioGroup(this, "RadioGroup1", QStringLiteral("物品区分"),
+    m_goodsType = AddRadioGroup(this, "RadioGroup1", QStringLiteral("物品区分"),
         { QStringLiteral("一般物品"), QStringLiteral("消耗品"), QStringLiteral("未設定") }, groups);
-    m_reducedType = radioGroup(this, "RadioGroup2", QStringLiteral("軽減税率"),
+    m_reducedType = AddRadioGroup(this, "RadioGroup2", QStringLiteral("軽減税率"),
         { QStringLiteral("対象外"), QStringLiteral("対象"), QStringLiteral("未設定") }, groups);
     layout->addLayout(groups);
     auto *add = new QPushButton(QStringLiteral("ボタンへ登録"), this);

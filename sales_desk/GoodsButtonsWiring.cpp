@@ -67,14 +67,16 @@ public:
     }
     void apply()
     {
+        // A hidden goods tab has no real height yet; its split is set when it first shows.
         const int total = m_splitter->height() - m_splitter->handleWidth();
-        if (total <= 0)
+        if (!m_splitter->isVisible() || total <= 0)
             return;
         const int pages = qBound(0, m_pagesHeight(), total);
         m_splitter->setSizes({ total - pages, pages });
         m_applied = true;
     }
     void reset() { m_applied = false; }
+    bool applied() const { return m_applied; }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -184,7 +186,8 @@ void GoodsButtonsWiring::buildMenus()
 
 int GoodsButtonsWiring::pagesHeight() const
 {
-    return m_pages->isVisible() || m_pages->height() > 0 ? m_pages->height() : m_pagesHeight;
+    // Until the splitter was laid out the page control's height means nothing yet.
+    return m_sizer->applied() ? m_pages->height() : m_pagesHeight;
 }
 
 void GoodsButtonsWiring::setPagesHeight(int height)

@@ -127,6 +127,8 @@ private slots:
         QVERIFY(!m_form->pl2DBGrid1->HideScrollBars());
         QCOMPARE(control("Edit1")->placeholderText(), QStringLiteral("JANコード, 品番, 品名"));
         QVERIFY(!control("JanLEdit")->isEnabled());
+        QVERIFY(!control<QWidget>("GoodsTypeRadioGroup")->isEnabled());
+        QVERIFY(!control<QWidget>("Tax_RadioGroup")->isEnabled());
     }
 
     void search_data()

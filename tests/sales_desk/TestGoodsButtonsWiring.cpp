@@ -365,6 +365,9 @@ private slots:
     void splitValueIsThePagesHeight()
     {
         open();
+        // Before the goods tab was ever laid out the stored value stays.
+        wiring().setPagesHeight(280);
+        QCOMPARE(wiring().pagesHeight(), 280);
         showGoodsTab();
         wiring().setPagesHeight(300);
         QTRY_COMPARE(wiring().pagesHeight(), 300);

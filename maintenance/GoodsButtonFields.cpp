@@ -1,8 +1,12 @@
-#include "maintenance/GoodsButtonCaptionFields.h"
+#include "maintenance/GoodsButtonFields.h"
 
 #include "core/GoodsButtonPages.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace {
 
@@ -33,4 +37,21 @@ void SetCaptionLineFields(QLineEdit *line1, QLineEdit *line2, const QString &tex
     line2->setText(QString());
     line1->setText(first);
     line2->setText(second);
+}
+
+QButtonGroup *AddRadioGroup(
+    QWidget *parent, const char *name, const QString &title, const QStringList &items, QBoxLayout *into)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    auto *row = new QHBoxLayout(box);
+    auto *group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *radio = new QRadioButton(items.at(i), box);
+        radio->setObjectName(QString::fromLatin1(name) + QStringLiteral("Item") + QString::number(i));
+        group->addButton(radio, i);
+        row->addWidget(radio);
+    }
+    into->addWidget(box);
+    return group;
 }
