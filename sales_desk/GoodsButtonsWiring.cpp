@@ -229,6 +229,7 @@ void GoodsButtonsWiring::AddButtonPage(const QString &ACaption)
         auto *button = new TkstlButton(panel);
         button->setObjectName(QStringLiteral("PC%1Button%2").arg(n).arg(i));
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        button->setWordWrap(true);
         button->setFocusPolicy(Qt::NoFocus); // the goods line keeps the focus
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this, [this, button](const QPoint &pos) {
