@@ -1,11 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
-// The rename of a goods-button page. One of the windows created at start-up; it lives until the program ends.
-class TkstlPCNameForm : public QWidget {
+class QLineEdit;
+
+// "Kestrel": the new title of a goods-button page. One of the windows created at start-up; it lives
+// until the program ends.
+class TkstlPCNameForm : public QDialog {
     Q_OBJECT
 
 public:
     explicit TkstlPCNameForm(QWidget *parent = nullptr);
+
+    void setPageTitle(const QString &title);
+    QString pageTitle() const;
+
+private:
+    QLineEdit *m_edit = nullptr;
 };

@@ -50,6 +50,7 @@ void OpenDatabases(TkstlProForm &form, QObject *sender, TkstlMainForm &mainForm)
         mainForm.UpdateTimerTimer();
     mainForm.setNoteListEnabled(outcome.noteListEnabled);
     mainForm.setWorkingAreaVisible(true);
+    mainForm.ResetMainFormButton();
 }
 
 void InstallDatabaseWiring()

@@ -9,10 +9,12 @@
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/CodeTableWiring.h"
+#include "sales_desk/GoodsButtonsWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/SaleTotalsBar.h"
+#include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
@@ -121,7 +123,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     setUpVisitorFields();
     bindPrintedLists();
     setUpVerdict();
-    LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
+    m_goodsButtons->setPagesHeight(LoadFormPlacement(*this, QStringLiteral("MainForm"), false));
     FitWindowIntoScreen(*this);
 
     // Timers: the watchdog from the first show until the close begins, the notice refresh hourly.
@@ -237,7 +239,24 @@ void TkstlMainForm::buildWindow()
     m_goodsLines = new GoodsLinesPanel(m_settings, m_pageControl1->widget(3));
     auto *goodsPage = new QVBoxLayout(m_pageControl1->widget(3));
     goodsPage->setContentsMargins(0, 0, 0, 0);
-    goodsPage->addWidget(m_goodsLines);
+    // The goods-button pages below the lines; PageControl2's height is the placement's split value.
+    m_goodsButtons = new GoodsButtonsWiring(this, goodsPage, m_goodsLines, P2PageCount);
+    {
+        GoodsButtonsWiring::Hooks &buttons = m_goodsButtons->hooks();
+        buttons.database = [this]() -> KestrelDatabase & { return database(); };
+        buttons.browseMode = [this] { return database().mode() == DbMode::HqBrowse; };
+        buttons.janCodeSearch = [this](const QString &code) { return JanCodeSearch(code); };
+        buttons.activeFrame = [this]() -> TKstlGoodsFrame * {
+            for (TKstlGoodsFrame *frame : m_goodsLines->goodsFrameList())
+                if (frame->ActiveEdit())
+                    return frame;
+            return nullptr;
+        };
+        buttons.showFirstPage = [this] { showFirstPage(); };
+        buttons.pageMenuOpening = [this](const QPoint &pos) { PageControlPopupMenuPopup(pos); };
+        buttons.clickPageIndex = [this] { return Click_PageIndex(); };
+        m_hooks.goodsButtonPagesHeight = [this] { return m_goodsButtons->pagesHeight(); };
+    }
     m_goodsLines->hooks().currentDpi = [] { return CurrentDPI.load(); };
     m_goodsLines->hooks().database = [this]() -> KestrelDatabase & { return database(); };
     m_goodsLines->hooks().sumButtonClick = [this] { SumButtonClick(); };
@@ -1135,6 +1154,26 @@ void TkstlMainForm::ConsumPrtBitBtnClick()
 void TkstlMainForm::GoodsPrtBitBtnClick()
 {
     m_printedLists.printGoodsList();
+}
+
+void TkstlMainForm::ResetMainFormButton()
+{
+    m_goodsButtons->ResetMainFormButton();
+}
+
+bool TkstlMainForm::SaveButtons()
+{
+    return m_goodsButtons->SaveButtons();
+}
+
+void TkstlMainForm::AddButtonPage(const QString &ACaption)
+{
+    m_goodsButtons->AddButtonPage(ACaption);
+}
+
+void TkstlMainForm::GoodsButtonClick(QObject *Sender)
+{
+    m_goodsButtons->GoodsButtonClick(Sender);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 
+class GoodsButtonsWiring;
 class GoodsLinesPanel;
 class KestrelDatabase;
 class KestrelSettings;
@@ -161,6 +162,13 @@ public:
     void Button10Click(const QString &MasterSer = {});
     void SendTimeListBoxDblClick();
 
+    // The goods-button pages below the goods lines (PageControl2), their menus and dialogs.
+    GoodsButtonsWiring &goodsButtons() const { return *m_goodsButtons; }
+    void ResetMainFormButton();
+    bool SaveButtons();
+    void AddButtonPage(const QString &ACaption);
+    void GoodsButtonClick(QObject *Sender);
+
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
     void useSettingsWindow(TkstlProForm *form);
@@ -257,6 +265,7 @@ private:
     SaleTotalsBar *m_saleTotals = nullptr;
     // False in the headquarters-browse mode, which registers nothing.
     bool m_registrationAllowed = true;
+    GoodsButtonsWiring *m_goodsButtons = nullptr;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

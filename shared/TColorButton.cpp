@@ -50,10 +50,36 @@ int TColorButton::captionTop(int faceHeight, int lineHeight, int lineCount)
     return faceHeight / 2 - lineHeight / 2;
 }
 
+void TColorButton::setWordWrap(bool on)
+{
+    if (on == m_wordWrap)
+        return;
+    m_wordWrap = on;
+    update();
+}
+
 QStringList TColorButton::captionLines() const
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n"));
-    return text().split(lineBreak);
+    const QStringList lines = text().split(lineBreak);
+    const int room = width() - 6;
+    if (!m_wordWrap || room <= 0)
+        return lines;
+    // Japanese captions have no spaces to break at: a line breaks after its last character that fits.
+    const QFontMetrics metrics = fontMetrics();
+    QStringList wrapped;
+    for (const QString &line : lines) {
+        QString rest = line;
+        while (rest.size() > 1 && metrics.horizontalAdvance(rest) > room) {
+            qsizetype fits = 1;
+            while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= room)
+                ++fits;
+            wrapped.append(rest.left(fits));
+            rest = rest.mid(fits);
+        }
+        wrapped.append(rest);
+    }
+    return wrapped;
 }
 
 QSize TColorButton::sizeHint() const

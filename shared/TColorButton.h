@@ -29,6 +29,9 @@ public:
     void setForeColor(const QColor &color);
     void setHoverColor(const QColor &color);
     void setTag(int tag) { m_tag = tag; }
+    // Lines wider than the face break onto further lines (off by default).
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool on);
 
     // Top of the caption counted from the button's top edge, for a face of the given height.
     static int captionTop(int faceHeight, int lineHeight, int lineCount);
@@ -49,4 +52,5 @@ private:
     QColor m_foreColor;
     QColor m_hoverColor;
     int m_tag = 0;
+    bool m_wordWrap = false;
 };

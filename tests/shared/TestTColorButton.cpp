@@ -62,6 +62,23 @@ class TestTColorButton : public QObject {
     Q_OBJECT
 
 private slots:
+    void wordWrapBreaksLongLines_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("off") << false << 2;
+        QTest::newRow("on") << true << 3;
+    }
+    void wordWrapBreaksLongLines()
+    {
+        QFETCH(bool, wrap);
+        TColorButton button(QStringLiteral("緑茶緑茶緑茶緑茶\r\n大"));
+        button.setWordWrap(wrap);
+        button.resize(button.fontMetrics().horizontalAdvance(QStringLiteral("緑茶緑茶緑")) + 6, 60);
+        const int lineHeight = button.fontMetrics().height();
+        QTEST((button.sizeHint().height() - 10) / lineHeight, "lines");
+    }
+
     void defaultsAreTheSystemColours()
     {
         TColorButton button;
