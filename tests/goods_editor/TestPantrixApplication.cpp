@@ -26,7 +26,8 @@ private slots:
             QStringList({ QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"),
                 QStringLiteral("TptrxProForm"), QStringLiteral("TptrxlqCodeListForm"),
                 QStringLiteral("TptrxCatListForm"), QStringLiteral("TptrxColorListForm"),
-                QStringLiteral("TptrxSuppListForm") }));
+                QStringLiteral("TptrxSuppListForm"), QStringLiteral("TBackupSplashForm"),
+                QStringLiteral("TptrxBackupRestorePassForm") }));
     }
 
     void secondStartBringsFirstForward()
