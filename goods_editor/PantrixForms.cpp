@@ -37,6 +37,9 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         m_windows.emplace_back(prompt);
         proForm->setBackupWindows(splash, prompt);
         mainForm->setOpenSettings([proForm] { proForm->exec(); });
+        mainForm->setOpenImport([importForm] { importForm->exec(); });
+        mainForm->setCloseBackup([proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); },
+            splash);
     } catch (...) {
         destroyAll();
         throw;
