@@ -384,7 +384,6 @@ QWidget *TPtrxMainForm::buildLiquorPanel()
     };
     m_lqAlcohol = numberEdit("Taxfree_lqAlcoholNEdit", 0, 99, m_lqPanel);
     m_lqAlcohol->setToolTip(QStringLiteral("小数点以下切り捨て"));
-    m_lqAlcohol->setPlaceholderText(QStringLiteral("小数点以下切り捨て"));
     m_rateButton = namedButton("Button8", QStringLiteral("税率算出"), m_lqPanel);
     m_lqTaxRate = numberEdit("Taxfree_lqTaxRateNEdit", -1, 9999999, m_lqPanel);
     m_lqTaxRate->setToolTip(QStringLiteral("-1入力で自動計算"));
@@ -654,10 +653,13 @@ void TPtrxMainForm::Taxfree_lqIndividualComboBoxChange()
 
 void TPtrxMainForm::colourLiquorPanel()
 {
-    QPalette colours = QApplication::palette();
+    const QPalette application = QApplication::palette();
+    QPalette colours = application;
     colours.setColor(QPalette::Window,
-        m_lqPanel->isEnabled() ? QApplication::palette().color(QPalette::Button)
-                               : QApplication::palette().color(QPalette::Mid));
+        m_lqPanel->isEnabled() ? application.color(QPalette::Button) : application.color(QPalette::Mid));
+    // The notices and captions stay readable on the darker face of the disabled panel.
+    colours.setColor(
+        QPalette::Disabled, QPalette::WindowText, application.color(QPalette::Active, QPalette::WindowText));
     m_lqPanel->setPalette(colours);
 }
 
@@ -925,6 +927,14 @@ void TPtrxMainForm::OpenGoodsList()
     }
     for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
         m_grid->setColumnHidden(column, !GoodsListModel::isShown(column));
+    if (!m_columnsSized) {
+        m_columnsSized = true;
+        m_grid->setColumnWidth(GoodsListModel::JanColumn, 120);
+        m_grid->setColumnWidth(3, 220); // goods name
+        for (int column = 12; column < GoodsListModel::FirstHiddenColumn; ++column)
+            m_grid->setColumnWidth(column, 150);
+        m_grid->setColumnWidth(18, 150);
+    }
     ColumnSort.Index = 1;
     ColumnSort.SortDesc = false;
 }

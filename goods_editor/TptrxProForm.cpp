@@ -391,6 +391,10 @@ BackupRestoreFlow TptrxProForm::backupFlow(QPushButton *button)
         return prompt.ask(label);
     };
     hooks.splash = m_splash;
+    hooks.beforeBackupMessage = [splash = QPointer<TBackupSplashForm>(m_splash)] {
+        if (splash)
+            splash->hide();
+    };
     hooks.clock = m_backupClock;
     hooks.gbak = m_gbak;
     hooks.log = [](const QString &line) { qInfo().noquote() << "backup/restore:" << line; };
@@ -400,6 +404,7 @@ BackupRestoreFlow TptrxProForm::backupFlow(QPushButton *button)
     profile.restoreEnded = kRestoreEnded;
     profile.toolNotStarted = kToolNotStarted;
     profile.requiredTables = goodsTables();
+    profile.stepsOnSplash = false;
     return BackupRestoreFlow(std::move(hooks), std::move(profile));
 }
 

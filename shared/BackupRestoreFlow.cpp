@@ -81,7 +81,7 @@ void BackupRestoreFlow::backUp()
         WaitCursor cursor;
         call(m_hooks.setBackupEnabled, false);
         BackupDatabase();
-        AppMessageDlg(kBackupEnded, MsgKind::Information, MsgButton::OK);
+        tellAboutBackup(kBackupEnded, MsgKind::Information);
     }
     call(m_hooks.setBackupEnabled, true);
     call(m_hooks.reconnect);
@@ -93,8 +93,8 @@ void BackupRestoreFlow::BackupDatabase()
     const QString first = askPassword(kBackupFirstLabel).value_or(QString());
     const QString second = askPassword(kBackupSecondLabel).value_or(QString());
     if (first != second) {
-        AppMessageDlg(kMismatch, MsgKind::Warning, MsgButton::OK);
         setSplash(false);
+        tellAboutBackup(kMismatch, MsgKind::Warning);
         return;
     }
     FirebirdBackupJob work = job();
@@ -107,7 +107,7 @@ void BackupRestoreFlow::BackupDatabase()
     log(result);
     setSplash(false, result.ok() ? QStringLiteral("バックアップ完了") : QStringLiteral("バックアップ失敗"));
     if (!result.ok())
-        AppMessageDlg(kSaveFailed, MsgKind::Warning, MsgButton::OK);
+        tellAboutBackup(kSaveFailed, MsgKind::Warning);
 }
 
 void BackupRestoreFlow::restore()
@@ -208,7 +208,7 @@ FirebirdBackupJob BackupRestoreFlow::job() const
     if (m_hooks.account)
         std::tie(work.user, work.password) = m_hooks.account();
     work.gbak = m_hooks.gbak;
-    TBackupSplashForm *splash = m_hooks.splash;
+    TBackupSplashForm *splash = m_profile.stepsOnSplash ? m_hooks.splash : nullptr;
     work.progress = [splash](const QString &text) {
         if (splash)
             splash->setStep(text);
@@ -229,8 +229,15 @@ void BackupRestoreFlow::setSplash(bool working, const QString &step)
     if (!m_hooks.splash)
         return;
     m_hooks.splash->setWorking(working);
-    if (!step.isEmpty())
+    if (!step.isEmpty() && m_profile.stepsOnSplash)
         m_hooks.splash->setStep(step);
+}
+
+void BackupRestoreFlow::tellAboutBackup(const QString &text, MsgKind kind)
+{
+    if (m_hooks.beforeBackupMessage)
+        m_hooks.beforeBackupMessage();
+    AppMessageDlg(text, kind, MsgButton::OK);
 }
 
 void BackupRestoreFlow::log(const FirebirdBackupResult &result)

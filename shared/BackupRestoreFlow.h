@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/AppMessageDlg.h"
 #include "shared/FirebirdBackup.h"
 
 #include <QDateTime>
@@ -37,6 +38,8 @@ struct BackupRestoreFlowHooks {
     std::function<QString(const QString &start)> chooseFolder;
     std::function<QString(const QString &start)> chooseFile;
     TBackupSplashForm *splash = nullptr;
+    // Before each message of the backup: an always-on-top splash over the window would hide it.
+    std::function<void()> beforeBackupMessage;
     std::function<QDateTime()> clock; // not set: the local time
     QString gbak = QStringLiteral("gbak");
     std::function<void(const QString &line)> log; // the tool's output and the reasons, never a password
@@ -50,6 +53,7 @@ struct BackupRestoreProfile {
     QString toolNotStarted; // restore: gbak could not be started; empty: the restore failure
     QStringList requiredTables; // a usable restored file has them
     QStringList keptGenerators; // never moved backwards by a restore
+    bool stepsOnSplash = true; // the splash tells each step; false: it keeps "バックアップ中..."
 };
 
 // The settings window's backup and restore of a Firebird file, as both programs run them: the mode
@@ -83,6 +87,7 @@ private:
     std::optional<QString> askPassword(const QString &label);
     void setSplash(bool working, const QString &step = {});
     void log(const FirebirdBackupResult &result);
+    void tellAboutBackup(const QString &text, MsgKind kind);
 
     BackupRestoreFlowHooks m_hooks;
     BackupRestoreProfile m_profile;

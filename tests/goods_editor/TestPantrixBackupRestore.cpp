@@ -100,6 +100,7 @@ private slots:
         auto form = f.form(settings, database);
         TBackupSplashForm splash;
         form->setBackupWindows(&splash, nullptr);
+        splash.show(); // as the main window's close shows it
         QVERIFY(goodsOpen());
         f.passwords = QStringList { QStringLiteral("pw"), QStringLiteral("pw") };
         bool closedWhileAsked = false;
@@ -116,6 +117,9 @@ private slots:
             QStringList { QStringLiteral("Pantrix_202601311705.zip") });
         QCOMPARE(child<QLineEdit>(form.get(), "BackupFolderLEdit")->text(), f.backups + '/');
         QVERIFY(!splash.isWorking());
+        // Its fixed text, and out of the way of the end message it would cover.
+        QCOMPARE(splash.step(), QStringLiteral("バックアップ中..."));
+        QVERIFY(!splash.isVisible());
         QVERIFY(child<QPushButton>(form.get(), "Button4")->isEnabled());
         // Connected again, silently.
         QVERIFY(goodsOpen());
