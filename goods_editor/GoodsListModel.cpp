@@ -14,14 +14,14 @@ namespace {
 const char *const kColumns[] = { "SER", "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SEC_CAT_CODE",
     "SEC_COLOR_CODE", "PRICE1", "PRICE2", "TAX_1", "GOODS_UNIT_NAME", "TAXFREE_GOODS_TYPE",
     "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY",
-    "TAXFREE_LQPRICE", "UPDATETIME", "INPUT_SHOP_CODE", "PRICE3", "PRICE4", "PRICE5", "SUPP_CODE", "SUPP_NAME",
-    "TAX_1", "TAX_2", "NUM", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL" };
+    "TAXFREE_LQPRICE", "UPDATETIME", "INPUT_SHOP_CODE", "PRICE3", "PRICE4", "PRICE5", "SUPP_CODE",
+    "SUPP_NAME", "TAX_1", "TAX_2", "NUM", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL" };
 
 const char16_t *const kTitles[] = { u"", u"Janコード", u"品番", u"品名", u"メーカー名", u"カテゴリコード",
-    u"柄・色コード", u"原価（税抜）", u"売価（税抜）", u"税率", u"単位", u"免税対象物品", u"酒税適用有無（物品）",
-    u"免税（酒税）品目分類", u"免税（酒税）アルコール分", u"免税（酒税）税率", u"免税（酒税）容器容量",
-    u"免税（酒税）販売価格", u"更新日", u"", u"（未使用）", u"（未使用）", u"（未使用）", u"取引先コード",
-    u"取引先名", u"", u"税2", u"", u"免税対象物品", u"酒税適用有無（物品）" };
+    u"柄・色コード", u"原価（税抜）", u"売価（税抜）", u"税率", u"単位", u"免税対象物品",
+    u"酒税適用有無（物品）", u"免税（酒税）品目分類", u"免税（酒税）アルコール分", u"免税（酒税）税率",
+    u"免税（酒税）容器容量", u"免税（酒税）販売価格", u"更新日", u"", u"（未使用）", u"（未使用）",
+    u"（未使用）", u"取引先コード", u"取引先名", u"", u"税2", u"", u"免税対象物品", u"酒税適用有無（物品）" };
 
 static_assert(std::size(kColumns) == GoodsListModel::ColumnCount);
 static_assert(std::size(kTitles) == GoodsListModel::ColumnCount);

@@ -38,8 +38,8 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         proForm->setBackupWindows(splash, prompt);
         mainForm->setOpenSettings([proForm] { proForm->exec(); });
         mainForm->setOpenImport([importForm] { importForm->exec(); });
-        mainForm->setCloseBackup([proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); },
-            splash);
+        mainForm->setCloseBackup(
+            [proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); }, splash);
     } catch (...) {
         destroyAll();
         throw;

@@ -11,8 +11,8 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TBackupSplashForm.h"
 #include "shared/TNumberEdit.h"
-#include "shared/TplDBGrid.h"
 #include "shared/Theme.h"
+#include "shared/TplDBGrid.h"
 #include "shared/WarningSound.h"
 
 #include <QApplication>
@@ -44,7 +44,8 @@ constexpr int kMinimumWidth = 774;
 constexpr int kMinimumHeight = 661;
 constexpr int kPriceLimit = 2147483647; // PRICE1 and PRICE2 are 32-bit columns
 
-const QString kNoRate = QStringLiteral("酒税率を算出できませんでした。品目分類とアルコール分を確認してください。");
+const QString kNoRate
+    = QStringLiteral("酒税率を算出できませんでした。品目分類とアルコール分を確認してください。");
 
 QLineEdit *namedEdit(const char *name, int maxLength, QWidget *parent)
 {
@@ -113,6 +114,9 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
     return label;
 }
 
+// Below this width the longest captions break onto a second line.
+constexpr int kWrapBelowWidth = 1000;
+
 bool isEnter(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -142,7 +146,16 @@ TPtrxMainForm::TPtrxMainForm(QWidget *parent)
         QStringLiteral("SettingChanged"), this, SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
 }
 
-TPtrxMainForm::~TPtrxMainForm() = default;
+TPtrxMainForm::~TPtrxMainForm()
+{
+    CloseGoodsList();
+}
+
+void TPtrxMainForm::CloseGoodsList()
+{
+    if (m_list)
+        m_list->clear();
+}
 
 void TPtrxMainForm::setCloseBackup(
     std::function<QString()> folder, std::function<void()> backup, TBackupSplashForm *splash)
@@ -256,14 +269,15 @@ void TPtrxMainForm::buildWindow()
     m_unitCombo = namedCombo("UnitComboBox", left);
     m_unitCombo->setEditable(true);
     m_unitCombo->lineEdit()->setMaxLength(5);
-    m_unitCombo->addItems({ QStringLiteral("個"), QStringLiteral("本"), QStringLiteral("通"), QStringLiteral("箱"),
-        QStringLiteral("kg"), QStringLiteral("g") });
+    m_unitCombo->addItems({ QStringLiteral("個"), QStringLiteral("本"), QStringLiteral("通"),
+        QStringLiteral("箱"), QStringLiteral("kg"), QStringLiteral("g") });
     m_unitCombo->setInsertPolicy(QComboBox::NoInsert);
     grid->addWidget(caption(QStringLiteral("税率※"), m_taxCombo, left), row, 0);
     grid->addWidget(m_taxCombo, row, 1);
     grid->addWidget(caption(QStringLiteral("免税対象物品※"), m_goodsTypeCombo, left), row, 2);
     grid->addWidget(m_goodsTypeCombo, row++, 3);
-    grid->addWidget(caption(QStringLiteral("酒税適用有無（物品）※"), m_lqIndividualCombo, left), row, 0);
+    m_wrappingCaptions << caption(QStringLiteral("酒税適用有無（物品）※"), m_lqIndividualCombo, left);
+    grid->addWidget(m_wrappingCaptions.last(), row, 0);
     grid->addWidget(m_lqIndividualCombo, row, 1);
     grid->addWidget(caption(QStringLiteral("単位"), m_unitCombo, left), row, 2);
     grid->addWidget(m_unitCombo, row++, 3);
@@ -283,8 +297,12 @@ void TPtrxMainForm::buildWindow()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
+    // The two halves share the width by their stretch alone, so the fields keep room at 774 pixels.
+    QWidget *panel = buildLiquorPanel();
+    for (QWidget *half : { left, panel })
+        half->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     entry->addWidget(left, 3);
-    entry->addWidget(buildLiquorPanel(), 2);
+    entry->addWidget(panel, 2);
     layout->addWidget(m_entryArea);
 
     auto *searchRow = new QHBoxLayout;
@@ -310,9 +328,10 @@ void TPtrxMainForm::buildWindow()
     setCentralWidget(central);
 
     setTabOrder();
-    for (QWidget *w : std::initializer_list<QWidget *> { m_jan, m_goodsCode, m_goodsName, m_makerName, m_suppCode,
-             m_catCode, m_colorCode, m_price1, m_price2, m_taxCombo, m_goodsTypeCombo, m_lqIndividualCombo,
-             m_unitCombo, m_unitCombo->lineEdit(), m_lqCode, m_lqAlcohol, m_lqTaxRate, m_lqCapacity })
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { m_jan, m_goodsCode, m_goodsName, m_makerName, m_suppCode,
+            m_catCode, m_colorCode, m_price1, m_price2, m_taxCombo, m_goodsTypeCombo, m_lqIndividualCombo,
+            m_unitCombo, m_unitCombo->lineEdit(), m_lqCode, m_lqAlcohol, m_lqTaxRate, m_lqCapacity })
         watch(w);
 
     connect(m_gearButton, &QToolButton::clicked, this, [this] {
@@ -370,18 +389,21 @@ QWidget *TPtrxMainForm::buildLiquorPanel()
     codeLine->addWidget(m_lqCodeName, 1);
     grid->addLayout(codeLine, row++, 0, 1, 3);
 
-    const auto numberRow = [&](const QString &text, TNumberEdit *edit, const QString &unit, QPushButton *button) {
-        grid->addWidget(caption(text, edit, m_lqPanel), row, 0);
-        auto *line = new QHBoxLayout;
-        edit->setFixedWidth(110);
-        line->addWidget(edit);
-        if (!unit.isEmpty())
-            line->addWidget(new QLabel(unit, m_lqPanel));
-        line->addStretch();
-        if (button)
-            line->addWidget(button);
-        grid->addLayout(line, row++, 1, 1, 2);
-    };
+    const auto numberRow
+        = [&](const QString &text, TNumberEdit *edit, const QString &unit, QPushButton *button) {
+              m_wrappingCaptions << caption(text, edit, m_lqPanel);
+              grid->addWidget(m_wrappingCaptions.last(), row, 0);
+              auto *line = new QHBoxLayout;
+              edit->setMinimumWidth(72);
+              edit->setMaximumWidth(110);
+              line->addWidget(edit);
+              if (!unit.isEmpty())
+                  line->addWidget(new QLabel(unit, m_lqPanel));
+              line->addStretch();
+              if (button)
+                  line->addWidget(button);
+              grid->addLayout(line, row++, 1, 1, 2);
+          };
     m_lqAlcohol = numberEdit("Taxfree_lqAlcoholNEdit", 0, 99, m_lqPanel);
     m_lqAlcohol->setToolTip(QStringLiteral("小数点以下切り捨て"));
     m_rateButton = namedButton("Button8", QStringLiteral("税率算出"), m_lqPanel);
@@ -399,8 +421,10 @@ QWidget *TPtrxMainForm::buildLiquorPanel()
     m_lqDateLabel = new QLabel(m_lqPanel);
     m_lqDateLabel->setObjectName(QStringLiteral("lqTaxRatedateLabel"));
     grid->addWidget(m_lqDateLabel, row++, 0, 1, 3);
-    for (const QString &text : { QStringLiteral("酒税関連は◇マークが必須項目です。その他項目が空欄の場合、Kestrel側で酒税抜価格が自動計算されます。"),
-             QStringLiteral("租税特別措置法第87条及び第87条の4　軽減割合は反映していません。該当する場合は税率を必ず指定してください。") }) {
+    for (const QString &text : { QStringLiteral("酒税関連は◇マークが必須項目です。その他項目が空欄の場合、Kes"
+                                                "trel側で酒税抜価格が自動計算されます。"),
+             QStringLiteral("租税特別措置法第87条及び第87条の4　軽減割合は反映していません。該当する場合は税"
+                            "率を必ず指定してください。") }) {
         auto *notice = new QLabel(text, m_lqPanel);
         notice->setWordWrap(true);
         grid->addWidget(notice, row++, 0, 1, 3);
@@ -604,7 +628,8 @@ void TPtrxMainForm::FormShow()
         for (const CodeAndName &row : goodsTypes)
             m_goodsTypeCombo->addItem(row.name);
         if (since)
-            m_lqDateLabel->setText(QStringLiteral("適用酒税率：") + FormatJapaneseEraDate(*since) + QStringLiteral("～"));
+            m_lqDateLabel->setText(
+                QStringLiteral("適用酒税率：") + FormatJapaneseEraDate(*since) + QStringLiteral("～"));
     } catch (const AppError &) {
         return; // the local lists say nothing
     }
@@ -731,7 +756,8 @@ GoodsRecord TPtrxMainForm::fieldsAsRecord() const
 void TPtrxMainForm::AddButtonClick()
 {
     if (m_jan->isEnabled() && m_janLabel->text() != QLatin1String("OK")) {
-        AppMessageDlg(QStringLiteral("エラー：JANコードを正しく入力してください。"), MsgKind::Custom, MsgButton::OK);
+        AppMessageDlg(
+            QStringLiteral("エラー：JANコードを正しく入力してください。"), MsgKind::Custom, MsgButton::OK);
         return;
     }
     std::optional<int> ser;
@@ -847,12 +873,22 @@ void TPtrxMainForm::Button7Click()
     focusNextControls(1);
 }
 
+void TPtrxMainForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const bool wrap = width() < kWrapBelowWidth;
+    for (QLabel *label : std::as_const(m_wrappingCaptions))
+        label->setWordWrap(wrap);
+}
+
 void TPtrxMainForm::closeEvent(QCloseEvent *event)
 {
     const QString folder = m_backupFolder ? m_backupFolder() : QString();
-    const QString question = QStringLiteral(
-        "閉じる前にPantrixデータのバックアップを取りますか?\r\n\r\nバックアップ先フォルダは”設定”-\"データベース操作\"- "
-        "\"バックアップ先\"で指定できます。\r\n\r\nバックアップ先フォルダ：") + folder;
+    const QString question
+        = QStringLiteral("閉じる前にPantrixデータのバックアップを取りますか?"
+                         "\r\n\r\nバックアップ先フォルダは”設定”-\"データベース操作\"- "
+                         "\"バックアップ先\"で指定できます。\r\n\r\nバックアップ先フォルダ：")
+        + folder;
     if (AppMessageDlg(question, MsgKind::Information, MsgButton::Yes | MsgButton::No) == MsgButton::Yes
         && m_backup) {
         if (m_splash) {
@@ -907,6 +943,8 @@ void TPtrxMainForm::UpdateDB_Unit()
 
 void TPtrxMainForm::OpenGoodsList()
 {
+    // The old statement goes before its connection may be opened again.
+    CloseGoodsList();
     DBCheckConnect_Reconnect();
     try {
         GoodsListModel::Lookups lookups;

@@ -40,7 +40,8 @@ public:
     void setOpenSettings(std::function<void()> open) { m_openSettings = std::move(open); }
     void setOpenImport(std::function<void()> open) { m_openImport = std::move(open); }
     void setPickCode(std::function<CodeAndName(Picker)> pick) { m_pickCode = std::move(pick); }
-    void setCloseBackup(std::function<QString()> folder, std::function<void()> backup, TBackupSplashForm *splash);
+    void setCloseBackup(
+        std::function<QString()> folder, std::function<void()> backup, TBackupSplashForm *splash);
 
     QWidget *GoodsEntryArea() const { return m_entryArea; }
     TplDBGrid *plDBGrid1() const { return m_grid; }
@@ -54,6 +55,8 @@ public:
     // The probe the list windows run before they query.
     void DBCheckConnect_Reconnect();
     void OpenGoodsList();
+    // Lets go of the list's statement: run before its connection is closed.
+    void CloseGoodsList();
 
     // A second start asked for this window: restored when minimised and brought to the front.
     void BringForward();
@@ -78,6 +81,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private slots:
@@ -149,6 +153,7 @@ private:
     TNumberEdit *m_lqPrice = nullptr;
     QLabel *m_lqDateLabel = nullptr;
     TplDBGrid *m_grid = nullptr;
+    QList<QLabel *> m_wrappingCaptions;
 
     std::function<void()> m_openSettings;
     std::function<void()> m_openImport;

@@ -295,6 +295,8 @@ void TptrxProForm::Button1Click(QObject *sender)
     m_localDbName->setText(PantrixDatabase::folderWithSlash(m_localDbName->text()));
     m_serverDbName->setText(PantrixDatabase::folderWithSlash(m_serverDbName->text()));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_mainForm)
+        m_mainForm->CloseGoodsList();
     const PantrixConnectOutcome outcome = m_database.connectAll(values());
     if (outcome.connected && m_mainForm) {
         m_mainForm->UpdateDB_Unit();
@@ -375,7 +377,11 @@ BackupRestoreFlow TptrxProForm::backupFlow(QPushButton *button)
         return PantrixDatabase::folderWithSlash(m_localDbName->text()) + PantrixDatabase::kGoodsFile;
     };
     hooks.account = [this] { return std::pair { m_user->text(), m_pass->text() }; };
-    hooks.closeConnections = [this] { m_database.closeAll(); };
+    hooks.closeConnections = [this] {
+        if (m_mainForm)
+            m_mainForm->CloseGoodsList();
+        m_database.closeAll();
+    };
     hooks.reconnect = [self, button] {
         if (self)
             self->Button1Click(button);

@@ -12,18 +12,17 @@
 
 namespace {
 
-const QString kGoodsRows = QStringLiteral(
-    "INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
-    "INSERT INTO SEC_CAT_TABLE VALUES ('12', '食品', 1, 1);"
-    "INSERT INTO SEC_COLOR_TABLE VALUES ('05', '赤');"
-    "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');"
-    "INSERT INTO SUPP_TABLE VALUES ('77777', '諸口', 'ショクチ');");
+const QString kGoodsRows = QStringLiteral("INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
+                                          "INSERT INTO SEC_CAT_TABLE VALUES ('12', '食品', 1, 1);"
+                                          "INSERT INTO SEC_COLOR_TABLE VALUES ('05', '赤');"
+                                          "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');"
+                                          "INSERT INTO SUPP_TABLE VALUES ('77777', '諸口', 'ショクチ');");
 
 // Bands: flat 001 from 1 to 22 degrees; 031 progressive above 11; 041 with its threshold above min.
-const QString kRateRows = QStringLiteral(
-    "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');"
-    "INSERT INTO LQRATE_TABLE VALUES (2, '031', 100000, 10000, 11, 11, 37, '2023-10-01');"
-    "INSERT INTO LQRATE_TABLE VALUES (3, '041', 200000, 0, 9, 1, 11, '2023-10-01');");
+const QString kRateRows
+    = QStringLiteral("INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');"
+                     "INSERT INTO LQRATE_TABLE VALUES (2, '031', 100000, 10000, 11, 11, 37, '2023-10-01');"
+                     "INSERT INTO LQRATE_TABLE VALUES (3, '041', 200000, 0, 9, 1, 11, '2023-10-01');");
 
 GoodsRecord sample(const QString &jan)
 {
@@ -57,7 +56,8 @@ class TestGoodsEntryRules : public QObject {
     }
     GoodsEntryRules rules()
     {
-        return GoodsEntryRules(m_goods->connection().connectionName(), m_local->connection().connectionName());
+        return GoodsEntryRules(
+            m_goods->connection().connectionName(), m_local->connection().connectionName());
     }
 
 private slots:
@@ -73,8 +73,10 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("passes");
         QTest::addColumn<QString>("corrected");
-        QTest::newRow("13 digits") << QStringLiteral("4901234567894") << true << QStringLiteral("4901234567894");
-        QTest::newRow("13, wrong digit") << QStringLiteral("4901234567890") << false << QStringLiteral("4901234567894");
+        QTest::newRow("13 digits") << QStringLiteral("4901234567894") << true
+                                   << QStringLiteral("4901234567894");
+        QTest::newRow("13, wrong digit")
+            << QStringLiteral("4901234567890") << false << QStringLiteral("4901234567894");
         QTest::newRow("8 digits") << QStringLiteral("49012347") << true << QStringLiteral("49012347");
         QTest::newRow("8, wrong digit") << QStringLiteral("49012340") << false << QStringLiteral("49012347");
         QTest::newRow("12 digits") << QStringLiteral("490123456789") << false << QStringLiteral("untouched");
@@ -145,10 +147,12 @@ private slots:
         QTest::addColumn<qint64>("rate");
         QTest::addColumn<qint64>("capacity");
         QTest::addColumn<qint64>("result");
-        QTest::newRow("1,500 at 100,000 yen/kl, 720 ml") << qint64(1500) << qint64(100000) << qint64(720) << qint64(1428);
+        QTest::newRow("1,500 at 100,000 yen/kl, 720 ml")
+            << qint64(1500) << qint64(100000) << qint64(720) << qint64(1428);
         QTest::newRow("rate -1") << qint64(1500) << qint64(-1) << qint64(720) << qint64(1500);
         QTest::newRow("capacity 0") << qint64(1500) << qint64(100000) << qint64(0) << qint64(1500);
-        QTest::newRow("large, no wrap") << qint64(9999999) << qint64(9999999) << qint64(9999999) << qint64(-89999981);
+        QTest::newRow("large, no wrap")
+            << qint64(9999999) << qint64(9999999) << qint64(9999999) << qint64(-89999981);
     }
     void lqPrice()
     {
@@ -227,8 +231,9 @@ private slots:
 
     void callUpRefusesAValueThatIsNoNumber()
     {
-        QVERIFY(m_goods->exec(QStringLiteral(
-            "INSERT INTO GOODS_TABLE (SER, JAN_CODE, TAX_1, TAXFREE_GOODS_TYPE) VALUES (900, '4909999999996', NULL, '1')")));
+        QVERIFY(
+            m_goods->exec(QStringLiteral("INSERT INTO GOODS_TABLE (SER, JAN_CODE, TAX_1, TAXFREE_GOODS_TYPE) "
+                                         "VALUES (900, '4909999999996', NULL, '1')")));
         GoodsEntryRules r = rules();
         try {
             r.callUp(900);

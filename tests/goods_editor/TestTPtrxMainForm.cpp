@@ -21,9 +21,8 @@
 
 namespace {
 
-const QString kGoodsRows = QStringLiteral(
-    "INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
-    "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');");
+const QString kGoodsRows = QStringLiteral("INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
+                                          "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');");
 
 } // namespace
 
@@ -45,7 +44,8 @@ class TestTPtrxMainForm : public QObject {
     }
     int goodsRows(const QString &where = QStringLiteral("1 = 1"))
     {
-        const int rows = m_goods->value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE ") + where).toInt();
+        const int rows
+            = m_goods->value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE ") + where).toInt();
         return rows;
     }
     void typeInto(const char *name, const QString &text)
@@ -87,8 +87,9 @@ private slots:
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
         local.folder = folder;
-        local.rows = QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
-                                    "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');");
+        local.rows = QStringLiteral(
+            "INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
+            "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');");
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), local);
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kGoodsRows, folder);
         QVERIFY2(m_kstl->isValid() && m_goods->isValid(), qPrintable(m_kstl->error() + m_goods->error()));
@@ -125,7 +126,8 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>("JanCodeLEdit"));
         // Empty: pink.
         QVERIFY(m_form->janFieldMarked());
-        QCOMPARE(child<QLineEdit>("JanCodeLEdit")->palette().color(QPalette::Base), TPtrxMainForm::kJanErrorColor);
+        QCOMPARE(
+            child<QLineEdit>("JanCodeLEdit")->palette().color(QPalette::Base), TPtrxMainForm::kJanErrorColor);
         QVERIFY(m_form->plDBGrid1()->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
         QVERIFY(m_form->plDBGrid1()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
     }
@@ -173,9 +175,10 @@ private slots:
         QCOMPARE(answers.texts(), QStringList());
 
         QSqlQuery row(m_goods->connection());
-        QVERIFY(row.exec(QStringLiteral("SELECT GOODS_CODE, GOODS_NAME, PRICE1, PRICE2, TAX_1, TAXFREE_GOODS_TYPE, "
-                                        "TAXFREE_LQINDIVIDUAL, TAXFREE_LQCAPACITY, TAXFREE_LQTAXRATE, GOODS_UNIT_NAME, "
-                                        "SEC_CAT_CODE, TAXFREE_LQPRICE FROM GOODS_TABLE WHERE JAN_CODE = '4901234567894'")));
+        QVERIFY(row.exec(QStringLiteral(
+            "SELECT GOODS_CODE, GOODS_NAME, PRICE1, PRICE2, TAX_1, TAXFREE_GOODS_TYPE, "
+            "TAXFREE_LQINDIVIDUAL, TAXFREE_LQCAPACITY, TAXFREE_LQTAXRATE, GOODS_UNIT_NAME, "
+            "SEC_CAT_CODE, TAXFREE_LQPRICE FROM GOODS_TABLE WHERE JAN_CODE = '4901234567894'")));
         QVERIFY(row.next());
         QCOMPARE(row.value(0).toString(), QStringLiteral("A-1"));
         QCOMPARE(row.value(1).toString(), QStringLiteral("純米酒"));
@@ -215,7 +218,8 @@ private slots:
         typeInto("JanCodeLEdit", QStringLiteral("4901234567894"));
         QTest::keyClick(child<QLineEdit>("JanCodeLEdit"), Qt::Key_Return);
         QCOMPARE(child<QLabel>("JanLabel")->text(), QStringLiteral("OK"));
-        QVERIFY(m_goods->exec(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4901234567894', '他PC')")));
+        QVERIFY(m_goods->exec(QStringLiteral(
+            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4901234567894', '他PC')")));
         m_goods->connection().close();
         typeInto("GoodsNameLEdit", QStringLiteral("後から"));
         QTest::mouseClick(child<QPushButton>("AddButton"), Qt::LeftButton);
@@ -233,7 +237,8 @@ private slots:
         QCOMPARE(child<QLabel>("JanLabel")->text(), QStringLiteral("Error"));
         QCOMPARE(QApplication::focusWidget(), child<QWidget>("JanCodeLEdit"));
         QTest::mouseClick(child<QPushButton>("AddButton"), Qt::LeftButton);
-        QCOMPARE(answers.texts(), QStringList { QStringLiteral("エラー：JANコードを正しく入力してください。") });
+        QCOMPARE(
+            answers.texts(), QStringList { QStringLiteral("エラー：JANコードを正しく入力してください。") });
         QCOMPARE(goodsRows(), 0);
     }
 
@@ -264,7 +269,8 @@ private slots:
         ScriptedMessageAnswers answers;
         answers.setNextAnswer(MsgButton::Yes);
         QTest::mouseClick(child<QPushButton>("Button6"), Qt::LeftButton);
-        QCOMPARE(answers.texts(), QStringList { QStringLiteral("削除します。\r\n本当に削除してよいですか？") });
+        QCOMPARE(
+            answers.texts(), QStringList { QStringLiteral("削除します。\r\n本当に削除してよいですか？") });
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4901234567894'")), 0);
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4909999999996'")), 1);
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
@@ -290,15 +296,17 @@ private slots:
         ScriptedMessageAnswers answers;
         QTest::mouseClick(child<QPushButton>("AddButton"), Qt::LeftButton);
         QCOMPARE(answers.texts(), QStringList());
-        QCOMPARE(goodsRows(QStringLiteral("SEC_CAT_CODE = '99' AND SUPP_NAME = '問屋' AND TAXFREE_LQALCOHOL = 13.6 "
-                                          "AND TAXFREE_GOODS_TYPE = '2'")),
+        QCOMPARE(goodsRows(
+                     QStringLiteral("SEC_CAT_CODE = '99' AND SUPP_NAME = '問屋' AND TAXFREE_LQALCOHOL = 13.6 "
+                                    "AND TAXFREE_GOODS_TYPE = '2'")),
             1);
     }
 
     void failedCallUpLeavesTheWindowAsItWas()
     {
-        QVERIFY(m_goods->exec(QStringLiteral(
-            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, TAX_1, TAXFREE_GOODS_TYPE) VALUES ('4901234567894', 'A', NULL, '1')")));
+        QVERIFY(
+            m_goods->exec(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, TAX_1, "
+                                         "TAXFREE_GOODS_TYPE) VALUES ('4901234567894', 'A', NULL, '1')")));
         m_goods->connection().close();
         m_form->RefreshButtonClick();
         typeInto("GoodsNameLEdit", QStringLiteral("入力中"));
@@ -328,7 +336,8 @@ private slots:
         ScriptedMessageAnswers answers;
         QTest::mouseClick(child<QPushButton>("Button8"), Qt::LeftButton);
         QCOMPARE(answers.texts(),
-            QStringList { QStringLiteral("酒税率を算出できませんでした。品目分類とアルコール分を確認してください。") });
+            QStringList {
+                QStringLiteral("酒税率を算出できませんでした。品目分類とアルコール分を確認してください。") });
         QCOMPARE(child<TNumberEdit>("Taxfree_lqTaxRateNEdit")->AsInteger(), 100000);
     }
 
