@@ -943,7 +943,12 @@ void TPtrxMainForm::UpdateDB_Unit()
 
 void TPtrxMainForm::OpenGoodsList()
 {
-    // The old statement goes before its connection may be opened again.
+    // The widths the clerk left, kept over the reopen; the old statement goes before its connection
+    // may be opened again.
+    QList<int> widths;
+    if (m_list->columnCount() == GoodsListModel::ColumnCount)
+        for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
+            widths << m_grid->columnWidth(column);
     CloseGoodsList();
     DBCheckConnect_Reconnect();
     try {
@@ -965,8 +970,10 @@ void TPtrxMainForm::OpenGoodsList()
     }
     for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
         m_grid->setColumnHidden(column, !GoodsListModel::isShown(column));
-    if (!m_columnsSized) {
-        m_columnsSized = true;
+    if (!widths.isEmpty()) {
+        for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
+            m_grid->setColumnWidth(column, widths[column]);
+    } else {
         m_grid->setColumnWidth(GoodsListModel::JanColumn, 120);
         m_grid->setColumnWidth(3, 220); // goods name
         for (int column = 12; column < GoodsListModel::FirstHiddenColumn; ++column)

@@ -105,7 +105,6 @@ private:
     GoodsEntryRules m_rules;
     GoodsListModel *m_list = nullptr;
     bool m_firstShown = false;
-    bool m_columnsSized = false;
     bool m_janMarked = false;
     std::optional<double> m_calledAlcohol; // a called-up degree the field shows rounded
 
