@@ -91,6 +91,20 @@ QString trailingTrimmed(const QVariant &value)
     return TrimCharPadding(value.toString());
 }
 
+QString duplicateText(const QString &janCode)
+{
+    return janCode + QStringLiteral("のJANコードが重複しています");
+}
+
+// Firebird's refusal of a second equal key in a unique index.
+bool isDuplicateKey(const QSqlError &error)
+{
+    const QString text = error.databaseText() + error.driverText();
+    return text.contains(QLatin1String("GOODS_JAN_CODE_IDX"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("duplicate value"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("UNIQUE KEY"), Qt::CaseInsensitive);
+}
+
 bool janStored(QSqlDatabase db, const QString &janCode)
 {
     return FindGoodsByJan(db, janCode).has_value();
@@ -154,6 +168,20 @@ std::optional<GoodsRecord> GoodsDatabase::findByJan(const QString &janCode)
     return inTransaction([&](QSqlDatabase db) { return FindGoodsByJan(db, janCode); });
 }
 
+std::optional<GoodsRecord> GoodsDatabase::findBySer(int ser)
+{
+    return inTransaction([&](QSqlDatabase db) -> std::optional<GoodsRecord> {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        SqlPrepare(query, QStringLiteral("SELECT * FROM GOODS_TABLE WHERE SER = ?"));
+        query.addBindValue(ser);
+        SqlExec(query);
+        if (!query.next())
+            return std::nullopt;
+        return ReadGoodsRecord(query.record());
+    });
+}
+
 std::optional<qint64> GoodsDatabase::highestInStoreCode()
 {
     return inTransaction([](QSqlDatabase db) -> std::optional<qint64> {
@@ -203,7 +231,7 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
 {
     return inTransaction([&](QSqlDatabase db) {
         if (janStored(db, goods.janCode))
-            throw AppError(goods.janCode + QStringLiteral("のJANコードが重複しています"));
+            throw AppError(duplicateText(goods.janCode));
         const Columns columns = entryColumns(goods, m_clock());
         QSqlQuery query(db);
         SqlPrepare(query,
@@ -211,7 +239,11 @@ int GoodsDatabase::insertGoods(const GoodsRecord &goods)
                 .arg(
                     namesOf(columns).join(QStringLiteral(", ")), SqlPlaceholders(qsizetype(columns.size()))));
         bindAll(query, columns);
-        SqlExec(query);
+        if (!query.exec()) {
+            if (isDuplicateKey(query.lastError()))
+                throw AppError(duplicateText(goods.janCode));
+            throw AppError(SqlFailureText(query, query.lastQuery()));
+        }
         if (!query.next())
             throw AppError(QStringLiteral("INSERT INTO GOODS_TABLE: no SER"));
         return query.value(0).toInt();
@@ -231,6 +263,8 @@ void GoodsDatabase::updateGoods(int ser, const GoodsRecord &goods)
         bindAll(query, columns);
         query.addBindValue(ser);
         SqlExec(query);
+        if (query.numRowsAffected() == 0)
+            throw AppError(QStringLiteral("商品データが見つかりません。"));
     });
 }
 

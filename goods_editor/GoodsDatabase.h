@@ -54,6 +54,8 @@ public:
 
     // Statement 1: the goods row of this JAN code, if there is one.
     std::optional<GoodsRecord> findByJan(const QString &janCode);
+    // The whole row of this SER, if there is one.
+    std::optional<GoodsRecord> findBySer(int ser);
 
     // Statement 2: the highest in-store code stored (2900000000000-2999999999999), by numeric value.
     std::optional<qint64> highestInStoreCode();
@@ -65,9 +67,11 @@ public:
     static QString inStoreCodeAfter(std::optional<qint64> highest, int count);
 
     // Statement 3: a new row. Raises AppError "<JAN>のJANコードが重複しています" when the JAN code is
-    // stored already. Returns the row's SER.
+    // stored already, also when another PC stored it after the check (the unique index refuses it).
+    // Returns the row's SER.
     int insertGoods(const GoodsRecord &goods);
-    // Statement 4: the 20 columns of the row with this SER.
+    // Statement 4: the 20 columns of the row with this SER. Raises AppError "商品データが見つかりません。"
+    // when no row has it (another PC deleted it): nothing was saved.
     void updateGoods(int ser, const GoodsRecord &goods);
     // Statement 5.
     void deleteGoods(int ser);

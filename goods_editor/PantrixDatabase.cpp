@@ -9,11 +9,11 @@
 const QString PantrixDatabase::kLocal = QStringLiteral("kstlIBDb");
 const QString PantrixDatabase::kGoods = QStringLiteral("TilloryIBDb");
 const QString PantrixDatabase::kGoodsList = QStringLiteral("TilloryIBDb2");
+const QString PantrixDatabase::kGoodsFile = QStringLiteral("qn_goods.gdb");
 
 namespace {
 
 const QString kKstlFile = QStringLiteral("kstl.gdb");
-const QString kGoodsFile = QStringLiteral("qn_goods.gdb");
 
 } // namespace
 

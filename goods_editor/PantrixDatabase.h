@@ -18,6 +18,7 @@ public:
     static const QString kLocal; // "kstlIBDb"
     static const QString kGoods; // "TilloryIBDb": the entry window's and import's statements
     static const QString kGoodsList; // "TilloryIBDb2": the goods list
+    static const QString kGoodsFile; // "qn_goods.gdb"
 
     PantrixDatabase();
     ~PantrixDatabase();

@@ -1,6 +1,7 @@
 #include "goods_editor/PantrixForms.h"
 
 #include "goods_editor/TPtrxMainForm.h"
+#include "goods_editor/TptrxBackupRestorePassForm.h"
 #include "goods_editor/TptrxCSVImportForm.h"
 #include "goods_editor/TptrxCatListForm.h"
 #include "goods_editor/TptrxColorListForm.h"
@@ -8,10 +9,11 @@
 #include "goods_editor/TptrxSuppListForm.h"
 #include "goods_editor/TptrxlqCodeListForm.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/TBackupSplashForm.h"
 
 namespace {
 
-enum Index { Main, Import, Pro, LqCode, Cat, Color, Supp };
+enum Index { Main, Import, Pro, LqCode, Cat, Color, Supp, Splash, Prompt };
 
 } // namespace
 
@@ -29,7 +31,15 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         m_windows.emplace_back(new TptrxCatListForm(mainForm));
         m_windows.emplace_back(new TptrxColorListForm(mainForm));
         m_windows.emplace_back(new TptrxSuppListForm(mainForm));
+        auto *splash = new TBackupSplashForm(mainForm);
+        m_windows.emplace_back(splash);
+        auto *prompt = new TptrxBackupRestorePassForm(mainForm);
+        m_windows.emplace_back(prompt);
+        proForm->setBackupWindows(splash, prompt);
         mainForm->setOpenSettings([proForm] { proForm->exec(); });
+        mainForm->setOpenImport([importForm] { importForm->exec(); });
+        mainForm->setCloseBackup(
+            [proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); }, splash);
     } catch (...) {
         destroyAll();
         throw;
@@ -56,7 +66,8 @@ QStringList PantrixForms::creationOrder()
     return { QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"),
         QStringLiteral("TptrxProForm"), QStringLiteral("TptrxlqCodeListForm"),
         QStringLiteral("TptrxCatListForm"), QStringLiteral("TptrxColorListForm"),
-        QStringLiteral("TptrxSuppListForm") };
+        QStringLiteral("TptrxSuppListForm"), QStringLiteral("TBackupSplashForm"),
+        QStringLiteral("TptrxBackupRestorePassForm") };
 }
 
 template <class Form> Form *PantrixForms::at(int index) const
@@ -97,6 +108,16 @@ TptrxColorListForm *PantrixForms::ptrxColorListForm() const
 TptrxSuppListForm *PantrixForms::ptrxSuppListForm() const
 {
     return at<TptrxSuppListForm>(Supp);
+}
+
+TBackupSplashForm *PantrixForms::BackupSplashForm() const
+{
+    return at<TBackupSplashForm>(Splash);
+}
+
+TptrxBackupRestorePassForm *PantrixForms::ptrxBackupRestorePassForm() const
+{
+    return at<TptrxBackupRestorePassForm>(Prompt);
 }
 
 QList<QWidget *> PantrixForms::windows() const

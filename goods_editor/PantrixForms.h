@@ -8,7 +8,9 @@
 
 class PantrixDatabase;
 class PantrixSettings;
+class TBackupSplashForm;
 class TPtrxMainForm;
+class TptrxBackupRestorePassForm;
 class TptrxCSVImportForm;
 class TptrxCatListForm;
 class TptrxColorListForm;
@@ -38,6 +40,8 @@ public:
     TptrxCatListForm *ptrxCatListForm() const;
     TptrxColorListForm *ptrxColorListForm() const;
     TptrxSuppListForm *ptrxSuppListForm() const;
+    TBackupSplashForm *BackupSplashForm() const;
+    TptrxBackupRestorePassForm *ptrxBackupRestorePassForm() const;
 
     QList<QWidget *> windows() const;
 

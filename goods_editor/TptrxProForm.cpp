@@ -2,11 +2,15 @@
 
 #include "goods_editor/PantrixDatabase.h"
 #include "goods_editor/TPtrxMainForm.h"
+#include "goods_editor/TptrxBackupRestorePassForm.h"
 #include "goods_editor/TptrxCSVImportForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/BackupRestoreFlow.h"
+#include "shared/TBackupSplashForm.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -16,11 +20,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+const QString TptrxProForm::kRestoreEnded = QStringLiteral("リストア手続きを終了しました。");
+const QString TptrxProForm::kToolNotStarted = QStringLiteral("起動に失敗しました");
 
 namespace {
 
@@ -199,11 +207,8 @@ QWidget *TptrxProForm::makeBackupPage()
     layout->addWidget(restoreGroup);
     layout->addStretch();
 
-    // The backup and restore runner is not in this program yet.
-    for (QPushButton *button : { m_backupButton, m_restoreButton }) {
-        button->setEnabled(false);
-        button->setToolTip(QStringLiteral("この版では使用できません。"));
-    }
+    connect(m_backupButton, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(m_restoreButton, &QPushButton::clicked, this, [this] { Button5Click(); });
     connect(chooseFolder, &QPushButton::clicked, this, [this] { Button7Click(); });
     connect(chooseFile, &QPushButton::clicked, this, [this] { Button6Click(); });
     return page;
@@ -290,6 +295,8 @@ void TptrxProForm::Button1Click(QObject *sender)
     m_localDbName->setText(PantrixDatabase::folderWithSlash(m_localDbName->text()));
     m_serverDbName->setText(PantrixDatabase::folderWithSlash(m_serverDbName->text()));
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (m_mainForm)
+        m_mainForm->CloseGoodsList();
     const PantrixConnectOutcome outcome = m_database.connectAll(values());
     if (outcome.connected && m_mainForm) {
         m_mainForm->UpdateDB_Unit();
@@ -336,4 +343,84 @@ void TptrxProForm::LinkLabel1LinkClick(int index)
     if (!opened)
         AppMessageDlg(QStringLiteral("ブラウザを開けませんでした。\r\nアドレス：") + url.toString(),
             MsgKind::Information, MsgButton::OK);
+}
+
+QStringList TptrxProForm::goodsTables()
+{
+    return { QStringLiteral("GOODS_TABLE"), QStringLiteral("TAX_TABLE"), QStringLiteral("SEC_CAT_TABLE"),
+        QStringLiteral("SEC_COLOR_TABLE"), QStringLiteral("SUPP_TABLE") };
+}
+
+void TptrxProForm::setBackupWindows(TBackupSplashForm *splash, TptrxBackupRestorePassForm *prompt)
+{
+    m_splash = splash;
+    m_passForm = prompt;
+}
+
+QString TptrxProForm::backupFolder() const
+{
+    return m_backupFolder->text();
+}
+
+BackupRestoreFlow TptrxProForm::backupFlow(QPushButton *button)
+{
+    const QPointer<TptrxProForm> self(this);
+    BackupRestoreFlowHooks hooks;
+    hooks.window = this;
+    hooks.localMode = [this] { return m_localRadio->isChecked(); };
+    hooks.backupFolder = [this] { return m_backupFolder->text(); };
+    hooks.setBackupFolder = [this](const QString &folder) { m_backupFolder->setText(folder); };
+    hooks.restoreFile = [this] { return m_restoreFile->text(); };
+    hooks.setRestoreFile = [this](const QString &file) { m_restoreFile->setText(file); };
+    // The goods file of the configured folder, the one this program really opens.
+    hooks.databaseFile = [this] {
+        return PantrixDatabase::folderWithSlash(m_localDbName->text()) + PantrixDatabase::kGoodsFile;
+    };
+    hooks.account = [this] { return std::pair { m_user->text(), m_pass->text() }; };
+    hooks.closeConnections = [this] {
+        if (m_mainForm)
+            m_mainForm->CloseGoodsList();
+        m_database.closeAll();
+    };
+    hooks.reconnect = [self, button] {
+        if (self)
+            self->Button1Click(button);
+    };
+    hooks.setBackupEnabled = [this](bool on) { m_backupButton->setEnabled(on); };
+    hooks.setRestoreEnabled = [this](bool on) { m_restoreButton->setEnabled(on); };
+    hooks.askPassword = [this](const QString &label) -> std::optional<QString> {
+        if (m_passwordPrompt)
+            return m_passwordPrompt(label);
+        if (m_passForm)
+            return m_passForm->ask(label);
+        TptrxBackupRestorePassForm prompt(this);
+        return prompt.ask(label);
+    };
+    hooks.splash = m_splash;
+    hooks.beforeBackupMessage = [splash = QPointer<TBackupSplashForm>(m_splash)] {
+        if (splash)
+            splash->hide();
+    };
+    hooks.clock = m_backupClock;
+    hooks.gbak = m_gbak;
+    hooks.log = [](const QString &line) { qInfo().noquote() << "backup/restore:" << line; };
+
+    BackupRestoreProfile profile;
+    profile.namePrefix = QStringLiteral("Pantrix_");
+    profile.restoreEnded = kRestoreEnded;
+    profile.toolNotStarted = kToolNotStarted;
+    profile.requiredTables = goodsTables();
+    profile.stepsOnSplash = false;
+    return BackupRestoreFlow(std::move(hooks), std::move(profile));
+}
+
+void TptrxProForm::Button4Click()
+{
+    backupFlow(m_backupButton).backUp();
+}
+
+void TptrxProForm::Button5Click()
+{
+    // No question first: closing the prompt without OK is the way out.
+    backupFlow(m_restoreButton).restore();
 }

@@ -1,66 +1,34 @@
 #include "maintenance/BackupRestoreActions.h"
 
-#include "shared/AppMessageDlg.h"
-#include "shared/TBackupSplashForm.h"
-#include "shared/TkstlBackupRestorePassForm.h"
-
-#include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-
-const QString BackupRestoreActions::kNotLocalBackup
-    = QStringLiteral("データべースモードが「ローカル」以外では、このバックアップ機能は使えません。");
-const QString BackupRestoreActions::kNotLocalRestore
-    = QStringLiteral("データべースモードが「ローカル」以外では、このリストア機能は使えません。");
-const QString BackupRestoreActions::kNoFolder = QStringLiteral("フォルダが存在しません。");
-const QString BackupRestoreActions::kNoFile = QStringLiteral("ファイルが存在しません。");
 const QString BackupRestoreActions::kRestoreQuestion
     = QStringLiteral("リストアを実行すると現在のデータは消去されます。本当に実行しますか？");
-const QString BackupRestoreActions::kBackupFirstLabel
-    = QStringLiteral("※個人情報漏洩防止のため、外部メモリーへバックアップする際は\r"
-                     "　パスワードを設定することをお勧めします。");
-const QString BackupRestoreActions::kBackupSecondLabel
-    = QStringLiteral("パスワード再確認のため、もう一度入力してください。");
-const QString BackupRestoreActions::kRestoreLabel
-    = QStringLiteral("バックアップ時にパスワードを設定した場合は\rパスワードを入力してください");
-const QString BackupRestoreActions::kMismatch = QStringLiteral("パスワードが一致しません。");
-const QString BackupRestoreActions::kSaveFailed
-    = QStringLiteral("保存に失敗しました。保存先や空き容量を確認してください。");
-const QString BackupRestoreActions::kBackupEnded = QStringLiteral("バックアップ手続きを終了しました。");
-const QString BackupRestoreActions::kExtractFailed = QStringLiteral("展開に失敗しました");
-const QString BackupRestoreActions::kRestoreFailed = QStringLiteral("リストアに失敗しました");
 const QString BackupRestoreActions::kRestoreEnded = QStringLiteral("リストアを終了しました。");
 
 namespace {
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-void call(const std::function<void()> &hook)
+BackupRestoreFlowHooks kestrelHooks(BackupRestoreHooks hooks)
 {
-    if (hook)
-        hook();
+    BackupRestoreFlowHooks flow = hooks;
+    flow.localMode = [mode = std::move(hooks.mode)] { return mode && mode() == DbMode::MainPc; };
+    return flow;
 }
 
-void call(const std::function<void(bool)> &hook, bool value)
+BackupRestoreProfile kestrelProfile()
 {
-    if (hook)
-        hook(value);
-}
-
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    BackupRestoreProfile profile;
+    profile.namePrefix = QStringLiteral("Kestrel_");
+    profile.restoreQuestion = BackupRestoreActions::kRestoreQuestion;
+    profile.restoreEnded = BackupRestoreActions::kRestoreEnded;
+    profile.requiredTables = BackupRestoreActions::kestrelTables();
+    // Keys already copied to headquarters must not be handed out again.
+    profile.keptGenerators = { QStringLiteral("gen_master_ser") };
+    return profile;
 }
 
 } // namespace
 
 BackupRestoreActions::BackupRestoreActions(BackupRestoreHooks hooks)
-    : m_hooks(std::move(hooks))
+    : BackupRestoreFlow(kestrelHooks(std::move(hooks)), kestrelProfile())
 {
 }
 
@@ -69,181 +37,4 @@ QStringList BackupRestoreActions::kestrelTables()
     return { QStringLiteral("HEADER_TABLE"), QStringLiteral("DETAILS_TABLE"),
         QStringLiteral("REC_HEADER_TABLE"), QStringLiteral("REC_DETAILS_TABLE"),
         QStringLiteral("TRANS_TABLE") };
-}
-
-void BackupRestoreActions::BackUpButtonClick()
-{
-    if (!m_hooks.mode || m_hooks.mode() != DbMode::MainPc) {
-        AppMessageDlg(kNotLocalBackup, MsgKind::Warning, MsgButton::OK);
-        return;
-    }
-    const QString folder = m_hooks.backupFolder ? m_hooks.backupFolder() : QString();
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        AppMessageDlg(kNoFolder, MsgKind::Warning, MsgButton::OK);
-        return;
-    }
-    if (m_hooks.setBackupFolder && withSlash(folder) != folder)
-        m_hooks.setBackupFolder(withSlash(folder));
-
-    call(m_hooks.closeConnections);
-    {
-        WaitCursor cursor;
-        call(m_hooks.setBackupEnabled, false);
-        BackupDatabase();
-        AppMessageDlg(kBackupEnded, MsgKind::Information, MsgButton::OK);
-    }
-    call(m_hooks.setBackupEnabled, true);
-    call(m_hooks.reconnect);
-}
-
-void BackupRestoreActions::BackupDatabase()
-{
-    // A prompt closed without OK gives the empty password, as an empty field would.
-    const QString first = askPassword(kBackupFirstLabel).value_or(QString());
-    const QString second = askPassword(kBackupSecondLabel).value_or(QString());
-    if (first != second) {
-        AppMessageDlg(kMismatch, MsgKind::Warning, MsgButton::OK);
-        setSplash(false);
-        return;
-    }
-    FirebirdBackupJob work = job();
-    work.typedPassword = second;
-    work.backupFolder = withSlash(m_hooks.backupFolder ? m_hooks.backupFolder() : QString());
-    work.namePrefix = QStringLiteral("Kestrel_");
-    work.now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTime();
-    setSplash(true, QStringLiteral("バックアップ中..."));
-    const FirebirdBackupResult result = BackupFirebirdDatabase(work);
-    log(result);
-    setSplash(false, result.ok() ? QStringLiteral("バックアップ完了") : QStringLiteral("バックアップ失敗"));
-    if (!result.ok())
-        AppMessageDlg(kSaveFailed, MsgKind::Warning, MsgButton::OK);
-}
-
-void BackupRestoreActions::RestoreButtonClick()
-{
-    if (AppMessageDlg(kRestoreQuestion, MsgKind::Warning, MsgButton::OK | MsgButton::Cancel) != MsgButton::OK)
-        return;
-    // The browse and other-PC modes write nothing here.
-    if (!m_hooks.mode || m_hooks.mode() != DbMode::MainPc) {
-        AppMessageDlg(kNotLocalRestore, MsgKind::Warning, MsgButton::OK);
-        return;
-    }
-    const QString file = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        AppMessageDlg(kNoFile, MsgKind::Warning, MsgButton::OK);
-        return;
-    }
-
-    call(m_hooks.closeConnections);
-    call(m_hooks.stopWorkers);
-    {
-        WaitCursor cursor;
-        call(m_hooks.setRestoreEnabled, false);
-        RestoreDatabase();
-        call(m_hooks.startWorkers);
-        AppMessageDlg(kRestoreEnded, MsgKind::Information, MsgButton::OK);
-    }
-    call(m_hooks.setRestoreEnabled, true);
-    // Every failure left the live file as it was, so the program goes back to it.
-    call(m_hooks.reconnect);
-}
-
-void BackupRestoreActions::RestoreDatabase()
-{
-    const std::optional<QString> typed = askPassword(kRestoreLabel);
-    if (!typed)
-        return; // the prompt closed without OK: no restore
-    FirebirdBackupJob work = job();
-    work.typedPassword = *typed;
-    work.archiveFile = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
-    work.requiredTables = kestrelTables();
-    // Keys already copied to headquarters must not be handed out again.
-    work.keptGenerators = { QStringLiteral("gen_master_ser") };
-    const FirebirdBackupResult result = RestoreFirebirdDatabase(work);
-    log(result);
-    if (result.ok())
-        return;
-    const QString text
-        = result.kind == FirebirdBackupResult::Kind::ExtractFailed ? kExtractFailed : kRestoreFailed;
-    AppMessageDlg(result.detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result.detail,
-        MsgKind::Warning, MsgButton::OK);
-}
-
-void BackupRestoreActions::Button6Click()
-{
-    const QString start = withSlash(m_hooks.backupFolder ? m_hooks.backupFolder() : QString());
-    QString chosen;
-    if (m_hooks.chooseFile) {
-        chosen = m_hooks.chooseFile(start);
-    } else {
-        QFileDialog dialog(m_hooks.window, QString(), start);
-        dialog.setObjectName(QStringLiteral("RestoreFileOpenDialog"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(
-            { QStringLiteral("DBバックアップZIPファイル(*.zip)"), QStringLiteral("すべてのファイル(*)") });
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-    if (!chosen.isEmpty() && m_hooks.setRestoreFile)
-        m_hooks.setRestoreFile(chosen);
-}
-
-void BackupRestoreActions::Button7Click()
-{
-    const QString start = m_hooks.backupFolder ? m_hooks.backupFolder() : QString();
-    QString chosen;
-    if (m_hooks.chooseFolder) {
-        chosen = m_hooks.chooseFolder(start);
-    } else {
-        QFileDialog dialog(m_hooks.window, QString(), start);
-        dialog.setObjectName(QStringLiteral("BackupFileOpenDialog"));
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-    if (!chosen.isEmpty() && m_hooks.setBackupFolder)
-        m_hooks.setBackupFolder(chosen);
-}
-
-FirebirdBackupJob BackupRestoreActions::job() const
-{
-    FirebirdBackupJob work;
-    work.databaseFile = m_hooks.databaseFile ? m_hooks.databaseFile() : QString();
-    if (m_hooks.account)
-        std::tie(work.user, work.password) = m_hooks.account();
-    work.gbak = m_hooks.gbak;
-    TBackupSplashForm *splash = m_hooks.splash;
-    work.progress = [splash](const QString &text) {
-        if (splash)
-            splash->setStep(text);
-    };
-    return work;
-}
-
-std::optional<QString> BackupRestoreActions::askPassword(const QString &label)
-{
-    if (m_hooks.askPassword)
-        return m_hooks.askPassword(label);
-    TkstlBackupRestorePassForm prompt(m_hooks.window);
-    return prompt.ask(label);
-}
-
-void BackupRestoreActions::setSplash(bool working, const QString &step)
-{
-    if (!m_hooks.splash)
-        return;
-    m_hooks.splash->setWorking(working);
-    if (!step.isEmpty())
-        m_hooks.splash->setStep(step);
-}
-
-void BackupRestoreActions::log(const FirebirdBackupResult &result)
-{
-    if (!m_hooks.log)
-        return;
-    if (!result.detail.isEmpty())
-        m_hooks.log(result.detail);
-    if (!result.toolOutput.isEmpty())
-        m_hooks.log(result.toolOutput);
 }

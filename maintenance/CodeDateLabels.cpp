@@ -1,8 +1,8 @@
 #include "maintenance/CodeDateLabels.h"
 
 #include "maintenance/CodeTableRefresh.h"
-#include "maintenance/JapaneseEraDate.h"
 #include "shared/AppError.h"
+#include "shared/JapaneseEraDate.h"
 #include "shared/SqlHelpers.h"
 
 #include <QSqlError>

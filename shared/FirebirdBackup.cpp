@@ -289,7 +289,11 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
         QFile::remove(temp);
         return failed(Kind::RestoreFailed, detail, run.output);
     };
-    if (!run.started || run.timedOut || run.exitCode != 0 || !QFileInfo(temp).isFile())
+    if (!run.started) {
+        QFile::remove(temp);
+        return failed(Kind::ToolNotStarted, toolFailure(run), run.output);
+    }
+    if (run.timedOut || run.exitCode != 0 || !QFileInfo(temp).isFile())
         return fail(toolFailure(run));
     if (const QString bad = checkRestored(job, temp); !bad.isEmpty())
         return fail(bad);

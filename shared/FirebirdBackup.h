@@ -36,6 +36,7 @@ struct FirebirdBackupResult {
         ArchiveFailed, // backup: the archive could not be written
         ExtractFailed, // restore: no expected entry, a wrong password, a damaged archive
         RestoreFailed, // restore: gbak, the check of the result or the swap failed
+        ToolNotStarted, // restore: gbak could not be started at all
     };
     Kind kind = Kind::Done;
     QString file; // backup: the archive written

@@ -3,6 +3,7 @@
 #include "goods_editor/PantrixApplication.h"
 #include "goods_editor/PantrixForms.h"
 #include "goods_editor/TPtrxMainForm.h"
+#include "shared/ScriptedMessageAnswers.h"
 #include "shared/SingleInstanceGuard.h"
 
 #include <QApplication>
@@ -26,7 +27,8 @@ private slots:
             QStringList({ QStringLiteral("TPtrxMainForm"), QStringLiteral("TptrxCSVImportForm"),
                 QStringLiteral("TptrxProForm"), QStringLiteral("TptrxlqCodeListForm"),
                 QStringLiteral("TptrxCatListForm"), QStringLiteral("TptrxColorListForm"),
-                QStringLiteral("TptrxSuppListForm") }));
+                QStringLiteral("TptrxSuppListForm"), QStringLiteral("TBackupSplashForm"),
+                QStringLiteral("TptrxBackupRestorePassForm") }));
     }
 
     void secondStartBringsFirstForward()
@@ -34,8 +36,10 @@ private slots:
         QTemporaryDir dir;
         SingleInstanceGuard first(QStringLiteral("deVudu-Pantrix"), dir.path());
         QVERIFY(StartAsFirstPantrix(first));
+        // No database here: the first show's stopped-database message is answered.
+        ScriptedMessageAnswers answers;
         TPtrxMainForm mainForm;
-        QCOMPARE(mainForm.windowTitle(), QStringLiteral("Pantrix for Kestrel"));
+        QVERIFY(mainForm.windowTitle().startsWith(QStringLiteral("Pantrix for Kestrel  build:")));
         QCOMPARE(mainForm.minimumSize(), QSize(774, 661));
         QVERIFY(mainForm.findChild<QWidget *>(QStringLiteral("GoodsEntryArea")));
         connect(

@@ -1,4 +1,4 @@
-#include "maintenance/JapaneseEraDate.h"
+#include "shared/JapaneseEraDate.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
-#include "maintenance/JapaneseEraDate.h"
+#include "shared/JapaneseEraDate.h"
 
 #include <QTest>
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "shared/TkstlBackupRestorePassForm.h"
+
+// Pantrix's password prompt of the backup and the restore: Kestrel's prompt with a fixed second
+// label recommending a password for external media.
+class TptrxBackupRestorePassForm : public TkstlBackupRestorePassForm {
+    Q_OBJECT
+
+public:
+    static const QString kNote;
+
+    explicit TptrxBackupRestorePassForm(QWidget *parent = nullptr);
+};

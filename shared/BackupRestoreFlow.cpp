@@ -1,0 +1,251 @@
+#include "shared/BackupRestoreFlow.h"
+
+#include "shared/AppMessageDlg.h"
+#include "shared/TBackupSplashForm.h"
+#include "shared/TkstlBackupRestorePassForm.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+const QString BackupRestoreFlow::kNotLocalBackup
+    = QStringLiteral("データべースモードが「ローカル」以外では、このバックアップ機能は使えません。");
+const QString BackupRestoreFlow::kNotLocalRestore
+    = QStringLiteral("データべースモードが「ローカル」以外では、このリストア機能は使えません。");
+const QString BackupRestoreFlow::kNoFolder = QStringLiteral("フォルダが存在しません。");
+const QString BackupRestoreFlow::kNoFile = QStringLiteral("ファイルが存在しません。");
+const QString BackupRestoreFlow::kBackupFirstLabel
+    = QStringLiteral("※個人情報漏洩防止のため、外部メモリーへバックアップする際は\r"
+                     "　パスワードを設定することをお勧めします。");
+const QString BackupRestoreFlow::kBackupSecondLabel
+    = QStringLiteral("パスワード再確認のため、もう一度入力してください。");
+const QString BackupRestoreFlow::kRestoreLabel
+    = QStringLiteral("バックアップ時にパスワードを設定した場合は\rパスワードを入力してください");
+const QString BackupRestoreFlow::kMismatch = QStringLiteral("パスワードが一致しません。");
+const QString BackupRestoreFlow::kSaveFailed
+    = QStringLiteral("保存に失敗しました。保存先や空き容量を確認してください。");
+const QString BackupRestoreFlow::kBackupEnded = QStringLiteral("バックアップ手続きを終了しました。");
+const QString BackupRestoreFlow::kExtractFailed = QStringLiteral("展開に失敗しました");
+const QString BackupRestoreFlow::kRestoreFailed = QStringLiteral("リストアに失敗しました");
+
+namespace {
+
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+void call(const std::function<void()> &hook)
+{
+    if (hook)
+        hook();
+}
+
+void call(const std::function<void(bool)> &hook, bool value)
+{
+    if (hook)
+        hook(value);
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+BackupRestoreFlow::BackupRestoreFlow(BackupRestoreFlowHooks hooks, BackupRestoreProfile profile)
+    : m_hooks(std::move(hooks))
+    , m_profile(std::move(profile))
+{
+}
+
+void BackupRestoreFlow::backUp()
+{
+    if (!m_hooks.localMode || !m_hooks.localMode()) {
+        AppMessageDlg(kNotLocalBackup, MsgKind::Warning, MsgButton::OK);
+        return;
+    }
+    const QString folder = m_hooks.backupFolder ? m_hooks.backupFolder() : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        AppMessageDlg(kNoFolder, MsgKind::Warning, MsgButton::OK);
+        return;
+    }
+    if (m_hooks.setBackupFolder && withSlash(folder) != folder)
+        m_hooks.setBackupFolder(withSlash(folder));
+
+    call(m_hooks.closeConnections);
+    {
+        WaitCursor cursor;
+        call(m_hooks.setBackupEnabled, false);
+        BackupDatabase();
+        tellAboutBackup(kBackupEnded, MsgKind::Information);
+    }
+    call(m_hooks.setBackupEnabled, true);
+    call(m_hooks.reconnect);
+}
+
+void BackupRestoreFlow::BackupDatabase()
+{
+    // A prompt closed without OK gives the empty password, as an empty field would.
+    const QString first = askPassword(kBackupFirstLabel).value_or(QString());
+    const QString second = askPassword(kBackupSecondLabel).value_or(QString());
+    if (first != second) {
+        setSplash(false);
+        tellAboutBackup(kMismatch, MsgKind::Warning);
+        return;
+    }
+    FirebirdBackupJob work = job();
+    work.typedPassword = second;
+    work.backupFolder = withSlash(m_hooks.backupFolder ? m_hooks.backupFolder() : QString());
+    work.namePrefix = m_profile.namePrefix;
+    work.now = m_hooks.clock ? m_hooks.clock() : QDateTime::currentDateTime();
+    setSplash(true, QStringLiteral("バックアップ中..."));
+    const FirebirdBackupResult result = BackupFirebirdDatabase(work);
+    log(result);
+    setSplash(false, result.ok() ? QStringLiteral("バックアップ完了") : QStringLiteral("バックアップ失敗"));
+    if (!result.ok())
+        tellAboutBackup(kSaveFailed, MsgKind::Warning);
+}
+
+void BackupRestoreFlow::restore()
+{
+    if (!m_profile.restoreQuestion.isEmpty()
+        && AppMessageDlg(m_profile.restoreQuestion, MsgKind::Warning, MsgButton::OK | MsgButton::Cancel)
+            != MsgButton::OK)
+        return;
+    // The browse and other-PC modes write nothing here.
+    if (!m_hooks.localMode || !m_hooks.localMode()) {
+        AppMessageDlg(kNotLocalRestore, MsgKind::Warning, MsgButton::OK);
+        return;
+    }
+    const QString file = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        AppMessageDlg(kNoFile, MsgKind::Warning, MsgButton::OK);
+        return;
+    }
+
+    call(m_hooks.closeConnections);
+    call(m_hooks.stopWorkers);
+    {
+        WaitCursor cursor;
+        call(m_hooks.setRestoreEnabled, false);
+        RestoreDatabase();
+        call(m_hooks.startWorkers);
+        AppMessageDlg(m_profile.restoreEnded, MsgKind::Information, MsgButton::OK);
+    }
+    call(m_hooks.setRestoreEnabled, true);
+    // Every failure left the live file as it was, so the program goes back to it.
+    call(m_hooks.reconnect);
+}
+
+void BackupRestoreFlow::RestoreDatabase()
+{
+    const std::optional<QString> typed = askPassword(kRestoreLabel);
+    if (!typed)
+        return; // the prompt closed without OK: no restore
+    FirebirdBackupJob work = job();
+    work.typedPassword = *typed;
+    work.archiveFile = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
+    work.requiredTables = m_profile.requiredTables;
+    work.keptGenerators = m_profile.keptGenerators;
+    const FirebirdBackupResult result = RestoreFirebirdDatabase(work);
+    log(result);
+    if (result.ok())
+        return;
+    QString text = kRestoreFailed;
+    if (result.kind == FirebirdBackupResult::Kind::ExtractFailed)
+        text = kExtractFailed;
+    else if (result.kind == FirebirdBackupResult::Kind::ToolNotStarted && !m_profile.toolNotStarted.isEmpty())
+        text = m_profile.toolNotStarted;
+    AppMessageDlg(result.detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result.detail,
+        MsgKind::Warning, MsgButton::OK);
+}
+
+void BackupRestoreFlow::chooseRestoreFile()
+{
+    const QString start = withSlash(m_hooks.backupFolder ? m_hooks.backupFolder() : QString());
+    QString chosen;
+    if (m_hooks.chooseFile) {
+        chosen = m_hooks.chooseFile(start);
+    } else {
+        QFileDialog dialog(m_hooks.window, QString(), start);
+        dialog.setObjectName(QStringLiteral("RestoreFileOpenDialog"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(
+            { QStringLiteral("DBバックアップZIPファイル(*.zip)"), QStringLiteral("すべてのファイル(*)") });
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen.isEmpty() && m_hooks.setRestoreFile)
+        m_hooks.setRestoreFile(chosen);
+}
+
+void BackupRestoreFlow::chooseBackupFolder()
+{
+    const QString start = m_hooks.backupFolder ? m_hooks.backupFolder() : QString();
+    QString chosen;
+    if (m_hooks.chooseFolder) {
+        chosen = m_hooks.chooseFolder(start);
+    } else {
+        QFileDialog dialog(m_hooks.window, QString(), start);
+        dialog.setObjectName(QStringLiteral("BackupFileOpenDialog"));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = dialog.selectedFiles().constFirst();
+    }
+    if (!chosen.isEmpty() && m_hooks.setBackupFolder)
+        m_hooks.setBackupFolder(chosen);
+}
+
+FirebirdBackupJob BackupRestoreFlow::job() const
+{
+    FirebirdBackupJob work;
+    work.databaseFile = m_hooks.databaseFile ? m_hooks.databaseFile() : QString();
+    if (m_hooks.account)
+        std::tie(work.user, work.password) = m_hooks.account();
+    work.gbak = m_hooks.gbak;
+    TBackupSplashForm *splash = m_profile.stepsOnSplash ? m_hooks.splash : nullptr;
+    work.progress = [splash](const QString &text) {
+        if (splash)
+            splash->setStep(text);
+    };
+    return work;
+}
+
+std::optional<QString> BackupRestoreFlow::askPassword(const QString &label)
+{
+    if (m_hooks.askPassword)
+        return m_hooks.askPassword(label);
+    TkstlBackupRestorePassForm prompt(m_hooks.window);
+    return prompt.ask(label);
+}
+
+void BackupRestoreFlow::setSplash(bool working, const QString &step)
+{
+    if (!m_hooks.splash)
+        return;
+    m_hooks.splash->setWorking(working);
+    if (!step.isEmpty() && m_profile.stepsOnSplash)
+        m_hooks.splash->setStep(step);
+}
+
+void BackupRestoreFlow::tellAboutBackup(const QString &text, MsgKind kind)
+{
+    if (m_hooks.beforeBackupMessage)
+        m_hooks.beforeBackupMessage();
+    AppMessageDlg(text, kind, MsgButton::OK);
+}
+
+void BackupRestoreFlow::log(const FirebirdBackupResult &result)
+{
+    if (!m_hooks.log)
+        return;
+    if (!result.detail.isEmpty())
+        m_hooks.log(result.detail);
+    if (!result.toolOutput.isEmpty())
+        m_hooks.log(result.toolOutput);
+}
