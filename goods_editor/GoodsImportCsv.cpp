@@ -1,0 +1,195 @@
+#include "goods_editor/GoodsImportCsv.h"
+
+#include <QStringDecoder>
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <vector>
+
+namespace GoodsImportCsv {
+
+namespace {
+
+// Splits at CR LF, LF or CR. `Unit` is a byte or a UTF-16 code unit: CR and LF are never part of
+// another character in UTF-8, CP932 or UTF-16.
+template <typename Unit, typename Emit> void forEachLine(const Unit *data, qsizetype size, Emit &&onLine)
+{
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] == Unit('\r') || data[i] == Unit('\n')) {
+            if (!onLine(start, i - start))
+                return;
+            if (data[i] == Unit('\r') && i + 1 < size && data[i + 1] == Unit('\n'))
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < size)
+        onLine(start, size - start);
+}
+
+bool hasLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate())
+                return true;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+DecodedLines decodeUtf16(const QByteArray &bytes, Encoding encoding)
+{
+    DecodedLines result;
+    result.encoding = encoding;
+    const qsizetype units = (bytes.size() - 2) / 2;
+    std::vector<char16_t> text(static_cast<size_t>(units));
+    const auto *raw = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i)
+        text[size_t(i)] = encoding == Encoding::Utf16LE ? char16_t(raw[2 * i] | raw[2 * i + 1] << 8)
+                                                        : char16_t(raw[2 * i] << 8 | raw[2 * i + 1]);
+    const bool oddByte = (bytes.size() - 2) % 2 != 0;
+    int number = 0;
+    forEachLine(text.data(), units, [&](qsizetype start, qsizetype length) {
+        ++number;
+        const QString line = QString(reinterpret_cast<const QChar *>(text.data() + start), length);
+        if (hasLoneSurrogate(line)) {
+            result.badLine = number;
+            return false;
+        }
+        result.lines << line;
+        return true;
+    });
+    if (oddByte && result.badLine == 0)
+        result.badLine = qMax(1, int(result.lines.size()));
+    if (result.badLine != 0)
+        result.lines = result.lines.mid(0, result.badLine - 1);
+    return result;
+}
+
+struct IconvCloser {
+    void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
+DecodedLines decodeCp932(const QByteArray &bytes)
+{
+    DecodedLines result;
+    result.encoding = Encoding::Cp932;
+    std::unique_ptr<void, IconvCloser> cd(iconv_open("UTF-8", "CP932"));
+    if (cd.get() == reinterpret_cast<void *>(iconv_t(-1))) {
+        cd.release();
+        result.badLine = 1;
+        return result;
+    }
+    QByteArray out;
+    int number = 0;
+    forEachLine(bytes.constData(), bytes.size(), [&](qsizetype start, qsizetype length) {
+        ++number;
+        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+        out.resize(length * 3 + 4); // a CP932 character never grows beyond three UTF-8 bytes
+        char *in = const_cast<char *>(bytes.constData() + start);
+        size_t inLeft = size_t(length);
+        char *outPtr = out.data();
+        size_t outLeft = size_t(out.size());
+        if (iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1)
+            || inLeft != 0) {
+            result.badLine = number;
+            return false;
+        }
+        result.lines << QString::fromUtf8(out.constData(), outPtr - out.constData());
+        return true;
+    });
+    return result;
+}
+
+DecodedLines decodeUtf8(const QByteArray &bytes, qsizetype skip, Encoding encoding)
+{
+    DecodedLines result;
+    result.encoding = encoding;
+    int number = 0;
+    forEachLine(bytes.constData() + skip, bytes.size() - skip, [&](qsizetype start, qsizetype length) {
+        ++number;
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString line = utf8(QByteArrayView(bytes.constData() + skip + start, length));
+        if (utf8.hasError()) {
+            result.badLine = number;
+            return false;
+        }
+        result.lines << line;
+        return true;
+    });
+    return result;
+}
+
+} // namespace
+
+QString DecodedLines::error() const
+{
+    if (badLine == 0)
+        return {};
+    return QString::number(badLine)
+        + QStringLiteral("行目 文字コードを読み取れません。UTF-8またはShift_JISのファイルを指定してください。");
+}
+
+DecodedLines decode(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return decodeUtf8(bytes, 3, Encoding::Utf8Bom);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16(bytes, Encoding::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeUtf16(bytes, Encoding::Utf16BE);
+    {
+        QStringDecoder whole(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = whole(bytes);
+        if (!whole.hasError())
+            return decodeUtf8(bytes, 0, Encoding::Utf8);
+    }
+    return decodeCp932(bytes);
+}
+
+QStringList splitFields(const QString &line)
+{
+    QStringList fields;
+    const qsizetype size = line.size();
+    qsizetype i = 0;
+    while (i < size) {
+        QString field;
+        if (line.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < size) {
+                if (line.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < size && line.at(i + 1) == QLatin1Char('"')) {
+                        field += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line.at(i++);
+            }
+        }
+        const qsizetype rest = line.indexOf(QLatin1Char(','), i);
+        const qsizetype end = rest < 0 ? size : rest;
+        field += QStringView(line).mid(i, end - i);
+        fields << (field.isNull() ? QString(QLatin1String("")) : field);
+        i = end;
+        if (i < size) {
+            ++i; // the comma
+            if (i == size)
+                fields << QString(QLatin1String(""));
+        }
+    }
+    return fields;
+}
+
+} // namespace GoodsImportCsv
