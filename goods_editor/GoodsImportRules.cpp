@@ -46,6 +46,16 @@ std::optional<qint64> tenthsOf(const QString &text)
     return match.captured(1) == QLatin1String("-") ? -tenths : tenths;
 }
 
+// Widths count characters, as the UTF8 columns do: a pair of surrogates is one.
+qsizetype characters(const QString &text)
+{
+    qsizetype count = text.size();
+    for (const QChar c : text)
+        if (c.isLowSurrogate())
+            --count;
+    return count;
+}
+
 QString tooLongText(int width)
 {
     return QStringLiteral("文字数が多すぎます（%1文字まで）").arg(width);
@@ -100,11 +110,11 @@ void computeLiquorValues(QStringList &row, const QList<LiquorTaxBand> &bands)
             if (const auto rate = lqTaxRate(bands, *degrees))
                 row[ColLqTaxRate] = QString::number(*rate);
     }
-    if (row.at(ColLqPrice) == kMinusOne && row.at(ColLqTaxRate) != kMinusOne) {
+    if (row.at(ColLqPrice) == kMinusOne) {
         const auto price = integerOf(row.at(ColPrice2));
         const auto rate = integerOf(row.at(ColLqTaxRate));
         const auto capacity = integerOf(row.at(ColLqCapacity));
-        if (price && rate && capacity)
+        if (price && rate && capacity && *rate != -1)
             row[ColLqPrice] = QString::number(lqPrice(*price, *rate, *capacity));
     }
 }
@@ -113,7 +123,7 @@ std::optional<RowFault> checkRow(const QStringList &row, bool checkDigit)
 {
     for (int column = 1; column < kColumns; ++column) {
         const QString cell = row.value(column);
-        if (kWidths[column] > 0 && cell.size() > kWidths[column])
+        if (kWidths[column] > 0 && characters(cell) > kWidths[column])
             return RowFault { column, tooLongText(kWidths[column]) };
         switch (column) {
         case ColPrice2:

@@ -45,7 +45,7 @@ qint64 lqPrice(qint64 price2, qint64 ratePerKl, qint64 capacityMl);
 
 // The two "-1" computations of one read row, in place: the rate when it is "-1" and the degree an
 // integer (kept "-1" when no rate can be computed), then the price when it is "-1", the selling
-// price, rate and capacity are integers and the rate is known (not "-1").
+// price, rate and capacity are integers and the rate is known (not -1).
 void computeLiquorValues(QStringList &row, const QList<LiquorTaxBand> &bands);
 
 // Why a row cannot be stored, with the grid column (1-19) it lies in.
