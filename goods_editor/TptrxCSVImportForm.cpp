@@ -321,6 +321,7 @@ void TptrxCSVImportForm::Button1Click()
     startWork(Work::Read, body, [this, result] {
         if (!result->headings[0].isEmpty() || !result->rows.isEmpty() || result->error.isEmpty())
             m_model->setRows(result->headings[0], result->headings[1], std::move(result->rows));
+        forgetSelection();
         m_registerable = result->complete;
         m_newButton->setEnabled(m_registerable);
         m_addButton->setEnabled(m_registerable);
@@ -395,6 +396,15 @@ void TptrxCSVImportForm::ClearButtonClick()
     m_newButton->setEnabled(false);
     m_addButton->setEnabled(false);
     m_model->clear();
+    forgetSelection();
+}
+
+void TptrxCSVImportForm::forgetSelection()
+{
+    m_grid->selectionModel()->clearCurrentIndex();
+    m_targetRow = -1;
+    m_removeButton->setEnabled(false);
+    m_grid->viewport()->update();
 }
 
 void TptrxCSVImportForm::Button2Click()

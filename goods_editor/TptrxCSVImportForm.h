@@ -66,6 +66,7 @@ private:
     void setBusy(bool busy);
     void showProgress(int done, int total);
     void registerRows(bool replace);
+    void forgetSelection();
 
     GoodsImportGridModel *m_model = nullptr;
     QTableView *m_grid = nullptr;
