@@ -79,6 +79,20 @@ struct IconvCloser {
     void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
 
+// The number (from 1) of the line that holds the byte at `offset`.
+int lineAt(const QByteArray &bytes, qsizetype offset)
+{
+    int number = 1;
+    for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n' || (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
+            ++number;
+    }
+    return number;
+}
+
+DecodedLines decodeUtf8(const QByteArray &bytes, qsizetype skip, Encoding encoding);
+
+// One conversion of the whole file (iconv call by call per line costs ten times as much).
 DecodedLines decodeCp932(const QByteArray &bytes)
 {
     DecodedLines result;
@@ -89,24 +103,20 @@ DecodedLines decodeCp932(const QByteArray &bytes)
         result.badLine = 1;
         return result;
     }
-    QByteArray out;
-    int number = 0;
-    forEachLine(bytes.constData(), bytes.size(), [&](qsizetype start, qsizetype length) {
-        ++number;
-        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        out.resize(length * 3 + 4); // a CP932 character never grows beyond three UTF-8 bytes
-        char *in = const_cast<char *>(bytes.constData() + start);
-        size_t inLeft = size_t(length);
-        char *outPtr = out.data();
-        size_t outLeft = size_t(out.size());
-        if (iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1)
-            || inLeft != 0) {
-            result.badLine = number;
-            return false;
-        }
-        result.lines << QString::fromUtf8(out.constData(), outPtr - out.constData());
-        return true;
-    });
+    QByteArray out(bytes.size() * 3 + 4, Qt::Uninitialized); // a CP932 character never grows beyond three bytes
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    if (iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0) {
+        result.badLine = lineAt(bytes, in - bytes.constData());
+        // The lines before the bad one, as the caller may show how far the file could be read.
+        const QByteArray good = out.left(outPtr - out.constData());
+        result.lines = decodeUtf8(good, 0, Encoding::Cp932).lines.mid(0, result.badLine - 1);
+        return result;
+    }
+    out.resize(outPtr - out.constData());
+    result.lines = decodeUtf8(out, 0, Encoding::Cp932).lines;
     return result;
 }
 
