@@ -30,12 +30,15 @@ QString janOf(int i)
 
 QString csvText()
 {
-    QString text = QStringLiteral("JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,物品,酒税,品目,度数,税率,容量,酒税抜\r\n"
-                                  "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,SEC_COLOR_CODE,"
-                                  "PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,TAXFREE_LQINDIVIDUAL,"
-                                  "TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,TAXFREE_LQCAPACITY,TAXFREE_LQPRICE\r\n");
+    QString text = QStringLiteral(
+        "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,物品,酒税,品目,度数,"
+        "税率,容量,酒税抜\r\n"
+        "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,SEC_COLOR_CODE,"
+        "PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,TAXFREE_LQINDIVIDUAL,"
+        "TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,TAXFREE_LQCAPACITY,TAXFREE_LQPRICE\r\n");
     for (int i = 0; i < kRows; ++i)
-        text += QStringLiteral("%1,A-%2,①日本酒 純米㈱ %2,蔵元,00001,問屋,01,02,800,1500,本,1,2,1,LQ1,15,-1,720,-1\r\n")
+        text += QStringLiteral(
+            "%1,A-%2,①日本酒 純米㈱ %2,蔵元,00001,問屋,01,02,800,1500,本,1,2,1,LQ1,15,-1,720,-1\r\n")
                     .arg(janOf(i))
                     .arg(i);
     return text;
@@ -45,12 +48,13 @@ QString sqlScript()
 {
     QString sql = QStringLiteral("SET NAMES UTF8;\n");
     for (int i = 0; i < kRows; ++i)
-        sql += QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, MAKER_NAME, SUPP_CODE, SUPP_NAME, "
-                              "SEC_CAT_CODE, SEC_COLOR_CODE, PRICE1, PRICE2, GOODS_UNIT_NAME, TAX_1, TAXFREE_GOODS_TYPE, "
-                              "TAXFREE_LQINDIVIDUAL, TAXFREE_LQCODE, TAXFREE_LQALCOHOL, TAXFREE_LQTAXRATE, "
-                              "TAXFREE_LQCAPACITY, TAXFREE_LQPRICE, UPDATETIME) VALUES ('%1', 'A-%2', '①日本酒 純米㈱ %2', "
-                              "'蔵元', '00001', '問屋', '01', '02', 800, 1500, '本', '1', '2', '1', 'LQ1', 15, -1, 720, -1, "
-                              "CURRENT_TIMESTAMP);\n")
+        sql += QStringLiteral(
+            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, MAKER_NAME, SUPP_CODE, SUPP_NAME, "
+            "SEC_CAT_CODE, SEC_COLOR_CODE, PRICE1, PRICE2, GOODS_UNIT_NAME, TAX_1, TAXFREE_GOODS_TYPE, "
+            "TAXFREE_LQINDIVIDUAL, TAXFREE_LQCODE, TAXFREE_LQALCOHOL, TAXFREE_LQTAXRATE, "
+            "TAXFREE_LQCAPACITY, TAXFREE_LQPRICE, UPDATETIME) VALUES ('%1', 'A-%2', '①日本酒 純米㈱ %2', "
+            "'蔵元', '00001', '問屋', '01', '02', 800, 1500, '本', '1', '2', '1', 'LQ1', 15, -1, 720, -1, "
+            "CURRENT_TIMESTAMP);\n")
                    .arg(janOf(i))
                    .arg(i);
     return sql + QStringLiteral("COMMIT;\n");
@@ -59,8 +63,8 @@ QString sqlScript()
 QString makeGoodsDb(const QString &folder, const QString &name)
 {
     const QString path = folder + QLatin1Char('/') + name;
-    CreateDatabaseFromScript(path, DatabaseCreationScript(QStringLiteral("qn_goods.gdb")), QStringLiteral("SYSDBA"),
-        QStringLiteral("masterkey"));
+    CreateDatabaseFromScript(path, DatabaseCreationScript(QStringLiteral("qn_goods.gdb")),
+        QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
     return path;
 }
 
@@ -106,7 +110,8 @@ int main(int argc, char **argv)
         QProcess iconv;
         iconv.setStandardInputFile(utf8Path);
         iconv.setStandardOutputFile(cp932Path);
-        iconv.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP932") });
+        iconv.start(QStringLiteral("iconv"),
+            { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP932") });
         iconv.waitForFinished(-1);
 
         const QString sqlPath = dir.filePath(QStringLiteral("insert.sql"));
@@ -119,24 +124,26 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         QProcess isql;
-        isql.start(QStringLiteral("isql-fb"), { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                                                 QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), sqlPath, isqlDb });
+        isql.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                QStringLiteral("UTF8"), QStringLiteral("-i"), sqlPath, isqlDb });
         isql.waitForFinished(-1);
         const double isqlSeconds = timer.nsecsElapsed() / 1e9;
         const QByteArray isqlErrors = isql.readAllStandardError();
         std::printf("isql-fb, %d inserts in one transaction: %.2f s%s\n", kRows, isqlSeconds,
             isqlErrors.isEmpty() ? "" : (" (errors: " + isqlErrors.left(200) + ")").constData());
 
-        for (const auto &[label, path] : { std::pair { "CP932", cp932Path }, std::pair { "UTF-8", utf8Path } }) {
+        for (const auto &[label, path] :
+            { std::pair { "CP932", cp932Path }, std::pair { "UTF-8", utf8Path } }) {
             timer.restart();
             const auto read = GoodsImportReader::readFile(path, { false, true, false }, {});
             const double readSeconds = timer.nsecsElapsed() / 1e9;
             if (!read.complete || read.rows.size() != kRows)
                 throw AppError(QStringLiteral("read failed: ") + read.error);
-            const double registerSeconds
-                = registerThroughClasses(makeGoodsDb(dir.path(), QStringLiteral("%1.gdb").arg(QString::fromLatin1(label))), read.rows);
-            std::printf("%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql)\n", label, readSeconds,
-                readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds);
+            const double registerSeconds = registerThroughClasses(
+                makeGoodsDb(dir.path(), QStringLiteral("%1.gdb").arg(QString::fromLatin1(label))), read.rows);
+            std::printf("%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql)\n", label,
+                readSeconds, readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds);
         }
     } catch (const AppError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));

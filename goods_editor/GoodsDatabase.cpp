@@ -253,7 +253,8 @@ void GoodsDatabase::deleteGoods(int ser)
     });
 }
 
-void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
+void GoodsDatabase::updateOrInsertByJan(
+    const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
     inTransaction([&](QSqlDatabase db) {
         const QDateTime now = m_clock();

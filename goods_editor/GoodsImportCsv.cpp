@@ -1,5 +1,7 @@
 #include "goods_editor/GoodsImportCsv.h"
 
+#include "shared/QuotedField.h"
+
 #include <QStringDecoder>
 #include <cerrno>
 #include <iconv.h>
@@ -84,7 +86,8 @@ int lineAt(const QByteArray &bytes, qsizetype offset)
 {
     int number = 1;
     for (qsizetype i = 0; i < offset && i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n' || (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
+        if (bytes.at(i) == '\n'
+            || (bytes.at(i) == '\r' && (i + 1 >= bytes.size() || bytes.at(i + 1) != '\n')))
             ++number;
     }
     return number;
@@ -103,7 +106,8 @@ DecodedLines decodeCp932(const QByteArray &bytes)
         result.badLine = 1;
         return result;
     }
-    QByteArray out(bytes.size() * 3 + 4, Qt::Uninitialized); // a CP932 character never grows beyond three bytes
+    QByteArray out(
+        bytes.size() * 3 + 4, Qt::Uninitialized); // a CP932 character never grows beyond three bytes
     char *in = const_cast<char *>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
     char *outPtr = out.data();
@@ -146,7 +150,8 @@ QString DecodedLines::error() const
     if (badLine == 0)
         return {};
     return QString::number(badLine)
-        + QStringLiteral("行目 文字コードを読み取れません。UTF-8またはShift_JISのファイルを指定してください。");
+        + QStringLiteral(
+            "行目 文字コードを読み取れません。UTF-8またはShift_JISのファイルを指定してください。");
 }
 
 DecodedLines decode(const QByteArray &bytes)
@@ -173,21 +178,8 @@ QStringList splitFields(const QString &line)
     qsizetype i = 0;
     while (i < size) {
         QString field;
-        if (line.at(i) == QLatin1Char('"')) {
-            ++i;
-            while (i < size) {
-                if (line.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < size && line.at(i + 1) == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line.at(i++);
-            }
-        }
+        if (line.at(i) == QLatin1Char('"'))
+            field = ReadQuotedField(line, i);
         const qsizetype rest = line.indexOf(QLatin1Char(','), i);
         const qsizetype end = rest < 0 ? size : rest;
         field += QStringView(line).mid(i, end - i);

@@ -98,7 +98,8 @@ QVariant GoodsImportGridModel::headerData(int section, Qt::Orientation orientati
     return {};
 }
 
-void GoodsImportGridModel::setRows(const QStringList &heading0, const QStringList &heading1, QList<QStringList> rows)
+void GoodsImportGridModel::setRows(
+    const QStringList &heading0, const QStringList &heading1, QList<QStringList> rows)
 {
     beginResetModel();
     m_headings[0] = padded(heading0);

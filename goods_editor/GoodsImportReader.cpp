@@ -31,8 +31,9 @@ QString GoodsImportReader::checkDigitMessage(int rowNumber, const QString &corre
 {
     if (corrected.isEmpty())
         return QString::number(rowNumber) + QStringLiteral("行目 JANコードが空白です");
-    return QString::number(rowNumber) + QStringLiteral("行目 JANコードのチェックデジットが間違っています。正しくは\"")
-        + corrected + QStringLiteral("\"です");
+    return QString::number(rowNumber)
+        + QStringLiteral("行目 JANコードのチェックデジットが間違っています。正しくは\"") + corrected
+        + QStringLiteral("\"です");
 }
 
 GoodsImportReadResult GoodsImportReader::readFile(
@@ -41,7 +42,8 @@ GoodsImportReadResult GoodsImportReader::readFile(
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         GoodsImportReadResult result;
-        result.error = QStringLiteral("ファイルを開けません。\r\n") + path + QStringLiteral("\r\n") + file.errorString();
+        result.error = QStringLiteral("ファイルを開けません。\r\n") + path + QStringLiteral("\r\n")
+            + file.errorString();
         return result;
     }
     return read(file.readAll(), options, hooks);

@@ -93,8 +93,9 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
         if (!key.isEmpty() && (stored.contains(key) || taken.contains(key))) {
             DuplicateAnswer answer = kept.value_or(DuplicateAnswer::No);
             if (kept != DuplicateAnswer::YesToAll && kept != DuplicateAnswer::NoToAll) {
-                answer = hooks.askDuplicate ? hooks.askDuplicate(duplicateText(rows.at(i).value(ColNumber), jan))
-                                            : DuplicateAnswer::No;
+                answer = hooks.askDuplicate
+                    ? hooks.askDuplicate(duplicateText(rows.at(i).value(ColNumber), jan))
+                    : DuplicateAnswer::No;
                 kept = answer;
             }
             if (answer == DuplicateAnswer::No || answer == DuplicateAnswer::NoToAll)
@@ -139,9 +140,11 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
             goods.updateOrInsertByJan(records, beforeRow);
     } catch (const AppError &error) {
         if (current >= 0 && current < records.size())
-            outcome.message = dataErrorText(rows.at(accepted.at(current)).value(ColNumber), kStatementColumn, error.message());
+            outcome.message = dataErrorText(
+                rows.at(accepted.at(current)).value(ColNumber), kStatementColumn, error.message());
         else
-            outcome.message = error.message() + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
+            outcome.message
+                = error.message() + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
         return outcome;
     }
     report(total * 2);

@@ -33,11 +33,11 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // `rows` are grid rows of 20 cells (column 0 the number the messages name).
-    GoodsImportRegistrationOutcome run(
-        Mode mode, const QList<QStringList> &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks);
+    GoodsImportRegistrationOutcome run(Mode mode, const QList<QStringList> &rows, bool checkDigit,
+        const GoodsImportRegistrationHooks &hooks);
 
-    // "N行目 c列目 データエラー:入力値を確認してください。\r\n<error>\r\n\r\n登録を中止します。", c counted with
-    // the number column as the first.
+    // "N行目 c列目 データエラー:入力値を確認してください。\r\n<error>\r\n\r\n登録を中止します。", c counted
+    // with the number column as the first.
     static QString dataErrorText(const QString &rowNumber, int gridColumn, const QString &error);
     static QString duplicateText(const QString &rowNumber, const QString &janCode);
 

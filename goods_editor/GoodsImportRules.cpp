@@ -139,7 +139,8 @@ std::optional<RowFault> checkRow(const QStringList &row, bool checkDigit)
             break;
         case ColLqAlcohol:
             if (!cell.isEmpty() && !tenthsOf(cell))
-                return RowFault { column, QStringLiteral("\"%1\" はアルコール分の数値ではありません").arg(cell) };
+                return RowFault { column,
+                    QStringLiteral("\"%1\" はアルコール分の数値ではありません").arg(cell) };
             break;
         default:
             break;

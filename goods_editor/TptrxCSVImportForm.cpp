@@ -111,10 +111,12 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     m_readButton = button("Button1", QStringLiteral("CSVファイル読み込み"));
     top->addWidget(m_readButton);
     auto *options = new QVBoxLayout;
-    m_janAdd = box("JanAddCheckBox", QStringLiteral("読み込み時、空白のJANコードにインストアコードを自動付与"));
+    m_janAdd
+        = box("JanAddCheckBox", QStringLiteral("読み込み時、空白のJANコードにインストアコードを自動付与"));
     m_janDigit = box("JanDigitCheckBox", QStringLiteral("JANコードのチェックデジットを検証する"));
     m_lqAutoCalc = box("lqAutoCalcCheckBox",
-        QStringLiteral("酒税オプション　CSVファイル 読み込み時　税率=-1および酒税抜き価格=-1の際に酒税自動計算"));
+        QStringLiteral(
+            "酒税オプション　CSVファイル 読み込み時　税率=-1および酒税抜き価格=-1の際に酒税自動計算"));
     options->addWidget(m_janAdd);
     options->addWidget(m_janDigit);
     options->addWidget(m_lqAutoCalc);
@@ -156,8 +158,8 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     m_addButton = button("AddDBButton", QStringLiteral("商品データをデータベースへ追加登録"));
     bottom->addWidget(m_newButton);
     bottom->addWidget(m_addButton);
-    m_label = new QLabel(
-        QStringLiteral("新規登録：既存のデータはすべてクリアされます。　　追加登録：同一JANの場合は新しい値で上書きされます。"),
+    m_label = new QLabel(QStringLiteral("新規登録：既存のデータはすべてクリアされます。　　追加登録：同一JAN"
+                                        "の場合は新しい値で上書きされます。"),
         this);
     m_label->setObjectName(QStringLiteral("Label1"));
     m_label->setWordWrap(true);
@@ -241,15 +243,15 @@ void TptrxCSVImportForm::reject()
 
 void TptrxCSVImportForm::setBusy(bool busy)
 {
-    for (QWidget *w : std::initializer_list<QWidget *> { m_readButton, m_clearButton, m_janAdd, m_janDigit,
-             m_lqAutoCalc })
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { m_readButton, m_clearButton, m_janAdd, m_janDigit, m_lqAutoCalc })
         w->setEnabled(!busy);
     m_removeButton->setEnabled(!busy && m_targetRow >= kFirstDataRow);
     m_newButton->setEnabled(!busy && m_registerable);
     m_addButton->setEnabled(!busy && m_registerable);
     m_grid->setEditTriggers(busy ? QAbstractItemView::NoEditTriggers
                                  : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                     | QAbstractItemView::AnyKeyPressed);
+                | QAbstractItemView::AnyKeyPressed);
     if (busy)
         setCursor(Qt::BusyCursor);
     else
@@ -309,12 +311,16 @@ void TptrxCSVImportForm::Button1Click()
         hooks.askCheckDigit = [this](const QString &message) {
             MsgButton answer = MsgButton::Abort;
             QMetaObject::invokeMethod(
-                this, [&message] { return AppMessageDlg(message, MsgKind::Warning, MsgButton::OK | MsgButton::Abort); },
+                this,
+                [&message] {
+                    return AppMessageDlg(message, MsgKind::Warning, MsgButton::OK | MsgButton::Abort);
+                },
                 Qt::BlockingQueuedConnection, &answer);
             return answer != MsgButton::Abort;
         };
         hooks.progress = [this](int done, int total) {
-            QMetaObject::invokeMethod(this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
         };
         *result = GoodsImportReader::readFile(path, options, hooks);
     };
@@ -370,11 +376,13 @@ void TptrxCSVImportForm::registerRows(bool replace)
             return answerOf(answer);
         };
         hooks.progress = [this](int done, int total) {
-            QMetaObject::invokeMethod(this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { showProgress(done, total); }, Qt::QueuedConnection);
         };
-        *outcome = GoodsImportRegistration(connection.name())
-                       .run(replace ? GoodsImportRegistration::Mode::Replace : GoodsImportRegistration::Mode::Add,
-                           rows, checkDigit, hooks);
+        *outcome
+            = GoodsImportRegistration(connection.name())
+                  .run(replace ? GoodsImportRegistration::Mode::Replace : GoodsImportRegistration::Mode::Add,
+                      rows, checkDigit, hooks);
     };
     startWork(Work::Register, body, [this, outcome] {
         if (!outcome->stored) {
@@ -411,7 +419,8 @@ void TptrxCSVImportForm::Button2Click()
 {
     if (isBusy() || m_targetRow < kFirstDataRow)
         return;
-    const int row = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : m_targetRow - kFirstDataRow;
+    const int row
+        = m_grid->currentIndex().isValid() ? m_grid->currentIndex().row() : m_targetRow - kFirstDataRow;
     m_model->removeDataRow(row);
     m_grid->viewport()->update();
 }

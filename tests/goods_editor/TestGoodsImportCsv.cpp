@@ -13,8 +13,9 @@ namespace {
 QByteArray iconvTo(const char *encoding, const QString &text)
 {
     QProcess iconv;
-    iconv.start(QStringLiteral("iconv"), { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                                             QString::fromLatin1(encoding) });
+    iconv.start(QStringLiteral("iconv"),
+        { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+            QString::fromLatin1(encoding) });
     iconv.waitForStarted();
     iconv.write(text.toUtf8());
     iconv.closeWriteChannel();
@@ -35,10 +36,13 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("plain") << QStringLiteral("a,b,c") << QStringList { "a", "b", "c" };
-        QTest::newRow("blanks belong to the field") << QStringLiteral(" a , b") << QStringList { " a ", " b" };
-        QTest::newRow("comma inside quotes") << QStringLiteral("1,\"A,B\",2") << QStringList { "1", "A,B", "2" };
+        QTest::newRow("blanks belong to the field")
+            << QStringLiteral(" a , b") << QStringList { " a ", " b" };
+        QTest::newRow("comma inside quotes")
+            << QStringLiteral("1,\"A,B\",2") << QStringList { "1", "A,B", "2" };
         QTest::newRow("doubled quote") << QStringLiteral("\"x\"\"y\"") << QStringList { "x\"y" };
-        QTest::newRow("quote inside an unquoted field") << QStringLiteral("a\"b,c") << QStringList { "a\"b", "c" };
+        QTest::newRow("quote inside an unquoted field")
+            << QStringLiteral("a\"b,c") << QStringList { "a\"b", "c" };
         QTest::newRow("trailing comma") << QStringLiteral("a,") << QStringList { "a", "" };
         QTest::newRow("leading comma") << QStringLiteral(",a") << QStringList { "", "a" };
         QTest::newRow("only commas") << QStringLiteral(",,") << QStringList { "", "", "" };
@@ -62,9 +66,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("encoding");
         QTest::newRow("UTF-8 without BOM") << kText.toUtf8() << int(Encoding::Utf8);
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + kText.toUtf8() << int(Encoding::Utf8Bom);
-        QTest::newRow("UTF-16 LE") << iconvTo("UTF-16", kText) << int(Encoding::Utf16LE); // glibc writes LE with BOM
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + iconvTo("UTF-16BE", kText) << int(Encoding::Utf16BE);
+        QTest::newRow("UTF-8 with BOM")
+            << QByteArray("\xEF\xBB\xBF") + kText.toUtf8() << int(Encoding::Utf8Bom);
+        QTest::newRow("UTF-16 LE") << iconvTo("UTF-16", kText)
+                                   << int(Encoding::Utf16LE); // glibc writes LE with BOM
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + iconvTo("UTF-16BE", kText)
+                                   << int(Encoding::Utf16BE);
         QTest::newRow("CP932 with NEC signs") << iconvTo("CP932", kText) << int(Encoding::Cp932);
     }
     void encodings()
@@ -107,7 +114,9 @@ private slots:
         QTest::newRow("CP932 gap") << QByteArray("a\r\nb\r\nc\x85\x40\r\n") << 3;
         QTest::newRow("cut CP932 character") << QByteArray("\x82\xa0\r\n\x82") << 2;
         QTest::newRow("bad UTF-8 after a BOM") << QByteArray("\xEF\xBB\xBFok\n\xC3\x28") << 2;
-        QTest::newRow("lone surrogate in UTF-16") << QByteArray("\xFF\xFE" "a\0\n\0\x00\xD8", 8) << 2;
+        QTest::newRow("lone surrogate in UTF-16") << QByteArray("\xFF\xFE"
+                                                                "a\0\n\0\x00\xD8",
+            8) << 2;
     }
     void undecodableLineIsNamed()
     {
@@ -117,7 +126,8 @@ private slots:
         QCOMPARE(decoded.badLine, line);
         QCOMPARE(decoded.error(),
             QString::number(line)
-                + QStringLiteral("行目 文字コードを読み取れません。UTF-8またはShift_JISのファイルを指定してください。"));
+                + QStringLiteral(
+                    "行目 文字コードを読み取れません。UTF-8またはShift_JISのファイルを指定してください。"));
     }
 };
 

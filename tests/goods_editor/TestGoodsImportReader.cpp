@@ -10,7 +10,8 @@ namespace {
 const QByteArray kHeadings = "JAN,品番,品名\r\nJAN_CODE,GOODS_CODE,GOODS_NAME\r\n";
 
 // A liquor row: JAN, selling price (field 10), item code, degree, rate, capacity, price.
-QByteArray liquorRow(const char *jan, const char *price, const char *degree, const char *rate, const char *lqPrice)
+QByteArray liquorRow(
+    const char *jan, const char *price, const char *degree, const char *rate, const char *lqPrice)
 {
     return QByteArray(jan) + ",S-1,清酒,蔵元,,,,,800," + price + ",本,0,1,1,LQ1," + degree + "," + rate
         + ",720," + lqPrice + "\r\n";
@@ -54,8 +55,8 @@ private slots:
     void rowsGetNumbersAndTwentyColumns()
     {
         Recorder recorder;
-        const auto result = GoodsImportReader::read(kHeadings
-                + "4901234567894,A,\"x,y\",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\r\n\r\n",
+        const auto result = GoodsImportReader::read(
+            kHeadings + "4901234567894,A,\"x,y\",4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\r\n\r\n",
             { false, false, false }, recorder.hooks());
         QVERIFY(result.complete);
         QCOMPARE(result.headings[0].value(1), QStringLiteral("JAN"));
@@ -65,8 +66,9 @@ private slots:
         QCOMPARE(result.rows.at(0).at(0), QStringLiteral("1"));
         QCOMPARE(result.rows.at(0).at(3), QStringLiteral("x,y"));
         QCOMPARE(result.rows.at(0).at(19), QStringLiteral("19")); // fields after the 19th are ignored
-        QCOMPARE(result.rows.at(1), QStringList({ "2", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                                        "", "", "" })); // an empty line is an empty row
+        QCOMPARE(result.rows.at(1),
+            QStringList({ "2", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                "" })); // an empty line is an empty row
     }
 
     void inStoreCodesContinueFromTheHighest_data()
@@ -74,14 +76,16 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<std::optional<qint64>>("highest");
         QTest::addColumn<QStringList>("codes"); // heading 0, heading 1, data rows
-        QTest::newRow("none stored") << kHeadings + ",a\r\n,b\r\n,c\r\n" << std::optional<qint64>()
+        QTest::newRow("none stored") << kHeadings + ",a\r\n,b\r\n,c\r\n"
+                                     << std::optional<qint64>()
                                      << QStringList { "JAN", "JAN_CODE", "2900000000018", "2900000000025",
                                             "2900000000032" };
         QTest::newRow("a heading takes the first")
             << QByteArray(",見出し\r\nJAN_CODE\r\n,a\r\n4901234567894,b\r\n,c\r\n") << std::optional<qint64>()
             << QStringList { "2900000000018", "JAN_CODE", "2900000000025", "4901234567894", "2900000000032" };
         QTest::newRow("above the highest stored")
-            << kHeadings + ",a\r\n,b\r\n" << std::optional<qint64>(2900000000018)
+            << kHeadings + ",a\r\n,b\r\n"
+            << std::optional<qint64>(2900000000018)
             << QStringList { "JAN", "JAN_CODE", "2900000000025", "2900000000032" };
     }
     void inStoreCodesContinueFromTheHighest()
@@ -104,7 +108,8 @@ private slots:
     void noCodesWithoutTheOption()
     {
         Recorder recorder;
-        const auto result = GoodsImportReader::read(kHeadings + ",a\r\n", { false, false, false }, recorder.hooks());
+        const auto result
+            = GoodsImportReader::read(kHeadings + ",a\r\n", { false, false, false }, recorder.hooks());
         QCOMPARE(result.rows.at(0).at(1), QString());
         QCOMPARE(recorder.highestReads, 0);
     }
@@ -131,9 +136,11 @@ private slots:
         QCOMPARE(result.complete, complete);
         QCOMPARE(result.rows.size(), rows);
         QCOMPARE(result.rows.at(0).at(1), QStringLiteral("4901234567890"));
-        const QStringList all { QStringLiteral(
-                                    "1行目 JANコードのチェックデジットが間違っています。正しくは\"4901234567894\"です"),
-            QStringLiteral("3行目 JANコードが空白です") };
+        const QStringList all {
+            QStringLiteral(
+                "1行目 JANコードのチェックデジットが間違っています。正しくは\"4901234567894\"です"),
+            QStringLiteral("3行目 JANコードが空白です")
+        };
         QCOMPARE(recorder.questions, all.mid(0, answers.size()));
     }
 
@@ -151,19 +158,26 @@ private slots:
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("price");
         QTest::newRow("band and option: computed")
-            << liquorRow("4901234567894", "1500", "15", "-1", "-1") << true << "100000" << "1428";
+            << liquorRow("4901234567894", "1500", "15", "-1", "-1") << true << "100000"
+            << "1428";
         QTest::newRow("without the option: kept")
-            << liquorRow("4901234567894", "1500", "15", "-1", "-1") << false << "-1" << "-1";
+            << liquorRow("4901234567894", "1500", "15", "-1", "-1") << false << "-1"
+            << "-1";
         QTest::newRow("no band: -1 in both")
-            << liquorRow("4901234567894", "1500", "30", "-1", "-1") << true << "-1" << "-1";
+            << liquorRow("4901234567894", "1500", "30", "-1", "-1") << true << "-1"
+            << "-1";
         QTest::newRow("degree with a decimal: rate kept")
-            << liquorRow("4901234567894", "1500", "15.5", "-1", "-1") << true << "-1" << "-1";
+            << liquorRow("4901234567894", "1500", "15.5", "-1", "-1") << true << "-1"
+            << "-1";
         QTest::newRow("given rate, price computed")
-            << liquorRow("4901234567894", "1500", "15", "50000", "-1") << true << "50000" << "1464";
+            << liquorRow("4901234567894", "1500", "15", "50000", "-1") << true << "50000"
+            << "1464";
         QTest::newRow("price not a number: kept")
-            << liquorRow("4901234567894", "", "15", "-1", "-1") << true << "100000" << "-1";
-        QTest::newRow("only exactly -1") << liquorRow("4901234567894", "1500", "15", " -1", "-1") << true << " -1"
-                                         << "-1";
+            << liquorRow("4901234567894", "", "15", "-1", "-1") << true << "100000"
+            << "-1";
+        QTest::newRow("only exactly -1")
+            << liquorRow("4901234567894", "1500", "15", " -1", "-1") << true << " -1"
+            << "-1";
     }
     void liquorValues()
     {
@@ -172,7 +186,8 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(QString, price);
         Recorder recorder;
-        const auto result = GoodsImportReader::read(kHeadings + row, { false, true, option }, recorder.hooks());
+        const auto result
+            = GoodsImportReader::read(kHeadings + row, { false, true, option }, recorder.hooks());
         QVERIFY(result.complete);
         QCOMPARE(result.rows.at(0).at(17), rate);
         QCOMPARE(result.rows.at(0).at(19), price);
@@ -196,7 +211,8 @@ private slots:
         };
         const auto result = GoodsImportReader::read(kHeadings + ",a\r\n", { true, true, false }, hooks);
         QVERIFY(!result.complete);
-        QCOMPARE(result.error, QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+        QCOMPARE(
+            result.error, QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
     }
 
     void missingFileIsReported()

@@ -41,9 +41,13 @@ class TestGoodsImportRegistration : public QObject {
     }
     QString nameOf(TestDatabase &db, const QString &jan)
     {
-        return db.value(QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = ?"), { jan }).toString();
+        return db.value(QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = ?"), { jan })
+            .toString();
     }
-    int count(TestDatabase &db) { return db.value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE")).toInt(); }
+    int count(TestDatabase &db)
+    {
+        return db.value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE")).toInt();
+    }
 
 private slots:
     void initTestCase() { PrepareEmbeddedFirebirdEnv(); }
@@ -77,16 +81,21 @@ private slots:
         QTest::newRow("empty selling price")
             << 10 << QString() << QStringLiteral("2行目 11列目 データエラー:入力値を確認してください。\r\n");
         QTest::newRow("cost price not a number")
-            << 9 << QStringLiteral("1,500") << QStringLiteral("2行目 10列目 データエラー:入力値を確認してください。\r\n");
+            << 9 << QStringLiteral("1,500")
+            << QStringLiteral("2行目 10列目 データエラー:入力値を確認してください。\r\n");
         QTest::newRow("rate beyond 32 bits")
             << 17 << QStringLiteral("9999999999") << QStringLiteral("2行目 18列目 データエラー:");
-        QTest::newRow("degree not a number") << 16 << QStringLiteral("15度") << QStringLiteral("2行目 17列目 データエラー:");
-        QTest::newRow("code too wide") << 5 << QStringLiteral("123456") << QStringLiteral("2行目 6列目 データエラー:");
+        QTest::newRow("degree not a number")
+            << 16 << QStringLiteral("15度") << QStringLiteral("2行目 17列目 データエラー:");
+        QTest::newRow("code too wide")
+            << 5 << QStringLiteral("123456") << QStringLiteral("2行目 6列目 データエラー:");
         QTest::newRow("check digit")
             << 1 << QStringLiteral("4901234567890")
-            << QStringLiteral("2行目 2列目 データエラー:入力値を確認してください。\r\n4901234567890 JANコード　チェックデジットエラー　"
+            << QStringLiteral("2行目 2列目 データエラー:入力値を確認してください。\r\n4901234567890 "
+                              "JANコード　チェックデジットエラー　"
                               "JANコードの形式を満たしていません。\r\n\r\n登録を中止します。");
-        QTest::newRow("empty JAN code") << 1 << QString() << QStringLiteral("2行目 JANコードが空白です\r\n\r\n登録を中止します。");
+        QTest::newRow("empty JAN code")
+            << 1 << QString() << QStringLiteral("2行目 JANコードが空白です\r\n\r\n登録を中止します。");
     }
     void badRowStoresNothing()
     {
@@ -94,11 +103,12 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, message);
         auto db = makeGoods(insertJan(QStringLiteral("4901234567900")));
-        QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018")), gridRow(2, QStringLiteral("2900000000025")),
-            gridRow(3, QStringLiteral("2900000000032")) };
+        QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018")),
+            gridRow(2, QStringLiteral("2900000000025")), gridRow(3, QStringLiteral("2900000000032")) };
         rows[1][column] = value.isNull() ? QString(QLatin1String("")) : value;
         for (auto mode : { GoodsImportRegistration::Mode::Add, GoodsImportRegistration::Mode::Replace }) {
-            const auto outcome = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, {});
+            const auto outcome
+                = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, {});
             QVERIFY(!outcome.stored);
             QVERIFY2(outcome.message.startsWith(message), qPrintable(outcome.message));
             QVERIFY(outcome.message.endsWith(QStringLiteral("登録を中止します。")));
@@ -111,15 +121,18 @@ private slots:
     {
         // The third row passes every check of the grid, but the database refuses it.
         auto db = makeGoods(insertJan(QStringLiteral("4901234567900"))
-            + QStringLiteral("ALTER TABLE GOODS_TABLE ADD CONSTRAINT REFUSED_NAME CHECK (GOODS_NAME <> 'refused');"));
+            + QStringLiteral(
+                "ALTER TABLE GOODS_TABLE ADD CONSTRAINT REFUSED_NAME CHECK (GOODS_NAME <> 'refused');"));
         QVERIFY2(db->isValid(), qPrintable(db->error()));
-        QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018")), gridRow(2, QStringLiteral("2900000000025")),
+        QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018")),
+            gridRow(2, QStringLiteral("2900000000025")),
             gridRow(3, QStringLiteral("2900000000032"), QStringLiteral("refused")) };
         rows[2][13] = QString::fromUtf8("\xF0\x9F\x8D\xB6"); // one character outside the BMP fits a CHAR(1)
         const auto outcome = GoodsImportRegistration(db->connection().connectionName())
                                  .run(GoodsImportRegistration::Mode::Add, rows, true, {});
         QVERIFY(!outcome.stored);
-        QVERIFY2(outcome.message.startsWith(QStringLiteral("3行目 21列目 データエラー:入力値を確認してください。\r\n")),
+        QVERIFY2(outcome.message.startsWith(
+                     QStringLiteral("3行目 21列目 データエラー:入力値を確認してください。\r\n")),
             qPrintable(outcome.message));
         QCOMPARE(count(*db), 1);
     }
@@ -129,13 +142,13 @@ private slots:
         QTest::addColumn<QList<DuplicateAnswer>>("answers");
         QTest::addColumn<int>("questions");
         QTest::addColumn<QStringList>("names"); // of the three stored codes afterwards
-        QTest::newRow("Yes, No, Yes") << QList<DuplicateAnswer> { DuplicateAnswer::Yes, DuplicateAnswer::No,
-            DuplicateAnswer::Yes } << 3 << QStringList { "n1", "old", "n3" };
-        QTest::newRow("No to all asks no more")
-            << QList<DuplicateAnswer> { DuplicateAnswer::NoToAll } << 1 << QStringList { "old", "old", "old" };
-        QTest::newRow("Yes to all asks no more")
-            << QList<DuplicateAnswer> { DuplicateAnswer::No, DuplicateAnswer::YesToAll } << 2
-            << QStringList { "old", "n2", "n3" };
+        QTest::newRow("Yes, No, Yes")
+            << QList<DuplicateAnswer> { DuplicateAnswer::Yes, DuplicateAnswer::No, DuplicateAnswer::Yes } << 3
+            << QStringList { "n1", "old", "n3" };
+        QTest::newRow("No to all asks no more") << QList<DuplicateAnswer> { DuplicateAnswer::NoToAll } << 1
+                                                << QStringList { "old", "old", "old" };
+        QTest::newRow("Yes to all asks no more") << QList<DuplicateAnswer> { DuplicateAnswer::No,
+            DuplicateAnswer::YesToAll } << 2 << QStringList { "old", "n2", "n3" };
     }
     void duplicateAnswers()
     {
@@ -158,7 +171,8 @@ private slots:
                                  .run(GoodsImportRegistration::Mode::Add, rows, true, hooks);
         QVERIFY2(outcome.stored, qPrintable(outcome.message));
         QCOMPARE(asked.size(), questions);
-        QCOMPARE(asked.first(), QStringLiteral("1行目 データエラー:4901234567894 JANコードが重複しています。上書きしますか？"));
+        QCOMPARE(asked.first(),
+            QStringLiteral("1行目 データエラー:4901234567894 JANコードが重複しています。上書きしますか？"));
         QStringList got;
         for (const QString &code : codes)
             got << nameOf(*db, code);
@@ -178,7 +192,8 @@ private slots:
                 asked << message;
                 return DuplicateAnswer::Yes;
             };
-            const auto outcome = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, hooks);
+            const auto outcome
+                = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, hooks);
             QVERIFY2(outcome.stored, qPrintable(outcome.message));
             QCOMPARE(asked.size(), 1);
             QVERIFY(asked.first().startsWith(QStringLiteral("2行目 データエラー:2900000000018 ")));
@@ -228,7 +243,8 @@ private slots:
         const auto outcome = GoodsImportRegistration(name).run(
             GoodsImportRegistration::Mode::Add, { gridRow(1, QStringLiteral("4901234567894")) }, true, {});
         QVERIFY(!outcome.stored);
-        QCOMPARE(outcome.message, QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
+        QCOMPARE(outcome.message,
+            QStringLiteral("データベースが停止しています。システム管理者へ連絡してください"));
         QSqlDatabase::removeDatabase(name);
     }
 };

@@ -20,7 +20,8 @@
 
 namespace {
 
-const QByteArray kHeadings = "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,物品,酒税,品目,度数,税率,容量,酒税抜\r\n"
+const QByteArray kHeadings = "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,"
+                             "物品,酒税,品目,度数,税率,容量,酒税抜\r\n"
                              "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,"
                              "SEC_COLOR_CODE,PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,"
                              "TAXFREE_LQINDIVIDUAL,TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,"
@@ -79,15 +80,17 @@ private slots:
     {
         PrepareEmbeddedFirebirdEnv();
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"),
-            QStringLiteral("INSERT INTO LQRATE_TABLE (SER, LQCODE_CODE, LQTAX_BASE_RATE, LQTAX_PRG_RATE, "
-                           "LQTAX_ALC_THR, LQTAX_ALC_MIN, LQTAX_ALC_MAX) VALUES (1, 'LQ1', 100000, 0, 1, 1, 22);"));
+            QStringLiteral(
+                "INSERT INTO LQRATE_TABLE (SER, LQCODE_CODE, LQTAX_BASE_RATE, LQTAX_PRG_RATE, "
+                "LQTAX_ALC_THR, LQTAX_ALC_MIN, LQTAX_ALC_MAX) VALUES (1, 'LQ1', 100000, 0, 1, 1, 22);"));
         QVERIFY2(m_kstl->isValid(), qPrintable(m_kstl->error()));
     }
 
     void init()
     {
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"),
-            QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, PRICE2) VALUES ('4901234567894', 'old', 1);"));
+            QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, PRICE2) VALUES ('4901234567894', "
+                           "'old', 1);"));
         QVERIFY2(m_goods->isValid(), qPrintable(m_goods->error()));
     }
 
@@ -98,7 +101,8 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Pantrix CSVインポート"));
         QVERIFY(form.janDigit());
         QCOMPARE(child<QLabel>(&form, "Label1")->text(),
-            QStringLiteral("新規登録：既存のデータはすべてクリアされます。　　追加登録：同一JANの場合は新しい値で上書きされます。"));
+            QStringLiteral("新規登録：既存のデータはすべてクリアされます。　　追加登録：同一JANの場合は新しい"
+                           "値で上書きされます。"));
         for (const char *name : { "Button2", "NewDBButton", "AddDBButton" })
             QVERIFY2(!child<QPushButton>(&form, name)->isEnabled(), name);
         auto *grid = child<QTableView>(&form, "StringGrid1");
@@ -139,13 +143,16 @@ private slots:
         QTest::mouseClick(child<QPushButton>(form.get(), "AddDBButton"), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
         QCOMPARE(answers.texts(),
-            (QStringList { QStringLiteral("1行目 データエラー:4901234567894 JANコードが重複しています。上書きしますか？"),
+            (QStringList {
+                QStringLiteral(
+                    "1行目 データエラー:4901234567894 JANコードが重複しています。上書きしますか？"),
                 QStringLiteral("登録作業が終了しました。") }));
         QCOMPARE(answers.shown().at(0).buttons,
             MsgButton::Yes | MsgButton::No | MsgButton::NoToAll | MsgButton::YesToAll);
         QCOMPARE(refreshed, 1);
         QCOMPARE(goodsCount(), 3);
-        QCOMPARE(m_goods->value(QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4901234567894'")),
+        QCOMPARE(m_goods->value(
+                     QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4901234567894'")),
             QVariant(QStringLiteral("新")));
         // The grid is emptied and may not be registered again.
         QCOMPARE(model->rowCount(), 1);
@@ -155,8 +162,8 @@ private slots:
 
     void abortedReadCannotBeRegistered()
     {
-        const QString path = writeFile(kHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567890", "b")
-            + goodsLine("4901234567917", "c"));
+        const QString path = writeFile(kHeadings + goodsLine("4901234567900", "a")
+            + goodsLine("4901234567890", "b") + goodsLine("4901234567917", "c"));
         auto form = makeForm(path);
         ScriptedMessageAnswers answers;
         answers.setNextAnswer(MsgButton::Abort);
@@ -172,7 +179,8 @@ private slots:
 
     void failedRegistrationKeepsGridAndTable()
     {
-        const QString path = writeFile(kHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567917", "b", ""));
+        const QString path
+            = writeFile(kHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567917", "b", ""));
         auto form = makeForm(path);
         ScriptedMessageAnswers answers;
         read(*form);
@@ -180,8 +188,10 @@ private slots:
         QTest::mouseClick(child<QPushButton>(form.get(), "NewDBButton"), Qt::LeftButton);
         QTRY_VERIFY(!form->isBusy());
         QCOMPARE(answers.texts().size(), 2);
-        QCOMPARE(answers.texts().at(0), QStringLiteral("これまでの商品データはすべて消去されます。\r\n本当に実行しますか？"));
-        QVERIFY2(answers.texts().at(1).startsWith(QStringLiteral("2行目 11列目 データエラー:入力値を確認してください。\r\n")),
+        QCOMPARE(answers.texts().at(0),
+            QStringLiteral("これまでの商品データはすべて消去されます。\r\n本当に実行しますか？"));
+        QVERIFY2(answers.texts().at(1).startsWith(
+                     QStringLiteral("2行目 11列目 データエラー:入力値を確認してください。\r\n")),
             qPrintable(answers.texts().at(1)));
         QCOMPARE(answers.shown().at(1).kind, MsgKind::Warning);
         QCOMPARE(goodsCount(), 1);
@@ -225,8 +235,8 @@ private slots:
 
     void removingRowsRenumbers()
     {
-        auto form = makeForm(writeFile(kHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567917", "b")
-            + goodsLine("4901234567924", "c")));
+        auto form = makeForm(writeFile(kHeadings + goodsLine("4901234567900", "a")
+            + goodsLine("4901234567917", "b") + goodsLine("4901234567924", "c")));
         ScriptedMessageAnswers answers;
         read(*form);
         auto *grid = child<QTableView>(form.get(), "StringGrid1");
@@ -254,11 +264,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("drawn");
-        QTest::newRow("thousands") << "1234567" << "1,234,567";
-        QTest::newRow("zero is empty") << "0" << "";
-        QTest::newRow("minus one") << "-1" << "-1";
-        QTest::newRow("not a number") << "abc" << "abc";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("thousands") << "1234567"
+                                   << "1,234,567";
+        QTest::newRow("zero is empty") << "0"
+                                       << "";
+        QTest::newRow("minus one") << "-1"
+                                   << "-1";
+        QTest::newRow("not a number") << "abc"
+                                      << "abc";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void numberColumnsDrawGrouped()
     {
