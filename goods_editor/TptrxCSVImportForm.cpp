@@ -190,6 +190,7 @@ TptrxCSVImportForm::~TptrxCSVImportForm()
     // The worker may be waiting for a question put to this window: keep answering until it ends.
     while (m_worker && !m_worker->wait(20))
         QCoreApplication::processEvents();
+    delete m_worker; // ended, but its end not yet handled
 }
 
 bool TptrxCSVImportForm::lqAutoCalc() const
