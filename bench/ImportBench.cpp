@@ -133,6 +133,10 @@ int main(int argc, char **argv)
         std::printf("isql-fb, %d inserts in one transaction: %.2f s%s\n", kRows, isqlSeconds,
             isqlErrors.isEmpty() ? "" : (" (errors: " + isqlErrors.left(200) + ")").constData());
 
+        // The first read of a process also pays for growing the heap; it is timed apart.
+        timer.restart();
+        GoodsImportReader::readFile(utf8Path, { false, true, false }, {});
+        std::printf("first read of the process (UTF-8): %.2f s\n", timer.nsecsElapsed() / 1e9);
         for (const auto &[label, path] :
             { std::pair { "CP932", cp932Path }, std::pair { "UTF-8", utf8Path } }) {
             timer.restart();
