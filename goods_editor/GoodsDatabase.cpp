@@ -59,16 +59,25 @@ Columns entryColumns(const GoodsRecord &g, const QDateTime &now)
 // The same 20 columns in the import's order.
 Columns importColumns(const GoodsRecord &g, const QDateTime &now)
 {
-    const Columns entry = entryColumns(g, now);
     static const char *const order[] = { "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SUPP_CODE",
         "SUPP_NAME", "SEC_CAT_CODE", "SEC_COLOR_CODE", "PRICE1", "PRICE2", "GOODS_UNIT_NAME", "TAX_1",
         "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL",
         "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY", "TAXFREE_LQPRICE", "UPDATETIME" };
+    const Columns entry = entryColumns(g, now);
+    // Where each import column stands among the entry columns, found once: an import of many rows
+    // builds its columns for every row.
+    static const std::vector<size_t> positions = [&entry] {
+        std::vector<size_t> found;
+        for (const char *name : order)
+            for (size_t i = 0; i < entry.size(); ++i)
+                if (entry[i].first == QLatin1String(name))
+                    found.push_back(i);
+        return found;
+    }();
     Columns columns;
-    for (const char *name : order)
-        for (const auto &column : entry)
-            if (column.first == QLatin1String(name))
-                columns.push_back(column);
+    columns.reserve(positions.size());
+    for (size_t i : positions)
+        columns.push_back(entry[i]);
     return columns;
 }
 
@@ -278,13 +287,17 @@ void GoodsDatabase::deleteGoods(int ser)
     });
 }
 
-void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
+void GoodsDatabase::updateOrInsertByJan(
+    const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
     inTransaction([&](QSqlDatabase db) {
         const QDateTime now = m_clock();
         QSqlQuery query(db);
         bool prepared = false;
-        for (const GoodsRecord &goods : rows) {
+        for (int index = 0; index < rows.size(); ++index) {
+            const GoodsRecord &goods = rows.at(index);
+            if (beforeRow)
+                beforeRow(index);
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
                 SqlPrepare(query,
@@ -299,7 +312,7 @@ void GoodsDatabase::updateOrInsertByJan(const QList<GoodsRecord> &rows)
     });
 }
 
-void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
+void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
     inTransaction([&](QSqlDatabase db) {
         QSqlQuery remove(db);
@@ -308,7 +321,10 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows)
         QSqlQuery query(db);
         bool prepared = false;
         int ser = 0;
-        for (const GoodsRecord &goods : rows) {
+        for (int index = 0; index < rows.size(); ++index) {
+            const GoodsRecord &goods = rows.at(index);
+            if (beforeRow)
+                beforeRow(index);
             const Columns columns = importColumns(goods, now);
             if (!prepared) {
                 SqlPrepare(query,

@@ -76,12 +76,13 @@ public:
     // Statement 5.
     void deleteGoods(int ser);
     // Statement 6 for a whole import: each row updated by its JAN code or inserted, all in one
-    // transaction.
-    void updateOrInsertByJan(const QList<GoodsRecord> &rows);
+    // transaction. `beforeRow` (when given) hears the index of each row before it is written, so a
+    // caller can show progress and name the row a failure stopped at.
+    void updateOrInsertByJan(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
     // Statement 7 with the import that follows it: every goods row replaced by these, numbered from
     // SER 1 again. The generator is set only after the new rows are committed, so a failed
     // replacement leaves the old rows and a generator that cannot hand out their numbers again.
-    void replaceAllGoods(const QList<GoodsRecord> &rows);
+    void replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
     // Statement 8: every row by SER.
     QList<GoodsRecord> goodsList();
 

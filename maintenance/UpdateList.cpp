@@ -1,5 +1,7 @@
 #include "maintenance/UpdateList.h"
 
+#include "shared/QuotedField.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -34,20 +36,7 @@ QStringList UpdateList::splitFields(const QString &line)
     while (i < n) {
         QString field;
         if (line.at(i) == QLatin1Char('"')) {
-            // A quoted field; two quotes inside stand for one.
-            ++i;
-            while (i < n) {
-                if (line.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line.at(i++);
-            }
+            field = ReadQuotedField(line, i);
         } else {
             const qsizetype start = i;
             while (i < n && !isBlank(line.at(i)) && line.at(i) != QLatin1Char(','))

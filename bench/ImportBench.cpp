@@ -1,0 +1,157 @@
+// Times the goods import of 100,000 rows, read from a CP932 and from a UTF-8 file and registered
+// through GoodsImportReader and GoodsImportRegistration, against isql-fb inserting the same rows
+// in one transaction. Each run makes its own goods database in a temporary folder.
+#include "goods_editor/GoodsImportReader.h"
+#include "goods_editor/GoodsImportRegistration.h"
+#include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
+#include "shared/FirebirdEnv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+QString janOf(int i)
+{
+    const QString twelve = QStringLiteral("45%1").arg(i, 10, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int k = 0; k < 12; ++k)
+        sum += twelve.at(k).digitValue() * (k % 2 == 0 ? 1 : 3);
+    return twelve + QString::number((10 - sum % 10) % 10);
+}
+
+QString csvText()
+{
+    QString text = QStringLiteral(
+        "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,物品,酒税,品目,度数,"
+        "税率,容量,酒税抜\r\n"
+        "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,SEC_COLOR_CODE,"
+        "PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,TAXFREE_LQINDIVIDUAL,"
+        "TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,TAXFREE_LQCAPACITY,TAXFREE_LQPRICE\r\n");
+    for (int i = 0; i < kRows; ++i)
+        text += QStringLiteral(
+            "%1,A-%2,①日本酒 純米㈱ %2,蔵元,00001,問屋,01,02,800,1500,本,1,2,1,LQ1,15,-1,720,-1\r\n")
+                    .arg(janOf(i))
+                    .arg(i);
+    return text;
+}
+
+QString sqlScript()
+{
+    QString sql = QStringLiteral("SET NAMES UTF8;\n");
+    for (int i = 0; i < kRows; ++i)
+        sql += QStringLiteral(
+            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, MAKER_NAME, SUPP_CODE, SUPP_NAME, "
+            "SEC_CAT_CODE, SEC_COLOR_CODE, PRICE1, PRICE2, GOODS_UNIT_NAME, TAX_1, TAXFREE_GOODS_TYPE, "
+            "TAXFREE_LQINDIVIDUAL, TAXFREE_LQCODE, TAXFREE_LQALCOHOL, TAXFREE_LQTAXRATE, "
+            "TAXFREE_LQCAPACITY, TAXFREE_LQPRICE, UPDATETIME) VALUES ('%1', 'A-%2', '①日本酒 純米㈱ %2', "
+            "'蔵元', '00001', '問屋', '01', '02', 800, 1500, '本', '1', '2', '1', 'LQ1', 15, -1, 720, -1, "
+            "CURRENT_TIMESTAMP);\n")
+                   .arg(janOf(i))
+                   .arg(i);
+    return sql + QStringLiteral("COMMIT;\n");
+}
+
+QString makeGoodsDb(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    CreateDatabaseFromScript(path, DatabaseCreationScript(QStringLiteral("qn_goods.gdb")),
+        QStringLiteral("SYSDBA"), QStringLiteral("masterkey"));
+    return path;
+}
+
+double registerThroughClasses(const QString &path, const QList<QStringList> &rows)
+{
+    const QString connection = QStringLiteral("bench-") + path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+        db.setDatabaseName(path);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            throw AppError(QStringLiteral("open failed"));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome
+        = GoodsImportRegistration(connection).run(GoodsImportRegistration::Mode::Add, rows, true, {});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!outcome.stored)
+        throw AppError(outcome.message);
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        PrepareEmbeddedFirebirdEnv();
+        QTemporaryDir dir;
+        const QString text = csvText();
+        const QString utf8Path = dir.filePath(QStringLiteral("goods-utf8.csv"));
+        const QString cp932Path = dir.filePath(QStringLiteral("goods-cp932.csv"));
+        {
+            QFile f(utf8Path);
+            f.open(QIODevice::WriteOnly);
+            f.write(text.toUtf8());
+        }
+        QProcess iconv;
+        iconv.setStandardInputFile(utf8Path);
+        iconv.setStandardOutputFile(cp932Path);
+        iconv.start(QStringLiteral("iconv"),
+            { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP932") });
+        iconv.waitForFinished(-1);
+
+        const QString sqlPath = dir.filePath(QStringLiteral("insert.sql"));
+        {
+            QFile f(sqlPath);
+            f.open(QIODevice::WriteOnly);
+            f.write(sqlScript().toUtf8());
+        }
+        const QString isqlDb = makeGoodsDb(dir.path(), QStringLiteral("isql.gdb"));
+        QElapsedTimer timer;
+        timer.start();
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"),
+            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
+                QStringLiteral("UTF8"), QStringLiteral("-i"), sqlPath, isqlDb });
+        isql.waitForFinished(-1);
+        const double isqlSeconds = timer.nsecsElapsed() / 1e9;
+        const QByteArray isqlErrors = isql.readAllStandardError();
+        std::printf("isql-fb, %d inserts in one transaction: %.2f s%s\n", kRows, isqlSeconds,
+            isqlErrors.isEmpty() ? "" : (" (errors: " + isqlErrors.left(200) + ")").constData());
+
+        // The first read of a process also pays for growing the heap; it is timed apart.
+        timer.restart();
+        GoodsImportReader::readFile(utf8Path, { false, true, false }, {});
+        std::printf("first read of the process (UTF-8): %.2f s\n", timer.nsecsElapsed() / 1e9);
+        for (const auto &[label, path] :
+            { std::pair { "CP932", cp932Path }, std::pair { "UTF-8", utf8Path } }) {
+            timer.restart();
+            const auto read = GoodsImportReader::readFile(path, { false, true, false }, {});
+            const double readSeconds = timer.nsecsElapsed() / 1e9;
+            if (!read.complete || read.rows.size() != kRows)
+                throw AppError(QStringLiteral("read failed: ") + read.error);
+            const double registerSeconds = registerThroughClasses(
+                makeGoodsDb(dir.path(), QStringLiteral("%1.gdb").arg(QString::fromLatin1(label))), read.rows);
+            std::printf("%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql)\n", label,
+                readSeconds, readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds);
+        }
+    } catch (const AppError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return 1;
+    }
+    return 0;
+}

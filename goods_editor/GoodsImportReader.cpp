@@ -1,0 +1,121 @@
+#include "goods_editor/GoodsImportReader.h"
+
+#include "goods_editor/GoodsDatabase.h"
+#include "goods_editor/GoodsImportCsv.h"
+#include "goods_editor/GoodsImportRules.h"
+#include "shared/AppError.h"
+
+#include <QFile>
+#include <QHash>
+
+using namespace GoodsImportRules;
+
+namespace {
+
+constexpr int kProgressStep = 1000;
+
+QStringList gridRow(const QString &line)
+{
+    QStringList fields = GoodsImportCsv::splitFields(line);
+    if (fields.size() > kColumns - 1)
+        fields.resize(kColumns - 1);
+    fields.prepend(QString(QLatin1String("")));
+    while (fields.size() < kColumns)
+        fields << QString(QLatin1String(""));
+    return fields;
+}
+
+} // namespace
+
+QString GoodsImportReader::checkDigitMessage(int rowNumber, const QString &corrected)
+{
+    if (corrected.isEmpty())
+        return QString::number(rowNumber) + QStringLiteral("行目 JANコードが空白です");
+    return QString::number(rowNumber)
+        + QStringLiteral("行目 JANコードのチェックデジットが間違っています。正しくは\"") + corrected
+        + QStringLiteral("\"です");
+}
+
+GoodsImportReadResult GoodsImportReader::readFile(
+    const QString &path, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        GoodsImportReadResult result;
+        result.error = QStringLiteral("ファイルを開けません。\r\n") + path + QStringLiteral("\r\n")
+            + file.errorString();
+        return result;
+    }
+    return read(file.readAll(), options, hooks);
+}
+
+GoodsImportReadResult GoodsImportReader::read(
+    const QByteArray &bytes, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
+{
+    GoodsImportReadResult result;
+    const GoodsImportCsv::DecodedLines decoded = GoodsImportCsv::decode(bytes);
+    if (decoded.badLine != 0) {
+        result.error = decoded.error();
+        return result;
+    }
+    const QStringList &lines = decoded.lines;
+    const int total = int(lines.size());
+    result.rows.reserve(qMax(0, total - 2));
+
+    std::optional<std::optional<qint64>> highest; // read once, when the first code is needed
+    int counter = 1;
+    QHash<QString, QList<LiquorTaxBand>> bands;
+    auto bandsOf = [&](const QString &code) -> const QList<LiquorTaxBand> & {
+        auto found = bands.find(code);
+        if (found == bands.end()) {
+            QList<LiquorTaxBand> read;
+            try {
+                if (hooks.lqTaxBands)
+                    read = hooks.lqTaxBands(code);
+            } catch (const AppError &) {
+                // Without a band the "-1" stays, and the sales desk computes the values itself.
+            }
+            found = bands.insert(code, read);
+        }
+        return found.value();
+    };
+
+    for (int r = 0; r < total; ++r) {
+        if (hooks.progress && r % kProgressStep == 0)
+            hooks.progress(r, total);
+        QStringList row = gridRow(lines.at(r));
+        if (r > 1)
+            row[ColNumber] = QString::number(r - 1);
+        if (options.janAdd && row.at(ColJan).isEmpty()) {
+            try {
+                if (!highest)
+                    highest = hooks.highestInStoreCode ? hooks.highestInStoreCode() : std::nullopt;
+            } catch (const AppError &error) {
+                result.error = error.message();
+                return result;
+            }
+            row[ColJan] = GoodsDatabase::inStoreCodeAfter(*highest, counter++);
+        }
+        bool goOn = true;
+        if (r > 1 && options.janDigit) {
+            QString corrected;
+            if (!janCodeCheck(row.at(ColJan), &corrected))
+                goOn = !hooks.askCheckDigit || hooks.askCheckDigit(checkDigitMessage(r - 1, corrected));
+        }
+        if (goOn && options.lqAutoCalc) {
+            const bool rateToCompute = row.at(ColLqTaxRate) == QLatin1String("-1");
+            if (rateToCompute || row.at(ColLqPrice) == QLatin1String("-1"))
+                computeLiquorValues(row, rateToCompute ? bandsOf(row.at(ColLqCode)) : QList<LiquorTaxBand>());
+        }
+        if (r < 2)
+            result.headings[r] = row;
+        else
+            result.rows << row;
+        if (!goOn)
+            return result; // the rows read so far stay, without the right to be registered
+    }
+    if (hooks.progress)
+        hooks.progress(total, total);
+    result.complete = true;
+    return result;
+}

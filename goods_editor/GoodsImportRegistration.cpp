@@ -1,0 +1,153 @@
+#include "goods_editor/GoodsImportRegistration.h"
+
+#include "goods_editor/GoodsDatabase.h"
+#include "goods_editor/GoodsImportRules.h"
+#include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
+
+#include <QHash>
+#include <QSet>
+#include <optional>
+
+using namespace GoodsImportRules;
+
+namespace {
+
+constexpr int kProgressStep = 500;
+// A failed statement is named by the column after the last field.
+constexpr int kStatementColumn = kColumns;
+
+QSet<QString> storedJanCodes(QSqlDatabase db)
+{
+    return RunInTransaction(db, [&] {
+        QSet<QString> codes;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        SqlExec(query, QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE IS NOT NULL"));
+        while (query.next())
+            codes.insert(TrimCharPadding(query.value(0).toString()).trimmed());
+        return codes;
+    });
+}
+
+} // namespace
+
+GoodsImportRegistration::GoodsImportRegistration(QString connectionName)
+    : m_connectionName(std::move(connectionName))
+    , m_clock([] { return QDateTime::currentDateTime(); })
+{
+}
+
+QString GoodsImportRegistration::dataErrorText(const QString &rowNumber, int gridColumn, const QString &error)
+{
+    return rowNumber + QStringLiteral("行目 ") + QString::number(gridColumn + 1)
+        + QStringLiteral("列目 データエラー:入力値を確認してください。") + QStringLiteral("\r\n") + error
+        + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
+}
+
+QString GoodsImportRegistration::duplicateText(const QString &rowNumber, const QString &janCode)
+{
+    return rowNumber + QStringLiteral("行目 データエラー:") + janCode
+        + QStringLiteral(" JANコードが重複しています。上書きしますか？");
+}
+
+GoodsImportRegistrationOutcome GoodsImportRegistration::run(
+    Mode mode, const QList<QStringList> &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks)
+{
+    GoodsImportRegistrationOutcome outcome;
+    GoodsDatabase goods(m_connectionName);
+    goods.setClock(m_clock);
+    const int total = int(rows.size());
+    auto report = [&](int done) {
+        if (hooks.progress)
+            hooks.progress(done, total * 2);
+    };
+
+    QSqlDatabase db;
+    try {
+        db = goods.open();
+    } catch (const AppError &error) {
+        outcome.message = error.message();
+        return outcome;
+    }
+
+    // The questions, before anything is written. A code counts as stored when the table holds it
+    // (a new registration empties the table first) or an earlier row of the grid takes it.
+    QSet<QString> stored;
+    if (mode == Mode::Add && total > 0) {
+        try {
+            stored = storedJanCodes(db);
+        } catch (const AppError &error) {
+            outcome.message = dataErrorText(rows.first().value(ColNumber), 0, error.message());
+            return outcome;
+        }
+    }
+    std::optional<DuplicateAnswer> kept;
+    QHash<QString, qsizetype> taken; // JAN code -> its place in `accepted`
+    QList<int> accepted; // indexes into `rows`, a later row with the same code in its earlier one's place
+    for (int i = 0; i < total; ++i) {
+        if (i % kProgressStep == 0)
+            report(i);
+        const QString jan = rows.at(i).value(ColJan);
+        const QString key = jan.trimmed();
+        if (!key.isEmpty() && (stored.contains(key) || taken.contains(key))) {
+            DuplicateAnswer answer = kept.value_or(DuplicateAnswer::No);
+            if (kept != DuplicateAnswer::YesToAll && kept != DuplicateAnswer::NoToAll) {
+                answer = hooks.askDuplicate
+                    ? hooks.askDuplicate(duplicateText(rows.at(i).value(ColNumber), jan))
+                    : DuplicateAnswer::No;
+                kept = answer;
+            }
+            if (answer == DuplicateAnswer::No || answer == DuplicateAnswer::NoToAll)
+                continue;
+            if (const auto earlier = taken.constFind(key); earlier != taken.constEnd()) {
+                accepted[*earlier] = i; // overwrites the earlier row, as the update by JAN code would
+                continue;
+            }
+        }
+        if (!key.isEmpty())
+            taken.insert(key, accepted.size());
+        accepted << i;
+    }
+
+    // Every row checked before the first is written.
+    QList<GoodsRecord> records;
+    records.reserve(accepted.size());
+    for (int index : accepted) {
+        const QStringList &row = rows.at(index);
+        if (row.value(ColJan).isEmpty()) {
+            outcome.message = row.value(ColNumber) + QStringLiteral("行目 JANコードが空白です")
+                + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
+            return outcome;
+        }
+        if (const auto fault = checkRow(row, checkDigit)) {
+            outcome.message = dataErrorText(row.value(ColNumber), fault->column, fault->text);
+            return outcome;
+        }
+        records << recordOf(row);
+    }
+
+    int current = -1;
+    const auto beforeRow = [&](int index) {
+        current = index;
+        if (index % kProgressStep == 0)
+            report(total + int(qint64(index) * total / qMax<qsizetype>(1, records.size())));
+    };
+    try {
+        if (mode == Mode::Replace)
+            goods.replaceAllGoods(records, beforeRow);
+        else
+            goods.updateOrInsertByJan(records, beforeRow);
+    } catch (const AppError &error) {
+        if (current >= 0 && current < records.size())
+            outcome.message = dataErrorText(
+                rows.at(accepted.at(current)).value(ColNumber), kStatementColumn, error.message());
+        else
+            outcome.message
+                = error.message() + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
+        return outcome;
+    }
+    report(total * 2);
+    outcome.stored = true;
+    return outcome;
+}
