@@ -1,5 +1,7 @@
 #include "goods_editor/GoodsEntryRules.h"
 
+#include "core/GoodsLineRules.h"
+
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
@@ -64,15 +66,11 @@ QString GoodsEntryRules::GetInStoreCode(int count)
 
 std::optional<qint64> GoodsEntryRules::RateFromBands(const QList<LiquorTaxBand> &bands, double alcohol)
 {
-    for (const LiquorTaxBand &band : bands) {
-        if (!(band.alcoholMin <= alcohol && alcohol < band.alcoholMax))
-            continue;
-        const qint64 whole = qint64(std::trunc(alcohol));
-        if (whole < band.threshold)
-            return std::nullopt;
-        return qint64(band.progressiveRate) * (whole - band.threshold) + band.baseRate;
-    }
-    return std::nullopt;
+    // The goods lines' rule, on the degree in tenths (the field holds one decimal).
+    const GoodsLineRules::LiquorRate rate = GoodsLineRules::liquorRate(bands, int(std::lround(alcohol * 10)));
+    if (rate.outcome != GoodsLineRules::LiquorRate::Outcome::Computed)
+        return std::nullopt;
+    return rate.rate;
 }
 
 void GoodsEntryRules::openLocal()
@@ -104,8 +102,7 @@ qint64 GoodsEntryRules::GetlqTaxRate(const QString &lqCode, double alcohol)
 
 qint64 GoodsEntryRules::GetlqPrice(qint64 price2, qint64 taxRate, qint64 capacity)
 {
-    // Integer division truncates toward zero, as the whole part of the quotient does.
-    return price2 - taxRate * capacity / 1000000;
+    return GoodsLineRules::unitPriceWithoutLiquorTax(price2, taxRate, capacity);
 }
 
 int GoodsEntryRules::registerGoods(std::optional<int> ser, const GoodsRecord &goods)

@@ -38,6 +38,7 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         proForm->setBackupWindows(splash, prompt);
         mainForm->setOpenSettings([proForm] { proForm->exec(); });
         mainForm->setOpenImport([importForm] { importForm->exec(); });
+        importForm->setRefreshList([mainForm] { mainForm->RefreshButtonClick(); });
         mainForm->setCloseBackup(
             [proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); }, splash);
     } catch (...) {
