@@ -37,7 +37,8 @@ bool CameraFrameSource::startCamera(const QString &name)
     m_session->setCamera(m_camera);
     m_session->setVideoSink(m_sink);
     // The sink may call from the pipeline's thread: the frame is filtered there, under the filter's lock.
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, &CameraFrameSource::takeFrame, Qt::DirectConnection);
+    connect(
+        m_sink, &QVideoSink::videoFrameChanged, this, &CameraFrameSource::takeFrame, Qt::DirectConnection);
     connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &text) {
         if (error != QCamera::NoError)
             emit errorOccurred(text);

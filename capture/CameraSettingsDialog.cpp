@@ -26,8 +26,10 @@ const ModeList<QCamera::FocusMode> &focusModes()
 const ModeList<QCamera::ExposureMode> &exposureModes()
 {
     static const ModeList<QCamera::ExposureMode> modes { { QCamera::ExposureAuto, QStringLiteral("自動") },
-        { QCamera::ExposureManual, QStringLiteral("手動") }, { QCamera::ExposureBarcode, QStringLiteral("バーコード") },
-        { QCamera::ExposureNight, QStringLiteral("夜間") }, { QCamera::ExposureAction, QStringLiteral("動き") } };
+        { QCamera::ExposureManual, QStringLiteral("手動") },
+        { QCamera::ExposureBarcode, QStringLiteral("バーコード") },
+        { QCamera::ExposureNight, QStringLiteral("夜間") },
+        { QCamera::ExposureAction, QStringLiteral("動き") } };
     return modes;
 }
 
@@ -64,7 +66,8 @@ void addModeRow(QFormLayout &form, const QString &label, const char *name, const
         if (supported(mode.first))
             box->addItem(mode.second, int(mode.first));
     box->setCurrentIndex(box->findData(int(current())));
-    QObject::connect(box, &QComboBox::activated, box, [box, apply] { apply(Mode(box->currentData().toInt())); });
+    QObject::connect(
+        box, &QComboBox::activated, box, [box, apply] { apply(Mode(box->currentData().toInt())); });
     form.addRow(label, box);
 }
 
@@ -75,8 +78,10 @@ bool CameraSettingsDialog::hasSettings(const QCamera *camera)
     if (!camera)
         return false;
     return supportedCount(focusModes(), [camera](auto m) { return camera->isFocusModeSupported(m); }) > 1
-        || supportedCount(exposureModes(), [camera](auto m) { return camera->isExposureModeSupported(m); }) > 1
-        || supportedCount(whiteBalanceModes(), [camera](auto m) { return camera->isWhiteBalanceModeSupported(m); })
+        || supportedCount(exposureModes(), [camera](auto m) { return camera->isExposureModeSupported(m); })
+        > 1
+        || supportedCount(
+               whiteBalanceModes(), [camera](auto m) { return camera->isWhiteBalanceModeSupported(m); })
         > 1;
 }
 

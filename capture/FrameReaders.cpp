@@ -127,8 +127,8 @@ std::optional<QString> TesseractZBarReaders::readCode(const QImage &frame)
     pixels.reserve(qsizetype(grey.width()) * grey.height());
     for (int y = 0; y < grey.height(); ++y)
         pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
-    zbar::Image image(unsigned(grey.width()), unsigned(grey.height()), "Y800", pixels.constData(),
-        unsigned(pixels.size()));
+    zbar::Image image(
+        unsigned(grey.width()), unsigned(grey.height()), "Y800", pixels.constData(), unsigned(pixels.size()));
     if (m_engines->codes.scan(image) <= 0)
         return std::nullopt;
     const auto first = image.symbol_begin();

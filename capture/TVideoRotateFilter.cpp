@@ -101,8 +101,9 @@ std::uint32_t TVideoRotateFilter::CheckInputType(const VideoFormat &format)
     using F = VideoFormat;
     const bool accepted = format.major == F::Major::Video
         && (format.layout == F::Layout::VideoInfo || format.layout == F::Layout::VideoInfo2)
-        && (format.subtype == F::Subtype::RGB24 || format.subtype == F::Subtype::RGB32) && format.hasFormatBlock
-        && (format.bitCount == 24 || format.bitCount == 32) && format.width > 0 && format.height != 0;
+        && (format.subtype == F::Subtype::RGB24 || format.subtype == F::Subtype::RGB32)
+        && format.hasFormatBlock && (format.bitCount == 24 || format.bitCount == 32) && format.width > 0
+        && format.height != 0;
     if (!accepted)
         return RotateResult::VFW_E_TYPE_NOT_ACCEPTED;
     QMutexLocker lock(&FRotateLock);
@@ -182,7 +183,9 @@ std::uint32_t TVideoRotateFilter::Transform(const InputSample &input, OutputSamp
         return RotateResult::E_FAIL;
 
     output.actualLength = input.length;
-    m_nStride = input.length < output.bufferSize ? int((output.bufferSize - input.length) / (qsizetype(oh) * bpp)) : 0;
+    m_nStride = input.length < output.bufferSize
+        ? int((output.bufferSize - input.length) / (qsizetype(oh) * bpp))
+        : 0;
     const qsizetype outLine = qsizetype(ow + m_nStride) * bpp;
     if (outLine * (oh - 1) + qsizetype(ow) * bpp > output.bufferSize)
         return RotateResult::E_FAIL;

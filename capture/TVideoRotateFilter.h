@@ -25,7 +25,10 @@ inline constexpr std::uint32_t E_UNEXPECTED = 0x8000FFFF;
 inline constexpr std::uint32_t E_FAIL = 0x80004005;
 inline constexpr std::uint32_t VFW_E_TYPE_NOT_ACCEPTED = 0x8004022A;
 inline constexpr std::uint32_t VFW_E_TYPES_DIFFER = 0x80040248; // input and output subtypes differ
-inline bool failed(std::uint32_t code) { return (code & 0x80000000u) != 0; }
+inline bool failed(std::uint32_t code)
+{
+    return (code & 0x80000000u) != 0;
+}
 } // namespace RotateResult
 
 // A video frame format as offered to the filter's input or given by its output.
@@ -132,8 +135,8 @@ public:
 private:
     static bool swapsSides(int rotation) { return rotation == ROTATE_90 || rotation == ROTATE_270; }
     void setOutputSize(int rotation);
-    static void copyPixels(const uchar *in, qsizetype inLine, bool bottomUp, int w, int h, int bpp, uchar *out,
-        qsizetype outLine, TRotationType rotation);
+    static void copyPixels(const uchar *in, qsizetype inLine, bool bottomUp, int w, int h, int bpp,
+        uchar *out, qsizetype outLine, TRotationType rotation);
 
     int FThisInstance = 0;
     QString m_name;

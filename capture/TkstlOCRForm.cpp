@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QShowEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,7 +67,8 @@ QPixmap instructionPicture()
 } // namespace
 
 TkstlOCRForm::TkstlOCRForm(QWidget *parent)
-    : TkstlOCRForm(std::make_unique<CameraFrameSource>(), std::make_unique<TesseractZBarReaders>(), nullptr, parent)
+    : TkstlOCRForm(
+        std::make_unique<CameraFrameSource>(), std::make_unique<TesseractZBarReaders>(), nullptr, parent)
 {
 }
 
@@ -175,9 +176,10 @@ void TkstlOCRForm::buildWindow()
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(instructionPicture());
     instructionRow->addWidget(picture);
-    auto *instruction = new QLabel(QStringLiteral("中心の枠に、パスポートの「MRZゾーン」または「Visit Japan Web "
-                                                  "2次元コード」をあわせ続けてスキャンしてください。"),
-        bottom);
+    auto *instruction
+        = new QLabel(QStringLiteral("中心の枠に、パスポートの「MRZゾーン」または「Visit Japan Web "
+                                    "2次元コード」をあわせ続けてスキャンしてください。"),
+            bottom);
     instruction->setObjectName(QStringLiteral("Label2"));
     instruction->setWordWrap(true);
     instructionRow->addWidget(instruction, 1);

@@ -43,8 +43,8 @@ public:
     static constexpr int kSoundExclamation = 48;
     static constexpr int kScanInterval = 500;
     static inline const QString kPlacementName = QStringLiteral("OCRForm");
-    static inline const QString kBusyText
-        = QStringLiteral("このカメラデバイスはただいま使用できません。\r\n他のアプリで使用中の可能性があります。");
+    static inline const QString kBusyText = QStringLiteral(
+        "このカメラデバイスはただいま使用できません。\r\n他のアプリで使用中の可能性があります。");
 
     // The cameras of this PC, Tesseract and ZBar, and the program's settings.
     explicit TkstlOCRForm(QWidget *parent = nullptr);

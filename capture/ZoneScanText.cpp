@@ -1,49 +1,28 @@
 #include "capture/ZoneScanText.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace {
+// Letters the recogniser gives for digits and back; where two letters share a digit the first is the
+// one a digit turns into.
+constexpr std::pair<char, char> kLookAlikes[] = { { 'O', '0' }, { 'Q', '0' }, { 'D', '0' }, { 'I', '1' },
+    { 'L', '1' }, { 'Z', '2' }, { 'S', '5' }, { 'G', '6' }, { 'B', '8' } };
+
 QChar asDigit(QChar c)
 {
-    switch (c.unicode()) {
-    case 'O':
-    case 'Q':
-    case 'D':
-        return QLatin1Char('0');
-    case 'I':
-    case 'L':
-        return QLatin1Char('1');
-    case 'Z':
-        return QLatin1Char('2');
-    case 'S':
-        return QLatin1Char('5');
-    case 'G':
-        return QLatin1Char('6');
-    case 'B':
-        return QLatin1Char('8');
-    default:
-        return c;
-    }
+    for (const auto &[letter, digit] : kLookAlikes)
+        if (c == QLatin1Char(letter))
+            return QLatin1Char(digit);
+    return c;
 }
 
 QChar asLetter(QChar c)
 {
-    switch (c.unicode()) {
-    case '0':
-        return QLatin1Char('O');
-    case '1':
-        return QLatin1Char('I');
-    case '2':
-        return QLatin1Char('Z');
-    case '5':
-        return QLatin1Char('S');
-    case '6':
-        return QLatin1Char('G');
-    case '8':
-        return QLatin1Char('B');
-    default:
-        return c;
-    }
+    for (const auto &[letter, digit] : kLookAlikes)
+        if (c == QLatin1Char(digit))
+            return QLatin1Char(letter);
+    return c;
 }
 
 // 0-based positions [from, to] of a line, as digits or letters ("<" stays where it may stand).

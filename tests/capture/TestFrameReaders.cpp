@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "CameraTestPictures.h"
+#include "CaptureSamples.h"
 #include "capture/FrameReaders.h"
 #include "capture/PassportZone.h"
 #include "capture/ZoneScanText.h"
@@ -9,12 +10,9 @@
 
 namespace {
 
-const QString kDemo = QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<"
-                                     "C01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4");
-const QString kUtopia = QStringLiteral("P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"
-                                       "L898902C36UTO7408122F1204159ZE184226B<<<<<10");
-const QString kGbn = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                    "1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8");
+using CaptureSamples::kDemo;
+using CaptureSamples::kGbn;
+using CaptureSamples::kUtopia;
 
 bool reads(const QString &zone)
 {
@@ -58,29 +56,35 @@ private slots:
         QTest::addColumn<QString>("zone");
         QTest::addColumn<bool>("reads");
 
-        QTest::newRow("fillers after the names as K and E")
-            << QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<KKKKKKKKKEEK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8\n")
-            << kGbn << true;
-        QTest::newRow("0 for O in the nationality")
-            << QStringLiteral("P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<K<KKKKKKKKKK\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
-            << kUtopia << true;
-        QTest::newRow("a short line of noise above")
-            << QStringLiteral("KEK E\nP<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKKKKKKKKKK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8")
-            << kGbn << true;
+        QTest::newRow("fillers after the names as K and E") << QStringLiteral(
+            "P<GBRSMITH<<JOHN<<<<<<<<KKKKKKKKKEEK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8\n")
+                                                            << kGbn << true;
+        QTest::newRow("0 for O in the nationality") << QStringLiteral(
+            "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<K<KKKKKKKKKK\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
+                                                    << kUtopia << true;
+        QTest::newRow("a short line of noise above") << QStringLiteral(
+            "KEK E\nP<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKKKKKKKKKK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8")
+                                                     << kGbn << true;
         QTest::newRow("X for the filler between given names: reads, the clerk checks the name")
-            << QStringLiteral("P<UTOERIKSSON<<ANNAXMARIAK<X<<<<K<<K<<K<KKKKKKKK<\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
-            << QStringLiteral("P<UTOERIKSSON<<ANNAXMARIAK<X<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10")
+            << QStringLiteral("P<UTOERIKSSON<<ANNAXMARIAK<X<<<<K<<K<<K<KKKKKKKK<"
+                              "\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
+            << QStringLiteral(
+                   "P<UTOERIKSSON<<ANNAXMARIAK<X<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10")
             << true;
         QTest::newRow("O for 0 in the document number fails its check")
-            << QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<KKKKKKKEEKKK\nCO1X00T478D<<6408125F2702283<<<<<<<<K<<<<<<4")
-            << QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<CO1X00T478D<<6408125F2702283<<<<<<<<K<<<<<<4")
+            << QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<KKKKKKKEEKKK\nCO1X00T478D<<6408125F2702283<<<<<"
+                              "<<<K<<<<<<4")
+            << QStringLiteral(
+                   "P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<CO1X00T478D<<6408125F2702283<<<<<<<<K<<<<<<4")
             << false;
-        QTest::newRow("6 for G in the nationality")
-            << QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKEEEEEEKKK\n12345678976BN8501019M3001019<<<<<<<<<<<<<<<8")
-            << kGbn << true;
+        QTest::newRow("6 for G in the nationality") << QStringLiteral(
+            "P<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKEEEEEEKKK\n12345678976BN8501019M3001019<<<<<<<<<<<<<<<8")
+                                                    << kGbn << true;
         QTest::newRow("a character too many in line 2 fails")
-            << QStringLiteral("P<GBRSMITH<<JOHNK<<<<<<<K<<K<KKKKKKKKKKKKKK<<\n1234567897G6BN8501019M3001019<<<<<<<<<<<<<<<8")
-            << QStringLiteral("P<GBRSMITH<<JOHNK<<<<<<<<<<<<<<<<<<<<<<<<<<<1234567897GGBN8501019M3001019<<<<<<<<<<<<<<<")
+            << QStringLiteral("P<GBRSMITH<<JOHNK<<<<<<<K<<K<KKKKKKKKKKKKKK<<\n1234567897G6BN8501019M3001019<<"
+                              "<<<<<<<<<<<<<8")
+            << QStringLiteral(
+                   "P<GBRSMITH<<JOHNK<<<<<<<<<<<<<<<<<<<<<<<<<<<1234567897GGBN8501019M3001019<<<<<<<<<<<<<<<")
             << false;
         QTest::newRow("one line only: taken as it is")
             << QStringLiteral("1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8")
@@ -101,9 +105,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cut");
-        QTest::newRow("line break between the lines")
-            << QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<\r\nC01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4")
-            << kDemo;
+        QTest::newRow("line break between the lines") << QStringLiteral(
+            "P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<\r\nC01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4")
+                                                      << kDemo;
         QTest::newRow("over 88") << QStringLiteral("  ") + kDemo + QStringLiteral("XYZ\n") << kDemo;
         QTest::newRow("short text as it is") << QStringLiteral(" P<D<<\n12 ") << QStringLiteral("P<D<<12");
     }
@@ -119,7 +123,8 @@ private slots:
     {
         TesseractZBarReaders readers;
         QVERIFY(readers.zoneReaderReady());
-        QCOMPARE(readers.parameter("tessedit_char_whitelist"), QString::fromLatin1(TesseractZBarReaders::kWhitelist));
+        QCOMPARE(readers.parameter("tessedit_char_whitelist"),
+            QString::fromLatin1(TesseractZBarReaders::kWhitelist));
         QCOMPARE(readers.parameter("load_system_dawg"), QStringLiteral("0"));
         QCOMPARE(readers.parameter("load_freq_dawg"), QStringLiteral("0"));
         QCOMPARE(readers.parameter("tessedit_pageseg_mode"), QStringLiteral("6")); // one block of text
@@ -139,9 +144,9 @@ private slots:
         QFETCH(QSize, size);
         TesseractZBarReaders readers;
         int lastProgress = -1;
-        const QString recognised = readers.readZone(
-            FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size)),
-            [&](int percent) { lastProgress = percent; });
+        const QString recognised
+            = readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size)),
+                [&](int percent) { lastProgress = percent; });
         QCOMPARE(ZoneScanText::fromRecognised(recognised), zone);
         QVERIFY(lastProgress >= 0);
     }
@@ -150,9 +155,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("token-like at 640 x 480")
-            << QStringLiteral("eyJhbGciOiJFUzI1NiIsImtpZCI6ImVjLTI1NiJ9.eyJuYW1lIjoiWUFNQURBIFRBUk8ifQ.c2lnbmF0dXJl")
-            << QSize(640, 480);
+        QTest::newRow("token-like at 640 x 480") << QStringLiteral(
+            "eyJhbGciOiJFUzI1NiIsImtpZCI6ImVjLTI1NiJ9.eyJuYW1lIjoiWUFNQURBIFRBUk8ifQ.c2lnbmF0dXJl")
+                                                 << QSize(640, 480);
         QTest::newRow("1280 x 720") << QStringLiteral("P<JPNSAMPLE") << QSize(1280, 720);
     }
 

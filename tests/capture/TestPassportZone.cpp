@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "CaptureSamples.h"
 #include "capture/NationCodes.h"
 #include "capture/PassportZone.h"
 
@@ -8,12 +9,9 @@
 namespace {
 
 // Zones written out in full; their check digits were worked out apart from the reader.
-const QString kDemo = QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<"
-                                     "C01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4");
-const QString kUtopia = QStringLiteral("P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"
-                                       "L898902C36UTO7408122F1204159ZE184226B<<<<<10");
-const QString kGbn = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                    "1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8");
+using CaptureSamples::kDemo;
+using CaptureSamples::kGbn;
+using CaptureSamples::kUtopia;
 const QString kIrl = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
                                     "1234567897IRL8501019M3001019<<<<<<<<<<<<<<<8");
 const QString kShortNumber = QStringLiteral("P<JPNYAMADA<<TARO<<<<<<<<<<<<<<<<<<<<<<<<<<<"

@@ -64,7 +64,8 @@ struct Output {
     std::uint32_t result = 0;
 };
 
-Output transform(TVideoRotateFilter &filter, const std::vector<uchar> &input, qsizetype inLine, qsizetype extra = 0)
+Output transform(
+    TVideoRotateFilter &filter, const std::vector<uchar> &input, qsizetype inLine, qsizetype extra = 0)
 {
     Output out;
     qsizetype size = 0;
@@ -183,7 +184,8 @@ private slots:
         QTest::newRow("180 while running") << 0 << 2 << true << true << ok << 2;
         QTest::newRow("mirror while running") << 0 << 4 << true << true << ok << 4;
         QTest::newRow("90 to 270 while running") << 1 << 3 << true << true << ok << 3;
-        QTest::newRow("270 to flip while running") << 3 << 5 << true << true << RotateResult::E_UNEXPECTED << 3;
+        QTest::newRow("270 to flip while running")
+            << 3 << 5 << true << true << RotateResult::E_UNEXPECTED << 3;
         QTest::newRow("90 when stopped") << 0 << 1 << true << false << ok << 1;
         QTest::newRow("90 unconnected") << 0 << 1 << false << true << ok << 1;
         QTest::newRow("6") << 0 << 6 << true << true << RotateResult::E_INVALIDARG << 0;
@@ -229,21 +231,24 @@ private slots:
         const quint32 refused = RotateResult::VFW_E_TYPE_NOT_ACCEPTED;
         QTest::newRow("rgb32") << base << RotateResult::S_OK;
         QTest::newRow("rgb24") << rgb(320, 240, 3, false) << RotateResult::S_OK;
-        QTest::newRow("videoinfo2") << with([](VideoFormat &f) { f.layout = VideoFormat::Layout::VideoInfo2; })
-                                    << RotateResult::S_OK;
+        QTest::newRow("videoinfo2") << with([](VideoFormat &f) {
+            f.layout = VideoFormat::Layout::VideoInfo2;
+        }) << RotateResult::S_OK;
         QTest::newRow("yuy2") << with([](VideoFormat &f) {
             f.subtype = VideoFormat::Subtype::YUY2;
             f.bitCount = 16;
         }) << refused;
-        QTest::newRow("nv12") << with([](VideoFormat &f) { f.subtype = VideoFormat::Subtype::NV12; }) << refused;
+        QTest::newRow("nv12") << with([](VideoFormat &f) { f.subtype = VideoFormat::Subtype::NV12; })
+                              << refused;
         QTest::newRow("rgb32 of 16 bits") << with([](VideoFormat &f) { f.bitCount = 16; }) << refused;
         QTest::newRow("rgb24 of 8 bits") << with([](VideoFormat &f) {
             f.subtype = VideoFormat::Subtype::RGB24;
             f.bitCount = 8;
         }) << refused;
-        QTest::newRow("audio") << with([](VideoFormat &f) { f.major = VideoFormat::Major::Other; }) << refused;
-        QTest::newRow("other layout") << with([](VideoFormat &f) { f.layout = VideoFormat::Layout::Other; })
-                                      << refused;
+        QTest::newRow("audio") << with([](VideoFormat &f) { f.major = VideoFormat::Major::Other; })
+                               << refused;
+        QTest::newRow("other layout")
+            << with([](VideoFormat &f) { f.layout = VideoFormat::Layout::Other; }) << refused;
         QTest::newRow("no format block") << with([](VideoFormat &f) { f.hasFormatBlock = false; }) << refused;
     }
 
@@ -296,7 +301,8 @@ private slots:
         std::vector<uchar> input(4 * 4 * 4 - 1);
         std::vector<uchar> output(4 * 4 * 4);
         OutputSample sample { output.data(), qsizetype(output.size()), 0, {} };
-        QCOMPARE(filter.Transform({ input.data(), qsizetype(input.size()), 0, {} }, sample), RotateResult::E_FAIL);
+        QCOMPARE(
+            filter.Transform({ input.data(), qsizetype(input.size()), 0, {} }, sample), RotateResult::E_FAIL);
     }
 
     void propertiesAndLength()

@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "CameraTestPictures.h"
+#include "CaptureSamples.h"
 #include "capture/FrameReaders.h"
 #include "capture/FrameSource.h"
 #include "capture/PassportZone.h"
@@ -27,8 +28,7 @@ namespace {
 
 const QString kCameraA = QStringLiteral("USB Camera A");
 const QString kCameraB = QStringLiteral("USB Camera B");
-const QString kGbn = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                    "1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8");
+using CaptureSamples::kGbn;
 const QDateTime kNow(QDate(2030, 6, 15), QTime(12, 0));
 
 // Readers that answer with set texts, as the recogniser might, and count their calls.
@@ -117,9 +117,8 @@ class TestTkstlOCRForm : public QObject {
         };
         hooks.readVisitJapanQR = [this](const QString &code) {
             m_codes.append(code);
-            const VisitJapanQRResult result = VisitJapanQRReader([this] { return m_secret; }, [] {}, [] {
-                return kNow;
-            }).read(code);
+            const VisitJapanQRResult result
+                = VisitJapanQRReader([this] { return m_secret; }, [] {}, [] { return kNow; }).read(code);
             if (!result.ok)
                 AppMessageDlg(VisitJapanQRReader::kErrorTitle + QStringLiteral("\r\n") + result.error,
                     MsgKind::Warning, MsgButton::OK);
@@ -145,15 +144,12 @@ private slots:
     void initTestCase()
     {
         const QJsonArray keys { QJsonObject { { QStringLiteral("kid"), QStringLiteral("ec-256") },
-            { QStringLiteral("type"), QStringLiteral("EC") }, { QStringLiteral("curve"), QStringLiteral("P-256") } } };
-        const QJsonObject payload { { QStringLiteral("exp"), kNow.toSecsSinceEpoch() + 3600 },
-            { QStringLiteral("name"), QStringLiteral("YAMADA TARO") }, { QStringLiteral("nation"), QStringLiteral("JP") },
-            { QStringLiteral("birth"), QStringLiteral("19850712") }, { QStringLiteral("docType"), QStringLiteral("1") },
-            { QStringLiteral("passportNo"), QStringLiteral("TK1234567") }, { QStringLiteral("status"), QStringLiteral("11") },
-            { QStringLiteral("landDate"), QStringLiteral("20300610") },
-            { QStringLiteral("expirationDate"), QStringLiteral("20300913") } };
+            { QStringLiteral("type"), QStringLiteral("EC") },
+            { QStringLiteral("curve"), QStringLiteral("P-256") } } };
+        const QJsonObject payload = CaptureSamples::visitJapanPayload(kNow);
         const QJsonArray tokens { QJsonObject { { QStringLiteral("name"), QStringLiteral("good") },
-            { QStringLiteral("key"), QStringLiteral("ec-256") }, { QStringLiteral("alg"), QStringLiteral("ES256") },
+            { QStringLiteral("key"), QStringLiteral("ec-256") },
+            { QStringLiteral("alg"), QStringLiteral("ES256") },
             { QStringLiteral("header"), QJsonObject { { QStringLiteral("kid"), QStringLiteral("ec-256") } } },
             { QStringLiteral("payload"), payload }, { QStringLiteral("mode"), QStringLiteral("jwt") } } };
         QVERIFY2(m_jose.make({ { QStringLiteral("keys"), keys }, { QStringLiteral("tokens"), tokens } }),
@@ -266,7 +262,8 @@ private slots:
         } else {
             QCOMPARE(m_sounds, QList<int>({ TkstlOCRForm::kSoundExclamation }));
             QCOMPARE(answers.texts(),
-                QStringList { VisitJapanQRReader::kErrorTitle + QStringLiteral("\r\n") + VisitJapanQRReader::kSignature });
+                QStringList { VisitJapanQRReader::kErrorTitle + QStringLiteral("\r\n")
+                    + VisitJapanQRReader::kSignature });
         }
     }
 
@@ -340,7 +337,8 @@ private slots:
         m_source->setBusy(kCameraA);
         m_source->setPicture(asymmetricPicture());
         window->show();
-        QCOMPARE(answers.texts(), QStringList { kCameraA + QStringLiteral("\r\n") + TkstlOCRForm::kBusyText });
+        QCOMPARE(
+            answers.texts(), QStringList { kCameraA + QStringLiteral("\r\n") + TkstlOCRForm::kBusyText });
         QCOMPARE(answers.shown().first().kind, MsgKind::Warning);
         QVERIFY(window->isVisible());
         QVERIFY(!window->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
@@ -398,7 +396,8 @@ private slots:
         QCOMPARE(window->minimumSize(), QSize(600, 400));
         QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
-        QTRY_COMPARE(window->findChild<QLineEdit *>(QStringLiteral("ScanMemo"))->text(), QStringLiteral("P<GBRSMITH<<JOHN"));
+        QTRY_COMPARE(window->findChild<QLineEdit *>(QStringLiteral("ScanMemo"))->text(),
+            QStringLiteral("P<GBRSMITH<<JOHN"));
         for (const char *hidden : { "OCRScanButton", "OBRScanButton", "Button1" })
             QVERIFY(!window->findChild<QWidget *>(QString::fromLatin1(hidden))->isVisible());
         // Lingers for a look at the window under a display.

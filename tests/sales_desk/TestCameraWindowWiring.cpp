@@ -44,7 +44,8 @@ private slots:
         settings->set(SettingKey::CameraDev, QStringLiteral("USB Camera"));
         ScriptedMessageAnswers answers;
         TkstlMainForm mainForm(settings);
-        TkstlOCRForm camera(std::make_unique<StillFrameSource>(cameras), std::make_unique<NoReaders>(), settings);
+        TkstlOCRForm camera(
+            std::make_unique<StillFrameSource>(cameras), std::make_unique<NoReaders>(), settings);
         auto *button = mainForm.findChild<QToolButton *>(QStringLiteral("ScanSpeedButton"));
         QVERIFY(button);
         QCOMPARE(button->toolTip(), QStringLiteral("PC接続のカメラでスキャン"));
