@@ -49,13 +49,17 @@ bool CameraFrameSource::startCamera(const QString &name)
 
 void CameraFrameSource::stopCamera()
 {
-    if (m_camera)
+    if (m_camera) {
+        disconnect(m_camera, nullptr, this, nullptr);
         m_camera->stop();
+    }
     if (m_sink)
         disconnect(m_sink, nullptr, this, nullptr);
-    delete m_session;
-    delete m_camera;
-    delete m_sink;
+    // Later: the pipeline may still be handing the sink a frame.
+    for (QObject *part : { static_cast<QObject *>(m_session), static_cast<QObject *>(m_camera),
+             static_cast<QObject *>(m_sink) })
+        if (part)
+            part->deleteLater();
     m_session = nullptr;
     m_camera = nullptr;
     m_sink = nullptr;

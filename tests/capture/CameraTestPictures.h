@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace CameraTestPictures {
 
@@ -60,6 +61,44 @@ inline QImage codeFrame(const QString &text, QSize size = QSize(640, 480))
     const QSizeF fitted = QSizeF(code.size()).scaled(square.size(), Qt::KeepAspectRatio);
     painter.drawImage(
         QRectF(square.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted), code);
+    return frame;
+}
+
+// A frame with an EAN-13 (JAN) barcode of the 13 digits across its middle, 3 pixels a module.
+inline QImage janFrame(const QString &digits)
+{
+    static const char *const left[] = { "0001101", "0011001", "0010011", "0111101", "0100011", "0110001",
+        "0101111", "0111011", "0110111", "0001011" };
+    static const char *const parity[] = { "LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG", "LGGLLG",
+        "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL" };
+    const auto digit = [&](int i) { return digits.at(i).digitValue(); };
+    const auto right = [&](int d) {
+        QString code = QString::fromLatin1(left[d]);
+        for (QChar &c : code)
+            c = c == QLatin1Char('0') ? QLatin1Char('1') : QLatin1Char('0');
+        return code;
+    };
+    QString modules = QStringLiteral("101");
+    for (int i = 1; i <= 6; ++i) {
+        if (parity[digit(0)][i - 1] == 'L')
+            modules += QString::fromLatin1(left[digit(i)]);
+        else {
+            QString code = right(digit(i));
+            std::reverse(code.begin(), code.end());
+            modules += code;
+        }
+    }
+    modules += QStringLiteral("01010");
+    for (int i = 7; i <= 12; ++i)
+        modules += right(digit(i));
+    modules += QStringLiteral("101");
+    QImage frame(640, 480, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    QPainter painter(&frame);
+    const int x0 = (640 - int(modules.size()) * 3) / 2;
+    for (int m = 0; m < modules.size(); ++m)
+        if (modules.at(m) == QLatin1Char('1'))
+            painter.fillRect(x0 + m * 3, 180, 3, 120, Qt::black);
     return frame;
 }
 

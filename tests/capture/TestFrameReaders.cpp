@@ -7,6 +7,7 @@
 #include "capture/ZoneScanText.h"
 
 #include <QTest>
+#include <zbar.h>
 
 namespace {
 
@@ -169,6 +170,24 @@ private slots:
         QVERIFY2(!frame.isNull(), "qrencode made no code");
         TesseractZBarReaders readers;
         QCOMPARE(readers.readCode(frame), std::optional<QString>(text));
+    }
+
+    // A shop's JAN barcode in view never reaches the code reader.
+    void janBarcodeIgnored()
+    {
+        const QImage frame = CameraTestPictures::janFrame(QStringLiteral("4901234567894"));
+        // With ZBar's defaults the picture decodes, so the refusal below is the reader's configuration.
+        const QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray pixels;
+        for (int y = 0; y < grey.height(); ++y)
+            pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+        zbar::ImageScanner defaults;
+        zbar::Image image(unsigned(grey.width()), unsigned(grey.height()), "Y800", pixels.constData(),
+            unsigned(pixels.size()));
+        QCOMPARE(defaults.scan(image), 1);
+        QCOMPARE(QString::fromStdString(image.symbol_begin()->get_data()), QStringLiteral("4901234567894"));
+        TesseractZBarReaders readers;
+        QCOMPARE(readers.readCode(frame), std::nullopt);
     }
 
     void noCode()
