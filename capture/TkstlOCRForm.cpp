@@ -50,10 +50,11 @@ QPixmap instructionPicture()
     painter.setPen(QPen(QColor(0xD0, 0x30, 0x30), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(4, 45, 52, 16)); // the band of the guide
-    // A code in the square of the guide.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
+    // A code in the square of the guide, black on white in either theme.
     const QRectF code(66, 16, 26, 26);
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(code.adjusted(-2, -2, 2, 2), Qt::white);
+    painter.setBrush(Qt::black);
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 5; ++j)
             if ((i * 7 + j * 3) % 4 != 1 || (i % 4 == 0 && j % 4 == 0))

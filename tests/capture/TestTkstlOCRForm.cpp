@@ -11,6 +11,7 @@
 #include "capture/VisitJapanQR.h"
 #include "core/KestrelSettings.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/Theme.h"
 #include "testsupport/FreshHome.h"
 #include "testsupport/JoseFixture.h"
 
@@ -400,9 +401,12 @@ private slots:
             QStringLiteral("P<GBRSMITH<<JOHN"));
         for (const char *hidden : { "OCRScanButton", "OBRScanButton", "Button1" })
             QVERIFY(!window->findChild<QWidget *>(QString::fromLatin1(hidden))->isVisible());
-        // Lingers for a look at the window under a display.
-        if (const int ms = qEnvironmentVariableIntValue("KESTREL_LOOK_MS"); ms > 0)
+        // Lingers for a look at the window under a display, in the dark theme when asked.
+        if (const int ms = qEnvironmentVariableIntValue("KESTREL_LOOK_MS"); ms > 0) {
+            if (qEnvironmentVariableIsSet("KESTREL_LOOK_DARK"))
+                ApplyThemeMode(true, kDarkStyleWin11, kLightStyle);
             QTest::qWait(ms);
+        }
         window->close();
     }
 
