@@ -13,7 +13,6 @@
 #include "shared/LayoutSettings.h"
 #include "shared/WarningSound.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -328,14 +327,29 @@ void TkstlOCRForm::zoneRead(quint64 ticket, const QString &text)
         m_hooks.clearScannerField();
     Button1Click();
     m_progressBar1->setValue(0);
-    if (!FormCloseFlag)
+    if (!FormCloseFlag && m_timer1->isActive())
         OCRScanEnabled = true;
     closeWhenFlagged();
 }
 
+bool TkstlOCRForm::callReader(const std::function<bool(const QString &)> &reader, const QString &text)
+{
+    if (!reader)
+        return false;
+    try {
+        return reader(text);
+    } catch (const AppError &error) {
+        // The readers report what the document says; this is the program failing (a stopped database):
+        // told once, and no more scans until the window is shown again.
+        stopScanning();
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+        return false;
+    }
+}
+
 void TkstlOCRForm::Button1Click()
 {
-    if (!m_hooks.readPassportMRZ || !m_hooks.readPassportMRZ(m_scanMemo->text()))
+    if (!callReader(m_hooks.readPassportMRZ, m_scanMemo->text()))
         return; // a zone that does not read is silent: scanning goes on
     stopScanning();
     beep(kSoundAsterisk);
@@ -360,14 +374,14 @@ void TkstlOCRForm::codeRead(quint64 ticket, const std::optional<QString> &data)
         return;
     --m_pendingScans;
     if (!data || FormCloseFlag) {
-        if (!FormCloseFlag)
+        if (!FormCloseFlag && m_timer1->isActive())
             OBRScanEnabled = true;
         closeWhenFlagged();
         return;
     }
     // The code reader's dialogs may stay open for a while: no scan runs under them.
     stopScanning();
-    const bool read = m_hooks.readVisitJapanQR && m_hooks.readVisitJapanQR(*data);
+    const bool read = callReader(m_hooks.readVisitJapanQR, *data);
     beep(read ? kSoundAsterisk : kSoundExclamation);
     FormCloseFlag = true;
     closeWhenFlagged();
@@ -383,10 +397,8 @@ void TkstlOCRForm::beep(int sound)
 {
     if (m_hooks.messageBeep)
         m_hooks.messageBeep(sound);
-    else if (sound == kSoundExclamation)
-        WarningBeep();
     else
-        QApplication::beep();
+        WarningBeep(sound == kSoundExclamation ? SoundKind::Exclamation : SoundKind::Asterisk);
 }
 
 void TkstlOCRForm::Button2Click()

@@ -29,7 +29,7 @@ struct CameraWindowHooks {
     std::function<void()> clearScannerField;
     // The main window's camera button, enabled exactly when a camera exists.
     std::function<void(bool enabled)> setScanButtonEnabled;
-    // The system sounds kSoundAsterisk and kSoundExclamation; empty: the window's own beep.
+    // The system sounds kSoundAsterisk and kSoundExclamation; empty: the program's two sounds.
     std::function<void(int sound)> messageBeep;
 };
 
@@ -79,6 +79,8 @@ private:
     void stopScanning();
     void zoneRead(quint64 ticket, const QString &text);
     void codeRead(quint64 ticket, const std::optional<QString> &data);
+    // The reader's answer; false, scanning stopped and the error shown when it raises AppError.
+    bool callReader(const std::function<bool(const QString &)> &reader, const QString &text);
     void beep(int sound);
     void closeWhenFlagged();
 

@@ -25,6 +25,7 @@ CycleConnection::CycleConnection(const QString &connectionName)
 CycleConnection::~CycleConnection()
 {
     if (m_openedHere) {
+        ClearStaleErrno();
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions))
             db.rollback(); // nothing to do unless the work left a transaction open
@@ -41,6 +42,7 @@ void CycleConnection::open()
         m_error = QStringLiteral("データベース名がありません。");
         return;
     }
+    ClearStaleErrno();
     m_openedHere = db.open();
     if (!m_openedHere)
         m_error = db.lastError().text();

@@ -270,6 +270,7 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
         // The second local connection gets its name and account and is opened by its user when needed.
         if (which == Connection::Local2)
             continue;
+        ClearStaleErrno();
         if (!db.open())
             return failed(connectFailure(settings, m_plan,
                 which == Connection::Goods ? kGoodsFile : kKstlFile, db.lastError().text()));
@@ -306,6 +307,7 @@ bool KestrelDatabase::answers(QSqlDatabase db)
 {
     if (!db.isOpen())
         return false;
+    ClearStaleErrno();
     bool ok = false;
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle)) && handle.constData()) {
@@ -330,6 +332,7 @@ bool KestrelDatabase::reconnect(Connection which)
     QSqlDatabase db = database(which);
     if (answers(db))
         return true;
+    ClearStaleErrno();
     db.close();
     if (db.databaseName().isEmpty())
         return false;

@@ -345,6 +345,50 @@ std::optional<PurchaseRecord> PurchaseRecordStore::read(qint64 masterSer) const
     return record;
 }
 
+std::optional<PurchaseRecord> PurchaseRecordStore::readByKey(
+    const QString &key, bool byMasterSer, const std::function<void(int)> &counted) const
+{
+    return RunInTransaction(db(), [&]() -> std::optional<PurchaseRecord> {
+        QSqlQuery header(db());
+        header.setForwardOnly(true);
+        SqlPrepare(header,
+            byMasterSer ? QStringLiteral("select * from header_table where (master_ser = :p0)")
+                        : QStringLiteral("select * from header_table where (sendno = :p0)"));
+        header.bindValue(QStringLiteral(":p0"), key);
+        SqlExec(header);
+        if (!header.next())
+            return std::nullopt;
+        PurchaseRecord record;
+        record.header = rowOf(header);
+        header.finish();
+        const QVariant masterSer = record.header.value(QStringLiteral("MASTER_SER"));
+
+        QSqlQuery count(db());
+        SqlPrepare(count, QStringLiteral("select count(serial) from details_table where (master_ser = :p0)"));
+        count.bindValue(QStringLiteral(":p0"), masterSer);
+        SqlExec(count);
+        const int rows = count.next() ? count.value(0).toInt() : 0;
+        count.finish();
+        if (counted)
+            counted(rows);
+
+        QSqlQuery details(db());
+        details.setForwardOnly(true);
+        SqlPrepare(
+            details, QStringLiteral("select * from details_table where (master_ser = :p0) order by serial"));
+        details.bindValue(QStringLiteral(":p0"), masterSer);
+        SqlExec(details);
+        while (details.next())
+            record.details << rowOf(details);
+        return record;
+    });
+}
+
+QString PurchaseRecordStore::browseRefusalText()
+{
+    return kBrowseRefusal;
+}
+
 std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
     const QDateTime &triedBefore, const std::function<bool(qint64)> &skip) const
 {

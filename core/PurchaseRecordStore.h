@@ -64,6 +64,14 @@ public:
 
     // The stored record with its detail rows ordered by SERIAL; nullopt when there is none.
     std::optional<PurchaseRecord> read(qint64 masterSer) const;
+    // The record whose MASTER_SER (or SENDNO) is `key`, bound as text, with its detail rows, read
+    // whole in one transaction of its own (committed); nullopt when no header row matches.
+    // `counted` gets the number of detail rows once the header is read. Raises AppError.
+    std::optional<PurchaseRecord> readByKey(
+        const QString &key, bool byMasterSer, const std::function<void(int rows)> &counted = {}) const;
+
+    // The refusal of every write in the headquarters-browse mode.
+    static QString browseRefusalText();
 
     // The next record to send: the oldest by MASTER_SER that waits (pendingCondition), was not tried
     // at or after `triedBefore` and is not passed over by `skip`, with its detail rows; nullopt when

@@ -1,5 +1,7 @@
 #include "core/TerminationSignals.h"
 
+#include "shared/FirebirdEnv.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <atomic>
@@ -84,6 +86,9 @@ void TerminationSignals::readPipe()
 {
     unsigned char numbers[16];
     const ssize_t count = ::read(g_readEnd, numbers, sizeof numbers);
+    // The signal interrupted this thread's wait and left EINTR in errno; the close that follows goes
+    // into the engine.
+    ClearStaleErrno();
     for (ssize_t i = 0; i < count; ++i)
         emit received(numbers[i]);
 }

@@ -1,6 +1,7 @@
 #include "sales_desk/TKstlGoodsFrame.h"
 
 #include "core/GoodsLineRules.h"
+#include "sales_desk/TabStops.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/TNumberEdit.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -247,9 +249,18 @@ void TKstlGoodsFrame::buildControls()
     DelSpeedButton->setText(QStringLiteral("✕"));
     DelSpeedButton->setToolTip(QStringLiteral("この行を削除します"));
     DelSpeedButton->setFocusPolicy(Qt::NoFocus);
-    QPalette delPalette = DelSpeedButton->palette();
-    delPalette.setColor(QPalette::ButtonText, kStateRed);
-    DelSpeedButton->setPalette(delPalette);
+    // A red cross drawn as its icon: the button's palette follows the theme, and a disabled
+    // button (a looked-at record's line) shows it greyed.
+    QPixmap cross(16, 16);
+    cross.fill(Qt::transparent);
+    {
+        QPainter painter(&cross);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kStateRed, 2));
+        painter.drawLine(QPointF(4, 4), QPointF(12, 12));
+        painter.drawLine(QPointF(12, 4), QPointF(4, 12));
+    }
+    DelSpeedButton->setIcon(QIcon(cross));
     rowB->addWidget(DelSpeedButton);
 
     lqPanel = new QFrame(basePanel);
@@ -266,7 +277,11 @@ void TKstlGoodsFrame::buildControls()
     lqCheckHighLightPanel = new QFrame(lqPanel);
     lqCheckHighLightPanel->setObjectName(QStringLiteral("lqCheckHighLightPanel"));
     lqCheckHighLightPanel->setFixedHeight(3);
-    paintBackground(lqCheckHighLightPanel, kFocusedField);
+    // Only its fill: a strip has no text or button roles to take from the theme.
+    QPalette strip = lqCheckHighLightPanel->palette();
+    strip.setColor(QPalette::Window, kFocusedField);
+    lqCheckHighLightPanel->setPalette(strip);
+    lqCheckHighLightPanel->setAutoFillBackground(true);
     lqCheckHighLightPanel->setVisible(false);
     checkColumn->addWidget(lqCheckHighLightPanel);
     lq->addLayout(checkColumn);
@@ -448,6 +463,7 @@ void TKstlGoodsFrame::setLine(const GoodsLine &line)
     lqAlcoholNEdit->setValue(line.lqAlcoholTenths / 10.0L);
     lqTaxRateNEdit->setAsInt64(line.lqTaxRate);
     lqCapacityNEdit->setAsInt64(line.lqCapacity);
+    lqNumberNEdit->setAsInteger(line.lqBottles);
     m_noting = false;
     refreshLiquorEnabling();
     setTaxExcluded(line.lqTaxExcluded);
@@ -615,22 +631,9 @@ void TKstlGoodsFrame::leaveControl(QWidget *control)
 
 void TKstlGoodsFrame::moveFocusOn(QWidget *from, int steps)
 {
-    const auto isStop = [this](QWidget *w) {
-        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(window()))
-            return false;
-        // A radio group is one stop, at its checked button.
-        auto *radio = qobject_cast<QRadioButton *>(w);
-        return !radio || radio->isChecked();
-    };
-    QWidget *next = from;
-    while (steps > 0) {
-        next = next->nextInFocusChain();
-        if (next == from)
-            return;
-        if (isStop(next))
-            --steps;
-    }
-    next->setFocus(Qt::TabFocusReason);
+    QWidget *next = TabStopAfter(from, steps);
+    if (next != from)
+        next->setFocus(Qt::TabFocusReason);
 }
 
 void TKstlGoodsFrame::focusQuantity()

@@ -1,5 +1,7 @@
 #include "sales_desk/TkstlMainForm.h"
 
+#include "capture/NationCodes.h"
+
 #include "core/ConnectionProbe.h"
 #include "core/KestrelDatabase.h"
 #include "core/KestrelProgramValues.h"
@@ -9,12 +11,14 @@
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
+#include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "sales_desk/VisitorPages.h"
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/FirebirdEnv.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
@@ -112,6 +116,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     buildWindow();
     buildTray();
     setUpVisitorFields();
+    bindPrintedLists();
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
     FitWindowIntoScreen(*this);
 
@@ -275,6 +280,8 @@ void TkstlMainForm::buildWindow()
     keyboardButton->setFocusPolicy(Qt::NoFocus); // the field being typed into keeps the focus
     connect(keyboardButton, &QToolButton::clicked, this, &TkstlMainForm::KBSpeedButtonClick);
     bar->addWidget(keyboardButton);
+    m_saleRecall = new SaleRecallWiring(*this, bar);
+    m_hooks.clearSaleInput = [this] { ACButtonClick(); };
     // The camera button: enabled by the camera window once it has found a camera.
     m_scanSpeedButton = new QToolButton(m_panel7);
     m_scanSpeedButton->setObjectName(QStringLiteral("ScanSpeedButton"));
@@ -717,6 +724,21 @@ VisitorEntry TkstlMainForm::visitorEntry() const
     return m_visitorPages->entry();
 }
 
+bool TkstlMainForm::ReadPassportMRZ(const QString &S, bool Err_Output)
+{
+    return m_visitorPages->ReadPassportMRZ(S, Err_Output);
+}
+
+bool TkstlMainForm::ReadVisitJapanQR(const QString &QR_Str, bool Err_Output)
+{
+    return m_visitorPages->ReadVisitJapanQR(QR_Str, Err_Output);
+}
+
+QString TkstlMainForm::ConvertNationCode(const QString &code)
+{
+    return ::ConvertNationCode(code);
+}
+
 void TkstlMainForm::setNoteListEnabled(bool enabled)
 {
     for (QWidget *widget : findChildren<QWidget *>(QStringLiteral("Button12")))
@@ -1021,6 +1043,53 @@ void TkstlMainForm::DelStock(int index_no)
 
 void TkstlMainForm::SumButtonClick() { }
 
+void TkstlMainForm::ACButtonClick()
+{
+    m_saleRecall->ACButtonClick();
+}
+
+void TkstlMainForm::Button1Click(const QString &MasterSer)
+{
+    m_saleRecall->Button1Click(MasterSer);
+}
+
+void TkstlMainForm::Button9Click(const QString &MasterSer)
+{
+    m_saleRecall->Button9Click(MasterSer);
+}
+
+void TkstlMainForm::Button10Click(const QString &MasterSer)
+{
+    m_saleRecall->Button10Click(MasterSer);
+}
+
+void TkstlMainForm::SendTimeListBoxDblClick()
+{
+    m_saleRecall->SendTimeListBoxDblClick();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Printed lists
+
+void TkstlMainForm::bindPrintedLists()
+{
+    PrintedListsWiring::Hooks &hooks = m_printedLists.hooks();
+    hooks.lines = [this] { return goodsLines(); };
+    hooks.visitorEntry = [this] { return visitorEntry(); };
+    hooks.shopName = [this] { return m_settings->text(SettingKey::ShopName); };
+    hooks.paperSize = [this] { return m_settings->integer(SettingKey::PaperSize); };
+}
+
+void TkstlMainForm::ConsumPrtBitBtnClick()
+{
+    m_printedLists.printConsumablesList();
+}
+
+void TkstlMainForm::GoodsPrtBitBtnClick()
+{
+    m_printedLists.printGoodsList();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Keys and wheel
 
@@ -1148,6 +1217,7 @@ bool TkstlMainForm::runClose()
         }
     }
 
+    ClearStaleErrno(); // the close often follows a signal that interrupted the event loop
     for (const QString &name : { kKstlIBDb1, kKstlIBDb2, kTilloryIBDb }) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isValid())

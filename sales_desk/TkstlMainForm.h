@@ -5,6 +5,7 @@
 #include "core/VisitorEntry.h"
 #include "sales_desk/MainShellHooks.h"
 #include "sales_desk/NoticeStrip.h"
+#include "sales_desk/PrintedListsWiring.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
 
 #include <QDBusVariant>
@@ -26,6 +27,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class SaleRecallWiring;
 class SendStatusPanel;
 class TColumnSort;
 class TKstlGoodsFrame;
@@ -112,6 +114,11 @@ public:
     // The visitor and sale fields of "パスポート情報", "査証情報" and "梱包・登録".
     VisitorPages &visitorPages() const { return *m_visitorPages; }
     VisitorEntry visitorEntry() const;
+    // The document readers on those fields (the scanner field, the camera window, the demonstration
+    // button): true when the whole document was read; Err_Output false reads silently.
+    bool ReadPassportMRZ(const QString &S, bool Err_Output);
+    bool ReadVisitJapanQR(const QString &QR_Str, bool Err_Output);
+    static QString ConvertNationCode(const QString &code);
     // The sender's log and countdown on the send-result page.
     SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
 
@@ -129,6 +136,19 @@ public:
     void DelStock(int index_no);
     // Totals and verdict of the confirmed lines; built with the verdict.
     void SumButtonClick();
+
+    // The consumables list and the goods list, printed on the settings' printer without a dialog.
+    PrintedListsWiring &printedLists() { return m_printedLists; }
+    void ConsumPrtBitBtnClick();
+    void GoodsPrtBitBtnClick();
+    // The sale's reset and the recall of stored records (SaleRecallWiring).
+    SaleRecallWiring &saleRecall() const { return *m_saleRecall; }
+    void ACButtonClick();
+    // The send-result page's recall buttons: the given MASTER_SER, else the grid's current row.
+    void Button1Click(const QString &MasterSer = {});
+    void Button9Click(const QString &MasterSer = {});
+    void Button10Click(const QString &MasterSer = {});
+    void SendTimeListBoxDblClick();
 
     // Points the settings, certificate, backup, code-refresh and key-set calls that are not set yet at
     // the settings window (the first show does it with the program's settings window).
@@ -178,6 +198,7 @@ private:
     bool hidesToTray() const;
     void loadPrivateFonts();
     void setUpVisitorFields();
+    void bindPrintedLists();
     void applyBackground();
     void scrollNotices(int step);
     int noticeWidth(QFrame *panel) const;
@@ -222,6 +243,8 @@ private:
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;
     GoodsLinesPanel *m_goodsLines = nullptr;
+    PrintedListsWiring m_printedLists;
+    SaleRecallWiring *m_saleRecall = nullptr;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

@@ -4,11 +4,13 @@
 #include "core/CodeLookups.h"
 #include "sales_desk/DecadeCalendar.h"
 #include "sales_desk/KestrelForms.h"
+#include "sales_desk/TabStops.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"
 #include "sales_desk/TkstlPortListForm.h"
+#include "sales_desk/TkstlProForm.h"
 #include "sales_desk/TkstlShipListForm.h"
 #include "sales_desk/TkstlStatusListForm.h"
 #include "sales_desk/TkstlTransListForm.h"
@@ -68,18 +70,6 @@ bool isEnterKey(const QKeyEvent *event)
         && !(event->modifiers() & ~Qt::KeypadModifier);
 }
 
-// The next control that takes the focus by Tab after `from`, in the window's tab order.
-QWidget *nextTabStop(QWidget *from)
-{
-    QWidget *window = from->window();
-    for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
-        if (next->window() == window && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
-            && next->isVisible() && !next->focusProxy())
-            return next;
-    }
-    return from;
-}
-
 QString monthList()
 {
     return QStringLiteral("JAN. 1月\r\nFEB. 2月\r\nMAR. 3月\r\nAPR. 4月\r\nMAY 5月\r\nJUN. 6月\r\n"
@@ -103,10 +93,7 @@ VisitorPages::VisitorPages(
     m_hooks.shipNameLookup = [](const QString &code) { return localLookups().ShipNameLookup(code); };
     m_hooks.pickCountry = [] {
         auto *form = programForm(&KestrelForms::kstlCountryListForm);
-        if (!form)
-            return std::pair<QString, QString>();
-        form->exec();
-        return std::pair(form->Country_Code, form->Country_Name);
+        return form ? pickCountryWith(*form) : std::pair<QString, QString>();
     };
     m_hooks.pickStatus = [] {
         auto *form = programForm(&KestrelForms::kstlStatusListForm);
@@ -151,13 +138,18 @@ VisitorPages::VisitorPages(
     m_hooks.beep = [] { WarningBeep(); };
     m_hooks.isNewSale = [] { return true; };
 
+    m_hooks.readVisitJapanCode = [](const QString &code) {
+        if (TkstlProForm *settings = programForm(&KestrelForms::kstlProForm))
+            return settings->visitJapanQRReader().read(code);
+        VisitJapanQRResult none;
+        none.error = VisitJapanQRReader::kNoKey;
+        return none;
+    };
+
     buildPassportPage(scrolledContent(passportPage));
+    buildScannerField(passportPage);
     buildVisaPage(scrolledContent(visaPage));
     buildSalePage(scrolledContent(salePage));
-    connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_pageControl->widget(index) == m_passportPage)
-            TabSheet1Show();
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -206,8 +198,8 @@ QComboBox *VisitorPages::makeComboBox(QWidget *parent, const char *name, const Q
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(12);
+    // Wide enough for its longest item, so no choice is shown cut.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->installEventFilter(this);
     return combo;
 }
@@ -395,7 +387,6 @@ void VisitorPages::buildPassportPage(QWidget *page)
     m_docType->setPlaceholderText(QStringLiteral("選択してください"));
     m_docType->setCurrentIndex(-1);
     m_docType->setMinimumWidth(420);
-    m_docType->setMaximumWidth(700);
     connect(m_docType, &QComboBox::currentIndexChanged, this, [this] { docTypeComboBoxChange(); });
     auto *docLabel = new QLabel(QStringLiteral("旅券等種類※"), page);
     docLabel->setObjectName(QStringLiteral("docTypeComboBoxLabel"));
@@ -714,6 +705,12 @@ void VisitorPages::setDepartDateChecked(bool checked)
 // ---------------------------------------------------------------------------------------------------
 // Rules
 
+std::pair<QString, QString> VisitorPages::pickCountryWith(TkstlCountryListForm &form)
+{
+    form.exec();
+    return std::pair(form.Country_Code, form.Country_Name);
+}
+
 void VisitorPages::SetSelectMark(bool picked, QLabel *marker)
 {
     if (!marker)
@@ -799,11 +796,7 @@ void VisitorPages::transOrNotComboBoxChange()
 
 void VisitorPages::TabSheet1Show()
 {
-    // The passport reader's scanner field takes the focus once it is on the page.
-    if (auto *scanner = m_passportPage->findChild<QWidget *>(QStringLiteral("MRZInputEdit")))
-        scanner->setFocus();
-    else
-        m_name->setFocus();
+    m_scanner->setFocus();
 }
 
 void VisitorPages::nationTextChanged()
@@ -863,12 +856,7 @@ void VisitorPages::nameLEditExit(QLineEdit *edit)
 void VisitorPages::moveFocusLater(QWidget *from, int stops)
 {
     // After the key is handled, as a posted "next control" message would.
-    QTimer::singleShot(0, from, [from, stops] {
-        QWidget *target = from;
-        for (int i = 0; i < stops; ++i)
-            target = nextTabStop(target);
-        target->setFocus(Qt::TabFocusReason);
-    });
+    QTimer::singleShot(0, from, [from, stops] { TabStopAfter(from, stops)->setFocus(Qt::TabFocusReason); });
 }
 
 void VisitorPages::dropDocTypeList()
@@ -885,6 +873,19 @@ bool VisitorPages::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget)
         return false;
+    if (widget == m_passportPage && event->type() == QEvent::Show) {
+        TabSheet1Show();
+        return false;
+    }
+    if (widget == m_scanner) {
+        if (event->type() == QEvent::FocusIn)
+            MRZInputEditEnter();
+        else if (event->type() == QEvent::FocusOut)
+            MRZInputEditExit();
+        else if (event->type() == QEvent::KeyPress)
+            return MRZInputEditKeyPress(static_cast<QKeyEvent *>(event));
+        return false;
+    }
     switch (event->type()) {
     case QEvent::FocusIn:
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
@@ -1092,4 +1093,9 @@ void VisitorPages::Button8Click()
 void VisitorPages::Button12Click()
 {
     m_note->setText(m_note->text() + m_hooks.pickNote());
+}
+
+void VisitorPages::clearScannerField()
+{
+    m_scanner->clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/VisitJapanQR.h"
+#include "core/ConfirmationNoteReader.h"
 #include "core/VisitorEntry.h"
 #include "core/VisitorFieldChecks.h"
 
@@ -23,6 +25,7 @@ class QTimeEdit;
 class QToolButton;
 class QWidget;
 class TNumberEdit;
+class TkstlCountryListForm;
 
 // The visitor's fields on the main window's pages "パスポート情報", "査証情報" and the sale fields of
 // "梱包・登録": it builds them into the pages, colours them by their checks, handles their keys,
@@ -58,6 +61,9 @@ public:
         std::function<void()> UpdateConfirmationNote;
         std::function<void()> SumButtonClick;
         std::function<void()> landDateChanged;
+        // A Visit Japan Web code checked against the settings window's key set (it may wait for a
+        // download in a local event loop).
+        std::function<VisitJapanQRResult(const QString &code)> readVisitJapanCode;
     };
 
     VisitorPages(QTabWidget *pageControl, QWidget *passportPage, QWidget *visaPage, QWidget *salePage);
@@ -66,6 +72,9 @@ public:
 
     // The entries as the verdict, the registration and the printed lists read them.
     VisitorEntry entry() const;
+
+    // Shows the country picker modally: its chosen code and name, both empty without a choice.
+    static std::pair<QString, QString> pickCountryWith(TkstlCountryListForm &form);
 
     // "選択済" on light blue when picked, else "未選択" on pink.
     static void SetSelectMark(bool picked, QLabel *marker);
@@ -83,9 +92,35 @@ public:
     bool departDateChecked() const;
     void setDepartDateChecked(bool checked);
 
+    // The reset: the fields of a new sale whose clock reads `now` (defined in VisitorPagesRecall).
+    void resetFields(const QDateTime &now);
+    // A recalled record's fields, each followed by its change handler as the Part's loader does;
+    // `warn` shows a date item of the confirmation text that cannot be read.
+    void loadRecalled(const VisitorEntry &entry, const NoteConfirmation &confirmation,
+        const std::function<void(const QString &)> &warn);
+    // Places a widget under the sale fields of "梱包・登録".
+    void addToSalePage(QWidget *widget);
+
     bool BirthChangeCheck = false;
     bool landDateChangeCheck = false;
     bool ShoumeiDateChangeCheck = false;
+
+    // The document readers (VisitorDocumentReading.cpp). Each fills the fields in its reader's order
+    // and keeps what it set before a failure; with Err_Output a failure sounds the warning and shows
+    // its message, without it a failure is silent.
+    bool ReadPassportMRZ(const QString &S, bool Err_Output);
+    bool ReadVisitJapanQR(const QString &QR_Str, bool Err_Output);
+    // The scanner field "MRZInputEdit": Enter reads a passport zone ("P...") or else a Visit Japan
+    // Web code.
+    void MRZInputEditEnter();
+    void MRZInputEditExit();
+    bool MRZInputEditKeyPress(QKeyEvent *event);
+    // The camera window empties the field before each zone it hands on.
+    void clearScannerField();
+    // The hidden demonstration button "Button4": reads the specimen zone kDemoZone.
+    void Button4Click();
+    static const QString kDemoZone;
+    static const QColor kMoneyGreen;
 
     // The colours of the fields and the date markers.
     static const QColor kPink;
@@ -128,6 +163,9 @@ private:
     void Button12Click();
     void updateSixMonthLabel();
     void nationTextChanged();
+    void buildScannerField(QWidget *passportPage);
+    // The nation field and its country name, as a reader sets them.
+    void setNationFromReader(const QString &code);
 
     Hooks m_hooks;
     QTabWidget *m_pageControl = nullptr;
@@ -137,6 +175,8 @@ private:
     QHash<QLineEdit *, QLabel *> m_labels;
     QHash<QWidget *, QWidget *> m_strips;
 
+    QLineEdit *m_scanner = nullptr;
+    bool m_readingCode = false;
     QLineEdit *m_name = nullptr;
     QDateEdit *m_birth = nullptr;
     QLineEdit *m_nation = nullptr;

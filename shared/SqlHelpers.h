@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/FirebirdEnv.h"
+
 #include "shared/AppError.h"
 
 #include <QSqlDatabase>
@@ -29,6 +31,7 @@ QString SqlFailureText(const QSqlQuery &query, const QString &statement);
 // Checked prepare and exec: a failure raises Error (AppError or a kind of it) with SqlFailureText.
 template <typename Error = AppError> void SqlPrepare(QSqlQuery &query, const QString &statement)
 {
+    ClearStaleErrno();
     if (!query.prepare(statement))
         throw Error(SqlFailureText(query, statement));
 }
@@ -36,6 +39,7 @@ template <typename Error = AppError> void SqlPrepare(QSqlQuery &query, const QSt
 // Runs the prepared statement.
 template <typename Error = AppError> void SqlExec(QSqlQuery &query)
 {
+    ClearStaleErrno();
     if (!query.exec())
         throw Error(SqlFailureText(query, query.lastQuery()));
 }
@@ -43,6 +47,7 @@ template <typename Error = AppError> void SqlExec(QSqlQuery &query)
 // Runs a statement that has no bound values.
 template <typename Error = AppError> void SqlExec(QSqlQuery &query, const QString &statement)
 {
+    ClearStaleErrno();
     if (!query.exec(statement))
         throw Error(SqlFailureText(query, statement));
 }
@@ -51,6 +56,7 @@ template <typename Error = AppError> void SqlExec(QSqlQuery &query, const QStrin
 // raises (and the exception goes on). Failing to start or to commit raises AppError.
 template <typename F> auto RunInTransaction(QSqlDatabase db, F &&work) -> std::invoke_result_t<F>
 {
+    ClearStaleErrno();
     if (!db.transaction())
         throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n")
             + db.lastError().text());

@@ -1,7 +1,7 @@
+#include "testsupport/PassportZoneSamples.h"
 #include "testsupport/TestRegistry.h"
 
 #include "CameraTestPictures.h"
-#include "CaptureSamples.h"
 #include "capture/FrameReaders.h"
 #include "capture/PassportZone.h"
 #include "capture/ZoneScanText.h"
@@ -11,9 +11,9 @@
 
 namespace {
 
-using CaptureSamples::kDemo;
-using CaptureSamples::kGbn;
-using CaptureSamples::kUtopia;
+using PassportZoneSamples::kDemo;
+using PassportZoneSamples::kGbn;
+using PassportZoneSamples::kUtopia;
 
 bool reads(const QString &zone)
 {

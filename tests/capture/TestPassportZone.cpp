@@ -1,6 +1,6 @@
+#include "testsupport/PassportZoneSamples.h"
 #include "testsupport/TestRegistry.h"
 
-#include "CaptureSamples.h"
 #include "capture/NationCodes.h"
 #include "capture/PassportZone.h"
 
@@ -8,20 +8,7 @@
 
 namespace {
 
-// Zones written out in full; their check digits were worked out apart from the reader.
-using CaptureSamples::kDemo;
-using CaptureSamples::kGbn;
-using CaptureSamples::kUtopia;
-const QString kIrl = QStringLiteral("P<GBRSMITH<<JOHN<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                    "1234567897IRL8501019M3001019<<<<<<<<<<<<<<<8");
-const QString kShortNumber = QStringLiteral("P<JPNYAMADA<<TARO<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                            "AB123<<<<7JPN9005156M3001019<<<<<<<<<<<<<<<8");
-const QString kLongName = QStringLiteral("P<USASMITH<<JOHN<PAUL<GEORGE<RINGO<ABCDEFGHI"
-                                         "X123456785USA0102030M3001019<<<<<<<<<<<<<<<4");
-const QString kNoSeparator = QStringLiteral("P<USAABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM"
-                                            "X123456785USA0102030M3001019<<<<<<<<<<<<<<<4");
-const QString kFeb31 = QStringLiteral("P<JPNYAMADA<<TARO<<<<<<<<<<<<<<<<<<<<<<<<<<<"
-                                      "TK12345671JPN6402318F3001019<<<<<<<<<<<<<<<6");
+using namespace PassportZoneSamples;
 
 QString withCharAt(QString zone, int position, QChar c)
 {

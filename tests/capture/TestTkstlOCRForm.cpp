@@ -1,3 +1,4 @@
+#include "testsupport/PassportZoneSamples.h"
 #include "testsupport/TestRegistry.h"
 
 #include "CameraTestPictures.h"
@@ -10,6 +11,7 @@
 #include "capture/VisitJapanKeySet.h"
 #include "capture/VisitJapanQR.h"
 #include "core/KestrelSettings.h"
+#include "shared/AppError.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/Theme.h"
 #include "testsupport/FreshHome.h"
@@ -29,7 +31,7 @@ namespace {
 
 const QString kCameraA = QStringLiteral("USB Camera A");
 const QString kCameraB = QStringLiteral("USB Camera B");
-using CaptureSamples::kGbn;
+using PassportZoneSamples::kGbn;
 const QDateTime kNow(QDate(2030, 6, 15), QTime(12, 0));
 
 // Readers that answer with set texts, as the recogniser might, and count their calls.
@@ -231,6 +233,29 @@ private slots:
         QVERIFY(m_sounds.isEmpty());
         QVERIFY(answers.texts().isEmpty());
         QCOMPARE(m_zones.first(), wrong);
+        window->close();
+    }
+
+    // A reader failing for the program's own reason (a stopped database) is told once; scanning stops.
+    void readerErrorStopsScanning()
+    {
+        ScriptedMessageAnswers answers;
+        auto window = makeWindow();
+        CameraWindowHooks hooks;
+        hooks.readPassportMRZ = [](const QString &) -> bool {
+            throw AppError(QStringLiteral("データベースが停止しています。"));
+        };
+        hooks.messageBeep = [this](int sound) { m_sounds.append(sound); };
+        window->bindHooks(hooks);
+        m_reads->zone = kGbn;
+        m_source->setPicture(asymmetricPicture());
+        window->show();
+        QTRY_COMPARE(answers.texts(), QStringList { QStringLiteral("データベースが停止しています。") });
+        QTest::qWait(100);
+        QCOMPARE(zoneCalls(*m_reads), 1);
+        QCOMPARE(answers.texts().size(), 1);
+        QVERIFY(window->isVisible());
+        QVERIFY(m_sounds.isEmpty());
         window->close();
     }
 

@@ -6,6 +6,10 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 // A worker's connection for one cycle leaves nothing behind: no connection name, no attachment,
 // and what it left uncommitted is rolled back.
@@ -41,6 +45,33 @@ private slots:
         QCOMPARE(
             db.value(QStringLiteral("SELECT COUNT(*) FROM note_table WHERE note_name = 'left open'")).toInt(),
             0);
+    }
+
+    // A signal that interrupted a call on this thread leaves EINTR in errno; the engine's shared-file
+    // open loops while errno reads so, and the attach, the monitoring read or the detach never return.
+    void survivesAnInterruptedCallBefore()
+    {
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QString path = db.path();
+        db.connection().close();
+        std::atomic<bool> done { false };
+        bool answered = false;
+        std::thread worker([&] {
+            {
+                errno = EINTR;
+                CycleConnection cycle(QStringLiteral("TestCycle"), { path, QStringLiteral("SYSDBA"), {} });
+                answered = cycle.answers();
+                errno = EINTR;
+            }
+            done = true;
+        });
+        for (int waited = 0; !done && waited < 30000; waited += 50)
+            QThread::msleep(50);
+        if (!done)
+            qFatal("the engine spins after an interrupted call");
+        worker.join();
+        QVERIFY(answered);
     }
 
     void missingDatabaseSaysWhy()

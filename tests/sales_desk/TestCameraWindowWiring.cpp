@@ -1,3 +1,5 @@
+#include "testsupport/CodeTableSamples.h"
+#include "testsupport/PassportZoneSamples.h"
 #include "testsupport/TestRegistry.h"
 
 #include "capture/FrameReaders.h"
@@ -6,18 +8,28 @@
 #include "core/KestrelSettings.h"
 #include "sales_desk/CameraWindowWiring.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 namespace {
 
-class NoReaders : public FrameReaders {
+// Reads the set zone text on every frame and no code.
+class ZoneOnlyReaders : public FrameReaders {
 public:
-    QString readZone(const QImage &, const std::function<void(int)> &) override { return {}; }
+    explicit ZoneOnlyReaders(QString zone = {})
+        : m_zone(std::move(zone))
+    {
+    }
+    QString readZone(const QImage &, const std::function<void(int)> &) override { return m_zone; }
     std::optional<QString> readCode(const QImage &) override { return std::nullopt; }
+
+private:
+    QString m_zone;
 };
 
 } // namespace
@@ -25,7 +37,18 @@ public:
 class TestCameraWindowWiring : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<LocalSampleDatabase> m_db;
+
 private slots:
+    void initTestCase()
+    {
+        PrepareEmbeddedFirebirdEnv();
+        m_db = std::make_unique<LocalSampleDatabase>(); // the zone reader looks the country up
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
+    }
+
+    void cleanupTestCase() { m_db.reset(); }
+
     void scanSpeedButton_data()
     {
         QTest::addColumn<QStringList>("cameras");
@@ -45,7 +68,7 @@ private slots:
         ScriptedMessageAnswers answers;
         TkstlMainForm mainForm(settings);
         TkstlOCRForm camera(
-            std::make_unique<StillFrameSource>(cameras), std::make_unique<NoReaders>(), settings);
+            std::make_unique<StillFrameSource>(cameras), std::make_unique<ZoneOnlyReaders>(), settings);
         auto *button = mainForm.findChild<QToolButton *>(QStringLiteral("ScanSpeedButton"));
         QVERIFY(button);
         QCOMPARE(button->toolTip(), QStringLiteral("PC接続のカメラでスキャン"));
@@ -63,6 +86,34 @@ private slots:
         mainForm.Button_OCRClick();
         QVERIFY(shownModally);
         QVERIFY(!camera.isVisible());
+        QVERIFY(answers.texts().isEmpty());
+    }
+
+    // A zone the camera window recognises fills the main window's fields, silently, and closes it.
+    void zoneFillsTheMainWindow()
+    {
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        settings->load();
+        settings->setDbMode(DbMode::OtherPc);
+        settings->set(SettingKey::CameraDev, QStringLiteral("USB Camera"));
+        ScriptedMessageAnswers answers;
+        TkstlMainForm mainForm(settings);
+        auto source = std::make_unique<StillFrameSource>(QStringList { QStringLiteral("USB Camera") });
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        source->setPicture(picture);
+        TkstlOCRForm camera(
+            std::move(source), std::make_unique<ZoneOnlyReaders>(PassportZoneSamples::kGbn), settings);
+        camera.setScanInterval(20);
+        BindCameraWindow(mainForm, camera);
+        auto *scanner = mainForm.findChild<QLineEdit *>(QStringLiteral("MRZInputEdit"));
+        QVERIFY(scanner);
+        scanner->setText(QStringLiteral("left over"));
+        camera.show();
+        QTRY_VERIFY(!camera.isVisible());
+        QCOMPARE(mainForm.findChild<QLineEdit *>(QStringLiteral("nameLEdit"))->text(),
+            QStringLiteral("SMITH JOHN"));
+        QCOMPARE(scanner->text(), PassportZoneSamples::kGbn);
         QVERIFY(answers.texts().isEmpty());
     }
 };

@@ -90,10 +90,6 @@ private slots:
     {
         QFETCH(int, signalNumber);
         QFETCH(bool, duringPost);
-        if (duringPost)
-            QSKIP("Open: after the sender has stored an answer to a record that another process wrote, the "
-                  "close's detach of kstlIBDb1 spins in the engine and never returns (also when the signal "
-                  "comes seconds after the answer is stored); see the reliability note.");
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/kestrel");
         QVERIFY2(QFile::exists(program), qPrintable(program));
 

@@ -6,6 +6,8 @@
 #include "core/KestrelSettings.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
+#include "sales_desk/VisitorPages.h"
+#include "shared/ColorMath.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
@@ -265,6 +267,14 @@ private slots:
             if (qobject_cast<QLabel *>(widget) && widget->parentWidget()
                 && widget->parentWidget()->objectName().endsWith(QLatin1String("Panel")))
                 continue;
+            // The scanner field keeps its own colours in both themes (light blue while focused), with a
+            // text that reads on them.
+            if (widget->objectName() == QLatin1String("MRZInputEdit")) {
+                const QColor own = widget->hasFocus() ? VisitorPages::kLightBlue : VisitorPages::kMoneyGreen;
+                QCOMPARE(widget->palette().color(QPalette::Base), own);
+                QCOMPARE(widget->palette().color(QPalette::Text), ReadableTextColor(own));
+                continue;
+            }
             for (QPalette::ColorRole role :
                 { QPalette::Base, QPalette::Text, QPalette::Button, QPalette::ButtonText })
                 QVERIFY2(

@@ -4,6 +4,7 @@
 #include "FakeWorker.h"
 #include "PickerTestSupport.h"
 #include "core/KestrelSettings.h"
+#include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/VisitorPages.h"
 #include "shared/FirebirdEnv.h"
@@ -360,6 +361,33 @@ private slots:
         field("nationLEdit")->setText(QStringLiteral("JPN"));
         field("nationNameEdit")->setText(QStringLiteral("日本[JPN]"));
         QTest::mouseClick(field<QToolButton>("Button5"), Qt::LeftButton);
+        QCOMPARE(field("nationLEdit")->text(), QString());
+        QCOMPARE(field("nationNameEdit")->text(), QString());
+    }
+
+    void countryPickerClosedByEscForReal()
+    {
+        TkstlCountryListForm picker;
+        pages().hooks().pickCountry = [&picker] { return VisitorPages::pickCountryWith(picker); };
+        field("nationLEdit")->setText(QStringLiteral("JPN"));
+        field("nationNameEdit")->setText(QStringLiteral("日本[JPN]"));
+        // Esc in the picker's search field once it is up (the clerk's first key there); a picker that
+        // ignores it is closed after a while, so the test fails instead of hanging.
+        bool escaped = false;
+        QTimer esc;
+        esc.setInterval(20);
+        connect(&esc, &QTimer::timeout, &picker, [&] {
+            auto *search = picker.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+            if (QApplication::activeModalWidget() != &picker || !search)
+                return;
+            esc.stop();
+            QTest::keyClick(search, Qt::Key_Escape);
+            escaped = !picker.isVisible();
+        });
+        esc.start();
+        QTimer::singleShot(10000, &picker, [&picker] { picker.done(QDialog::Rejected); });
+        field<QToolButton>("Button5")->click();
+        QVERIFY(escaped);
         QCOMPARE(field("nationLEdit")->text(), QString());
         QCOMPARE(field("nationNameEdit")->text(), QString());
     }

@@ -1,25 +1,10 @@
 #include "TestFirebirdServer.h"
 
+#include "LocalServerProcess.h"
 #include "shared/FirebirdEnv.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-
-namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-} // namespace
 
 TestFirebirdServer::TestFirebirdServer() = default;
 
@@ -73,7 +58,7 @@ bool TestFirebirdServer::start()
 
     // Retry with another port when the one picked was taken in the meantime.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        m_port = freePort();
+        m_port = FreeLocalPort();
         const QString security = databasePath(QStringLiteral("security.fdb"));
         QFile conf(root + QStringLiteral("/firebird.conf"));
         if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -115,14 +100,8 @@ bool TestFirebirdServer::start()
             m_error = m_server.errorString();
             return false;
         }
-        const QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            QTcpSocket socket;
-            socket.connectToHost(host(), m_port);
-            if (socket.waitForConnected(200))
-                return true;
-            QThread::msleep(100);
-        }
+        if (WaitUntilListening(m_server, m_port, 15000))
+            return true;
         m_error = QString::fromLocal8Bit(m_server.readAll());
         stop();
     }
@@ -133,13 +112,7 @@ bool TestFirebirdServer::start()
 
 void TestFirebirdServer::stop()
 {
-    if (m_server.state() == QProcess::NotRunning)
-        return;
-    m_server.terminate();
-    if (!m_server.waitForFinished(10000)) {
-        m_server.kill();
-        m_server.waitForFinished(5000);
-    }
+    StopServerProcess(m_server, 10000);
 }
 
 bool TestFirebirdServer::isRunning() const

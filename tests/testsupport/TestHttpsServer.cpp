@@ -1,5 +1,7 @@
 #include "TestHttpsServer.h"
 
+#include "LocalServerProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -125,13 +127,7 @@ bool TestHttpsServer::start()
 
 void TestHttpsServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
+    StopServerProcess(m_process, 5000);
 }
 
 void TestHttpsServer::writeScript()

@@ -1,0 +1,198 @@
+#include "testsupport/PdfReader.h"
+#include "testsupport/TestRegistry.h"
+
+#include "core/KestrelSettings.h"
+#include "sales_desk/PrintedListsWiring.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "shared/Report.h"
+#include "shared/ScriptedMessageAnswers.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+GoodsLine goodsLine(const QString &jan, GoodsLine::GoodsType type)
+{
+    GoodsLine line;
+    line.janCode = jan;
+    line.goodsName = QStringLiteral("品名") + jan;
+    line.goodsType = type;
+    line.quantity = 3;
+    line.unitPrice = 1000;
+    line.linePrice = 3000;
+    return line;
+}
+
+struct PrintJob {
+    QString printer;
+    QString title;
+    QString pdf;
+};
+
+} // namespace
+
+class TestPrintedListsWiring : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<PrintJob> m_jobs;
+    bool m_printerAnswers = true;
+    GoodsLines m_lines;
+    int m_paperSize = 0;
+
+    // A wiring whose prints go to PDF files.
+    std::unique_ptr<PrintedListsWiring> makeWiring()
+    {
+        auto wiring = std::make_unique<PrintedListsWiring>();
+        PrintedListsWiring::Hooks &hooks = wiring->hooks();
+        hooks.lines = [this] { return m_lines; };
+        hooks.shopName = [] { return QStringLiteral("本店"); };
+        hooks.visitorEntry = [] {
+            VisitorEntry entry;
+            entry.sellDate = QDate(2024, 3, 4);
+            entry.sellTime = QTime(17, 45);
+            return entry;
+        };
+        hooks.paperSize = [this] { return m_paperSize; };
+        hooks.printerName = [] { return QStringLiteral("Receipt-1"); };
+        hooks.print = [this](const Report &report, const QString &printer, const QString &title) {
+            if (!m_printerAnswers)
+                return false;
+            const QString pdf = m_dir.filePath(QStringLiteral("job%1.pdf").arg(m_jobs.size()));
+            m_jobs << PrintJob { printer, title, pdf };
+            return report.writePdf(pdf, title, QStringLiteral("Kestrel"));
+        };
+        return wiring;
+    }
+
+private slots:
+    void init()
+    {
+        m_jobs.clear();
+        m_printerAnswers = true;
+        m_paperSize = 0;
+        m_lines = { goodsLine(QStringLiteral("4901234567894"), GoodsLine::GoodsType::General),
+            goodsLine(QStringLiteral("4912345678904"), GoodsLine::GoodsType::Consumables),
+            goodsLine(QStringLiteral("4500000000001"), GoodsLine::GoodsType::General) };
+    }
+
+    void inputFromTheHooks()
+    {
+        auto wiring = makeWiring();
+        wiring->hooks().sendNo = [] { return QStringLiteral("20240304174500001"); };
+        const PrintedListInput input = wiring->input();
+        QCOMPARE(input.lines.size(), 3);
+        QCOMPARE(input.shopName, QStringLiteral("本店"));
+        QCOMPARE(input.sellDate, QDate(2024, 3, 4));
+        QCOMPARE(input.sellTime, QTime(17, 45));
+        QCOMPARE(input.sendNo, QStringLiteral("20240304174500001"));
+        // Without a verdict's totals the lines' own are printed.
+        QCOMPARE(input.totals.totalCount, 9);
+        QCOMPARE(input.totals.sumTotal, 9000);
+        wiring->hooks().totals = [](const GoodsLines &) { return PrintedListTotals { 1, 9900 }; };
+        QCOMPARE(wiring->input().totals.sumTotal, 9900);
+    }
+
+    // Each list goes to the settings' printer once, in the layout of the paper setting.
+    void printsOnTheSettingsPrinter_data()
+    {
+        QTest::addColumn<bool>("goodsList");
+        QTest::addColumn<int>("paperSize");
+        QTest::addColumn<int>("widthPt");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("consumables 58 mm")
+            << false << 1 << 164 << QStringLiteral("消耗品 品目および数量リスト")
+            << QStringLiteral("4912345678904");
+        QTest::newRow("consumables A4") << false << 0 << 595 << QStringLiteral("消耗品 品目および数量リスト")
+                                        << QStringLiteral("4912345678904");
+        QTest::newRow("goods 80 mm") << true << 2 << 227 << QStringLiteral("販売商品リスト")
+                                     << QStringLiteral("JAN 4500000000001");
+        QTest::newRow("goods unexpected paper")
+            << true << 5 << 227 << QStringLiteral("販売商品リスト") << QStringLiteral("2024/03/04 17:45");
+    }
+    void printsOnTheSettingsPrinter()
+    {
+        QFETCH(bool, goodsList);
+        QFETCH(int, paperSize);
+        QFETCH(int, widthPt);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        m_paperSize = paperSize;
+        ScriptedMessageAnswers answers;
+        auto wiring = makeWiring();
+        const auto outcome = goodsList ? wiring->printGoodsList() : wiring->printConsumablesList();
+        QCOMPARE(outcome, PrintedListsWiring::Outcome::Printed);
+        QCOMPARE(m_jobs.size(), 1);
+        QCOMPARE(m_jobs.first().printer, QStringLiteral("Receipt-1"));
+        QCOMPARE(m_jobs.first().title, title);
+        QCOMPARE(qRound(ReadPdfFacts(m_jobs.first().pdf).pageSizePt.width()), widthPt);
+        QVERIFY(ReadPdfText(m_jobs.first().pdf).contains(text));
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void nothingToPrintMakesNoJob()
+    {
+        ScriptedMessageAnswers answers;
+        auto wiring = makeWiring();
+        m_lines.removeAt(1);
+        QCOMPARE(wiring->printConsumablesList(), PrintedListsWiring::Outcome::NothingToPrint);
+        m_lines.clear();
+        QCOMPARE(wiring->printGoodsList(), PrintedListsWiring::Outcome::NothingToPrint);
+        QVERIFY(m_jobs.isEmpty());
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void refusedPrintWarnsWithThePrinter()
+    {
+        ScriptedMessageAnswers answers;
+        auto wiring = makeWiring();
+        m_printerAnswers = false;
+        QCOMPARE(wiring->printGoodsList(), PrintedListsWiring::Outcome::Failed);
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().kind, MsgKind::Warning);
+        QVERIFY(answers.texts().first().contains(QStringLiteral("「Receipt-1」")));
+    }
+
+    // A printer that is not there is never swapped for another one.
+    void missingPrinterPrintsNothing_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("none chosen") << QString();
+        QTest::newRow("queue gone") << QStringLiteral("kestrel-no-such-queue");
+    }
+    void missingPrinterPrintsNothing()
+    {
+        QFETCH(QString, printer);
+        Report report(QPageSize(QPageSize::A4), QMarginsF(10, 10, 10, 10));
+        report.addBand(ReportBand {});
+        QVERIFY(!PrintReportOnPrinter(report, printer, QStringLiteral("t")));
+        QVERIFY(!PrintFailedText(printer).isEmpty());
+    }
+
+    // The main window reads the sale, the shop name and the paper setting for its lists.
+    void mainWindowBindsTheSale()
+    {
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        settings->set(SettingKey::ShopName, QStringLiteral("駅前店"));
+        settings->set(SettingKey::PaperSize, 1);
+        TkstlMainForm form(settings);
+        PrintedListsWiring::Hooks &hooks = form.printedLists().hooks();
+        QCOMPARE(hooks.paperSize(), 1);
+        hooks.print = [this](const Report &, const QString &printer, const QString &title) {
+            m_jobs << PrintJob { printer, title, QString() };
+            return true;
+        };
+        const PrintedListInput input = form.printedLists().input();
+        QCOMPARE(input.shopName, QStringLiteral("駅前店"));
+        QCOMPARE(input.sellDate, form.visitorEntry().sellDate);
+        QVERIFY(input.lines.isEmpty());
+        form.GoodsPrtBitBtnClick();
+        form.ConsumPrtBitBtnClick();
+        QVERIFY(m_jobs.isEmpty());
+    }
+};
+
+KESTREL_TEST(TestPrintedListsWiring)
+#include "TestPrintedListsWiring.moc"
