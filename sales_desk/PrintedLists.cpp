@@ -1,5 +1,7 @@
 #include "sales_desk/PrintedLists.h"
 
+#include "sales_desk/TaxFreeVerdict.h"
+
 #include "shared/NumberRules.h"
 
 namespace {
@@ -164,12 +166,9 @@ Report layoutFor(int paperSize, Report (*a4)(), Report (*receipt58mm)(), Report 
 
 PrintedListTotals PrintedListTotals::ofLines(const GoodsLines &lines)
 {
-    PrintedListTotals totals;
-    for (const GoodsLine &line : lines) {
-        totals.totalCount += line.quantity;
-        totals.sumTotal += line.linePrice;
-    }
-    return totals;
+    // The totals the verdict shows in TotalCountNEdit and sumTotalNEdit: confirmed lines only.
+    const TaxFreeVerdict::Totals totals = TaxFreeVerdict::totalsOf(lines);
+    return { totals.totalCount, totals.sumTotal };
 }
 
 PaperLayout PaperLayoutFor(int paperSize)

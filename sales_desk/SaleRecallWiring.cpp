@@ -61,15 +61,11 @@ SaleRecallWiring::SaleRecallWiring(TkstlMainForm &form, QBoxLayout *bottomBar)
     m_sendNo->setFocusPolicy(Qt::NoFocus);
     m_sendNo->setFixedWidth(200);
     caption->setBuddy(m_sendNo);
-    // Registration binds the click; the mode sets its caption, the verdict its enabling.
-    m_sendButton = new QPushButton(QStringLiteral("登録"), row);
-    m_sendButton->setObjectName(QStringLiteral("sendButton"));
-    m_sendButton->setMinimumSize(160, 40);
-    m_sendButton->setEnabled(false);
+    // The register button is the sale page's; registration binds its click, the mode sets its
+    // caption, the verdict its enabling.
+    m_sendButton = form.visitorPages().sendButton();
     line->addWidget(caption);
     line->addWidget(m_sendNo);
-    line->addSpacing(16);
-    line->addWidget(m_sendButton);
     line->addStretch(1);
     form.visitorPages().addToSalePage(row);
 
@@ -131,8 +127,7 @@ void SaleRecallWiring::ACButtonClick()
     m_form.goodsLinesPanel()->SpeedButton3Click();
     m_form.SumButtonClick();
     // The explanation page's switch to English comes with that page (ColorButton_en).
-    if (pages.hooks().UpdateConfirmationNote)
-        pages.hooks().UpdateConfirmationNote();
+    pages.UpdateConfirmationNote();
     m_form.showFirstPage();
 }
 

@@ -12,6 +12,8 @@
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/SaleRecallWiring.h"
+#include "sales_desk/SaleTotalsBar.h"
+#include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/UpdateWiring.h"
 #include "sales_desk/VisitorPages.h"
@@ -35,6 +37,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainterPath>
@@ -117,6 +120,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     buildTray();
     setUpVisitorFields();
     bindPrintedLists();
+    setUpVerdict();
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
     FitWindowIntoScreen(*this);
 
@@ -156,6 +160,8 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
 TkstlMainForm::~TkstlMainForm()
 {
     qApp->removeEventFilter(this);
+    // A watchdog tick inside the wait for an ending thread would start a new one in its place.
+    m_threadTimer->stop();
     m_threads.stopThreads();
     for (int id : std::as_const(m_fontIds))
         QFontDatabase::removeApplicationFont(id);
@@ -717,6 +723,9 @@ void TkstlMainForm::setSendControlsEnabled(bool sendEnabled, bool sendLogEnabled
     enable(QStringLiteral("SendButton2"), sendEnabled);
     enable(QStringLiteral("Label21"), sendLogEnabled);
     m_sendStatusPanel->SendTimeListBox()->setEnabled(sendLogEnabled);
+    // The verdict decides the register button within what the mode allows.
+    m_registrationAllowed = sendEnabled;
+    SumButtonClick();
 }
 
 VisitorEntry TkstlMainForm::visitorEntry() const
@@ -1041,7 +1050,64 @@ void TkstlMainForm::DelStock(int index_no)
     m_goodsLines->DelStock(index_no);
 }
 
-void TkstlMainForm::SumButtonClick() { }
+// ---------------------------------------------------------------------------------------------------
+// Tax-free verdict
+
+void TkstlMainForm::setUpVerdict()
+{
+    m_saleTotals = new SaleTotalsBar(m_panel7, findChild<QFrame *>(QStringLiteral("Panel8")),
+        findChild<QFrame *>(QStringLiteral("lqSumPanel")));
+    connect(m_saleTotals->Button3(), &QPushButton::clicked, this, &TkstlMainForm::SumButtonClick);
+    m_visitorPages->hooks().SumButtonClick = [this] { SumButtonClick(); };
+    SumButtonClick();
+}
+
+void TkstlMainForm::SumButtonClick()
+{
+    if (!m_saleTotals)
+        return;
+    TaxFreeVerdict::Input input;
+    input.hasLines = !m_goodsLines->goodsFrameList().isEmpty();
+    input.lines = goodsLines();
+    input.mode = TaxFreeVerdict::modeFromText(m_goodsLines->SendFlagLabel()->text());
+    input.sixMonthShown = m_visitorPages->sixMonthShown();
+    input.certificateTooOldShown = m_visitorPages->certificateTooOldShown();
+    input.receiptAutoFill = m_settings->flag(SettingKey::ReceiptSumCulc);
+    input.browseMode = !m_registrationAllowed;
+    const TaxFreeVerdict::Result result = TaxFreeVerdict::decide(input);
+    m_saleTotals->show(result);
+    m_visitorPages->showVerdict(result);
+}
+
+void TkstlMainForm::landDateDTPChange(QObject *Sender)
+{
+    m_visitorPages->landDateDTPChange(Sender);
+}
+
+void TkstlMainForm::UpdateCertificateFields()
+{
+    m_visitorPages->UpdateCertificateFields();
+}
+
+void TkstlMainForm::UpdateConfirmationNote()
+{
+    m_visitorPages->UpdateConfirmationNote();
+}
+
+QPushButton *TkstlMainForm::sendButton() const
+{
+    return m_visitorPages->sendButton();
+}
+
+QPushButton *TkstlMainForm::consumPrintButton() const
+{
+    return m_visitorPages->consumPrintButton();
+}
+
+QPushButton *TkstlMainForm::goodsPrintButton() const
+{
+    return m_visitorPages->goodsPrintButton();
+}
 
 void TkstlMainForm::ACButtonClick()
 {
@@ -1078,6 +1144,9 @@ void TkstlMainForm::bindPrintedLists()
     hooks.visitorEntry = [this] { return visitorEntry(); };
     hooks.shopName = [this] { return m_settings->text(SettingKey::ShopName); };
     hooks.paperSize = [this] { return m_settings->integer(SettingKey::PaperSize); };
+    hooks.sendNo = [this] { return m_saleRecall ? m_saleRecall->sendNoLEdit()->text() : QString(); };
+    connect(consumPrintButton(), &QPushButton::clicked, this, &TkstlMainForm::ConsumPrtBitBtnClick);
+    connect(goodsPrintButton(), &QPushButton::clicked, this, &TkstlMainForm::GoodsPrtBitBtnClick);
 }
 
 void TkstlMainForm::ConsumPrtBitBtnClick()

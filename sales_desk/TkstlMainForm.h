@@ -28,6 +28,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class SaleRecallWiring;
+class SaleTotalsBar;
 class SendStatusPanel;
 class TColumnSort;
 class TKstlGoodsFrame;
@@ -134,8 +135,18 @@ public:
     // Raises AppError with the stopped-database text when the goods connection stays closed.
     bool JanCodeSearch(const QString &AJanCode);
     void DelStock(int index_no);
-    // Totals and verdict of the confirmed lines; built with the verdict.
+    // Totals of the confirmed lines and the tax-free verdict on them: the bottom bar's totals and
+    // StatusLabel2, StatusLabel on "梱包・登録", and the enabling of its register and print buttons.
     void SumButtonClick();
+    // The landing and sale dates' change handler, and the certificate rules (see VisitorPages).
+    void landDateDTPChange(QObject *Sender);
+    void UpdateCertificateFields();
+    void UpdateConfirmationNote();
+    SaleTotalsBar &saleTotals() const { return *m_saleTotals; }
+    // The buttons of "梱包・登録" that the verdict enables; registration and printing connect them.
+    QPushButton *sendButton() const;
+    QPushButton *consumPrintButton() const;
+    QPushButton *goodsPrintButton() const;
 
     // The consumables list and the goods list, printed on the settings' printer without a dialog.
     PrintedListsWiring &printedLists() { return m_printedLists; }
@@ -199,6 +210,7 @@ private:
     void loadPrivateFonts();
     void setUpVisitorFields();
     void bindPrintedLists();
+    void setUpVerdict();
     void applyBackground();
     void scrollNotices(int step);
     int noticeWidth(QFrame *panel) const;
@@ -245,6 +257,9 @@ private:
     GoodsLinesPanel *m_goodsLines = nullptr;
     PrintedListsWiring m_printedLists;
     SaleRecallWiring *m_saleRecall = nullptr;
+    SaleTotalsBar *m_saleTotals = nullptr;
+    // False in the headquarters-browse mode, which registers nothing.
+    bool m_registrationAllowed = true;
 
     QTimer *m_threadTimer = nullptr;
     QTimer *m_updateTimer = nullptr;

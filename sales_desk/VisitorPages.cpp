@@ -2,6 +2,7 @@
 
 #include "capture/NationCodes.h"
 #include "core/CodeLookups.h"
+#include "sales_desk/CertificateFields.h"
 #include "sales_desk/DecadeCalendar.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TabStops.h"
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSqlDatabase>
 #include <QTabWidget>
@@ -150,6 +152,7 @@ VisitorPages::VisitorPages(
     buildScannerField(passportPage);
     buildVisaPage(scrolledContent(visaPage));
     buildSalePage(scrolledContent(salePage));
+    UpdateConfirmationNote();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -439,28 +442,31 @@ void VisitorPages::buildVisaPage(QWidget *page)
     grid->addWidget(row(page, { m_status, m_statusName, button2 }), line++, 1);
 
     m_landDate = makeDatePicker(page, "landDateDTP");
-    connect(m_landDate, &QDateEdit::dateChanged, this, [this] { landDateDTPChange(); });
+    connect(m_landDate, &QDateEdit::dateChanged, this, [this] { landDateDTPChange(m_landDate); });
     auto *landLabel = new QLabel(QStringLiteral("上陸年月日（許可年月日）※"), page);
     landLabel->setObjectName(QStringLiteral("landDateDTPLabel"));
     landLabel->setBuddy(m_landDate);
     m_landMarker = makeMarker(page, "landDateDTPRPanel");
     QWidget *landBox
         = withStrip(page, m_landDate, makeStrip(page, "LandDateCheckHighLightPanel", m_landDate));
+    m_landSixMonthLabel = redLabel(
+        page, "SixMonthLabel", QStringLiteral("入国日から6カ月(184日)を過ぎているため免税不可です。"));
+    m_landSixMonthLabel->setWordWrap(false);
+    m_landSixMonthLabel->hide();
     grid->addWidget(landLabel, line, 0);
     grid->addWidget(
-        row(page, { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker }), line++, 1);
+        row(page, { landBox, makeMonthListButton(page, "SpeedButton4"), m_landMarker, m_landSixMonthLabel }),
+        line++, 1);
 
     m_certificateKind = makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
     m_certificateKind->setCurrentIndex(-1);
     m_certificateKind->setEnabled(false);
-    connect(m_certificateKind, &QComboBox::currentIndexChanged, this, [this] {
-        if (m_hooks.UpdateCertificateFields)
-            m_hooks.UpdateCertificateFields();
-    });
-    auto *kindLabel = new QLabel(QStringLiteral("海外在住 証明書類△"), page);
-    kindLabel->setObjectName(QStringLiteral("ShoumeishoLabel"));
-    kindLabel->setBuddy(m_certificateKind);
-    grid->addWidget(kindLabel, line, 0);
+    connect(m_certificateKind, &QComboBox::currentIndexChanged, this, [this] { UpdateCertificateFields(); });
+    m_kindLabel = new QLabel(QStringLiteral("海外在住 証明書類△"), page);
+    m_kindLabel->setObjectName(QStringLiteral("ShoumeishoLabel"));
+    m_kindLabel->setBuddy(m_certificateKind);
+    m_kindLabel->setEnabled(false);
+    grid->addWidget(m_kindLabel, line, 0);
     grid->addWidget(row(page, { m_certificateKind }), line++, 1);
 
     m_certificateGroup = new QGroupBox(QStringLiteral("在留証明"), page);
@@ -478,16 +484,16 @@ void VisitorPages::buildVisaPage(QWidget *page)
     m_certificateDate = makeDatePicker(m_certificateGroup, "ShoumeiDTP");
     m_certificateDate->setEnabled(false);
     connect(m_certificateDate, &QDateEdit::dateChanged, this, [this] { ShoumeiDTPChange(); });
-    auto *label34 = new QLabel(QStringLiteral("発給年月日△"), m_certificateGroup);
-    label34->setObjectName(QStringLiteral("Label34"));
-    label34->setBuddy(m_certificateDate);
+    m_label34 = new QLabel(QStringLiteral("発給年月日△"), m_certificateGroup);
+    m_label34->setObjectName(QStringLiteral("Label34"));
+    m_label34->setBuddy(m_certificateDate);
     m_certificateMarker = makeMarker(m_certificateGroup, "ShoumeiDTPRPanel");
     QWidget *certificateBox = withStrip(m_certificateGroup, m_certificateDate,
         makeStrip(m_certificateGroup, "ShoumeiHighLightPanel", m_certificateDate));
     m_sixMonthLabel = redLabel(m_certificateGroup, "KakuninZikouSixMonthLabel",
         QStringLiteral("入国日の6カ月前の日以降に発行された書類でないため免税不可です。"));
     m_sixMonthLabel->hide();
-    groupGrid->addWidget(label34, 1, 0);
+    groupGrid->addWidget(m_label34, 1, 0);
     groupGrid->addWidget(
         row(m_certificateGroup, { certificateBox, m_certificateMarker, m_sixMonthLabel }), 1, 1, 1, 3);
     m_domicile = addLabelledEdit(m_certificateGroup, "HonsekiLEdit", QStringLiteral("本籍△"), 0,
@@ -500,6 +506,22 @@ void VisitorPages::buildVisaPage(QWidget *page)
     groupGrid->addWidget(m_labels.value(m_certificateNo), 2, 2);
     groupGrid->addWidget(m_certificateNo, 2, 3);
     grid->addWidget(m_certificateGroup, line++, 0, 1, 2);
+
+    // What the certificate adds to the note, and the note's length with it.
+    m_confirmationCaption = new QLabel(QStringLiteral("備考欄へ追記："), page);
+    m_confirmationCaption->setObjectName(QStringLiteral("KakuninZikouLabel2"));
+    m_confirmationCaption->setEnabled(false);
+    m_confirmationLabel = new QLabel(page);
+    m_confirmationLabel->setObjectName(QStringLiteral("KakuninZikouLabel"));
+    m_confirmationLabel->setTextFormat(Qt::PlainText);
+    m_confirmationLabel->setWordWrap(true);
+    m_confirmationLabel->setMinimumWidth(360);
+    m_countLabel = new QLabel(page);
+    m_countLabel->setObjectName(QStringLiteral("KakuninZikouStrCountLabel"));
+    m_countLabel->setEnabled(false);
+    auto *confirmationRow = row(page, { m_confirmationCaption, m_confirmationLabel, m_countLabel }, false);
+    static_cast<QHBoxLayout *>(confirmationRow->layout())->setStretch(1, 1);
+    grid->addWidget(confirmationRow, line++, 0, 1, 2);
 
     m_portType = makeComboBox(page, "portTypeComboBox", VisitorFieldChecks::portTypeItems());
     m_portType->setCurrentIndex(0);
@@ -594,6 +616,7 @@ void VisitorPages::buildSalePage(QWidget *page)
     grid->addWidget(row(box, { m_receiptSum }), line++, 1);
 
     m_sellDate = makeDatePicker(box, "sellDateDTP");
+    connect(m_sellDate, &QDateEdit::dateChanged, this, [this] { landDateDTPChange(m_sellDate); });
     auto *sellDateLabel = new QLabel(QStringLiteral("譲渡年月日※"), box);
     sellDateLabel->setObjectName(QStringLiteral("sellDateDTPLabel"));
     sellDateLabel->setBuddy(m_sellDate);
@@ -637,8 +660,10 @@ void VisitorPages::buildSalePage(QWidget *page)
     m_note->setMinimumWidth(480);
     m_noteButton = makePickerButton(box, "Button12");
     connect(m_noteButton, &QToolButton::clicked, this, [this] { Button12Click(); });
+    m_countLabel2 = new QLabel(box);
+    m_countLabel2->setObjectName(QStringLiteral("KakuninZikouStrCountLabel2"));
     grid->addWidget(m_labels.value(m_note), line, 0);
-    grid->addWidget(row(box, { m_note, m_noteButton }), line++, 1);
+    grid->addWidget(row(box, { m_note, m_noteButton, m_countLabel2 }), line++, 1);
     grid->setColumnStretch(1, 1);
 
     auto *outer = qobject_cast<QBoxLayout *>(page->layout());
@@ -646,6 +671,50 @@ void VisitorPages::buildSalePage(QWidget *page)
         outer = new QVBoxLayout(page);
     outer->insertWidget(0, box);
     outer->addStretch(1);
+    buildVerdictArea(page);
+}
+
+void VisitorPages::buildVerdictArea(QWidget *page)
+{
+    // Below the sale fields: the verdict with its packing instruction, and the buttons it gates.
+    auto *area = new QWidget(page);
+    area->setObjectName(QStringLiteral("verdictArea"));
+    auto *line = new QHBoxLayout(area);
+    line->setContentsMargins(0, 8, 0, 0);
+
+    m_statusLabel = redLabel(area, "StatusLabel", QString());
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setFrameShape(QFrame::StyledPanel);
+    m_statusLabel->setMinimumHeight(150);
+    QFont statusFont = m_statusLabel->font();
+    statusFont.setPixelSize(18);
+    statusFont.setBold(true);
+    m_statusLabel->setFont(statusFont);
+    line->addWidget(m_statusLabel, 1);
+
+    auto *buttons = new QVBoxLayout;
+    const auto button = [area, buttons](const char *name, const QString &caption, int height) {
+        auto *pushButton = new QPushButton(caption, area);
+        pushButton->setObjectName(QString::fromLatin1(name));
+        pushButton->setMinimumSize(300, height);
+        pushButton->setEnabled(false);
+        buttons->addWidget(pushButton);
+        return pushButton;
+    };
+    m_sendButton = button("sendButton", QStringLiteral("登録"), 64);
+    QFont sendFont = m_sendButton->font();
+    sendFont.setPixelSize(20);
+    sendFont.setBold(true);
+    m_sendButton->setFont(sendFont);
+    m_consumPrintButton = button("ConsumPrtButton", QStringLiteral("消耗品　品目数量リスト　印刷"), 40);
+    m_goodsPrintButton = button("GoodsPrtButton", QStringLiteral("販売商品リスト　印刷"), 40);
+    buttons->addStretch(1);
+    line->addLayout(buttons);
+
+    auto *outer = static_cast<QBoxLayout *>(page->layout());
+    outer->insertWidget(
+        outer->indexOf(page->findChild<QWidget *>(QStringLiteral("visitorSaleFields"))) + 1, area);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -731,13 +800,82 @@ void VisitorPages::birthDTPChange()
     SetSelectMark(true, m_birthMarker);
 }
 
-void VisitorPages::landDateDTPChange()
+void VisitorPages::landDateDTPChange(QObject *sender)
 {
-    landDateChangeCheck = true;
-    SetSelectMark(true, m_landMarker);
+    m_landSixMonthLabel->setVisible(LandingTooLongAgo(m_landDate->date(), m_sellDate->date()));
+    // Picking a sale date must not pass for a picked landing date.
+    if (sender != m_sellDate) {
+        landDateChangeCheck = true;
+        SetSelectMark(true, m_landMarker);
+        updateSixMonthLabel();
+        if (m_hooks.landDateChanged)
+            m_hooks.landDateChanged();
+    }
+    if (m_hooks.SumButtonClick)
+        m_hooks.SumButtonClick();
+}
+
+bool VisitorPages::sixMonthShown() const
+{
+    return !m_landSixMonthLabel->isHidden();
+}
+
+bool VisitorPages::certificateTooOldShown() const
+{
+    return !m_sixMonthLabel->isHidden();
+}
+
+void VisitorPages::UpdateCertificateFields()
+{
+    const CertificateFields rule
+        = CertificateFields::decide(m_status->text(), m_certificateKind->currentIndex(), m_hooks.now());
+    m_certificateKind->setEnabled(rule.kindEnabled);
+    if (rule.kindLabelEnabled)
+        m_kindLabel->setEnabled(*rule.kindLabelEnabled);
+    if (const auto &fields = rule.fields) {
+        m_certificateGroup->setTitle(fields->title);
+        m_certificateGroup->setEnabled(fields->group);
+        m_mission->setEnabled(fields->zaigaiKoukan);
+        m_label34->setEnabled(fields->label34);
+        m_label34->setText(fields->label34Caption);
+        m_certificateDate->setEnabled(fields->shoumeiDTP);
+        m_certificateNo->setEnabled(fields->hakyuuNo);
+        m_domicile->setEnabled(fields->honseki);
+        m_countLabel->setEnabled(fields->strCountLabel);
+        m_confirmationCaption->setEnabled(fields->kakuninZikouLabel2);
+    }
+    // A certificate that no longer applies stops refusing the sale.
     updateSixMonthLabel();
-    if (m_hooks.landDateChanged)
-        m_hooks.landDateChanged();
+    if (rule.updateNote)
+        UpdateConfirmationNote();
+    if (m_hooks.SumButtonClick)
+        m_hooks.SumButtonClick();
+}
+
+void VisitorPages::UpdateConfirmationNote()
+{
+    ConfirmationNote::Certificate certificate;
+    certificate.kindEnabled = m_certificateKind->isEnabled();
+    certificate.kind = m_certificateKind->currentIndex();
+    certificate.zaigaiKoukan = m_mission->text();
+    certificate.date = m_certificateDate->date();
+    certificate.honseki = m_domicile->text();
+    certificate.hakyuuNo = m_certificateNo->text();
+    m_confirmationNote = ConfirmationNote::build(certificate, m_note->text(), m_hooks.now());
+    m_confirmationLabel->setText(m_confirmationNote.text);
+    m_countLabel->setText(m_confirmationNote.countText);
+    m_countLabel2->setText(m_confirmationNote.countText);
+}
+
+void VisitorPages::showVerdict(const TaxFreeVerdict::Result &result)
+{
+    if (result.receiptSum)
+        m_receiptSum->setAsInt64(*result.receiptSum);
+    if (result.texts)
+        m_statusLabel->setText(result.texts->statusLabel);
+    m_sendButton->setEnabled(result.sendEnabled);
+    m_consumPrintButton->setEnabled(result.consumPrintEnabled);
+    m_goodsPrintButton->setEnabled(result.goodsPrintEnabled);
 }
 
 void VisitorPages::ShoumeiDTPChange()
@@ -745,8 +883,7 @@ void VisitorPages::ShoumeiDTPChange()
     updateSixMonthLabel();
     ShoumeiDateChangeCheck = true;
     SetSelectMark(true, m_certificateMarker);
-    if (m_hooks.UpdateConfirmationNote)
-        m_hooks.UpdateConfirmationNote();
+    UpdateConfirmationNote();
     if (m_hooks.SumButtonClick)
         m_hooks.SumButtonClick();
 }
@@ -815,11 +952,10 @@ void VisitorPages::nationTextChanged()
 void VisitorPages::runCheck(QLineEdit *edit)
 {
     colourEdit(edit);
-    if (edit == m_status && m_hooks.UpdateCertificateFields)
-        m_hooks.UpdateCertificateFields();
-    if ((edit == m_mission || edit == m_domicile || edit == m_certificateNo || edit == m_note)
-        && m_hooks.UpdateConfirmationNote)
-        m_hooks.UpdateConfirmationNote();
+    if (edit == m_status)
+        UpdateCertificateFields();
+    if (edit == m_mission || edit == m_domicile || edit == m_certificateNo || edit == m_note)
+        UpdateConfirmationNote();
 }
 
 void VisitorPages::colourEdit(QLineEdit *edit)

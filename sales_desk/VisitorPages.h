@@ -4,6 +4,8 @@
 #include "core/ConfirmationNoteReader.h"
 #include "core/VisitorEntry.h"
 #include "core/VisitorFieldChecks.h"
+#include "sales_desk/ConfirmationNote.h"
+#include "sales_desk/TaxFreeVerdict.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,6 +22,7 @@ class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 class QTimeEdit;
 class QToolButton;
@@ -56,9 +59,7 @@ public:
         std::function<void()> beep;
         // True while the form holds a new sale ("新規"), not a recalled record.
         std::function<bool()> isNewSale;
-        // The verdict's rules; nothing until it is built.
-        std::function<void()> UpdateCertificateFields;
-        std::function<void()> UpdateConfirmationNote;
+        // The main window's totals and verdict (TkstlMainForm::SumButtonClick).
         std::function<void()> SumButtonClick;
         std::function<void()> landDateChanged;
         // A Visit Japan Web code checked against the settings window's key set (it may wait for a
@@ -85,8 +86,29 @@ public:
     void departDateDTPChange();
     void transOrNotComboBoxChange();
     void ShoumeiDTPChange();
-    // The landing date's part of the change handler: the flag, its marker and the six-month label.
-    void landDateDTPChange();
+    // The change handler of the landing and the sale date (also run by the document readers and the
+    // loader): the landing-to-sale label SixMonthLabel, then the verdict. Only a change of the landing
+    // date (any `sender` but sellDateDTP) sets landDateChangeCheck and its marker.
+    void landDateDTPChange(QObject *sender = nullptr);
+    // Enables the certificate fields for the residence status, the kind and the clock, then builds
+    // the confirmation text and computes the verdict again.
+    void UpdateCertificateFields();
+    // The confirmation text of the certificate and the note's character count.
+    void UpdateConfirmationNote();
+    // The last confirmation text, with its separator from the note, as registration stores them.
+    const ConfirmationNote &confirmationNote() const { return m_confirmationNote; }
+
+    // Shows the verdict on "梱包・登録": StatusLabel, the auto-filled receipt total and the enabling
+    // of the register and print buttons.
+    void showVerdict(const TaxFreeVerdict::Result &result);
+    // SixMonthLabel and KakuninZikouSixMonthLabel are shown (whichever page is on top).
+    bool sixMonthShown() const;
+    bool certificateTooOldShown() const;
+    QLabel *StatusLabel() const { return m_statusLabel; }
+    // The buttons of "梱包・登録" whose actions registration and printing connect.
+    QPushButton *sendButton() const { return m_sendButton; }
+    QPushButton *consumPrintButton() const { return m_consumPrintButton; }
+    QPushButton *goodsPrintButton() const { return m_goodsPrintButton; }
     void TabSheet1Show();
     // Whether the departure date's tick box is ticked.
     bool departDateChecked() const;
@@ -133,6 +155,7 @@ private:
     void buildPassportPage(QWidget *page);
     void buildVisaPage(QWidget *page);
     void buildSalePage(QWidget *page);
+    void buildVerdictArea(QWidget *page);
     QLineEdit *addLabelledEdit(QWidget *parent, const char *name, const QString &label, int maxLength,
         const QString &hint, VisitorFieldChecks::Field field);
     QDateEdit *makeDatePicker(QWidget *parent, const char *name, bool withDecades = false);
@@ -199,7 +222,15 @@ private:
     QLabel *m_certificateMarker = nullptr;
     QLineEdit *m_domicile = nullptr;
     QLineEdit *m_certificateNo = nullptr;
-    QLabel *m_sixMonthLabel = nullptr;
+    QLabel *m_sixMonthLabel = nullptr; // KakuninZikouSixMonthLabel
+    QLabel *m_landSixMonthLabel = nullptr; // SixMonthLabel
+    QLabel *m_kindLabel = nullptr; // ShoumeishoLabel
+    QLabel *m_label34 = nullptr;
+    QLabel *m_confirmationLabel = nullptr; // KakuninZikouLabel
+    QLabel *m_confirmationCaption = nullptr; // KakuninZikouLabel2
+    QLabel *m_countLabel = nullptr; // KakuninZikouStrCountLabel
+    QLabel *m_countLabel2 = nullptr; // KakuninZikouStrCountLabel2
+    ConfirmationNote m_confirmationNote;
     QComboBox *m_portType = nullptr;
     QDateEdit *m_departDate = nullptr;
     QCheckBox *m_departTick = nullptr;
@@ -217,4 +248,9 @@ private:
     QLineEdit *m_transName = nullptr;
     QLineEdit *m_note = nullptr;
     QToolButton *m_noteButton = nullptr;
+
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_consumPrintButton = nullptr;
+    QPushButton *m_goodsPrintButton = nullptr;
 };

@@ -66,8 +66,7 @@ void VisitorPages::resetFields(const QDateTime &now)
     setQuietly(m_certificateDate, today);
     ShoumeiDateChangeCheck = false;
     SetSelectMark(false, m_certificateMarker);
-    if (m_hooks.UpdateCertificateFields)
-        m_hooks.UpdateCertificateFields();
+    UpdateCertificateFields();
     m_certificateKind->setCurrentIndex(0);
     m_sixMonthLabel->hide();
     for (QLineEdit *edit : { m_mission, m_certificateNo, m_domicile })
@@ -122,8 +121,7 @@ void VisitorPages::loadRecalled(const VisitorEntry &entry, const NoteConfirmatio
 
     if (confirmation.kind >= 0) {
         m_certificateKind->setCurrentIndex(confirmation.kind);
-        if (m_hooks.UpdateCertificateFields)
-            m_hooks.UpdateCertificateFields();
+        UpdateCertificateFields();
         if (confirmation.mission)
             m_mission->setText(*confirmation.mission);
         if (confirmation.dateItem) {

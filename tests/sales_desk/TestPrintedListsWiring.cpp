@@ -87,9 +87,13 @@ private slots:
         QCOMPARE(input.sellDate, QDate(2024, 3, 4));
         QCOMPARE(input.sellTime, QTime(17, 45));
         QCOMPARE(input.sendNo, QStringLiteral("20240304174500001"));
-        // Without a verdict's totals the lines' own are printed.
-        QCOMPARE(input.totals.totalCount, 9);
-        QCOMPARE(input.totals.sumTotal, 9000);
+        // Without a verdict's totals those of the confirmed lines are printed, as the verdict shows them.
+        QCOMPARE(input.totals.totalCount, 0);
+        for (GoodsLine &line : m_lines)
+            line.state = GoodsLine::State::Set;
+        m_lines[2].state = GoodsLine::State::Change;
+        QCOMPARE(wiring->input().totals.totalCount, 6);
+        QCOMPARE(wiring->input().totals.sumTotal, 6000);
         wiring->hooks().totals = [](const GoodsLines &) { return PrintedListTotals { 1, 9900 }; };
         QCOMPARE(wiring->input().totals.sumTotal, 9900);
     }

@@ -210,6 +210,7 @@ private slots:
         QFETCH(QString, zone);
         QFETCH(QString, error);
         QFETCH(QString, after);
+        field<QComboBox>("docTypeComboBox")->setCurrentIndex(-1); // the reset may have chosen one
         field("nameLEdit")->setText(QStringLiteral("OLD NAME"));
         field("nationLEdit")->setText(QStringLiteral("USA"));
         field("nationNameEdit")->setText(QStringLiteral("old"));
