@@ -39,6 +39,16 @@ class TestCameraWindowWiring : public QObject {
 
     std::unique_ptr<LocalSampleDatabase> m_db;
 
+    // Settings of another PC (no close questions) whose saved camera is "USB Camera".
+    static KestrelSettings *freshSettings()
+    {
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        settings->load();
+        settings->setDbMode(DbMode::OtherPc);
+        settings->set(SettingKey::CameraDev, QStringLiteral("USB Camera"));
+        return settings;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -61,10 +71,7 @@ private slots:
     {
         QFETCH(QStringList, cameras);
         QFETCH(bool, enabled);
-        KestrelSettings *settings = KestrelSettings::createTempInstance();
-        settings->load();
-        settings->setDbMode(DbMode::OtherPc);
-        settings->set(SettingKey::CameraDev, QStringLiteral("USB Camera"));
+        KestrelSettings *settings = freshSettings();
         ScriptedMessageAnswers answers;
         TkstlMainForm mainForm(settings);
         TkstlOCRForm camera(
@@ -92,10 +99,7 @@ private slots:
     // A zone the camera window recognises fills the main window's fields, silently, and closes it.
     void zoneFillsTheMainWindow()
     {
-        KestrelSettings *settings = KestrelSettings::createTempInstance();
-        settings->load();
-        settings->setDbMode(DbMode::OtherPc);
-        settings->set(SettingKey::CameraDev, QStringLiteral("USB Camera"));
+        KestrelSettings *settings = freshSettings();
         ScriptedMessageAnswers answers;
         TkstlMainForm mainForm(settings);
         auto source = std::make_unique<StillFrameSource>(QStringList { QStringLiteral("USB Camera") });
