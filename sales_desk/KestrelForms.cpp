@@ -5,6 +5,7 @@
 #include "maintenance/TkstlSetButton2Form.h"
 #include "maintenance/TkstlSetButtonForm.h"
 #include "sales_desk/BackupRestoreWiring.h"
+#include "sales_desk/CameraWindowWiring.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -88,6 +89,7 @@ KestrelForms::KestrelForms()
         // The keyboard types into the main window and answers its keyboard button.
         kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
         BindBackupSplash(*kstlMainForm(), BackupSplashForm());
+        BindCameraWindow(*kstlMainForm(), *kstlOCRForm());
     } catch (...) {
         destroyAll();
         g_current = nullptr;

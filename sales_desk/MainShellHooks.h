@@ -31,6 +31,7 @@ struct MainShellHooks {
     std::function<void()> refreshCodeTables;
     std::function<void()> showDataErrors;
     std::function<void()> refetchKeySet;
+    std::function<void()> showCameraWindow; // ScanSpeedButton, modally
 
     // Close.
     std::function<void()> showBackupSplash;

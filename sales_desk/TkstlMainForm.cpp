@@ -307,6 +307,17 @@ void TkstlMainForm::buildWindow()
     bar->addWidget(keyboardButton);
     m_saleRecall = new SaleRecallWiring(*this, bar);
     m_hooks.clearSaleInput = [this] { ACButtonClick(); };
+    // The camera button: enabled by the camera window once it has found a camera.
+    m_scanSpeedButton = new QToolButton(m_panel7);
+    m_scanSpeedButton->setObjectName(QStringLiteral("ScanSpeedButton"));
+    m_scanSpeedButton->setText(QStringLiteral("カメラ"));
+    m_scanSpeedButton->setToolTip(QStringLiteral("PC接続のカメラでスキャン"));
+    m_scanSpeedButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_scanSpeedButton->setAutoRaise(true);
+    m_scanSpeedButton->setMinimumSize(80, 48);
+    m_scanSpeedButton->setEnabled(false);
+    connect(m_scanSpeedButton, &QToolButton::clicked, this, &TkstlMainForm::Button_OCRClick);
+    bar->addWidget(m_scanSpeedButton);
     bar->addStretch(1);
     auto *lqSumPanel = new QFrame(m_panel7);
     lqSumPanel->setObjectName(QStringLiteral("lqSumPanel"));
@@ -930,6 +941,17 @@ void TkstlMainForm::KBSpeedButtonClick()
 {
     if (m_hooks.keyboardButtonClick)
         m_hooks.keyboardButtonClick();
+}
+
+void TkstlMainForm::Button_OCRClick()
+{
+    if (m_hooks.showCameraWindow)
+        m_hooks.showCameraWindow();
+}
+
+void TkstlMainForm::setScanSpeedButtonEnabled(bool enabled)
+{
+    m_scanSpeedButton->setEnabled(enabled);
 }
 
 void TkstlMainForm::ClientUpdateButtonClick()

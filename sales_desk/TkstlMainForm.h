@@ -184,6 +184,9 @@ public slots:
     void N13_CloseClick();
     void SpeedButton1Click();
     void KBSpeedButtonClick();
+    // The camera button ScanSpeedButton: shows the camera window modally.
+    void Button_OCRClick();
+    void setScanSpeedButtonEnabled(bool enabled);
     void ClientUpdateButtonClick();
     void ProgramUpdateButtonClick();
     void CodeUpdateButtonClick();
@@ -271,4 +274,5 @@ private:
     QTimer *m_updateTimer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
+    QToolButton *m_scanSpeedButton = nullptr;
 };

@@ -1230,3 +1230,8 @@ void VisitorPages::Button12Click()
 {
     m_note->setText(m_note->text() + m_hooks.pickNote());
 }
+
+void VisitorPages::clearScannerField()
+{
+    m_scanner->clear();
+}

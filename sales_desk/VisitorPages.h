@@ -137,6 +137,8 @@ public:
     void MRZInputEditEnter();
     void MRZInputEditExit();
     bool MRZInputEditKeyPress(QKeyEvent *event);
+    // The camera window empties the field before each zone it hands on.
+    void clearScannerField();
     // The hidden demonstration button "Button4": reads the specimen zone kDemoZone.
     void Button4Click();
     static const QString kDemoZone;

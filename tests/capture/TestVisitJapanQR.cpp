@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "CaptureSamples.h"
 #include "capture/VisitJapanKeySet.h"
 #include "capture/VisitJapanQR.h"
 #include "testsupport/JoseFixture.h"
@@ -19,15 +20,7 @@ const QStringList kSavedKids { QStringLiteral("rsa-1"), QStringLiteral("ec-256")
 
 QJsonObject basePayload()
 {
-    return { { QStringLiteral("exp"), kNow.toSecsSinceEpoch() + 3600 },
-        { QStringLiteral("name"), QStringLiteral("YAMADA TARO") },
-        { QStringLiteral("nation"), QStringLiteral("JP") },
-        { QStringLiteral("birth"), QStringLiteral("19850712") },
-        { QStringLiteral("docType"), QStringLiteral("1") },
-        { QStringLiteral("passportNo"), QStringLiteral("TK1234567") },
-        { QStringLiteral("status"), QStringLiteral("11") },
-        { QStringLiteral("landDate"), QStringLiteral("20300610") },
-        { QStringLiteral("expirationDate"), QStringLiteral("20300913") } };
+    return CaptureSamples::visitJapanPayload(kNow);
 }
 
 QJsonObject with(QJsonObject payload, const QString &member, const QJsonValue &value)

@@ -1,0 +1,140 @@
+#include "capture/FrameReaders.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <omp.h>
+#include <string>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <vector>
+#include <zbar.h>
+
+namespace {
+QImage greyContiguous(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool reportProgress(tesseract::ETEXT_DESC *monitor, int, int, int, int)
+{
+    const auto *progress = static_cast<const std::function<void(int)> *>(monitor->cancel_this);
+    if (progress && *progress)
+        (*progress)(monitor->progress);
+    return false;
+}
+} // namespace
+
+QRect FrameReaders::zoneBand(const QSize &frame)
+{
+    const int h = frame.height();
+    const int top = int(double(qint64(h) * 200) / 480.0);
+    const int height = int(double(qint64(h) * 280) / 480.0);
+    return QRect(0, top, frame.width(), height);
+}
+
+QImage FrameReaders::zoneBandImage(const QImage &frame)
+{
+    return greyContiguous(frame.copy(zoneBand(frame.size())));
+}
+
+struct TesseractZBarReaders::Engines {
+    tesseract::TessBaseAPI ocr;
+    bool ocrTried = false;
+    bool ocrReady = false;
+    zbar::ImageScanner codes;
+
+    bool initOcr()
+    {
+        if (ocrTried)
+            return ocrReady;
+        ocrTried = true;
+        // Dictionaries are loaded at start-up only: zone text is no English.
+        const std::vector<std::string> names { "load_system_dawg", "load_freq_dawg" };
+        const std::vector<std::string> values { "0", "0" };
+        if (ocr.Init(nullptr, kLanguage, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
+            qWarning("text recognition: the model \"%s\" could not be loaded", kLanguage);
+            return false;
+        }
+        ocr.SetVariable("tessedit_char_whitelist", kWhitelist);
+        ocr.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        ocrReady = true;
+        return true;
+    }
+};
+
+TesseractZBarReaders::TesseractZBarReaders()
+    : m_engines(std::make_unique<Engines>())
+{
+    // Only QR codes: a shop's JAN barcodes in view would otherwise reach the code reader.
+    m_engines->codes.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    m_engines->codes.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+}
+
+TesseractZBarReaders::~TesseractZBarReaders()
+{
+    if (m_engines->ocrReady)
+        m_engines->ocr.End();
+}
+
+bool TesseractZBarReaders::zoneReaderReady()
+{
+    return m_engines->initOcr();
+}
+
+QString TesseractZBarReaders::parameter(const char *name)
+{
+    if (!m_engines->initOcr())
+        return {};
+    std::string value;
+    if (!m_engines->ocr.GetVariableAsString(name, &value))
+        return {};
+    return QString::fromStdString(value);
+}
+
+QString TesseractZBarReaders::readZone(const QImage &band, const std::function<void(int)> &progress)
+{
+    if (band.isNull() || !m_engines->initOcr())
+        return {};
+    // Tesseract's parallel sections spin one thread per core; on a busy PC that made a 0.1 s band take
+    // several seconds. Nested parallelism off keeps it to this thread.
+    omp_set_max_active_levels(0);
+    QImage grey = greyContiguous(band);
+    // The English model reads the zone's font best at about 960 pixels across the band.
+    if (grey.width() < kZoneReadWidth)
+        grey = grey.scaledToWidth(kZoneReadWidth, Qt::SmoothTransformation);
+    tesseract::TessBaseAPI &ocr = m_engines->ocr;
+    ocr.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    tesseract::ETEXT_DESC monitor;
+    monitor.progress_callback2 = &reportProgress;
+    monitor.cancel_this = const_cast<std::function<void(int)> *>(&progress);
+    QString text;
+    if (ocr.Recognize(&monitor) == 0) {
+        std::unique_ptr<char[]> utf8(ocr.GetUTF8Text());
+        if (utf8)
+            text = QString::fromUtf8(utf8.get());
+    }
+    ocr.Clear();
+    return text;
+}
+
+std::optional<QString> TesseractZBarReaders::readCode(const QImage &frame)
+{
+    if (frame.isNull())
+        return std::nullopt;
+    const QImage grey = greyContiguous(frame);
+    // ZBar wants rows without padding.
+    QByteArray pixels;
+    pixels.reserve(qsizetype(grey.width()) * grey.height());
+    for (int y = 0; y < grey.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+    zbar::Image image(
+        unsigned(grey.width()), unsigned(grey.height()), "Y800", pixels.constData(), unsigned(pixels.size()));
+    if (m_engines->codes.scan(image) <= 0)
+        return std::nullopt;
+    const auto first = image.symbol_begin();
+    if (first == image.symbol_end())
+        return std::nullopt;
+    const std::string data = first->get_data();
+    image.set_data(nullptr, 0);
+    return QString::fromUtf8(data.data(), qsizetype(data.size()));
+}

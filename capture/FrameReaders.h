@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The two readers the camera window runs on a frame: text recognition of the passport zone's band and
+// decoding of a two-dimensional code. Both are called on the recognition thread, one call at a time.
+class FrameReaders {
+public:
+    virtual ~FrameReaders() = default;
+    // The text recognised in the band (a grey picture); `progress` gets 0 to 100 as it goes.
+    virtual QString readZone(const QImage &band, const std::function<void(int)> &progress) = 0;
+    // The data of the first code found in the frame.
+    virtual std::optional<QString> readCode(const QImage &frame) = 0;
+
+    // The part of a frame where the zone is looked for: from the top of the guide's band (200 of 480)
+    // down, 280 of 480 high.
+    static QRect zoneBand(const QSize &frame);
+    // The band of the frame, in grey.
+    static QImage zoneBandImage(const QImage &frame);
+};
+
+// Tesseract's LSTM engine on the English model, limited to the zone's characters, and ZBar for QR codes.
+class TesseractZBarReaders : public FrameReaders {
+public:
+    static inline const char *kLanguage = "eng";
+    static inline const char *kWhitelist = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<";
+    static constexpr int kZoneReadWidth = 960; // narrower bands are enlarged to it
+
+    TesseractZBarReaders();
+    ~TesseractZBarReaders() override;
+
+    QString readZone(const QImage &band, const std::function<void(int)> &progress) override;
+    std::optional<QString> readCode(const QImage &frame) override;
+
+    // How the recogniser is set up, as it reports it (tests): the value of a parameter.
+    QString parameter(const char *name);
+    // The model could not be loaded: no text is ever recognised.
+    bool zoneReaderReady();
+
+private:
+    struct Engines;
+    std::unique_ptr<Engines> m_engines;
+};

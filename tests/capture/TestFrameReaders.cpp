@@ -1,0 +1,202 @@
+#include "testsupport/PassportZoneSamples.h"
+#include "testsupport/TestRegistry.h"
+
+#include "CameraTestPictures.h"
+#include "capture/FrameReaders.h"
+#include "capture/PassportZone.h"
+#include "capture/ZoneScanText.h"
+
+#include <QTest>
+#include <zbar.h>
+
+namespace {
+
+using PassportZoneSamples::kDemo;
+using PassportZoneSamples::kGbn;
+using PassportZoneSamples::kUtopia;
+
+bool reads(const QString &zone)
+{
+    return PassportZoneReader([] { return QDate(2026, 12, 16); }).read(zone).ok;
+}
+
+} // namespace
+
+class TestFrameReaders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void band_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("band");
+        QTest::newRow("640 x 480") << QSize(640, 480) << QRect(0, 200, 640, 280);
+        QTest::newRow("1280 x 720") << QSize(1280, 720) << QRect(0, 300, 1280, 420);
+        QTest::newRow("odd height") << QSize(320, 241) << QRect(0, 100, 320, 140); // 100.4 and 140.58 cut
+    }
+
+    void band()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QRect, band);
+        QCOMPARE(FrameReaders::zoneBand(frame), band);
+        QImage picture(frame, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        picture.setPixelColor(3, band.top(), Qt::black); // the band's first row
+        picture.setPixelColor(3, band.top() - 1, Qt::red);
+        const QImage cut = FrameReaders::zoneBandImage(picture);
+        QCOMPARE(cut.size(), band.size());
+        QCOMPARE(cut.format(), QImage::Format_Grayscale8);
+        QCOMPARE(cut.pixelColor(3, 0), QColor(Qt::black));
+    }
+
+    // Outputs the recogniser gave on zones drawn in OCR-B, and what they become.
+    void shaping_data()
+    {
+        QTest::addColumn<QString>("recognised");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<bool>("reads");
+
+        QTest::newRow("fillers after the names as K and E") << QStringLiteral(
+            "P<GBRSMITH<<JOHN<<<<<<<<KKKKKKKKKEEK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8\n")
+                                                            << kGbn << true;
+        QTest::newRow("0 for O in the nationality") << QStringLiteral(
+            "P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<K<KKKKKKKKKK\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
+                                                    << kUtopia << true;
+        QTest::newRow("a short line of noise above") << QStringLiteral(
+            "KEK E\nP<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKKKKKKKKKK\n1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8")
+                                                     << kGbn << true;
+        QTest::newRow("X for the filler between given names: reads, the clerk checks the name")
+            << QStringLiteral("P<UTOERIKSSON<<ANNAXMARIAK<X<<<<K<<K<<K<KKKKKKKK<"
+                              "\nL898902C36UT07408122F1204159ZE184226B<<<<<10")
+            << QStringLiteral(
+                   "P<UTOERIKSSON<<ANNAXMARIAK<X<<<<<<<<<<<<<<<<L898902C36UTO7408122F1204159ZE184226B<<<<<10")
+            << true;
+        QTest::newRow("O for 0 in the document number fails its check")
+            << QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<KKKKKKKEEKKK\nCO1X00T478D<<6408125F2702283<<<<<"
+                              "<<<K<<<<<<4")
+            << QStringLiteral(
+                   "P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<CO1X00T478D<<6408125F2702283<<<<<<<<K<<<<<<4")
+            << false;
+        QTest::newRow("6 for G in the nationality") << QStringLiteral(
+            "P<GBRSMITH<<JOHN<<<<<<<<<<KKKKKKEEEEEEKKK\n12345678976BN8501019M3001019<<<<<<<<<<<<<<<8")
+                                                    << kGbn << true;
+        QTest::newRow("a character too many in line 2 fails")
+            << QStringLiteral("P<GBRSMITH<<JOHNK<<<<<<<K<<K<KKKKKKKKKKKKKK<<\n1234567897G6BN8501019M3001019<<"
+                              "<<<<<<<<<<<<<8")
+            << QStringLiteral(
+                   "P<GBRSMITH<<JOHNK<<<<<<<<<<<<<<<<<<<<<<<<<<<1234567897GGBN8501019M3001019<<<<<<<<<<<<<<<")
+            << false;
+        QTest::newRow("one line only: taken as it is")
+            << QStringLiteral("1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8")
+            << QStringLiteral("1234567897GBN8501019M3001019<<<<<<<<<<<<<<<8") << false;
+    }
+
+    void shaping()
+    {
+        QFETCH(QString, recognised);
+        QFETCH(QString, zone);
+        QFETCH(bool, reads);
+        const QString text = ZoneScanText::fromRecognised(recognised);
+        QCOMPARE(text, zone);
+        QCOMPARE(::reads(text), reads);
+    }
+
+    void cut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("line break between the lines") << QStringLiteral(
+            "P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<\r\nC01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4")
+                                                      << kDemo;
+        QTest::newRow("over 88") << QStringLiteral("  ") + kDemo + QStringLiteral("XYZ\n") << kDemo;
+        QTest::newRow("short text as it is") << QStringLiteral(" P<D<<\n12 ") << QStringLiteral("P<D<<12");
+    }
+
+    void cut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cut);
+        QCOMPARE(ZoneScanText::cut(text), cut);
+    }
+
+    void recogniserSetUp()
+    {
+        TesseractZBarReaders readers;
+        QVERIFY(readers.zoneReaderReady());
+        QCOMPARE(readers.parameter("tessedit_char_whitelist"),
+            QString::fromLatin1(TesseractZBarReaders::kWhitelist));
+        QCOMPARE(readers.parameter("load_system_dawg"), QStringLiteral("0"));
+        QCOMPARE(readers.parameter("load_freq_dawg"), QStringLiteral("0"));
+        QCOMPARE(readers.parameter("tessedit_pageseg_mode"), QStringLiteral("6")); // one block of text
+    }
+
+    void drawnZoneReads_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("640 x 480") << kGbn << QSize(640, 480);
+        QTest::newRow("1280 x 720") << kGbn << QSize(1280, 720);
+    }
+
+    void drawnZoneReads()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QSize, size);
+        TesseractZBarReaders readers;
+        int lastProgress = -1;
+        const QString recognised
+            = readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size)),
+                [&](int percent) { lastProgress = percent; });
+        QCOMPARE(ZoneScanText::fromRecognised(recognised), zone);
+        QVERIFY(lastProgress >= 0);
+    }
+
+    void codes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("token-like at 640 x 480") << QStringLiteral(
+            "eyJhbGciOiJFUzI1NiIsImtpZCI6ImVjLTI1NiJ9.eyJuYW1lIjoiWUFNQURBIFRBUk8ifQ.c2lnbmF0dXJl")
+                                                 << QSize(640, 480);
+        QTest::newRow("1280 x 720") << QStringLiteral("P<JPNSAMPLE") << QSize(1280, 720);
+    }
+
+    void codes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QSize, size);
+        const QImage frame = CameraTestPictures::codeFrame(text, size);
+        QVERIFY2(!frame.isNull(), "qrencode made no code");
+        TesseractZBarReaders readers;
+        QCOMPARE(readers.readCode(frame), std::optional<QString>(text));
+    }
+
+    // A shop's JAN barcode in view never reaches the code reader.
+    void janBarcodeIgnored()
+    {
+        const QImage frame = CameraTestPictures::janFrame(QStringLiteral("4901234567894"));
+        // With ZBar's defaults the picture decodes, so the refusal below is the reader's configuration.
+        const QImage grey = frame.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray pixels;
+        for (int y = 0; y < grey.height(); ++y)
+            pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+        zbar::ImageScanner defaults;
+        zbar::Image image(unsigned(grey.width()), unsigned(grey.height()), "Y800", pixels.constData(),
+            unsigned(pixels.size()));
+        QCOMPARE(defaults.scan(image), 1);
+        QCOMPARE(QString::fromStdString(image.symbol_begin()->get_data()), QStringLiteral("4901234567894"));
+        TesseractZBarReaders readers;
+        QCOMPARE(readers.readCode(frame), std::nullopt);
+    }
+
+    void noCode()
+    {
+        TesseractZBarReaders readers;
+        QCOMPARE(readers.readCode(CameraTestPictures::zoneFrame(kDemo)), std::nullopt);
+        QCOMPARE(readers.readCode(QImage()), std::nullopt);
+    }
+};
+
+KESTREL_TEST(TestFrameReaders)
+#include "TestFrameReaders.moc"
