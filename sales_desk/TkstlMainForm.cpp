@@ -12,6 +12,8 @@
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/SaleRecallWiring.h"
+#include "sales_desk/SaleRegistrationWiring.h"
+#include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/SaleTotalsBar.h"
 #include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlProForm.h"
@@ -121,6 +123,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     setUpVisitorFields();
     bindPrintedLists();
     setUpVerdict();
+    m_saleRegistration = new SaleRegistrationWiring(*this, *m_settings);
     LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
     FitWindowIntoScreen(*this);
 
@@ -1135,6 +1138,35 @@ void TkstlMainForm::ConsumPrtBitBtnClick()
 void TkstlMainForm::GoodsPrtBitBtnClick()
 {
     m_printedLists.printGoodsList();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sale registration
+
+void TkstlMainForm::sendButtonClick()
+{
+    m_saleRegistration->sendButtonClick();
+}
+
+void TkstlMainForm::SendButton2Click()
+{
+    m_saleRegistration->SendButton2Click();
+}
+
+void TkstlMainForm::showRegistrationField(const QString &page, const QString &objectName, int line)
+{
+    for (int i = 0; !page.isEmpty() && i < m_pageControl1->count(); ++i) {
+        if (m_pageControl1->tabText(i) == page)
+            m_pageControl1->setCurrentIndex(i);
+    }
+    if (objectName.isEmpty())
+        return;
+    QObject *scope = this;
+    const QList<TKstlGoodsFrame *> &frames = m_goodsLines->goodsFrameList();
+    if (line > 0 && line <= frames.size())
+        scope = frames[line - 1];
+    if (auto *field = scope->findChild<QWidget *>(objectName))
+        field->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------------

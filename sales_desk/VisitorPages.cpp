@@ -1230,3 +1230,13 @@ void VisitorPages::Button12Click()
 {
     m_note->setText(m_note->text() + m_hooks.pickNote());
 }
+
+QString VisitorPages::label34Text() const
+{
+    return m_label34->text();
+}
+
+void VisitorPages::setNationText(const QString &text)
+{
+    m_nation->setText(text);
+}
