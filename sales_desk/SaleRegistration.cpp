@@ -50,7 +50,8 @@ void refuse(const QString &message, const QString &page = {}, const QString &foc
 
 QString halfKanaText(const QString &field)
 {
-    return QStringLiteral("「%1」に使用できない文字が含まれています。\r\n（半角カナを使用した場合にエラーが出やすいです。）")
+    return QStringLiteral(
+        "「%1」に使用できない文字が含まれています。\r\n（半角カナを使用した場合にエラーが出やすいです。）")
         .arg(field);
 }
 
@@ -59,8 +60,8 @@ QVariant nullIfEmpty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-qint64 checkedInteger(qint64 value, const QString &message, const QString &page = {}, const QString &focus = {},
-    int line = 0)
+qint64 checkedInteger(
+    qint64 value, const QString &message, const QString &page = {}, const QString &focus = {}, int line = 0)
 {
     if (value > kIntegerMax || value < kIntegerMin)
         refuse(message, page, focus, line);
@@ -105,8 +106,9 @@ QString SaleRegistration::splitText()
 
 QString SaleRegistration::mixedSaleText()
 {
-    return QStringLiteral("一般品・消耗品合算して5,000円以上のため、一般品も消耗品として扱う必要があります。\r\n"
-                          "一般品の物品区分を「消耗品」へ変更して登録を継続しますか？")
+    return QStringLiteral(
+               "一般品・消耗品合算して5,000円以上のため、一般品も消耗品として扱う必要があります。\r\n"
+               "一般品の物品区分を「消耗品」へ変更して登録を継続しますか？")
         + kYesNo;
 }
 
@@ -162,11 +164,14 @@ SaleRegistration::Outcome SaleRegistration::registerSale(const Sale &sale)
         return refused(QStringLiteral("\"レシート合計\"と\"総合計\"が一致しません。確認してください。"), {},
             QStringLiteral("ReceiptSumNEdit"));
     if (!entry.BirthChangeCheck)
-        return refused(QStringLiteral("誕生日を選択していません。"), kPassportPage, QStringLiteral("birthDTP"));
+        return refused(
+            QStringLiteral("誕生日を選択していません。"), kPassportPage, QStringLiteral("birthDTP"));
     if (!entry.landDateChangeCheck)
-        return refused(QStringLiteral("上陸年月日を選択していません。"), kVisaPage, QStringLiteral("landDateDTP"));
+        return refused(
+            QStringLiteral("上陸年月日を選択していません。"), kVisaPage, QStringLiteral("landDateDTP"));
     if (sale.shoumeiEnabled && !entry.ShoumeiDateChangeCheck && sale.formMode == QStringLiteral("新規"))
-        return refused(sale.label34.chopped(sale.label34.isEmpty() ? 0 : 1) + QStringLiteral("を選択していません。"),
+        return refused(
+            sale.label34.chopped(sale.label34.isEmpty() ? 0 : 1) + QStringLiteral("を選択していません。"),
             kVisaPage, QStringLiteral("ShoumeiDTP"));
 
     try {
@@ -278,7 +283,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         if (senderId.size() != 21)
             refuse(QStringLiteral("「送信者識別符号」が21桁ではありません。"));
         if (hasCharOutside(senderId, QStringLiteral("0-9")))
-            refuse(QStringLiteral("「送信者識別符号」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"));
+            refuse(QStringLiteral(
+                "「送信者識別符号」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"));
         h[QStringLiteral("SENDERID")] = senderId;
         h[QStringLiteral("SENDERIDTYPE")] = QString::number(m_settings.integer(SettingKey::SenderIdType));
         h[QStringLiteral("SENDNO")] = rewrite ? QVariant(sale.sendNo) : QVariant();
@@ -288,13 +294,16 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         if (entry.name.isEmpty())
             refuse(QStringLiteral("「氏名」が未入力です。"), kPassportPage, QStringLiteral("nameLEdit"));
         if (hasCharOutside(entry.name, QStringLiteral("A-Z\\s")))
-            refuse(QStringLiteral("「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"),
+            refuse(
+                QStringLiteral(
+                    "「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"),
                 kPassportPage, QStringLiteral("nameLEdit"));
         h[QStringLiteral("NAME")] = entry.name;
         // 6 nation
         entry.nation = entry.nation.toUpper();
         if (hasCharOutside(entry.nation, QStringLiteral("A-Z")))
-            refuse(QStringLiteral("「国コード」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
+            refuse(QStringLiteral(
+                       "「国コード」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
                 kPassportPage, QStringLiteral("nationLEdit"));
         if (entry.nation.trimmed() == QLatin1String("D")) {
             ask(QStringLiteral("ドイツの国コード「D」は「DEU」に置き換えられます。") + kYesNo, outcome);
@@ -302,8 +311,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         }
         if (m_lookups.CountryNameLookup(entry.nation).isEmpty())
             ask(QStringLiteral("「") + entry.nation + QStringLiteral("」は国コードリストに該当がありません。")
-                    + QStringLiteral("\r\n") + QStringLiteral("新しい国コードの場合、未掲載の可能性があります。")
-                    + kYesNo,
+                    + QStringLiteral("\r\n")
+                    + QStringLiteral("新しい国コードの場合、未掲載の可能性があります。") + kYesNo,
                 outcome, kPassportPage, QStringLiteral("nationLEdit"));
         h[QStringLiteral("NATION")] = entry.nation;
         // 7 birth
@@ -317,16 +326,18 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
             refuse(QStringLiteral("在留資格コード\r\n") + status + entry.statusName + QStringLiteral("\r\n")
                 + QStringLiteral("はR5/4/1以降利用できなくなりました。"));
         if (hasCharOutside(status, QStringLiteral("0-9")))
-            refuse(QStringLiteral("「在留資格コード」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"),
+            refuse(QStringLiteral(
+                       "「在留資格コード」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"),
                 kVisaPage, statusFocus);
         if (status == QLatin1String("99") && entry.note.isEmpty())
-            refuse(QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の記載が必要です。"),
+            refuse(QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の"
+                                  "記載が必要です。"),
                 kPackPage, QStringLiteral("noteLEdit"));
         h[QStringLiteral("STATUS")] = status;
         // 9 landing date
         if (entry.landDate > today)
-            ask(QStringLiteral("上陸年月日が未来になっています。このまま登録しますか。") + kYesNo, outcome, kVisaPage,
-                QStringLiteral("landDateDTP"));
+            ask(QStringLiteral("上陸年月日が未来になっています。このまま登録しますか。") + kYesNo, outcome,
+                kVisaPage, QStringLiteral("landDateDTP"));
         h[QStringLiteral("LANDDATE")] = entry.landDate;
         // 10 certificate fields
         const QList<std::pair<QString, QString>> certificate = {
@@ -337,7 +348,9 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         const QStringList certificateTexts = { entry.zaigaiKoukan, entry.honseki, entry.hakyuuNo };
         for (int i = 0; i < certificate.size(); ++i) {
             if (HasInvalidChars(certificateTexts[i]) || certificateTexts[i].contains(QStringLiteral("、")))
-                refuse(QStringLiteral("「%1」に使用できない文字が含まれています。\r\n（「、」を使用した場合にエラーが出やすいです）")
+                refuse(QStringLiteral("「%"
+                                      "1」に使用できない文字が含まれています。\r\n（「、」を使用した場合にエ"
+                                      "ラーが出やすいです）")
                            .arg(certificate[i].first),
                     kVisaPage, certificate[i].second);
         }
@@ -348,17 +361,21 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
             refuse(QStringLiteral("「旅券番号」「許可書番号」が空白です。どちらかは必須です\r\n"
                                   "「旅券等種類」の選択項目にあわせて入力してください。"),
                 kPassportPage, passportFocus);
-        if (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7") }.contains(entry.docType)) {
+        if (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7") }.contains(
+                entry.docType)) {
             if (entry.passportNo.size() < 7)
-                refuse(QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入力し7桁にしてください。"),
+                refuse(QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入"
+                                      "力し7桁にしてください。"),
                     kPassportPage, passportFocus);
             if (hasCharOutside(entry.passportNo, QStringLiteral("A-Z0-9")))
-                refuse(QStringLiteral("「旅券番号」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字　半角数字"),
+                refuse(QStringLiteral("「旅券番号」に使用できない文字が含まれています。\r\n使用可能文字：半角"
+                                      "英大字　半角数字"),
                     kPassportPage, passportFocus);
         }
         h[QStringLiteral("PASSPORTNO")] = nullIfEmpty(entry.passportNo);
         if (hasCharOutside(entry.landingPermitNo, QStringLiteral("a-zA-Z0-9")))
-            refuse(QStringLiteral("「許可書番号」に使用できない文字が含まれています。\r\n使用可能文字：半角英字（大小）　半角数字"),
+            refuse(QStringLiteral("「許可書番号」に使用できない文字が含まれています。\r\n使用可能文字：半角英"
+                                  "字（大小）　半角数字"),
                 kPassportPage, QStringLiteral("landingPermitNoLEdit"));
         h[QStringLiteral("LANDINGPERMITNO")] = nullIfEmpty(entry.landingPermitNo);
         // 14-17 departure
@@ -369,15 +386,18 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         if (entry.departDate && !entry.port.isEmpty()) {
             const QString code = entry.port.toUpper();
             if (m_lookups.PortNameLookup(code).isEmpty())
-                refuse(QStringLiteral("「出港予定地」が正しくありません。"), kVisaPage, QStringLiteral("departGroupBox"));
+                refuse(QStringLiteral("「出港予定地」が正しくありません。"), kVisaPage,
+                    QStringLiteral("departGroupBox"));
             if (hasCharOutside(code, QStringLiteral("A-Z")))
-                refuse(QStringLiteral("「出国予定地」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
+                refuse(QStringLiteral(
+                           "「出国予定地」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
                     kVisaPage, QStringLiteral("departGroupBox"));
             port = code;
         }
         if (entry.departDate && !entry.vehicle.isEmpty()) {
             if (hasCharOutside(entry.vehicle, QStringLiteral("a-zA-Z0-9")))
-                refuse(QStringLiteral("「出国予定便」に使用できない文字が含まれています。\r\n使用可能文字：半角英字（大小）　半角数字"),
+                refuse(QStringLiteral("「出国予定便」に使用できない文字が含まれています。\r\n使用可能文字：半"
+                                      "角英字（大小）　半角数字"),
                     kVisaPage, QStringLiteral("vehicleLEdit"));
             vehicle = entry.vehicle;
         }
@@ -388,7 +408,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         if (shopId.size() != 21)
             refuse(QStringLiteral("「販売場識別符号」が21桁ではありません。"));
         if (hasCharOutside(shopId, QStringLiteral("0-9")))
-            refuse(QStringLiteral("「販売場識別符」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"));
+            refuse(QStringLiteral(
+                "「販売場識別符」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"));
         h[QStringLiteral("SHOPID")] = shopId;
         const QString shopType = QString::number(m_settings.integer(SettingKey::ShopType));
         h[QStringLiteral("SHOPTYPE")] = shopType;
@@ -411,12 +432,13 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         }
         // 24-28 sale
         if (entry.sellDate > today)
-            ask(QStringLiteral("譲渡年月日が未来になっています。このまま登録しますか。") + kYesNo, outcome, kPackPage,
-                QStringLiteral("sellDateDTP"));
+            ask(QStringLiteral("譲渡年月日が未来になっています。このまま登録しますか。") + kYesNo, outcome,
+                kPackPage, QStringLiteral("sellDateDTP"));
         h[QStringLiteral("SELLDATE")] = entry.sellDate;
         h[QStringLiteral("SELLTIME")] = entry.sellTime;
         if (hasCharOutside(entry.receiptNo, QStringLiteral(" -~")))
-            refuse(QStringLiteral("「レシート伝票番号」に使用できない文字が含まれています。\r\n使用可能文字：半角英字（大小）半角数字 "
+            refuse(QStringLiteral("「レシート伝票番号」に使用できない文字が含まれています。\r\n使用可能文字："
+                                  "半角英字（大小）半角数字 "
                                   "半角記号（!#$%&'()*+,-./:;<=>?@[\\]^_`{|}~） 半角スペース"),
                 kPackPage, QStringLiteral("receiptNoLEdit"));
         h[QStringLiteral("RECEIPTNO")] = nullIfEmpty(entry.receiptNo);
@@ -427,7 +449,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
                 refuse(QStringLiteral("「運送事業者氏名名称」を入力してください。"), kPackPage,
                     QStringLiteral("transNameLEdit"));
             if (HasInvalidChars(entry.transName))
-                refuse(halfKanaText(QStringLiteral("運送事業者氏名名称")), kPackPage, QStringLiteral("transNameLEdit"));
+                refuse(halfKanaText(QStringLiteral("運送事業者氏名名称")), kPackPage,
+                    QStringLiteral("transNameLEdit"));
             transName = entry.transName;
         }
         h[QStringLiteral("TRANSNAME")] = transName;
@@ -435,8 +458,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         // Every line of the whole sale is confirmed, whichever part it belongs to.
         for (const GoodsLine &line : sale.lines) {
             if (line.state != GoodsLine::State::Set)
-                refuse(QString::number(line.number) + QStringLiteral("行目　変更中です。確定してください。"), kGoodsPage,
-                    QStringLiteral("NLabel"), line.number);
+                refuse(QString::number(line.number) + QStringLiteral("行目　変更中です。確定してください。"),
+                    kGoodsPage, QStringLiteral("NLabel"), line.number);
         }
 
         const GoodsLines partLines = sale.lines.mid(part * kPartLines, kPartLines);
@@ -453,7 +476,8 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
                 lqTotalNum += line.lqBottles;
             }
         }
-        const QString tooLarge = QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。");
+        const QString tooLarge
+            = QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。");
         h[QStringLiteral("GENERALTOTAL")] = checkedInteger(general, tooLarge);
         h[QStringLiteral("CONSUMTOTAL")] = checkedInteger(consum, tooLarge);
         h[QStringLiteral("LQEXEMPTORNOT")] = liquor ? QStringLiteral("1") : QStringLiteral("0");
@@ -468,7 +492,9 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
             limit = 80;
         }
         if (note.size() > limit) {
-            ask(QStringLiteral("「備考」文字数制限%1文字を超えています。超えているものは切り捨てられます。").arg(limit) + kYesNo,
+            ask(QStringLiteral("「備考」文字数制限%1文字を超えています。超えているものは切り捨てられます。")
+                        .arg(limit)
+                    + kYesNo,
                 outcome);
             note = note.left(limit);
         }
@@ -485,19 +511,23 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
             const int n = line.number;
             const QString lineNo = QString::number(n);
             if (line.goodsName.isEmpty())
-                refuse(lineNo + QStringLiteral("行目　商品名を入力してください。"), kGoodsPage, QStringLiteral("goodsNameEdit"), n);
+                refuse(lineNo + QStringLiteral("行目　商品名を入力してください。"), kGoodsPage,
+                    QStringLiteral("goodsNameEdit"), n);
             if (HasInvalidChars(line.goodsName))
-                refuse(halfKanaText(QStringLiteral("商品名")), kGoodsPage, QStringLiteral("goodsNameEdit"), n);
+                refuse(
+                    halfKanaText(QStringLiteral("商品名")), kGoodsPage, QStringLiteral("goodsNameEdit"), n);
             const QString jan = line.janCode.trimmed();
             if (hasCharOutside(jan, QStringLiteral("0-9")))
-                refuse(QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"), kGoodsPage,
-                    QStringLiteral("janCodeEdit"), n);
+                refuse(
+                    QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"),
+                    kGoodsPage, QStringLiteral("janCodeEdit"), n);
             if (HasInvalidChars(line.unit))
                 refuse(halfKanaText(QStringLiteral("単位")), kGoodsPage, QStringLiteral("unitComboBox"), n);
             if (line.liquor && m_lookups.lqCodeNameLookup(line.lqCode).isEmpty())
                 refuse(lineNo + QStringLiteral("行目　（酒税）品目分類がただしくありません。"), kGoodsPage,
                     QStringLiteral("lqCodeEdit"), n);
-            const QString amountTooLarge = lineNo + QStringLiteral("行目　金額が登録できる上限を超えています。");
+            const QString amountTooLarge
+                = lineNo + QStringLiteral("行目　金額が登録できる上限を超えています。");
             QVariantMap d;
             d[QStringLiteral("SERIAL")] = ++serial;
             d[QStringLiteral("GOODSTYPE")]
@@ -515,12 +545,12 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
             d[QStringLiteral("LQCODE")] = line.liquor ? QVariant(line.lqCode) : QVariant();
             // The column holds whole degrees: 12.9 is stored as 12.
             d[QStringLiteral("LQALCOHOL")] = line.liquor ? line.lqAlcoholTenths / 10 : 0;
-            d[QStringLiteral("LQTAXRATE")] = line.liquor
-                ? checkedInteger(line.lqTaxRate, amountTooLarge, kGoodsPage, QStringLiteral("lqTaxRateNEdit"), n)
-                : 0;
-            d[QStringLiteral("LQCAPACITY")] = line.liquor
-                ? checkedInteger(line.lqCapacity, amountTooLarge, kGoodsPage, QStringLiteral("lqCapacityNEdit"), n)
-                : 0;
+            d[QStringLiteral("LQTAXRATE")] = line.liquor ? checkedInteger(line.lqTaxRate, amountTooLarge,
+                                                 kGoodsPage, QStringLiteral("lqTaxRateNEdit"), n)
+                                                         : 0;
+            d[QStringLiteral("LQCAPACITY")] = line.liquor ? checkedInteger(line.lqCapacity, amountTooLarge,
+                                                  kGoodsPage, QStringLiteral("lqCapacityNEdit"), n)
+                                                          : 0;
             d[QStringLiteral("LQNUMBER")] = line.liquor ? line.lqBottles : 0;
             record.details << d;
         }

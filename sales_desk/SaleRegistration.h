@@ -63,7 +63,8 @@ public:
     static constexpr int kPartLines = 50;
     static int partCount(int goodsLines);
 
-    static QString dataErrorText(const QString &message); // "データエラー:入力値を確認してください。\r\n" + it
+    static QString dataErrorText(
+        const QString &message); // "データエラー:入力値を確認してください。\r\n" + it
     static QString statusLabel2ErrorText();
     static QString splitText();
     static QString mixedSaleText();

@@ -129,7 +129,8 @@ bool SaleRegistrationWiring::RegisterSale()
         WaitCursor wait;
         PurchaseRecordStore store(database, [this] { return m_form.now(); });
         CodeLookups lookups(connection);
-        SaleRegistration registration(store, lookups, m_settings.values(), database.mode(), [this] { return m_form.now(); });
+        SaleRegistration registration(
+            store, lookups, m_settings.values(), database.mode(), [this] { return m_form.now(); });
         outcome = registration.registerSale(saleOnForm());
     }
     applyToForm(outcome);

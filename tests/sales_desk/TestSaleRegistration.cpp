@@ -1,6 +1,8 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"
 
+#include "ShopSettingsSample.h"
+
 #include "core/CodeLookups.h"
 #include "core/KestrelSettings.h"
 #include "core/PurchaseRecordStore.h"
@@ -86,10 +88,7 @@ class TestSaleRegistration : public QObject {
     {
         return SaleRegistration(*m_store, *m_lookups, m_settings, mode, [] { return kNow; });
     }
-    qint64 count(const QString &select)
-    {
-        return m_db->file().value(select).toLongLong();
-    }
+    qint64 count(const QString &select) { return m_db->file().value(select).toLongLong(); }
     qint64 headers() { return count(QStringLiteral("select count(*) from HEADER_TABLE")); }
     qint64 details() { return count(QStringLiteral("select count(*) from DETAILS_TABLE")); }
 
@@ -97,12 +96,7 @@ private slots:
     void initTestCase()
     {
         KestrelSettings *settings = KestrelSettings::createTempInstance();
-        settings->set(SettingKey::SenderId, QStringLiteral("123456789012345678901"));
-        settings->set(SettingKey::ShopId, QStringLiteral("987654321098765432109"));
-        settings->set(SettingKey::ShopName, QStringLiteral("免税店ケストレル"));
-        settings->set(SettingKey::ShopPlace, QStringLiteral("東京都千代田区1-1"));
-        settings->set(SettingKey::BizName, QStringLiteral("株式会社ケストレル"));
-        settings->set(SettingKey::BizPlace, QStringLiteral("麹町税務署"));
+        SetSampleShopSettings(*settings);
         m_settings = settings->values();
     }
     void init()
@@ -152,7 +146,8 @@ private slots:
             QCOMPARE(record->header.value(QStringLiteral("SENDNO")).toString(), outcome.sendNos[k]);
             if (k > 0) {
                 QCOMPARE(outcome.masterSers[k], outcome.masterSers[k - 1] + 1);
-                QCOMPARE(outcome.sendNos[k].right(3).toInt(), (outcome.sendNos[k - 1].right(3).toInt() + 1) % 1000);
+                QCOMPARE(outcome.sendNos[k].right(3).toInt(),
+                    (outcome.sendNos[k - 1].right(3).toInt() + 1) % 1000);
             }
         }
         QCOMPARE(outcome.sale.masterSer, QString::number(outcome.masterSers.last()));
@@ -170,19 +165,20 @@ private slots:
         const QString visa = QStringLiteral("査証情報");
         const QString pack = QStringLiteral("梱包・登録");
         const QString goods = QStringLiteral("商品情報");
-        QTest::newRow("viewing") << Change([](Sale &s) { s.formMode = QStringLiteral("確認"); }) << Result::Refused
-                                 << QStringLiteral("送信済みデータのため、データ訂正は行えません。") << QString()
-                                 << QString();
+        QTest::newRow("viewing") << Change([](Sale &s) { s.formMode = QStringLiteral("確認"); })
+                                 << Result::Refused
+                                 << QStringLiteral("送信済みデータのため、データ訂正は行えません。")
+                                 << QString() << QString();
         QTest::newRow("receipt mismatch")
             << Change([](Sale &s) { s.entry.receiptSum = 1; }) << Result::Refused
             << QStringLiteral("\"レシート合計\"と\"総合計\"が一致しません。確認してください。") << QString()
             << QStringLiteral("ReceiptSumNEdit");
-        QTest::newRow("birth unpicked") << Change([](Sale &s) { s.entry.BirthChangeCheck = false; })
-                                        << Result::Refused << QStringLiteral("誕生日を選択していません。")
-                                        << passport << QStringLiteral("birthDTP");
-        QTest::newRow("landing unpicked") << Change([](Sale &s) { s.entry.landDateChangeCheck = false; })
-                                          << Result::Refused << QStringLiteral("上陸年月日を選択していません。")
-                                          << visa << QStringLiteral("landDateDTP");
+        QTest::newRow("birth unpicked")
+            << Change([](Sale &s) { s.entry.BirthChangeCheck = false; }) << Result::Refused
+            << QStringLiteral("誕生日を選択していません。") << passport << QStringLiteral("birthDTP");
+        QTest::newRow("landing unpicked")
+            << Change([](Sale &s) { s.entry.landDateChangeCheck = false; }) << Result::Refused
+            << QStringLiteral("上陸年月日を選択していません。") << visa << QStringLiteral("landDateDTP");
         QTest::newRow("certificate date unpicked") << Change([](Sale &s) {
             s.shoumeiEnabled = true;
             s.label34 = QStringLiteral("発給年月日：");
@@ -198,35 +194,45 @@ private slots:
             retotal(s);
         }) << Result::Failed << QStringLiteral("購入金額が5,000円未満のため、免税販売に該当しません。")
                                   << QString() << QString();
-        QTest::newRow("consumables 500001") << Change([](Sale &s) {
-            s.lines = { goodsLine(1, 500001, GoodsLine::GoodsType::Consumables) };
-            retotal(s);
-        }) << Result::Failed << QStringLiteral("消耗品購入金額が500,001円以上のため、免税販売に該当しません。")
-                                            << QString() << QString();
-        QTest::newRow("John") << Change([](Sale &s) { s.entry.name = QStringLiteral("John"); }) << Result::Failed
-                              << QStringLiteral("「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース")
-                              << passport << QStringLiteral("nameLEdit");
+        QTest::newRow("consumables 500001")
+            << Change([](Sale &s) {
+                   s.lines = { goodsLine(1, 500001, GoodsLine::GoodsType::Consumables) };
+                   retotal(s);
+               })
+            << Result::Failed
+            << QStringLiteral("消耗品購入金額が500,001円以上のため、免税販売に該当しません。") << QString()
+            << QString();
+        QTest::newRow("John")
+            << Change([](Sale &s) { s.entry.name = QStringLiteral("John"); }) << Result::Failed
+            << QStringLiteral(
+                   "「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース")
+            << passport << QStringLiteral("nameLEdit");
         QTest::newRow("passport 123456")
             << Change([](Sale &s) { s.entry.passportNo = QStringLiteral("123456"); }) << Result::Failed
-            << QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入力し7桁にしてください。")
+            << QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入力し7桁"
+                              "にしてください。")
             << passport << QStringLiteral("passportNoLEdit");
-        QTest::newRow("no document number") << Change([](Sale &s) { s.entry.passportNo.clear(); })
-                                            << Result::Failed
-                                            << QStringLiteral("「旅券番号」「許可書番号」が空白です。どちらかは必須です\r\n"
-                                                              "「旅券等種類」の選択項目にあわせて入力してください。")
-                                            << passport << QStringLiteral("passportNoLEdit");
+        QTest::newRow("no document number")
+            << Change([](Sale &s) { s.entry.passportNo.clear(); }) << Result::Failed
+            << QStringLiteral("「旅券番号」「許可書番号」が空白です。どちらかは必須です\r\n"
+                              "「旅券等種類」の選択項目にあわせて入力してください。")
+            << passport << QStringLiteral("passportNoLEdit");
         QTest::newRow("status 99 without note")
             << Change([](Sale &s) { s.entry.status = QStringLiteral("99"); }) << Result::Failed
-            << QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の記載が必要です。")
+            << QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の記載"
+                              "が必要です。")
             << pack << QStringLiteral("noteLEdit");
         QTest::newRow("old status") << Change([](Sale &s) {
             s.entry.status = QStringLiteral("21");
             s.entry.statusName = QStringLiteral("芸術");
-        }) << Result::Failed << QStringLiteral("在留資格コード\r\n21芸術\r\nはR5/4/1以降利用できなくなりました。")
+        }) << Result::Failed
+                                    << QStringLiteral(
+                                           "在留資格コード\r\n21芸術\r\nはR5/4/1以降利用できなくなりました。")
                                     << QString() << QString();
-        QTest::newRow("unknown status") << Change([](Sale &s) { s.entry.status = QStringLiteral("X1"); })
-                                        << Result::Failed << QStringLiteral("「在留資格コード」が正しくありません。")
-                                        << visa << QStringLiteral("statusLEdit");
+        QTest::newRow("unknown status")
+            << Change([](Sale &s) { s.entry.status = QStringLiteral("X1"); }) << Result::Failed
+            << QStringLiteral("「在留資格コード」が正しくありません。") << visa
+            << QStringLiteral("statusLEdit");
         QTest::newRow("change line in another part") << Change([](Sale &s) {
             s.lines = {};
             for (int i = 1; i <= 60; ++i)
@@ -241,10 +247,18 @@ private slots:
             s.lines[0].lqCode = QStringLiteral("999");
         }) << Result::Failed << QStringLiteral("1行目　（酒税）品目分類がただしくありません。")
                                              << goods << QStringLiteral("lqCodeEdit");
-        QTest::newRow("bad JAN") << Change([](Sale &s) { s.lines[0].janCode = QStringLiteral("49A1"); })
-                                 << Result::Failed
-                                 << QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字")
-                                 << goods << QStringLiteral("janCodeEdit");
+        QTest::newRow("bad JAN")
+            << Change([](Sale &s) { s.lines[0].janCode = QStringLiteral("49A1"); }) << Result::Failed
+            << QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字")
+            << goods << QStringLiteral("janCodeEdit");
+        QTest::newRow("bad JAN on line 110 of 120")
+            << Change([](Sale &s) {
+                   s = sampleSale(120, 1000);
+                   s.lines[109].janCode = QStringLiteral("12X");
+               })
+            << Result::Failed
+            << QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字")
+            << goods << QStringLiteral("janCodeEdit");
         QTest::newRow("total over INTEGER") << Change([](Sale &s) {
             s.lines = { goodsLine(1, 1500000000), goodsLine(2, 1500000000) };
             retotal(s);
@@ -256,11 +270,12 @@ private slots:
             retotal(s);
         }) << Result::Failed << QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。")
                                                 << QString() << QString();
-        QTest::newRow("receipt number") << Change([](Sale &s) { s.entry.receiptNo = QStringLiteral("Ｒ１"); })
-                                        << Result::Failed
-                                        << QStringLiteral("「レシート伝票番号」に使用できない文字が含まれています。\r\n"
-                                                          "使用可能文字：半角英字（大小）半角数字 半角記号（!#$%&'()*+,-./:;<=>?@[\\]^_`{|}~） 半角スペース")
-                                        << pack << QStringLiteral("receiptNoLEdit");
+        QTest::newRow("receipt number")
+            << Change([](Sale &s) { s.entry.receiptNo = QStringLiteral("Ｒ１"); }) << Result::Failed
+            << QStringLiteral("「レシート伝票番号」に使用できない文字が含まれています。\r\n"
+                              "使用可能文字：半角英字（大小）半角数字 "
+                              "半角記号（!#$%&'()*+,-./:;<=>?@[\\]^_`{|}~） 半角スペース")
+            << pack << QStringLiteral("receiptNoLEdit");
     }
     void refusals()
     {
@@ -325,15 +340,17 @@ private slots:
         QTest::addColumn<Change>("change");
         QTest::addColumn<int>("yesBeforeNo");
         // The landing question comes in every part: Yes in part 1, No in part 2.
-        QTest::newRow("future landing, part 2") << Change([](Sale &s) { s.entry.landDate = kNow.date().addDays(1); })
-                                                << 1;
+        QTest::newRow("future landing, part 2")
+            << Change([](Sale &s) { s.entry.landDate = kNow.date().addDays(1); }) << 1;
         QTest::newRow("D question") << Change([](Sale &s) { s.entry.nation = QStringLiteral("d"); }) << 0;
-        QTest::newRow("unknown nation") << Change([](Sale &s) { s.entry.nation = QStringLiteral("XXX"); }) << 0;
+        QTest::newRow("unknown nation")
+            << Change([](Sale &s) { s.entry.nation = QStringLiteral("XXX"); }) << 0;
         QTest::newRow("mixed sale") << Change([](Sale &s) {
             s.lines.last().goodsType = GoodsLine::GoodsType::Consumables;
             retotal(s);
         }) << 0;
-        QTest::newRow("note over 80") << Change([](Sale &s) { s.entry.note = QString(81, QLatin1Char('A')); }) << 1;
+        QTest::newRow("note over 80")
+            << Change([](Sale &s) { s.entry.note = QString(81, QLatin1Char('A')); }) << 1;
     }
     void noInALaterPartStoresNothing()
     {
@@ -367,12 +384,12 @@ private slots:
     // A refusal by the database on the very last row stores nothing; the second attempt stores once.
     void databaseFailureOnLastRowStoresNothing()
     {
-        QVERIFY2(m_db->file().exec(QStringLiteral(
-                     "CREATE EXCEPTION TEST_REFUSAL 'refused by test';"
-                     "SET TERM ^ ;"
-                     "CREATE TRIGGER TEST_REFUSE FOR DETAILS_TABLE BEFORE INSERT AS BEGIN "
-                     "IF (NEW.GOODS_NAME = '商品120') THEN EXCEPTION TEST_REFUSAL; END^"
-                     "SET TERM ; ^")),
+        QVERIFY2(m_db->file().exec(
+                     QStringLiteral("CREATE EXCEPTION TEST_REFUSAL 'refused by test';"
+                                    "SET TERM ^ ;"
+                                    "CREATE TRIGGER TEST_REFUSE FOR DETAILS_TABLE BEFORE INSERT AS BEGIN "
+                                    "IF (NEW.GOODS_NAME = '商品120') THEN EXCEPTION TEST_REFUSAL; END^"
+                                    "SET TERM ; ^")),
             qPrintable(m_db->file().error()));
         Sale sale = sampleSale(120, 1000);
         ScriptedMessageAnswers answers;
@@ -444,8 +461,9 @@ private slots:
         const auto outcome = registration().registerSale(sale);
         QCOMPARE(outcome.stored(), stored);
         if (!stored)
-            QCOMPARE(outcome.message, QStringLiteral("同一者＆同一の輸出物品販売場における消耗品購入金額が\r\n"
-                                                     "500,001円以上となるため免税販売に該当しません。"));
+            QCOMPARE(outcome.message,
+                QStringLiteral("同一者＆同一の輸出物品販売場における消耗品購入金額が\r\n"
+                               "500,001円以上となるため免税販売に該当しません。"));
         QCOMPARE(headers(), stored ? 3 : 2);
     }
 
@@ -483,7 +501,8 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         const auto outcome = registration().registerSale(sale);
         QVERIFY2(outcome.stored(), qPrintable(outcome.message));
-        QVERIFY(answers.texts().first().startsWith(QStringLiteral("「備考」文字数制限80文字を超えています。")));
+        QVERIFY(
+            answers.texts().first().startsWith(QStringLiteral("「備考」文字数制限80文字を超えています。")));
         const auto record = m_store->read(outcome.masterSers.first());
         QCOMPARE(record->header.value(QStringLiteral("NOTE")).toString(),
             QString(70, QLatin1Char('N')) + QLatin1Char(' ') + QString(9, QLatin1Char('C')));
@@ -529,15 +548,48 @@ private slots:
         const auto record = m_store->read(key);
         QCOMPARE(record->details.size(), stored ? 3 : 2);
         QCOMPARE(record->header.value(QStringLiteral("SENDNO")).toString(), first.sendNos.first());
-        QCOMPARE(record->header.value(QStringLiteral("HTTP_STATUS")).toString(), stored ? QStringLiteral("R--") : status);
-        QCOMPARE(record->header.value(QStringLiteral("RECENT_RESULT")).toString().trimmed(), QStringLiteral("R1"));
+        QCOMPARE(record->header.value(QStringLiteral("HTTP_STATUS")).toString(),
+            stored ? QStringLiteral("R--") : status);
+        QCOMPARE(
+            record->header.value(QStringLiteral("RECENT_RESULT")).toString().trimmed(), QStringLiteral("R1"));
         if (stored) {
             QCOMPARE(record->header.value(QStringLiteral("COPY")).toString(), QStringLiteral("0"));
             QCOMPARE(outcome.sale.masterSer, QString::number(key));
         } else {
             QCOMPARE(outcome.result, Result::Stopped);
-            QVERIFY(outcome.message.startsWith(QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
+            QVERIFY(outcome.message.startsWith(
+                QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
         }
+    }
+
+    // Accepted by the sender's connection while a question was open: the rewrite is refused and the
+    // stored rows stay.
+    void acceptedMeanwhileRefusesTheRewrite()
+    {
+        qint64 key = 0;
+        {
+            ScriptedMessageAnswers answers;
+            const auto first = registration().registerSale(sampleSale(2));
+            QVERIFY(first.stored());
+            key = first.masterSers.first();
+        }
+        QVERIFY(m_db->file().exec(QStringLiteral("update HEADER_TABLE set HTTP_STATUS = '470'")));
+        Sale sale = sampleSale(3, 2000);
+        sale.formMode = QStringLiteral("修正");
+        sale.masterSer = QString::number(key);
+        sale.sendNo = QStringLiteral("20240610120000001");
+        sale.entry.landDate = kNow.date().addDays(1);
+        const MessageAnswerer previous = SetMessageAnswerer([this](const AppMessage &) {
+            m_db->file().exec(QStringLiteral("update HEADER_TABLE set HTTP_STATUS = '201'"));
+            return MsgButton::Yes;
+        });
+        const auto outcome = registration().registerSale(sale);
+        SetMessageAnswerer(previous);
+        QCOMPARE(outcome.result, Result::Failed);
+        QVERIFY(
+            outcome.message.startsWith(QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
+        QCOMPARE(m_store->read(key)->details.size(), 2);
+        QCOMPARE(count(QStringLiteral("select count(*) from HEADER_TABLE where HTTP_STATUS = '201'")), 1);
     }
 
     void modificationOfMoreThan50LinesRefused()

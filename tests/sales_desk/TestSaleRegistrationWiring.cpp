@@ -1,6 +1,8 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"
 
+#include "ShopSettingsSample.h"
+
 #include "FakeWorker.h"
 #include "core/KestrelSettings.h"
 #include "core/PurchaseRecordStore.h"
@@ -93,12 +95,7 @@ private slots:
         QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
         m_settings = KestrelSettings::createTempInstance();
         m_settings->setDbMode(DbMode::MainPc);
-        m_settings->set(SettingKey::SenderId, QStringLiteral("123456789012345678901"));
-        m_settings->set(SettingKey::ShopId, QStringLiteral("987654321098765432109"));
-        m_settings->set(SettingKey::ShopName, QStringLiteral("免税店ケストレル"));
-        m_settings->set(SettingKey::ShopPlace, QStringLiteral("東京都千代田区1-1"));
-        m_settings->set(SettingKey::BizName, QStringLiteral("株式会社ケストレル"));
-        m_settings->set(SettingKey::BizPlace, QStringLiteral("麹町税務署"));
+        SetSampleShopSettings(*m_settings);
         m_settings->set(SettingKey::SendPause, true);
         m_settings->set(SettingKey::SendTestServer, true);
         m_settings->set(SettingKey::GoodsAutoPrintOut, true);
@@ -153,10 +150,12 @@ private slots:
 
         QCOMPARE(value(QStringLiteral("select count(*) from HEADER_TABLE")).toInt(), 1);
         QCOMPARE(value(QStringLiteral("select count(*) from DETAILS_TABLE")).toInt(), 2);
-        QCOMPARE(value(QStringLiteral("select NAME from HEADER_TABLE")).toString(), QStringLiteral("JOHN SMITH"));
+        QCOMPARE(
+            value(QStringLiteral("select NAME from HEADER_TABLE")).toString(), QStringLiteral("JOHN SMITH"));
         QCOMPARE(value(QStringLiteral("select GENERALTOTAL from HEADER_TABLE")).toInt(), 10000);
         QCOMPARE(value(QStringLiteral("select CONSUMTOTAL from HEADER_TABLE")).toInt(), 6000);
-        QCOMPARE(value(QStringLiteral("select trim(RECEIPTNO) from HEADER_TABLE")).toString(), QStringLiteral("R-77"));
+        QCOMPARE(value(QStringLiteral("select trim(RECEIPTNO) from HEADER_TABLE")).toString(),
+            QStringLiteral("R-77"));
         const QString key = value(QStringLiteral("select MASTER_SER from HEADER_TABLE")).toString();
         const QString sendNo = value(QStringLiteral("select SENDNO from HEADER_TABLE")).toString().trimmed();
 
@@ -174,8 +173,10 @@ private slots:
         m_answers->setNextAnswer(MsgButton::No);
         m_form->sendButton()->click();
         QCOMPARE(value(QStringLiteral("select count(*) from HEADER_TABLE")).toInt(), 1);
-        QCOMPARE(value(QStringLiteral("select trim(HTTP_STATUS) from HEADER_TABLE")).toString(), QStringLiteral("R--"));
-        QCOMPARE(value(QStringLiteral("select trim(RECEIPTNO) from HEADER_TABLE")).toString(), QStringLiteral("R-78"));
+        QCOMPARE(value(QStringLiteral("select trim(HTTP_STATUS) from HEADER_TABLE")).toString(),
+            QStringLiteral("R--"));
+        QCOMPARE(value(QStringLiteral("select trim(RECEIPTNO) from HEADER_TABLE")).toString(),
+            QStringLiteral("R-78"));
         QCOMPARE(value(QStringLiteral("select trim(SENDNO) from HEADER_TABLE")).toString(), sendNo);
         QCOMPARE(value(QStringLiteral("select count(*) from DETAILS_TABLE")).toInt(), 2);
     }
@@ -185,11 +186,12 @@ private slots:
         fillSale(QStringLiteral("John"));
         m_answers->clear();
         m_form->sendButton()->click();
-        const QString error = SaleRegistration::dataErrorText(
-            QStringLiteral("「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"));
+        const QString error = SaleRegistration::dataErrorText(QStringLiteral(
+            "「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"));
         QCOMPARE(m_answers->texts().last(), error);
         QCOMPARE(m_form->visitorPages().StatusLabel()->text(), error);
-        QCOMPARE(control<QLabel>(QStringLiteral("StatusLabel2"))->text(), SaleRegistration::statusLabel2ErrorText());
+        QCOMPARE(control<QLabel>(QStringLiteral("StatusLabel2"))->text(),
+            SaleRegistration::statusLabel2ErrorText());
         auto *pages = control<QTabWidget>(QStringLiteral("PageControl1"));
         QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("パスポート情報"));
         QCOMPARE(QApplication::focusWidget(), edit("nameLEdit"));
