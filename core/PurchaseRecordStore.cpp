@@ -384,6 +384,41 @@ std::optional<PurchaseRecord> PurchaseRecordStore::readByKey(
     });
 }
 
+qint64 PurchaseRecordStore::consumablesOfVisitor(const QDate &sellDate, const QString &nation,
+    const QString &passportNo, const QString &landingPermitNo, qint64 exceptMasterSer) const
+{
+    const QString passport = passportNo.trimmed();
+    const QString permit = landingPermitNo.trimmed();
+    if (passport.isEmpty() && permit.isEmpty())
+        return 0;
+    QSqlQuery query(db());
+    query.setForwardOnly(true);
+    const QString who = passport.isEmpty()
+        ? QStringLiteral("coalesce(trim(PASSPORTNO), '') = '' and trim(LANDINGPERMITNO) = ?")
+        : QStringLiteral("trim(PASSPORTNO) = ?");
+    SqlPrepare(query,
+        QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where SELLDATE = ? and NATION = ? and ")
+            + who + QStringLiteral(" and MASTER_SER <> ?"));
+    query.addBindValue(sellDate);
+    query.addBindValue(nation);
+    query.addBindValue(passport.isEmpty() ? permit : passport);
+    query.addBindValue(exceptMasterSer);
+    SqlExec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+std::optional<QString> PurchaseRecordStore::httpStatusOf(qint64 masterSer) const
+{
+    QSqlQuery query(db());
+    query.setForwardOnly(true);
+    SqlPrepare(query, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
+    query.addBindValue(masterSer);
+    SqlExec(query);
+    if (!query.next())
+        return std::nullopt;
+    return query.value(0).toString().trimmed();
+}
+
 QString PurchaseRecordStore::browseRefusalText()
 {
     return kBrowseRefusal;

@@ -70,6 +70,15 @@ public:
     std::optional<PurchaseRecord> readByKey(
         const QString &key, bool byMasterSer, const std::function<void(int rows)> &counted = {}) const;
 
+    // The consumables (CONSUMTOTAL) of the stored records of one visitor on a sale date, leaving out
+    // the record `exceptMasterSer`: same NATION and, trimmed, the same PASSPORTNO, or with no
+    // passport number the same LANDINGPERMITNO among records without one; an empty number matches
+    // nothing (0). Raises AppError.
+    qint64 consumablesOfVisitor(const QDate &sellDate, const QString &nation, const QString &passportNo,
+        const QString &landingPermitNo, qint64 exceptMasterSer) const;
+    // HTTP_STATUS of a stored record, trimmed; nullopt when there is none. Raises AppError.
+    std::optional<QString> httpStatusOf(qint64 masterSer) const;
+
     // The refusal of every write in the headquarters-browse mode.
     static QString browseRefusalText();
 

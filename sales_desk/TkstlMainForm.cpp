@@ -13,6 +13,7 @@
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
 #include "sales_desk/SaleRecallWiring.h"
+#include "sales_desk/SaleRegistrationWiring.h"
 #include "sales_desk/SaleTotalsBar.h"
 #include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TaxFreeVerdict.h"
@@ -123,6 +124,7 @@ TkstlMainForm::TkstlMainForm(KestrelSettings *settings, QWidget *parent)
     setUpVisitorFields();
     bindPrintedLists();
     setUpVerdict();
+    m_saleRegistration = new SaleRegistrationWiring(*this, *m_settings);
     m_goodsButtons->setPagesHeight(LoadFormPlacement(*this, QStringLiteral("MainForm"), false));
     FitWindowIntoScreen(*this);
 
@@ -1196,6 +1198,35 @@ void TkstlMainForm::AddButtonPage(const QString &ACaption)
 void TkstlMainForm::GoodsButtonClick(QObject *Sender)
 {
     m_goodsButtons->GoodsButtonClick(Sender);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Sale registration
+
+void TkstlMainForm::sendButtonClick()
+{
+    m_saleRegistration->sendButtonClick();
+}
+
+void TkstlMainForm::SendButton2Click()
+{
+    m_saleRegistration->SendButton2Click();
+}
+
+void TkstlMainForm::showRegistrationField(const QString &page, const QString &objectName, int line)
+{
+    for (int i = 0; !page.isEmpty() && i < m_pageControl1->count(); ++i) {
+        if (m_pageControl1->tabText(i) == page)
+            m_pageControl1->setCurrentIndex(i);
+    }
+    if (objectName.isEmpty())
+        return;
+    QObject *scope = this;
+    const QList<TKstlGoodsFrame *> &frames = m_goodsLines->goodsFrameList();
+    if (line > 0 && line <= frames.size())
+        scope = frames[line - 1];
+    if (auto *field = scope->findChild<QWidget *>(objectName))
+        field->setFocus();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class SaleRecallWiring;
+class SaleRegistrationWiring;
 class SaleTotalsBar;
 class SendStatusPanel;
 class TColumnSort;
@@ -155,6 +156,13 @@ public:
     void GoodsPrtBitBtnClick();
     // The sale's reset and the recall of stored records (SaleRecallWiring).
     SaleRecallWiring &saleRecall() const { return *m_saleRecall; }
+    // Registration of the sale (SaleRegistrationWiring): sendButton, the hidden SendButton2.
+    SaleRegistrationWiring &saleRegistration() const { return *m_saleRegistration; }
+    void sendButtonClick();
+    void SendButton2Click();
+    // Shows a page of PageControl1 by caption and focuses a field of this window by objectName, or
+    // the field of goods line `line` (1-based); empty names do nothing.
+    void showRegistrationField(const QString &page, const QString &objectName, int line = 0);
     void ACButtonClick();
     // The send-result page's recall buttons: the given MASTER_SER, else the grid's current row.
     void Button1Click(const QString &MasterSer = {});
@@ -265,6 +273,7 @@ private:
     GoodsLinesPanel *m_goodsLines = nullptr;
     PrintedListsWiring m_printedLists;
     SaleRecallWiring *m_saleRecall = nullptr;
+    SaleRegistrationWiring *m_saleRegistration = nullptr;
     SaleTotalsBar *m_saleTotals = nullptr;
     // False in the headquarters-browse mode, which registers nothing.
     bool m_registrationAllowed = true;

@@ -1235,3 +1235,13 @@ void VisitorPages::clearScannerField()
 {
     m_scanner->clear();
 }
+
+QString VisitorPages::label34Text() const
+{
+    return m_label34->text();
+}
+
+void VisitorPages::setNationText(const QString &text)
+{
+    m_nation->setText(text);
+}

@@ -109,6 +109,9 @@ public:
     QPushButton *sendButton() const { return m_sendButton; }
     QPushButton *consumPrintButton() const { return m_consumPrintButton; }
     QPushButton *goodsPrintButton() const { return m_goodsPrintButton; }
+    // What registration reads and writes back: Label34's caption, nationLEdit rewritten ("DEU").
+    QString label34Text() const;
+    void setNationText(const QString &text);
     void TabSheet1Show();
     // Whether the departure date's tick box is ticked.
     bool departDateChecked() const;
