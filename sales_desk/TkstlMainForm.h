@@ -27,6 +27,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class ExplanationWiring;
 class SaleRecallWiring;
 class SaleTotalsBar;
 class SendStatusPanel;
@@ -155,6 +156,8 @@ public:
     // The sale's reset and the recall of stored records (SaleRecallWiring).
     SaleRecallWiring &saleRecall() const { return *m_saleRecall; }
     void ACButtonClick();
+    // The explanation page "制度説明" and the customer display it drives.
+    ExplanationWiring &explanation() const { return *m_explanation; }
     // The send-result page's recall buttons: the given MASTER_SER, else the grid's current row.
     void Button1Click(const QString &MasterSer = {});
     void Button9Click(const QString &MasterSer = {});
@@ -254,6 +257,7 @@ private:
     GoodsLinesPanel *m_goodsLines = nullptr;
     PrintedListsWiring m_printedLists;
     SaleRecallWiring *m_saleRecall = nullptr;
+    ExplanationWiring *m_explanation = nullptr;
     SaleTotalsBar *m_saleTotals = nullptr;
     // False in the headquarters-browse mode, which registers nothing.
     bool m_registrationAllowed = true;
