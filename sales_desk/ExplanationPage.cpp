@@ -38,7 +38,8 @@ ExplanationPage::ExplanationPage(const QString &acceptCaption, QWidget *parent)
         // Shared width, whatever the caption: the customer display may be made small.
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         paintGreen(*button);
-        connect(button, &QPushButton::clicked, this, [this, code = language.code] { emit languageClicked(code); });
+        connect(button, &QPushButton::clicked, this,
+            [this, code = language.code] { emit languageClicked(code); });
         gridLayout->addWidget(button, 0, column++);
     }
     layout->addWidget(grid);

@@ -79,7 +79,8 @@ ExplanationHtml LoadExplanationHtml(const QString &fileName)
     QTemporaryDir work;
     // unrtf turns any text into HTML; a file that is no rich text is refused before that.
     QFile rtf(file.absoluteFilePath());
-    if (!file.isFile() || !rtf.open(QIODevice::ReadOnly) || !rtf.read(5).startsWith("{\\rtf") || !work.isValid()) {
+    if (!file.isFile() || !rtf.open(QIODevice::ReadOnly) || !rtf.read(5).startsWith("{\\rtf")
+        || !work.isValid()) {
         result.error = ExplanationLoadFailureText(fileName);
         return result;
     }

@@ -25,7 +25,8 @@ ExplanationWiring::ExplanationWiring(TkstlMainForm &form, QTabWidget &pageContro
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
     m_page->markLanguage(QStringLiteral("ja"));
-    connect(m_page, &ExplanationPage::languageClicked, this, [this](const QString &code) { chooseLanguage(code); });
+    connect(m_page, &ExplanationPage::languageClicked, this,
+        [this](const QString &code) { chooseLanguage(code); });
     connect(m_page, &ExplanationPage::acceptClicked, this, &ExplanationWiring::ColorButton6Click);
 
     m_buttonTimer = new QTimer(this);
@@ -61,7 +62,8 @@ ExplanationWiring::~ExplanationWiring() = default;
 void ExplanationWiring::attach(TkstlCustomerDForm &display)
 {
     ExplanationPage &page = display.explanation();
-    connect(&page, &ExplanationPage::languageClicked, this, [this](const QString &code) { chooseLanguage(code); });
+    connect(&page, &ExplanationPage::languageClicked, this,
+        [this](const QString &code) { chooseLanguage(code); });
     connect(&page, &ExplanationPage::acceptClicked, this, &ExplanationWiring::ColorButton6Click);
     display.setVisible(m_form.isVisible());
     m_form.PageControl1Change(m_pageControl1.currentIndex());

@@ -15,7 +15,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -138,10 +141,14 @@ private slots:
         QTest::addColumn<QString>("nation");
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty nationality keeps") << QString() << "th";
-        QTest::newRow("country without a row: English") << "ZZZ" << "en";
-        QTest::newRow("padded code: Korean") << "ZZK" << "ko";
-        QTest::newRow("seeded country") << "TWN" << "zh_t";
-        QTest::newRow("code without a button keeps") << "ZZQ" << "th";
+        QTest::newRow("country without a row: English") << "ZZZ"
+                                                        << "en";
+        QTest::newRow("padded code: Korean") << "ZZK"
+                                             << "ko";
+        QTest::newRow("seeded country") << "TWN"
+                                        << "zh_t";
+        QTest::newRow("code without a button keeps") << "ZZQ"
+                                                     << "th";
     }
     void pageShowChoosesVisitorLanguage()
     {
@@ -164,7 +171,8 @@ private slots:
         QSqlQuery insert(db);
         QVERIFY(insert.exec(QStringLiteral("INSERT INTO LANGAGE_TABLE VALUES ('ZZT', 'pt')")));
         // Seen inside the open transaction, which is neither committed nor ended.
-        QCOMPARE(VisitorLanguageCode(db, QStringLiteral("ZZT")), std::optional<QString>(QStringLiteral("pt")));
+        QCOMPARE(
+            VisitorLanguageCode(db, QStringLiteral("ZZT")), std::optional<QString>(QStringLiteral("pt")));
         QVERIFY(db.rollback());
         QCOMPARE(VisitorLanguageCode(db, QStringLiteral("ZZT")), std::nullopt);
     }
@@ -185,14 +193,22 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ja") << "ja" << "免税販売のご案内";
-        QTest::newRow("zh") << "zh" << "免税购物说明";
-        QTest::newRow("zh_t") << "zh_t" << "免稅購物說明";
-        QTest::newRow("ko") << "ko" << "면세 판매 안내";
-        QTest::newRow("th") << "th" << "กรุณาแสดงหนังสือเดินทาง (หรือรหัสสองมิติของ Visit Japan Web)";
-        QTest::newRow("en") << "en" << "Tax-free shopping";
-        QTest::newRow("es") << "es" << "Compras libres de impuestos";
-        QTest::newRow("pt") << "pt" << "Você mesmo deve levar";
+        QTest::newRow("ja") << "ja"
+                            << "免税販売のご案内";
+        QTest::newRow("zh") << "zh"
+                            << "免税购物说明";
+        QTest::newRow("zh_t") << "zh_t"
+                              << "免稅購物說明";
+        QTest::newRow("ko") << "ko"
+                            << "면세 판매 안내";
+        QTest::newRow("th") << "th"
+                            << "กรุณาแสดงหนังสือเดินทาง (หรือรหัสสองมิติของ Visit Japan Web)";
+        QTest::newRow("en") << "en"
+                            << "Tax-free shopping";
+        QTest::newRow("es") << "es"
+                            << "Compras libres de impuestos";
+        QTest::newRow("pt") << "pt"
+                            << "Você mesmo deve levar";
     }
     void eachLanguageLoadsItsFile()
     {
@@ -217,7 +233,8 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(kSourceFolder + QStringLiteral("/exp_ja.rtf"), folder.filePath(QStringLiteral("exp_ja.rtf"))));
+        QVERIFY(QFile::copy(
+            kSourceFolder + QStringLiteral("/exp_ja.rtf"), folder.filePath(QStringLiteral("exp_ja.rtf"))));
         if (!content.isEmpty()) {
             QFile file(folder.filePath(QStringLiteral("exp_ko.rtf")));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -228,7 +245,8 @@ private slots:
         page().languageButton(QStringLiteral("ja"))->click();
         QVERIFY(!page().expRichEdit()->toPlainText().isEmpty());
         page().languageButton(QStringLiteral("ko"))->click();
-        QCOMPARE(m_answers->texts(), QStringList { QStringLiteral("説明ファイル「exp_ko.rtf」を読み込めません。") });
+        QCOMPARE(m_answers->texts(),
+            QStringList { QStringLiteral("説明ファイル「exp_ko.rtf」を読み込めません。") });
         QVERIFY(page().expRichEdit()->toPlainText().isEmpty());
         QVERIFY(TkstlCustomerDForm::instance()->explanation().expRichEdit()->toPlainText().isEmpty());
         // The reset's own choice (no exp_en.rtf here) is silent.
@@ -248,8 +266,10 @@ private slots:
         QCOMPARE(marked(display->explanation()), QStringList { QStringLiteral("ko") });
         for (ExplanationPage *each : { &page(), &display->explanation() })
             QVERIFY(each->expRichEdit()->toPlainText().contains(QStringLiteral("면세 판매 안내")));
-        QCOMPARE(ColorToTColor(page().languageButton(QStringLiteral("ko"))->BackColor()), kExplanationHoverColor);
-        QCOMPARE(ColorToTColor(page().languageButton(QStringLiteral("ja"))->BackColor()), kExplanationBackColor);
+        QCOMPARE(
+            ColorToTColor(page().languageButton(QStringLiteral("ko"))->BackColor()), kExplanationHoverColor);
+        QCOMPARE(
+            ColorToTColor(page().languageButton(QStringLiteral("ja"))->BackColor()), kExplanationBackColor);
     }
 
     void switchingOnShowsTheChosenLanguage()
@@ -320,6 +340,52 @@ private slots:
         display->setSystemMove([&moves] { return ++moves, true; });
         QVERIFY(!display->Image1MouseDown());
         QCOMPARE(moves, 1);
+    }
+
+    // Two screens need a platform of their own: the test runs itself again with them.
+    void firstOpeningAvoidsMainScreen()
+    {
+        QTemporaryDir folder;
+        const QString config = folder.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"windowFrameMargins": false, "screens": [
+            {"name": "counter", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "dpr": 1},
+            {"name": "customer", "x": 1366, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96, "dpr": 1}]})");
+        file.close();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(
+            QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        environment.insert(QStringLiteral("KESTREL_TWO_SCREENS"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("TestExplanation"), QStringLiteral("twoScreens") });
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(
+            child.exitCode() == 0 && output.contains(QStringLiteral("PASS   : TestExplanation::twoScreens")),
+            qPrintable(output.right(2000)));
+    }
+    void twoScreens()
+    {
+        if (qEnvironmentVariableIsEmpty("KESTREL_TWO_SCREENS"))
+            QSKIP("run by firstOpeningAvoidsMainScreen");
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        m_form->move(100, 100);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        TkstlCustomerDForm *display = switchDisplayOn();
+        QVERIFY(display->isVisible());
+        QCOMPARE(display->geometry().center(), screens.at(1)->availableGeometry().center());
+        display->move(1400, 40);
+        QTRY_COMPARE(display->pos(), QPoint(1400, 40));
+        m_settings->set(SettingKey::CustomerD, false);
+        display = switchDisplayOn();
+        QVERIFY(display->isVisible());
+        QCOMPARE(display->pos(), QPoint(1400, 40));
     }
 
     void windowSizes()
