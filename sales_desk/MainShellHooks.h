@@ -14,8 +14,8 @@ struct MainShellHooks {
     // Every show and page changes.
     std::function<void()> showCustomerDisplay;
     std::function<void(int page)> turnCustomerDisplayPage; // only while the display is visible
-    // After a stored sale: the customer display's thank-you page and its timer.
-    std::function<void()> customerDisplayThanks;
+    // A sale was stored: the customer display's thank-you page for its 15 seconds.
+    std::function<void()> showThanks;
     std::function<bool()> keyboardWasOn; // the keyboard window's tag is 1
     std::function<void()> keyboardButtonClick; // KBSpeedButton
     std::function<void()> showKeyboard;

@@ -3,6 +3,7 @@
 #include "core/CodeLookups.h"
 #include "core/KestrelDatabase.h"
 #include "core/PurchaseRecordStore.h"
+#include "sales_desk/ExplanationWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -126,7 +127,7 @@ void SaleRecallWiring::ACButtonClick()
     m_form.GoodsLineSet(nullptr, false);
     m_form.goodsLinesPanel()->SpeedButton3Click();
     m_form.SumButtonClick();
-    // The explanation page's switch to English comes with that page (ColorButton_en).
+    m_form.explanation().chooseEnglish();
     pages.UpdateConfirmationNote();
     m_form.showFirstPage();
 }

@@ -96,8 +96,8 @@ void SaleRegistrationWiring::SendButton2Click()
         m_form.GoodsPrtBitBtnClick();
     m_form.ACButtonClick();
     // Thanks only for a stored sale, never after a refusal.
-    if (m_form.hooks().customerDisplayThanks)
-        m_form.hooks().customerDisplayThanks();
+    if (m_form.hooks().showThanks)
+        m_form.hooks().showThanks();
 }
 
 SaleRegistration::Sale SaleRegistrationWiring::saleOnForm() const

@@ -9,6 +9,7 @@
 #include "sales_desk/CertificateNotice.h"
 #include "sales_desk/CloseQuestions.h"
 #include "sales_desk/CodeTableWiring.h"
+#include "sales_desk/ExplanationWiring.h"
 #include "sales_desk/GoodsButtonsWiring.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KeyNavigation.h"
@@ -236,6 +237,8 @@ void TkstlMainForm::buildWindow()
     m_noWorkingAreaLabel->hide();
     layout->addWidget(m_noWorkingAreaLabel, 1);
     connect(m_pageControl1, &QTabWidget::currentChanged, this, &TkstlMainForm::PageControl1Change);
+    // The explanation page and the customer display (after the page change above, which turns it).
+    m_explanation = new ExplanationWiring(*this, *m_pageControl1);
 
     // The goods tab's lines.
     m_goodsLines = new GoodsLinesPanel(m_settings, m_pageControl1->widget(3));

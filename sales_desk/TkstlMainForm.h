@@ -28,6 +28,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class ExplanationWiring;
 class SaleRecallWiring;
 class SaleRegistrationWiring;
 class SaleTotalsBar;
@@ -164,6 +165,8 @@ public:
     // the field of goods line `line` (1-based); empty names do nothing.
     void showRegistrationField(const QString &page, const QString &objectName, int line = 0);
     void ACButtonClick();
+    // The explanation page "制度説明" and the customer display it drives.
+    ExplanationWiring &explanation() const { return *m_explanation; }
     // The send-result page's recall buttons: the given MASTER_SER, else the grid's current row.
     void Button1Click(const QString &MasterSer = {});
     void Button9Click(const QString &MasterSer = {});
@@ -274,6 +277,7 @@ private:
     PrintedListsWiring m_printedLists;
     SaleRecallWiring *m_saleRecall = nullptr;
     SaleRegistrationWiring *m_saleRegistration = nullptr;
+    ExplanationWiring *m_explanation = nullptr;
     SaleTotalsBar *m_saleTotals = nullptr;
     // False in the headquarters-browse mode, which registers nothing.
     bool m_registrationAllowed = true;

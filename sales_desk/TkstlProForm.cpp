@@ -2,6 +2,7 @@
 
 #include "core/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
+#include "sales_desk/TkstlCustomerDForm.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
@@ -136,6 +137,7 @@ TkstlProForm::~TkstlProForm()
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
     }
     m_settings->set(K::SettingsWindowShown, false);
+    m_customerDisplay.reset(); // owned by this window
 }
 
 QString TkstlProForm::printerFilePath() const
@@ -746,6 +748,8 @@ void TkstlProForm::settingChanged(SettingKey key)
             box->setChecked(value.toBool());
         if (key == K::SendPause && value.toBool())
             showSendPauseWarning();
+        if (key == K::CustomerD)
+            CustomerDCheckBoxClick();
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         if (combo->currentIndex() != value.toInt())
             combo->setCurrentIndex(value.toInt());
@@ -753,6 +757,20 @@ void TkstlProForm::settingChanged(SettingKey key)
         if (edit->text() != value.toString())
             edit->setText(value.toString());
     }
+}
+
+void TkstlProForm::CustomerDCheckBoxClick()
+{
+    if (!m_settings->flag(K::CustomerD)) {
+        if (m_customerDisplay)
+            m_customerDisplay->hide();
+        m_customerDisplay.reset(); // its destruction saves its lock and placement
+        return;
+    }
+    if (!m_customerDisplay)
+        m_customerDisplay = std::make_unique<TkstlCustomerDForm>(m_settings);
+    if (TkstlCustomerDForm::hooks().made)
+        TkstlCustomerDForm::hooks().made(*m_customerDisplay);
 }
 
 void TkstlProForm::showSendPauseWarning()

@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QUrl;
+class TkstlCustomerDForm;
 
 // The settings window "Kestrel 設定". Its controls edit the settings object and show it; a value
 // set from code moves the control and runs the same action as the user's change. It reads
@@ -57,6 +58,10 @@ public:
     DatabaseConnectionSettings connectionSettings() const;
     // Enable the controls that depend on the mode.
     void Resist_LocalRadioButtonClick();
+    // The customer display follows the setting CustomerD: made (owned by this window) and turned
+    // to the main window's page and language when it is on, freed when it is off.
+    void CustomerDCheckBoxClick();
+    TkstlCustomerDForm *customerDisplay() const { return m_customerDisplay.get(); }
 
     // The checked mode radio button; none when the file checks no mode.
     QRadioButton *checkedModeButton() const;
@@ -154,4 +159,5 @@ private:
     QPushButton *m_closeButton = nullptr;
     std::map<SettingKey, QWidget *> m_bound;
     std::unique_ptr<VisitJapanKeyLoader> m_keyLoader;
+    std::unique_ptr<TkstlCustomerDForm> m_customerDisplay;
 };

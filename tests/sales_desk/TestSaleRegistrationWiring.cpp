@@ -112,7 +112,7 @@ private slots:
             m_printed << title;
             return true;
         };
-        m_form->hooks().customerDisplayThanks = [this] { ++m_thanks; };
+        m_form->hooks().showThanks = [this] { ++m_thanks; };
         m_form->resize(1366, 740);
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
