@@ -260,7 +260,8 @@ void TkstlMainForm::buildWindow()
     m_sendStatusPanel = new SendStatusPanel(m_pageControl1->widget(5));
     m_sendStatusPanel->setFixedWidth(400);
     m_sendStatusPanel->setMainPcCheck([this] { return m_settings->isMainPc(); });
-    m_sendResultPage = new SendResultPage(m_headerGrid, m_sendStatusPanel, *m_columnSort, m_pageControl1->widget(5));
+    m_sendResultPage
+        = new SendResultPage(m_headerGrid, m_sendStatusPanel, *m_columnSort, m_pageControl1->widget(5));
     auto *resultPage = new QVBoxLayout(m_pageControl1->widget(5));
     resultPage->setContentsMargins(0, 0, 0, 0);
     resultPage->addWidget(m_sendResultPage);

@@ -54,9 +54,10 @@ private:
 const QStringList &titles()
 {
     static const QStringList list { QStringLiteral("httpステータス"), QStringLiteral("httpタイムスタンプ"),
-        QStringLiteral("http通信最終結果"), QStringLiteral("送信者識別符号"), QStringLiteral("送信者識別符号区分"),
-        QStringLiteral("送信番号"), QStringLiteral("手続ID"), QStringLiteral("バージョン"), QStringLiteral("氏名"),
-        QStringLiteral("国籍"), QStringLiteral("生年月日"), QStringLiteral("在留資格"), QStringLiteral("上陸年月日"),
+        QStringLiteral("http通信最終結果"), QStringLiteral("送信者識別符号"),
+        QStringLiteral("送信者識別符号区分"), QStringLiteral("送信番号"), QStringLiteral("手続ID"),
+        QStringLiteral("バージョン"), QStringLiteral("氏名"), QStringLiteral("国籍"),
+        QStringLiteral("生年月日"), QStringLiteral("在留資格"), QStringLiteral("上陸年月日"),
         QStringLiteral("旅券等種類"), QStringLiteral("旅券番号"), QStringLiteral("許可書番号"),
         QStringLiteral("出国区分"), QStringLiteral("出国予定日"), QStringLiteral("出国予定地"),
         QStringLiteral("出国予定便"), QStringLiteral("販売場識別符号"), QStringLiteral("手続委託型区分"),
@@ -65,10 +66,10 @@ const QStringList &titles()
         QStringLiteral("譲渡時刻"), QStringLiteral("伝票番号"), QStringLiteral("運送区分"),
         QStringLiteral("運送事業者氏名名称"), QStringLiteral("一般物品合計額[円]"),
         QStringLiteral("消耗品合計額[円]"), QStringLiteral("酒税適用有無（全体）"),
-        QStringLiteral("酒税免税対象販売合計額"), QStringLiteral("酒税免税対象酒類総本数"), QStringLiteral("備考"),
-        QStringLiteral("物品一連番号"), QStringLiteral("物品区分"), QStringLiteral("品名"),
-        QStringLiteral("JANコード"), QStringLiteral("数量"), QStringLiteral("単位"), QStringLiteral("単価[円]"),
-        QStringLiteral("販売価額[円]"), QStringLiteral("消費税軽減税率対象区分"),
+        QStringLiteral("酒税免税対象販売合計額"), QStringLiteral("酒税免税対象酒類総本数"),
+        QStringLiteral("備考"), QStringLiteral("物品一連番号"), QStringLiteral("物品区分"),
+        QStringLiteral("品名"), QStringLiteral("JANコード"), QStringLiteral("数量"), QStringLiteral("単位"),
+        QStringLiteral("単価[円]"), QStringLiteral("販売価額[円]"), QStringLiteral("消費税軽減税率対象区分"),
         QStringLiteral("酒税適用有無（物品）"), QStringLiteral("（酒税）品目分類"),
         QStringLiteral("（酒税）アルコール分[%]"), QStringLiteral("（酒税）税率[円/kl]"),
         QStringLiteral("（酒税）容器容量[ml]"), QStringLiteral("（酒税）本数") };
@@ -88,10 +89,11 @@ const QStringList &recordColumns()
 
 const QStringList &lineColumns()
 {
-    static const QStringList list = QStringLiteral("SERIAL GOODSTYPE GOODS_NAME JANCODE NUMBER UNIT UNITPRICE "
-                                                   "PRICE REDUCED LQINDIVIDUAL LQCODE LQALCOHOL LQTAXRATE "
-                                                   "LQCAPACITY LQNUMBER")
-                                        .split(u' ');
+    static const QStringList list
+        = QStringLiteral("SERIAL GOODSTYPE GOODS_NAME JANCODE NUMBER UNIT UNITPRICE "
+                         "PRICE REDUCED LQINDIVIDUAL LQCODE LQALCOHOL LQTAXRATE "
+                         "LQCAPACITY LQNUMBER")
+              .split(u' ');
     return list;
 }
 
@@ -177,7 +179,8 @@ Outcome write(QSqlDatabase db, const QList<QSqlRecord> &rows, const QString &pat
         const QByteArray bytes = build(db, rows, outcome);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            outcome.error = QStringLiteral("CSVファイルを書き込めません。\r\n%1\r\n%2").arg(path, file.errorString());
+            outcome.error
+                = QStringLiteral("CSVファイルを書き込めません。\r\n%1\r\n%2").arg(path, file.errorString());
             return outcome;
         }
         outcome.written = true;

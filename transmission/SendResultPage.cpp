@@ -21,23 +21,24 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QPromise>
-#include <QThread>
 #include <memory>
 
 namespace {
 
 constexpr int kStripeDark = 2236962; // 0x222222
 constexpr int kStripeLight = 16772846; // 0xFFEEEE
-const QString kServerStatusLink = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/gaikoku/yushutsu-menzei/");
+const QString kServerStatusLink
+    = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/gaikoku/yushutsu-menzei/");
 
 QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
 {
@@ -53,8 +54,9 @@ QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
 void markFocus(QFrame *frame, bool focused)
 {
     frame->setFrameShape(focused ? QFrame::Box : QFrame::NoFrame);
-    frame->setStyleSheet(focused ? QStringLiteral("QFrame#%1 { border: 2px solid #3399ff; }").arg(frame->objectName())
-                                 : QString());
+    frame->setStyleSheet(focused
+            ? QStringLiteral("QFrame#%1 { border: 2px solid #3399ff; }").arg(frame->objectName())
+            : QString());
 }
 
 // The balloon's text: no line breaks of its own, a break before every 50th character.
@@ -136,7 +138,8 @@ QVariant SendResultModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-SendResultPage::SendResultPage(TplDBGrid *grid, SendStatusPanel *sendStatus, TColumnSort &sort, QWidget *parent)
+SendResultPage::SendResultPage(
+    TplDBGrid *grid, SendStatusPanel *sendStatus, TColumnSort &sort, QWidget *parent)
     : QWidget(parent)
     , m_grid(grid)
     , m_sendStatus(sendStatus)
@@ -205,6 +208,10 @@ SendResultPage::SendResultPage(TplDBGrid *grid, SendStatusPanel *sendStatus, TCo
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setMouseTracking(true);
     m_grid->setColumnHidden(SendResultQuery::kMasterSerColumn, true);
+    // Room for each column's title and usual value.
+    const QList<int> widths { 180, 90, 120, 110, 150, 160, 160, 60, 110, 100, 90, 100, 130, 120, 200 };
+    for (int column = 0; column < widths.size(); ++column)
+        m_grid->setColumnWidth(column, widths.at(column));
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     m_grid->viewport()->installEventFilter(this);
@@ -345,7 +352,7 @@ void SendResultPage::RefreshBitBtnClick(bool fromButton)
         return;
     if (m_hooks.settingsVisible && m_hooks.settingsVisible())
         return;
-    if (m_watcher.isRunning()) {
+    if (m_busy) {
         m_again = true; // the newest conditions run once this search is done
         return;
     }
@@ -357,13 +364,15 @@ void SendResultPage::startSearch()
     // What the view looks like now, to be put back once the new rows are in.
     const QModelIndex top = m_grid->indexAt(QPoint(1, 1));
     const QModelIndex current = m_grid->currentIndex();
-    m_topKey = top.isValid() ? SendResultQuery::fieldText(m_model->rows().at(top.row()).value("MASTER_SER")) : QString();
+    m_topKey = top.isValid() ? SendResultQuery::fieldText(m_model->rows().at(top.row()).value("MASTER_SER"))
+                             : QString();
     m_currentKey = currentMasterSer();
     m_rowOffset = top.isValid() && current.isValid() ? current.row() - top.row() : 0;
     m_memoTop = m_memo->verticalScrollBar()->value();
     m_memoStart = m_memo->textCursor().anchor();
     m_memoEnd = m_memo->textCursor().position();
 
+    m_busy = true;
     const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
     const SendResultConditions c = conditions();
     const QDateTime at = now();
@@ -418,6 +427,7 @@ void SendResultPage::searchDone()
         startSearch();
         return;
     }
+    m_busy = false;
     emit searchFinished();
 }
 
@@ -509,7 +519,8 @@ void SendResultPage::BitBtn1Click()
         return;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const Report report = SendResultReport::layout(SendResultReport::load(m_hooks.viewerDatabase(), m_model->rows()));
+        const Report report
+            = SendResultReport::layout(SendResultReport::load(m_hooks.viewerDatabase(), m_model->rows()));
         QApplication::restoreOverrideCursor();
         if (m_hooks.preview)
             m_hooks.preview(report, window());
@@ -547,7 +558,8 @@ void SendResultPage::BitBtn2Click()
     if (!outcome.written)
         AppMessageDlg(outcome.error, MsgKind::Error, MsgButton::OK);
     else if (outcome.changedFields > 0)
-        AppMessageDlg(QStringLiteral("CSVに書けない文字を「?」に置き換えました（%1項目）。").arg(outcome.changedFields),
+        AppMessageDlg(
+            QStringLiteral("CSVに書けない文字を「?」に置き換えました（%1項目）。").arg(outcome.changedFields),
             MsgKind::Warning, MsgButton::OK);
 }
 

@@ -90,7 +90,7 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    bool searching() const { return m_watcher.isRunning(); }
+    bool searching() const { return m_busy; }
     SendResultModel *model() const { return m_model; }
     const SendResultList &lastList() const { return m_list; }
     QString currentMasterSer() const;
@@ -132,6 +132,7 @@ private:
     QFutureWatcher<SendResultList> m_watcher;
     SendResultList m_list;
     bool m_again = false;
+    bool m_busy = false; // from the start of a search until its rows are in
     // The view to restore after a search.
     QString m_topKey;
     int m_rowOffset = 0;

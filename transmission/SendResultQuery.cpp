@@ -77,10 +77,10 @@ const QStringList &columnFields()
 {
     static const QStringList fields { QStringLiteral("SHOPID"), QStringLiteral("RECENT_RESULT"),
         QStringLiteral("HTTP_STATUS"), QStringLiteral("HTTP_STATUS_MES"), QStringLiteral("HTTP_TIMESTAMP"),
-        QStringLiteral("SENDNO"), QStringLiteral("NAME"), QStringLiteral("NATION"), QStringLiteral("PASSPORTNO"),
-        QStringLiteral("SELLDATE"), QStringLiteral("SELLTIME"), QStringLiteral("RECEIPTNO"),
-        QStringLiteral("GENERALTOTAL"), QStringLiteral("CONSUMTOTAL"), QStringLiteral("NOTE"),
-        QStringLiteral("MASTER_SER") };
+        QStringLiteral("SENDNO"), QStringLiteral("NAME"), QStringLiteral("NATION"),
+        QStringLiteral("PASSPORTNO"), QStringLiteral("SELLDATE"), QStringLiteral("SELLTIME"),
+        QStringLiteral("RECEIPTNO"), QStringLiteral("GENERALTOTAL"), QStringLiteral("CONSUMTOTAL"),
+        QStringLiteral("NOTE"), QStringLiteral("MASTER_SER") };
     return fields;
 }
 
@@ -88,10 +88,10 @@ const QStringList &columnTitles()
 {
     static const QStringList titles { QStringLiteral("販売場符号"), QStringLiteral("データ受付"),
         QStringLiteral("送信ステータス"), QStringLiteral("状態"), QStringLiteral("送信時刻"),
-        QStringLiteral("送信番号"), QStringLiteral("氏名"), QStringLiteral("国籍"), QStringLiteral("旅券番号"),
-        QStringLiteral("譲渡年月日"), QStringLiteral("譲渡時間"), QStringLiteral("伝票番号"),
-        QStringLiteral("一般物品合計額"), QStringLiteral("消耗品合計額"), QStringLiteral("備考"),
-        QStringLiteral("MASTER_SER") };
+        QStringLiteral("送信番号"), QStringLiteral("氏名"), QStringLiteral("国籍"),
+        QStringLiteral("旅券番号"), QStringLiteral("譲渡年月日"), QStringLiteral("譲渡時間"),
+        QStringLiteral("伝票番号"), QStringLiteral("一般物品合計額"), QStringLiteral("消耗品合計額"),
+        QStringLiteral("備考"), QStringLiteral("MASTER_SER") };
     return titles;
 }
 
@@ -157,8 +157,8 @@ SendResultStatement listStatement(const SendResultConditions &conditions, bool w
         sql += QStringLiteral(" AND (%1)").arg(parts.join(QStringLiteral(" OR ")));
     }
     if (const std::optional<QString> column = sortColumn(conditions.sortIndex))
-        sql += QStringLiteral(" ORDER BY H.%1 %2").arg(*column,
-            conditions.sortDesc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+        sql += QStringLiteral(" ORDER BY H.%1 %2")
+                   .arg(*column, conditions.sortDesc ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     statement.text = sql;
     return statement;
 }
@@ -192,8 +192,8 @@ SendResultList search(QSqlDatabase db, const SendResultConditions &conditions, c
     return list;
 }
 
-SendResultList searchOn(const ConnectionTarget &target, const SendResultConditions &conditions,
-    const QDateTime &now)
+SendResultList searchOn(
+    const ConnectionTarget &target, const SendResultConditions &conditions, const QDateTime &now)
 {
     CycleConnection connection(QStringLiteral("SendResultList"), target);
     if (!connection.answers()) {
@@ -224,8 +224,9 @@ QStringList viewerLines(QSqlDatabase db, const QSqlRecord &row)
     try {
         if (fieldText(row.value(QStringLiteral("HTTP_STATUS"))).trimmed() == QStringLiteral("470")) {
             lines << QStringLiteral("【購入記録情報は、免税販売管理システムで受け付けされていません。】")
-                  << QStringLiteral("「データ確認・修正」ボタンからデータを呼び出し、下記エラー項目を修正のうえ"
-                                    "再登録してください。");
+                  << QStringLiteral(
+                         "「データ確認・修正」ボタンからデータを呼び出し、下記エラー項目を修正のうえ"
+                         "再登録してください。");
         }
         QSqlQuery answer(db);
         SqlPrepare(answer,
@@ -244,7 +245,8 @@ QStringList viewerLines(QSqlDatabase db, const QSqlRecord &row)
                 + (receiveNo.left(4) == QStringLiteral("null") ? QStringLiteral("未受付") : receiveNo);
         QSqlQuery details(db);
         SqlPrepare(details,
-            QStringLiteral("SELECT ERR_CODE FROM REC_DETAILS_TABLE WHERE REC_MASTER_SER = ? ORDER BY DETAILNO"));
+            QStringLiteral(
+                "SELECT ERR_CODE FROM REC_DETAILS_TABLE WHERE REC_MASTER_SER = ? ORDER BY DETAILNO"));
         details.addBindValue(answerKey);
         SqlExec(details);
         while (details.next())

@@ -64,8 +64,8 @@ SendResultStatement recentErrorStatement(const QDateTime &now);
 // without it. Raises nothing.
 SendResultList search(QSqlDatabase db, const SendResultConditions &conditions, const QDateTime &now);
 // The same on a connection of its own to `target`, opened and closed here: safe off the main thread.
-SendResultList searchOn(const ConnectionTarget &target, const SendResultConditions &conditions,
-    const QDateTime &now);
+SendResultList searchOn(
+    const ConnectionTarget &target, const SendResultConditions &conditions, const QDateTime &now);
 
 constexpr const char *kReadFailed = "エラー：データが読み込めません。";
 

@@ -68,8 +68,8 @@ QStringList names(const QString &prefix, const QStringList &fields)
 }
 
 const QList<QStringList> kRecordRows {
-    { "RECENT_RESULT", "HTTP_STATUS", "HTTP_STATUS_MES", "HTTP_TIMESTAMP", "SENDERID", "SENDERIDTYPE", "SENDNO",
-        "PROCEDURESID", "VERSION_" },
+    { "RECENT_RESULT", "HTTP_STATUS", "HTTP_STATUS_MES", "HTTP_TIMESTAMP", "SENDERID", "SENDERIDTYPE",
+        "SENDNO", "PROCEDURESID", "VERSION_" },
     { "NAME", "NATION", "BIRTH", "STATUS", "LANDDATE", "DOCTYPE", "PASSPORTNO", "LANDINGPERMITNO" },
     { "PORTTYPE", "DEPARTDATE", "PORT", "VEHICLE", "SHOPID", "SHOPTYPE", "SUMORNOT" },
     { "SHOPNAME", "SHOPPLACE", "BIZNAME", "BIZPLACE" },
@@ -78,22 +78,24 @@ const QList<QStringList> kRecordRows {
     { "NOTE" },
 };
 const QStringList kAnswerRow { "CHECKDATE", "RESULT", "RECEIVENO" };
-const QStringList kLineRow1 { "SERIAL", "GOODSTYPE", "GOODS_NAME", "JANCODE", "NUMBER", "UNIT", "UNITPRICE", "PRICE",
-    "REDUCED" };
+const QStringList kLineRow1 { "SERIAL", "GOODSTYPE", "GOODS_NAME", "JANCODE", "NUMBER", "UNIT", "UNITPRICE",
+    "PRICE", "REDUCED" };
 const QStringList kLineRow2 { "LQINDIVIDUAL", "LQCODE", "LQALCOHOL", "LQTAXRATE", "LQCAPACITY", "LQNUMBER" };
 
 const QList<QStringList> kCaptions {
-    { "送信状態", "HTTPコード", "HTTPメッセージ", "HTTPタイムS", "送信者識別符号", "区分*1", "送信番号", "手続きID",
-        "バージョン" },
+    { "送信状態", "HTTPコード", "HTTPメッセージ", "HTTPタイムS", "送信者識別符号", "区分*1", "送信番号",
+        "手続きID", "バージョン" },
     { "氏名", "国籍", "生年月日", "在留資格", "上陸年月日", "旅券等種類", "旅券番号", "許可証番号" },
-    { "出国区分", "出国予定日", "出国予定地", "出国予定便", "販売場識別符号", "手続委託型区分", "手続委託型合算区分" },
+    { "出国区分", "出国予定日", "出国予定地", "出国予定便", "販売場識別符号", "手続委託型区分",
+        "手続委託型合算区分" },
     { "販売場名称", "販売場所在地", "事業者氏名名称", "事業者納税地" },
     { "譲渡年月日", "譲渡時刻", "伝票番号", "運送区分", "運送事業者氏名名称" },
     { "一般物品合計額", "消耗品合計額", "酒税適用有無", "酒税免税対象販売合計額", "酒税免税対象酒類総本数" },
     { "備考" },
     { "受付チェック日時", "受付結果", "受付番号" },
     { "物品一連番号", "物品区分", "品名", "JANコード", "数量", "単位", "単価", "販売価額", "軽減対象区分" },
-    { "酒税適用有無", "（酒税）品目分類", "（酒税）アルコール分", "（酒税）税率", "（酒税）容器容量", "（酒税）本数" },
+    { "酒税適用有無", "（酒税）品目分類", "（酒税）アルコール分", "（酒税）税率", "（酒税）容器容量",
+        "（酒税）本数" },
 };
 
 // Bold cells of the record rows.
@@ -171,9 +173,12 @@ QList<Entry> load(QSqlDatabase db, const QList<QSqlRecord> &rows)
         entry.record = row;
         const QVariant key = row.value(QStringLiteral("MASTER_SER"));
         entry.answers = readAll(db,
-            QStringLiteral("SELECT * FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ? ORDER BY REC_MASTER_SER"), key);
-        entry.lines = readAll(
-            db, QStringLiteral("SELECT * FROM DETAILS_TABLE WHERE MASTER_SER = ? ORDER BY SERIAL, DETAILS_SER"), key);
+            QStringLiteral(
+                "SELECT * FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ? ORDER BY REC_MASTER_SER"),
+            key);
+        entry.lines = readAll(db,
+            QStringLiteral("SELECT * FROM DETAILS_TABLE WHERE MASTER_SER = ? ORDER BY SERIAL, DETAILS_SER"),
+            key);
         entries << entry;
     }
     return entries;
@@ -187,7 +192,7 @@ QString value(const Entry &entry, const QString &name)
         const QString field = name.mid(dot + 1);
         if (name.at(0) == u'A')
             return k < entry.answers.size() ? SendResultQuery::fieldText(entry.answers.at(k).value(field))
-                                             : QString();
+                                            : QString();
         return k < entry.lines.size() ? lineValue(entry.lines.at(k), field) : QString();
     }
     return recordValue(entry.record, name);
@@ -199,10 +204,12 @@ Report layout(const QList<Entry> &entries)
     const qreal line = Report::lineHeightMm(kFont);
 
     ReportBand header;
-    ReportText &title = header.addText(QRectF(0, 0, 150, line * 1.4), QStringLiteral("Kestrel 購入記録表　データ一覧"), 15);
+    ReportText &title
+        = header.addText(QRectF(0, 0, 150, line * 1.4), QStringLiteral("Kestrel 購入記録表　データ一覧"), 15);
     title.bold = true;
     title.underline = true;
-    header.addText(QRectF(150, 0, 40, line), QStringLiteral("P.[PAGE#] / [TOTALPAGES#]"), kFont, Qt::AlignRight);
+    header.addText(
+        QRectF(150, 0, 40, line), QStringLiteral("P.[PAGE#] / [TOTALPAGES#]"), kFont, Qt::AlignRight);
     qreal y = line * 1.6;
     for (const QStringList &captions : kCaptions) {
         addRow(header, y, captions, false, false);
@@ -257,7 +264,8 @@ bool writePdf(const Report &report, const QString &path, const QString &creator)
     writer.setResolution(600);
     const QString xmp = QStringLiteral(
         "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
         "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>"
         "<dc:creator><rdf:Seq><rdf:li>%2</rdf:li></rdf:Seq></dc:creator>"

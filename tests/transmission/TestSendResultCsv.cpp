@@ -60,7 +60,8 @@ private slots:
         QCOMPARE(lines.at(0).count(',') + 1, 53);
         // The record's 38 fields, then the first goods line's 15: "カメラ" is 83 4A 83 81 83 89.
         const QByteArray first = lines.at(1).chopped(1);
-        QVERIFY(first.startsWith("---,,,123456789012345678901,0,20240510090000001,A,1,TARO YAMADA,USA,1980/05/17,"));
+        QVERIFY(first.startsWith(
+            "---,,,123456789012345678901,0,20240510090000001,A,1,TARO YAMADA,USA,1980/05/17,"));
         QVERIFY(first.contains(",\"a,b \"\"c\"\"\",1,1,\x83\x4A\x83\x81\x83\x89,4901234567894,1,"));
         QVERIFY(first.endsWith(",1000,0,0,,0,0,0,0"));
         // Further lines: 38 empty fields, then their own 15.

@@ -50,12 +50,13 @@ private slots:
         QVERIFY(store(*m_db, 2, "20240510235959999", {}, { { "ＡＢＣ扇子" } }));
         QVERIFY(store(*m_db, 3, "20240509235959999", { { "NAME", "ABC OUTSIDE" } }, { { "ABC" } }));
         QVERIFY(store(*m_db, 4, "20240511000000000", { { "NAME", "ABC AFTER" } }));
-        QVERIFY(store(*m_db, 5, "20240510000000000",
-            { { "RECENT_RESULT", "OK" }, { "NOTE", "100% 'quoted'" } }));
+        QVERIFY(
+            store(*m_db, 5, "20240510000000000", { { "RECENT_RESULT", "OK" }, { "NOTE", "100% 'quoted'" } }));
         QVERIFY(store(*m_db, 6, "20240510100000000", { { "RECENT_RESULT", "TEST!OK" } },
             { { "QQ pen" }, { "ZZ ink" } }));
         QVERIFY(store(*m_db, 7, "20240510110000000", { { "RECENT_RESULT", "NG" } }, { { "box QQ ZZ" } }));
-        QVERIFY(store(*m_db, 8, "20240510120000000", { { "NAME", "QQ" }, { "RECEIPTNO", "ZZ1" }, { "SHOPID", kShop } }));
+        QVERIFY(store(*m_db, 8, "20240510120000000",
+            { { "NAME", "QQ" }, { "RECEIPTNO", "ZZ1" }, { "SHOPID", kShop } }));
     }
 
     void searches_data()
@@ -67,22 +68,35 @@ private slots:
         QTest::addColumn<bool>("errorsOnly");
         QTest::addColumn<Keys>("keys");
         const QDate d = kDay;
-        QTest::newRow("the day, both ends") << d << d << "" << "" << false << Keys { 1, 2, 5, 6, 7, 8 };
-        QTest::newRow("three days") << d.addDays(-1) << d.addDays(1) << "" << "" << false
-                                    << Keys { 1, 2, 3, 4, 5, 6, 7, 8 };
-        QTest::newRow("ABC: full-width goods line, passport") << d << d << "ABC" << "" << false << Keys { 1, 2 };
-        QTest::newRow("full-width typed") << d << d << "ＡＢＣ" << "" << false << Keys { 1, 2 };
-        QTest::newRow("ABC the day before") << d.addDays(-1) << d.addDays(-1) << "abc" << "" << false << Keys {};
-        QTest::newRow("ABC case as typed") << d.addDays(-1) << d.addDays(-1) << "ABC" << "" << false << Keys { 3 };
-        QTest::newRow("two words: one line or own columns") << d << d << "QQ ZZ" << "" << false << Keys { 7, 8 };
-        QTest::newRow("full-width space between") << d << d << "QQ　ZZ" << "" << false << Keys { 7, 8 };
-        QTest::newRow("percent as text") << d << d << "%" << "" << false << Keys { 5 };
-        QTest::newRow("underscore as text") << d << d << "_" << "" << false << Keys {};
-        QTest::newRow("apostrophe as text") << d << d << "'quoted'" << "" << false << Keys { 5 };
-        QTest::newRow("errors only") << d << d << "" << "" << true << Keys { 1, 2, 7, 8 };
-        QTest::newRow("shop, full width typed") << d << d << "" << "１１１１１１１１１１１１１１１１１１１１１" << false
-                                                << Keys { 8 };
-        QTest::newRow("send number as a word") << d << d << "0510235959" << "" << false << Keys { 2 };
+        QTest::newRow("the day, both ends") << d << d << ""
+                                            << "" << false << Keys { 1, 2, 5, 6, 7, 8 };
+        QTest::newRow("three days") << d.addDays(-1) << d.addDays(1) << ""
+                                    << "" << false << Keys { 1, 2, 3, 4, 5, 6, 7, 8 };
+        QTest::newRow("ABC: full-width goods line, passport") << d << d << "ABC"
+                                                              << "" << false << Keys { 1, 2 };
+        QTest::newRow("full-width typed") << d << d << "ＡＢＣ"
+                                          << "" << false << Keys { 1, 2 };
+        QTest::newRow("ABC the day before") << d.addDays(-1) << d.addDays(-1) << "abc"
+                                            << "" << false << Keys {};
+        QTest::newRow("ABC case as typed") << d.addDays(-1) << d.addDays(-1) << "ABC"
+                                           << "" << false << Keys { 3 };
+        QTest::newRow("two words: one line or own columns") << d << d << "QQ ZZ"
+                                                            << "" << false << Keys { 7, 8 };
+        QTest::newRow("full-width space between") << d << d << "QQ　ZZ"
+                                                  << "" << false << Keys { 7, 8 };
+        QTest::newRow("percent as text") << d << d << "%"
+                                         << "" << false << Keys { 5 };
+        QTest::newRow("underscore as text") << d << d << "_"
+                                            << "" << false << Keys {};
+        QTest::newRow("apostrophe as text") << d << d << "'quoted'"
+                                            << "" << false << Keys { 5 };
+        QTest::newRow("errors only") << d << d << ""
+                                     << "" << true << Keys { 1, 2, 7, 8 };
+        QTest::newRow("shop, full width typed")
+            << d << d << ""
+            << "１１１１１１１１１１１１１１１１１１１１１" << false << Keys { 8 };
+        QTest::newRow("send number as a word") << d << d << "0510235959"
+                                               << "" << false << Keys { 2 };
     }
     void searches()
     {
@@ -101,7 +115,8 @@ private slots:
 
     void typedTextNeverInTheStatement()
     {
-        SendResultConditions c { kDay, kDay, QStringLiteral("x'y"), false, QStringLiteral("a'b; DROP TABLE") };
+        SendResultConditions c { kDay, kDay, QStringLiteral("x'y"), false,
+            QStringLiteral("a'b; DROP TABLE") };
         const SendResultStatement statement = SendResultQuery::listStatement(c, true);
         QVERIFY(!statement.text.contains(QStringLiteral("a'b")));
         QVERIFY(!statement.text.contains(QStringLiteral("DROP")));
@@ -137,9 +152,10 @@ private slots:
 
     void stateTitleSortsByStatus()
     {
-        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '300'; "
-                                          "UPDATE HEADER_TABLE SET HTTP_STATUS = '470' WHERE MASTER_SER = 2; "
-                                          "UPDATE HEADER_TABLE SET HTTP_STATUS = '201' WHERE MASTER_SER = 7")));
+        QVERIFY(
+            m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '300'; "
+                                      "UPDATE HEADER_TABLE SET HTTP_STATUS = '470' WHERE MASTER_SER = 2; "
+                                      "UPDATE HEADER_TABLE SET HTTP_STATUS = '201' WHERE MASTER_SER = 7")));
         TColumnSort sort;
         sort.titleClick(2);
         SendResultConditions c { kDay, kDay };
@@ -174,7 +190,8 @@ private slots:
     {
         const SendResultList list = run({ kDay, kDay, {}, false, QStringLiteral("カメラ") });
         QCOMPARE(list.rows.size(), 1);
-        QCOMPARE(SendResultQuery::fieldText(list.rows.first().value("HTTP_STATUS_MES")), QStringLiteral("未送信"));
+        QCOMPARE(
+            SendResultQuery::fieldText(list.rows.first().value("HTTP_STATUS_MES")), QStringLiteral("未送信"));
     }
 
     void viewer_data()
@@ -183,35 +200,40 @@ private slots:
         QTest::addColumn<QString>("answers"); // statements after the record
         QTest::addColumn<QStringList>("lines");
         const QString sep = QStringLiteral("---------国税庁サーバー 返信内容---------");
-        QTest::newRow("no answer") << "---" << "" << QStringList { "未送信", sep };
-        QTest::newRow("receive number null")
-            << "201"
-            << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, RECEIVENO) VALUES (10, 1, 'null')"
-            << QStringList { sep, "受付済", "受付番号:未受付" };
-        QTest::newRow("newest answer")
-            << "201"
-            << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, RECEIVENO) VALUES (10, 1, 'R-OLD');"
-               "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, RECEIVENO) VALUES (11, 1, 'R-NEW')"
-            << QStringList { sep, "受付済", "受付番号:R-NEW" };
+        QTest::newRow("no answer") << "---"
+                                   << "" << QStringList { "未送信", sep };
+        QTest::newRow("receive number null") << "201"
+                                             << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, "
+                                                "SEND_MASTER_SER, RECEIVENO) VALUES (10, 1, 'null')"
+                                             << QStringList { sep, "受付済", "受付番号:未受付" };
+        QTest::newRow("newest answer") << "201"
+                                       << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, "
+                                          "RECEIVENO) VALUES (10, 1, 'R-OLD');"
+                                          "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, "
+                                          "RECEIVENO) VALUES (11, 1, 'R-NEW')"
+                                       << QStringList { sep, "受付済", "受付番号:R-NEW" };
         QTest::newRow("470 with a coded error")
             << "470"
-            << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, RECEIVENO) VALUES (10, 1, 'null');"
+            << "INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, RECEIVENO) VALUES (10, 1, "
+               "'null');"
                "INSERT INTO REC_DETAILS_TABLE VALUES (10, 1, 'E0123456789AB01');"
                "INSERT INTO REC_DETAILS_TABLE VALUES (10, 2, 'E%');"
                "INSERT INTO ERROR_TABLE VALUES ('E0123456789AB99', '氏名の形式が誤っています');"
                "INSERT INTO ERROR_TABLE VALUES ('E0123456789AB999', '長すぎるコード');"
                "INSERT INTO ERROR_TABLE VALUES ('EXX', '一文字違い')"
             << QStringList { "【購入記録情報は、免税販売管理システムで受け付けされていません。】",
-                   "「データ確認・修正」ボタンからデータを呼び出し、下記エラー項目を修正のうえ再登録してください。",
-                   sep, "要修正", "受付番号:未受付", "処理結果コード↓↓↓", "E0123456789AB01:氏名の形式が誤っています",
-                   "処理結果コード↓↓↓", "E%" };
+                   "「データ確認・修正」ボタンからデータを呼び出し、下記エラー項目を修正のうえ再登録してくだ"
+                   "さい。",
+                   sep, "要修正", "受付番号:未受付", "処理結果コード↓↓↓",
+                   "E0123456789AB01:氏名の形式が誤っています", "処理結果コード↓↓↓", "E%" };
     }
     void viewer()
     {
         QFETCH(QString, status);
         QFETCH(QString, answers);
         QFETCH(QStringList, lines);
-        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1' WHERE MASTER_SER = 1").arg(status)));
+        QVERIFY(m_db->exec(
+            QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1' WHERE MASTER_SER = 1").arg(status)));
         if (!answers.isEmpty())
             QVERIFY2(m_db->exec(answers), qPrintable(m_db->error()));
         const SendResultList list = run({ kDay, kDay, {}, false, QStringLiteral("カメラ") });
@@ -246,16 +268,16 @@ private slots:
 
     void unreachableDatabaseGivesTheMessage()
     {
-        const SendResultList list
-            = SendResultQuery::searchOn({ m_db->folder() + QStringLiteral("missing.gdb"), m_db->user(), m_db->password() },
-                { kDay, kDay }, kNow);
+        const SendResultList list = SendResultQuery::searchOn(
+            { m_db->folder() + QStringLiteral("missing.gdb"), m_db->user(), m_db->password() },
+            { kDay, kDay }, kNow);
         QCOMPARE(list.error, QStringLiteral("エラー：データが読み込めません。"));
     }
 
     void ownConnectionReadsTheSameRows()
     {
-        const SendResultList list
-            = SendResultQuery::searchOn({ m_db->databaseName(), m_db->user(), m_db->password() }, { kDay, kDay }, kNow);
+        const SendResultList list = SendResultQuery::searchOn(
+            { m_db->databaseName(), m_db->user(), m_db->password() }, { kDay, kDay }, kNow);
         QVERIFY(list.error.isEmpty());
         QCOMPARE(keysOf(list), (Keys { 1, 2, 5, 6, 7, 8 }));
     }

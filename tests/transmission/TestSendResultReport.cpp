@@ -32,10 +32,12 @@ private slots:
     {
         QVERIFY2(m_db->exec(kClear), qPrintable(m_db->error()));
         QVERIFY(store(*m_db, 1, "20240510090000001",
-            { { "GENERALTOTAL", 1234567 }, { "HTTP_STATUS", "470" }, { "PORTTYPE", "2" }, { "NOTE", "[PAGE#] note" } },
+            { { "GENERALTOTAL", 1234567 }, { "HTTP_STATUS", "470" }, { "PORTTYPE", "2" },
+                { "NOTE", "[PAGE#] note" } },
             { { "カメラ" }, { "扇子" } }));
-        QVERIFY(m_db->exec(QStringLiteral("INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, CHECKDATE, "
-                                          "RESULT, RECEIVENO) VALUES (10, 1, '20240510101010', 'NG', 'null')")));
+        QVERIFY(m_db->exec(
+            QStringLiteral("INSERT INTO REC_HEADER_TABLE (REC_MASTER_SER, SEND_MASTER_SER, CHECKDATE, "
+                           "RESULT, RECEIVENO) VALUES (10, 1, '20240510101010', 'NG', 'null')")));
         for (qlonglong key = 2; key <= 12; ++key)
             QVERIFY(store(*m_db, key, QStringLiteral("202405101000000%1").arg(key, 2, 10, QChar(u'0')), {},
                 { { "茶" } }));
@@ -50,7 +52,8 @@ private slots:
         QVERIFY(facts.pages >= 2);
         QVERIFY(qAbs(facts.pageSizePt.width() - 595) < 2);
         const QString first = ReadPdfText(path, 1);
-        QVERIFY2(first.contains(QRegularExpression(QStringLiteral("Kestrel 購入記録表\\s+データ一覧"))), qPrintable(first));
+        QVERIFY2(first.contains(QRegularExpression(QStringLiteral("Kestrel 購入記録表\\s+データ一覧"))),
+            qPrintable(first));
         QVERIFY(first.contains(QStringLiteral("P.1 / %1").arg(facts.pages)));
         QVERIFY(first.contains(QStringLiteral("1,234,567円")));
         QVERIFY(first.contains(QStringLiteral("1:一般物品")));
@@ -80,14 +83,22 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("port type") << "PORTTYPE" << "空港";
-        QTest::newRow("shop type") << "SHOPTYPE" << "0:一般型";
-        QTest::newRow("transport") << "TRANSORNOT" << "0:通常";
-        QTest::newRow("total") << "GENERALTOTAL" << "12,000円";
-        QTest::newRow("line price") << "L0.PRICE" << "12,000円";
-        QTest::newRow("line reduced") << "L0.REDUCED" << "0:軽減対象外";
-        QTest::newRow("no second line") << "L1.PRICE" << "";
-        QTest::newRow("no answer") << "A0.RESULT" << "";
+        QTest::newRow("port type") << "PORTTYPE"
+                                   << "空港";
+        QTest::newRow("shop type") << "SHOPTYPE"
+                                   << "0:一般型";
+        QTest::newRow("transport") << "TRANSORNOT"
+                                   << "0:通常";
+        QTest::newRow("total") << "GENERALTOTAL"
+                               << "12,000円";
+        QTest::newRow("line price") << "L0.PRICE"
+                                    << "12,000円";
+        QTest::newRow("line reduced") << "L0.REDUCED"
+                                      << "0:軽減対象外";
+        QTest::newRow("no second line") << "L1.PRICE"
+                                        << "";
+        QTest::newRow("no answer") << "A0.RESULT"
+                                   << "";
     }
     void codedValues()
     {
