@@ -159,7 +159,6 @@ SendResultPage::SendResultPage(
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         picker->setToolTip(QStringLiteral("データ登録日"));
         picker->installEventFilter(this);
-        picker->setMinimumWidth(130);
     }
     m_firstMark = highlightPanel(QStringLiteral("SearchDateTimePicker1HighLightPanel"), m_first, this);
     m_lastMark = highlightPanel(QStringLiteral("SearchDateTimePicker2HighLightPanel"), m_last, this);
@@ -167,7 +166,7 @@ SendResultPage::SendResultPage(
     m_words->setObjectName(QStringLiteral("DataSearchEdit"));
     m_words->setPlaceholderText(QStringLiteral("JAN, 品名"));
     m_words->setMaxLength(200);
-    m_words->setMinimumWidth(220);
+    m_words->setMinimumWidth(140);
     m_shop = new QLineEdit(this);
     m_shop->setObjectName(QStringLiteral("SHOPIDSearchEdit"));
     m_shop->hide();

@@ -141,11 +141,13 @@ private slots:
         QVERIFY(waitForSearch());
         page().HeaderTableDBGrid2TitleClick(3);
         QVERIFY(waitForSearch());
-        QCOMPARE(grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("送信ステータス▽"));
+        QCOMPARE(
+            grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("送信ステータス▽"));
         QCOMPARE(page().model()->rows().last().value("MASTER_SER").toInt(), 2);
         page().HeaderTableDBGrid2TitleClick(3);
         QVERIFY(waitForSearch());
-        QCOMPARE(grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("送信ステータス△"));
+        QCOMPARE(
+            grid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("送信ステータス△"));
         QCOMPARE(page().model()->rows().first().value("MASTER_SER").toInt(), 2);
     }
 
@@ -176,7 +178,8 @@ private slots:
         m_answers->setNextAnswer(MsgButton::OK);
         QTest::mouseClick(control<QPushButton>("DataErrorButton"), Qt::LeftButton);
         QVERIFY(waitForSearch());
-        QVERIFY(m_answers->texts().value(0).startsWith(QStringLiteral("修正の必要な送信結果一覧を表示します。")));
+        QVERIFY(
+            m_answers->texts().value(0).startsWith(QStringLiteral("修正の必要な送信結果一覧を表示します。")));
         QCOMPARE(m_form->pageControl1()->currentIndex(), 5);
         QCOMPARE(control<QDateEdit>("SearchDateTimePicker1")->date(), kDay.addDays(-7));
         QCOMPARE(control<QDateEdit>("SearchDateTimePicker2")->date(), kDay);
