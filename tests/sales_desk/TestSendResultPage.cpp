@@ -173,6 +173,13 @@ private slots:
         QVERIFY(!page().searching());
     }
 
+    void openSettingsWindowMakesTheSearchDoNothing()
+    {
+        page().hooks().settingsVisible = [] { return true; };
+        page().RefreshBitBtnClick(true);
+        QVERIFY(!page().searching());
+    }
+
     void errorViewShowsTheLastEightDays()
     {
         m_answers->setNextAnswer(MsgButton::OK);
