@@ -16,6 +16,7 @@
 #include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/SaleRegistrationWiring.h"
 #include "sales_desk/SaleTotalsBar.h"
+#include "sales_desk/SendResultWiring.h"
 #include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlProForm.h"
@@ -29,6 +30,7 @@
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
+#include "transmission/SendResultPage.h"
 #include "transmission/SendStatusPanel.h"
 
 #include <QAbstractItemView>
@@ -282,9 +284,11 @@ void TkstlMainForm::buildWindow()
     m_sendStatusPanel = new SendStatusPanel(m_pageControl1->widget(5));
     m_sendStatusPanel->setFixedWidth(400);
     m_sendStatusPanel->setMainPcCheck([this] { return m_settings->isMainPc(); });
-    auto *resultPage = new QHBoxLayout(m_pageControl1->widget(5));
-    resultPage->addWidget(m_headerGrid, 1);
-    resultPage->addWidget(m_sendStatusPanel);
+    m_sendResultPage
+        = new SendResultPage(m_headerGrid, m_sendStatusPanel, *m_columnSort, m_pageControl1->widget(5));
+    auto *resultPage = new QVBoxLayout(m_pageControl1->widget(5));
+    resultPage->setContentsMargins(0, 0, 0, 0);
+    resultPage->addWidget(m_sendResultPage);
 
     // Bottom bar: settings button at the left, the sale totals at the right.
     m_panel7 = new QFrame(m_central);
@@ -311,6 +315,7 @@ void TkstlMainForm::buildWindow()
     connect(keyboardButton, &QToolButton::clicked, this, &TkstlMainForm::KBSpeedButtonClick);
     bar->addWidget(keyboardButton);
     m_saleRecall = new SaleRecallWiring(*this, bar);
+    BindSendResultPage(*this, *m_sendResultPage);
     m_hooks.clearSaleInput = [this] { ACButtonClick(); };
     // The camera button: enabled by the camera window once it has found a camera.
     m_scanSpeedButton = new QToolButton(m_panel7);
@@ -1011,6 +1016,8 @@ void TkstlMainForm::PageControl1Change(int index)
     QToolTip::hideText();
     if (index == 3)
         TabSheet3Show();
+    if (index == 5)
+        m_sendResultPage->TabSheet5Show();
     if (m_hooks.turnCustomerDisplayPage)
         m_hooks.turnCustomerDisplayPage(index == 2 ? 1 : 0);
     if (index == 2) {

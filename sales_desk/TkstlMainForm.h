@@ -32,6 +32,7 @@ class ExplanationWiring;
 class SaleRecallWiring;
 class SaleRegistrationWiring;
 class SaleTotalsBar;
+class SendResultPage;
 class SendStatusPanel;
 class TColumnSort;
 class TKstlGoodsFrame;
@@ -125,6 +126,10 @@ public:
     static QString ConvertNationCode(const QString &code);
     // The sender's log and countdown on the send-result page.
     SendStatusPanel *sendStatusPanel() const { return m_sendStatusPanel; }
+    // The page "送信結果".
+    SendResultPage *sendResultPage() const { return m_sendResultPage; }
+    QTabWidget *pageControl1() const { return m_pageControl1; }
+    KestrelSettings *settings() const { return m_settings; }
 
     // The goods tab: its list of goods lines, and the lines above the entry line, which the verdict,
     // registration and printed lists read.
@@ -270,6 +275,7 @@ private:
     QFrame *m_panel7 = nullptr;
     TplDBGrid *m_headerGrid = nullptr;
     SendStatusPanel *m_sendStatusPanel = nullptr;
+    SendResultPage *m_sendResultPage = nullptr;
     VisitorPages *m_visitorPages = nullptr;
     std::unique_ptr<TColumnSort> m_columnSort;
     std::unique_ptr<KestrelDatabase> m_database;

@@ -7,6 +7,7 @@
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
 #include "transmission/ClientCertActions.h"
+#include "transmission/SendResultPage.h"
 #include "transmission/SendStatusPanel.h"
 #include "transmission/TKstlSendDataTh.h"
 
@@ -52,6 +53,10 @@ std::unique_ptr<WorkerThread> makeSender()
         TkstlMainForm *form = mainForm();
         return form ? form->sendStatusPanel() : nullptr;
     });
+    host.refreshResultList = [] {
+        if (TkstlMainForm *form = mainForm())
+            form->sendResultPage()->RefreshBitBtnClick();
+    };
     host.warn = [](const QString &text) { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); };
     host.setTrayIconIndex = [](int index) {
         if (TkstlMainForm *form = mainForm())

@@ -1,0 +1,610 @@
+#include "transmission/SendResultPage.h"
+
+#include "core/CycleConnection.h"
+#include "shared/AppError.h"
+#include "shared/AppMessageDlg.h"
+#include "shared/ColorMath.h"
+#include "shared/TColumnSort.h"
+#include "shared/Theme.h"
+#include "shared/TplDBGrid.h"
+#include "transmission/SendResultCsv.h"
+#include "transmission/SendResultReport.h"
+#include "transmission/SendStatusPanel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <memory>
+
+namespace {
+
+constexpr int kStripeDark = 2236962; // 0x222222
+constexpr int kStripeLight = 16772846; // 0xFFEEEE
+const QString kServerStatusLink
+    = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/gaikoku/yushutsu-menzei/");
+
+QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name);
+    auto *layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(inner);
+    frame->setFrameShape(QFrame::NoFrame);
+    return frame;
+}
+
+void markFocus(QFrame *frame, bool focused)
+{
+    frame->setFrameShape(focused ? QFrame::Box : QFrame::NoFrame);
+    frame->setStyleSheet(focused
+            ? QStringLiteral("QFrame#%1 { border: 2px solid #3399ff; }").arg(frame->objectName())
+            : QString());
+}
+
+// The balloon's text: no line breaks of its own, a break before every 50th character.
+QString balloonText(QString text)
+{
+    text.remove(u'\r');
+    text.remove(u'\n');
+    for (qsizetype at = 49; at < text.size(); at += 51)
+        text.insert(at, QStringLiteral("\r\n"));
+    return text;
+}
+
+// Runs work on a thread of its own; the future holds its result.
+template <typename F> auto RunOffMainThread(F work) -> QFuture<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    QThread *thread = QThread::create([promise, work = std::move(work)]() mutable {
+        promise->addResult(work());
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return future;
+}
+
+} // namespace
+
+void SendResultModel::setRows(QList<QSqlRecord> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+void SendResultModel::setTitles(const QStringList &titles)
+{
+    m_titles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, SendResultQuery::kColumnCount - 1);
+}
+
+int SendResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int SendResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : SendResultQuery::kColumnCount;
+}
+
+QVariant SendResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const QString field = SendResultQuery::columnFields().at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return SendResultQuery::fieldText(m_rows.at(index.row()).value(field));
+    case Qt::TextAlignmentRole:
+        return index.column() == 12 || index.column() == 13 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                            : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        // Record numbers count from 1: every second one is striped.
+        if ((index.row() + 1) % 2 == 0)
+            return TColorToColor(IsSystemDarkMode() ? kStripeDark : kStripeLight);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant SendResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+SendResultPage::SendResultPage(
+    TplDBGrid *grid, SendStatusPanel *sendStatus, TColumnSort &sort, QWidget *parent)
+    : QWidget(parent)
+    , m_grid(grid)
+    , m_sendStatus(sendStatus)
+    , m_sort(sort)
+    , m_model(new SendResultModel(this))
+{
+    setObjectName(QStringLiteral("SendResultPage"));
+    m_model->setTitles(SendResultQuery::columnTitles());
+
+    // Conditions.
+    m_first = new QDateEdit(this);
+    m_first->setObjectName(QStringLiteral("SearchDateTimePicker1"));
+    m_last = new QDateEdit(this);
+    m_last->setObjectName(QStringLiteral("SearchDateTimePicker2"));
+    for (QDateEdit *picker : { m_first, m_last }) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        picker->setToolTip(QStringLiteral("データ登録日"));
+        picker->installEventFilter(this);
+    }
+    m_firstMark = highlightPanel(QStringLiteral("SearchDateTimePicker1HighLightPanel"), m_first, this);
+    m_lastMark = highlightPanel(QStringLiteral("SearchDateTimePicker2HighLightPanel"), m_last, this);
+    m_words = new QLineEdit(this);
+    m_words->setObjectName(QStringLiteral("DataSearchEdit"));
+    m_words->setPlaceholderText(QStringLiteral("JAN, 品名"));
+    m_words->setMaxLength(200);
+    m_words->setMinimumWidth(140);
+    m_shop = new QLineEdit(this);
+    m_shop->setObjectName(QStringLiteral("SHOPIDSearchEdit"));
+    m_shop->hide();
+    m_errorsOnly = new QCheckBox(QStringLiteral("エラー分のみ"), this);
+    m_errorsOnly->setObjectName(QStringLiteral("DataSearchFlagCheckBox"));
+    m_errorsOnly->installEventFilter(this);
+    m_checkMark = highlightPanel(QStringLiteral("DSLCheckHighLightPanel"), m_errorsOnly, this);
+    auto *search = new QPushButton(QStringLiteral("検索"), this);
+    search->setObjectName(QStringLiteral("RefreshBitBtn"));
+    search->setToolTip(QStringLiteral("データ検索"));
+    auto *reset = new QPushButton(QStringLiteral("検索リセット"), this);
+    reset->setObjectName(QStringLiteral("RefreshResetBitBtn"));
+    reset->setToolTip(QStringLiteral("検索条件戻す"));
+    auto *print = new QPushButton(QStringLiteral("印刷"), this);
+    print->setObjectName(QStringLiteral("BitBtn1"));
+    print->setToolTip(QStringLiteral("印刷（プレビュー）"));
+    auto *csv = new QPushButton(QStringLiteral("CSV"), this);
+    csv->setObjectName(QStringLiteral("BitBtn2"));
+    csv->setToolTip(QStringLiteral("CSV出力"));
+    auto *tilde = new QLabel(QStringLiteral("～"), this);
+
+    auto *conditionsRow = new QHBoxLayout;
+    conditionsRow->addWidget(m_firstMark);
+    conditionsRow->addWidget(tilde);
+    conditionsRow->addWidget(m_lastMark);
+    conditionsRow->addWidget(m_words);
+    conditionsRow->addWidget(m_shop);
+    conditionsRow->addWidget(m_checkMark);
+    conditionsRow->addWidget(search);
+    conditionsRow->addWidget(reset);
+    conditionsRow->addStretch(1);
+    conditionsRow->addWidget(print);
+    conditionsRow->addWidget(csv);
+
+    // The grid.
+    m_grid->setParent(this);
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setMouseTracking(true);
+    m_grid->setColumnHidden(SendResultQuery::kMasterSerColumn, true);
+    // Room for each column's title and usual value.
+    const QList<int> widths { 180, 90, 120, 110, 150, 160, 160, 60, 110, 100, 90, 100, 130, 120, 200 };
+    for (int column = 0; column < widths.size(); ++column)
+        m_grid->setColumnWidth(column, widths.at(column));
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    m_grid->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
+    m_grid->show();
+
+    // The answer memo and the recall buttons.
+    auto *memoArea = new QWidget(this);
+    auto *memoTitle = new QLabel(QStringLiteral("選択データ:送信結果"), memoArea);
+    memoTitle->setObjectName(QStringLiteral("ErrorMemoLabel"));
+    m_memo = new QPlainTextEdit(memoArea);
+    m_memo->setObjectName(QStringLiteral("ErrorMemo"));
+    m_memo->setReadOnly(true);
+    m_button1 = new QPushButton(QStringLiteral("データ確認・修正"), memoArea);
+    m_button1->setObjectName(QStringLiteral("Button1"));
+    m_button9 = new QPushButton(QStringLiteral("取消データ作成"), memoArea);
+    m_button9->setObjectName(QStringLiteral("Button9"));
+    m_button10 = new QPushButton(QStringLiteral("データ再利用"), memoArea);
+    m_button10->setObjectName(QStringLiteral("Button10"));
+    auto *buttons = new QVBoxLayout;
+    for (QPushButton *button : { m_button1, m_button9, m_button10 }) {
+        button->setEnabled(false);
+        button->setMinimumHeight(40);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    auto *memoLayout = new QGridLayout(memoArea);
+    memoLayout->setContentsMargins(0, 0, 0, 0);
+    memoLayout->addWidget(memoTitle, 0, 0);
+    memoLayout->addWidget(m_memo, 1, 0);
+    memoLayout->addLayout(buttons, 1, 1);
+
+    // The sender's log panel.
+    m_logPanel = new QWidget(this);
+    m_logPanel->setObjectName(QStringLiteral("LogPanel"));
+    auto *logTitle = new QLabel(QStringLiteral("送信ログ"), m_logPanel);
+    logTitle->setObjectName(QStringLiteral("Label21"));
+    auto *link = new QLabel(m_logPanel);
+    link->setObjectName(QStringLiteral("LinkLabel4"));
+    link->setText(QStringLiteral("<a href=\"%1\">国税庁サーバー運転状況(PDF)</a>").arg(kServerStatusLink));
+    link->setOpenExternalLinks(true);
+    m_sendStatus->setParent(m_logPanel);
+    m_sendStatus->setMinimumWidth(0);
+    m_sendStatus->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_sendStatus->SendTimeListBox()->setToolTip(QStringLiteral("送信番号ダブルクリック→データ確認"));
+    auto *logLayout = new QVBoxLayout(m_logPanel);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(logTitle);
+    logLayout->addWidget(m_sendStatus, 1);
+    logLayout->addWidget(link);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter2"));
+    m_splitter->addWidget(memoArea);
+    m_splitter->addWidget(m_logPanel);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setChildrenCollapsible(false);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(conditionsRow);
+    layout->addWidget(m_grid, 3);
+    layout->addWidget(m_splitter, 2);
+
+    connect(search, &QPushButton::clicked, this, [this] { RefreshBitBtnClick(true); });
+    connect(reset, &QPushButton::clicked, this, &SendResultPage::RefreshResetBitBtnClick);
+    connect(print, &QPushButton::clicked, this, &SendResultPage::BitBtn1Click);
+    connect(csv, &QPushButton::clicked, this, &SendResultPage::BitBtn2Click);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        &SendResultPage::HeaderTableDBGrid2TitleClick);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &SendResultPage::HeaderTableDBGrid2DblClick);
+    connect(m_grid, &QAbstractItemView::clicked, this, &SendResultPage::HeaderTableDBGrid2CellClick);
+    connect(m_button1, &QPushButton::clicked, this, [this] {
+        if (m_hooks.confirm)
+            m_hooks.confirm(currentMasterSer());
+    });
+    connect(m_button9, &QPushButton::clicked, this, [this] {
+        if (m_hooks.cancel)
+            m_hooks.cancel(currentMasterSer());
+    });
+    connect(m_button10, &QPushButton::clicked, this, [this] {
+        if (m_hooks.reuse)
+            m_hooks.reuse(currentMasterSer());
+    });
+    connect(&m_watcher, &QFutureWatcher<SendResultList>::finished, this, &SendResultPage::searchDone);
+
+    const QDate today = QDate::currentDate();
+    setDays(today, today);
+    setLogPanelWidth(350);
+}
+
+SendResultPage::~SendResultPage()
+{
+    m_watcher.waitForFinished();
+}
+
+void SendResultPage::setLogPanelWidth(int width)
+{
+    const int total = qMax(m_splitter->width(), 800);
+    m_splitter->setSizes({ total - width, width });
+    m_logPanel->resize(width, m_logPanel->height());
+}
+
+int SendResultPage::logPanelWidth() const
+{
+    return m_splitter->sizes().value(1);
+}
+
+QDateTime SendResultPage::now() const
+{
+    return m_hooks.now ? m_hooks.now() : QDateTime::currentDateTime();
+}
+
+void SendResultPage::setDays(const QDate &first, const QDate &last)
+{
+    m_first->setDate(first);
+    m_last->setDate(last);
+}
+
+SendResultConditions SendResultPage::conditions() const
+{
+    SendResultConditions c;
+    c.firstDay = m_first->date();
+    c.lastDay = m_last->date();
+    c.shopId = m_shop->text();
+    c.errorsOnly = m_errorsOnly->isChecked();
+    c.words = m_words->text();
+    c.sortIndex = m_sort.Index;
+    c.sortDesc = m_sort.SortDesc;
+    return c;
+}
+
+void SendResultPage::RefreshBitBtnClick(bool fromButton)
+{
+    const bool active = m_hooks.pageActive ? m_hooks.pageActive() : true;
+    if (!(active || fromButton))
+        return;
+    if (m_hooks.settingsVisible && m_hooks.settingsVisible())
+        return;
+    if (m_busy) {
+        m_again = true; // the newest conditions run once this search is done
+        return;
+    }
+    startSearch();
+}
+
+void SendResultPage::startSearch()
+{
+    // What the view looks like now, to be put back once the new rows are in.
+    const QModelIndex top = m_grid->indexAt(QPoint(1, 1));
+    const QModelIndex current = m_grid->currentIndex();
+    m_topKey = top.isValid() ? SendResultQuery::fieldText(m_model->rows().at(top.row()).value("MASTER_SER"))
+                             : QString();
+    m_currentKey = currentMasterSer();
+    m_rowOffset = top.isValid() && current.isValid() ? current.row() - top.row() : 0;
+    m_memoTop = m_memo->verticalScrollBar()->value();
+    m_memoStart = m_memo->textCursor().anchor();
+    m_memoEnd = m_memo->textCursor().position();
+
+    m_busy = true;
+    const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
+    const SendResultConditions c = conditions();
+    const QDateTime at = now();
+    m_watcher.setFuture(
+        RunOffMainThread([target, c, at] { return SendResultQuery::searchOn(target, c, at); }));
+}
+
+void SendResultPage::searchDone()
+{
+    SendResultList list = m_watcher.result();
+    if (!list.error.isEmpty()) {
+        AppMessageDlg(list.error, MsgKind::Warning, MsgButton::OK);
+    } else {
+        if (list.recentErrors >= 0 && m_hooks.showErrorNotice)
+            m_hooks.showErrorNotice(list.recentErrors >= 1);
+        QStringList titles = SendResultQuery::columnTitles();
+        const int sorted = m_sort.Index == SendResultQuery::kStateColumn ? 2 : m_sort.Index;
+        if (SendResultQuery::sortColumn(sorted))
+            titles[sorted] += m_sort.mark();
+        m_grid->setUpdatesEnabled(false);
+        m_model->setTitles(titles);
+        m_model->setRows(list.rows);
+        int topRow = -1;
+        int currentRow = -1;
+        for (int i = 0; i < m_model->rows().size(); ++i) {
+            const QString key = SendResultQuery::fieldText(m_model->rows().at(i).value("MASTER_SER"));
+            if (key == m_topKey)
+                topRow = i;
+            if (key == m_currentKey)
+                currentRow = i;
+        }
+        if (currentRow < 0 && topRow >= 0)
+            currentRow = qMin(topRow + m_rowOffset, int(m_model->rows().size()) - 1);
+        if (currentRow < 0 && !m_model->rows().isEmpty())
+            currentRow = 0;
+        if (topRow >= 0)
+            m_grid->scrollTo(m_model->index(topRow, 0), QAbstractItemView::PositionAtTop);
+        if (currentRow >= 0)
+            m_grid->setCurrentIndex(m_model->index(currentRow, qMax(0, m_grid->currentIndex().column())));
+        m_grid->setUpdatesEnabled(true);
+        m_list = std::move(list);
+        HeaderTableDBGrid2CellClick();
+        QTextCursor cursor = m_memo->textCursor();
+        const int length = m_memo->document()->characterCount() - 1;
+        cursor.setPosition(qMin(m_memoStart, length));
+        cursor.setPosition(qMin(m_memoEnd, length), QTextCursor::KeepAnchor);
+        m_memo->setTextCursor(cursor);
+        m_memo->verticalScrollBar()->setValue(m_memoTop);
+    }
+    if (m_again) {
+        m_again = false;
+        startSearch();
+        return;
+    }
+    m_busy = false;
+    emit searchFinished();
+}
+
+const QSqlRecord *SendResultPage::currentRow() const
+{
+    const QModelIndex index = m_grid->currentIndex();
+    if (!index.isValid() || index.row() >= m_model->rows().size())
+        return nullptr;
+    return &m_model->rows().at(index.row());
+}
+
+QString SendResultPage::currentMasterSer() const
+{
+    const QSqlRecord *row = currentRow();
+    return row ? SendResultQuery::fieldText(row->value("MASTER_SER")) : QString();
+}
+
+void SendResultPage::HeaderTableDBGrid2CellClick()
+{
+    m_memo->clear();
+    const QSqlRecord *row = currentRow();
+    const SendResultQuery::ButtonStates states
+        = SendResultQuery::buttonStates(row, m_hooks.browseMode && m_hooks.browseMode());
+    m_button1->setEnabled(states.confirm);
+    m_button9->setEnabled(states.cancel);
+    m_button10->setEnabled(states.reuse);
+    if (!states.confirm || !m_hooks.viewerDatabase)
+        return;
+    QStringList lines;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        lines = SendResultQuery::viewerLines(m_hooks.viewerDatabase(), *row);
+        QApplication::restoreOverrideCursor();
+    } catch (const AppError &error) {
+        QApplication::restoreOverrideCursor();
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+        return;
+    }
+    m_memo->setPlainText(lines.join(u'\n'));
+    m_memo->verticalScrollBar()->setValue(0);
+}
+
+void SendResultPage::HeaderTableDBGrid2TitleClick(int column)
+{
+    m_sort.titleClick(column == SendResultQuery::kStateColumn ? 2 : column);
+    RefreshBitBtnClick();
+}
+
+void SendResultPage::HeaderTableDBGrid2DblClick()
+{
+    if (!currentMasterSer().isEmpty() && m_hooks.confirm)
+        m_hooks.confirm(currentMasterSer());
+}
+
+void SendResultPage::RefreshResetBitBtnClick()
+{
+    const QDate today = now().date();
+    setDays(today, today);
+    m_errorsOnly->setChecked(false);
+    m_shop->clear();
+    m_words->clear();
+    RefreshBitBtnClick();
+}
+
+void SendResultPage::TabSheet5Show()
+{
+    RefreshBitBtnClick(true);
+}
+
+void SendResultPage::DataErrorButtonClick()
+{
+    AppMessageDlg(QStringLiteral("修正の必要な送信結果一覧を表示します。\r\n\r\n"
+                                 "一覧でデータを選択すると「選択データ:送信結果」に\r\n"
+                                 "国税庁サーバーからの修正内容等のメッセージが表示されます。"),
+        MsgKind::Warning, MsgButton::OK);
+    if (m_hooks.activatePage)
+        m_hooks.activatePage();
+    const QDate today = now().date();
+    setDays(today.addDays(-7), today);
+    m_errorsOnly->setChecked(true);
+    m_shop->clear();
+    m_words->clear();
+    RefreshBitBtnClick(true);
+}
+
+void SendResultPage::BitBtn1Click()
+{
+    if (!m_hooks.viewerDatabase)
+        return;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Report report
+            = SendResultReport::layout(SendResultReport::load(m_hooks.viewerDatabase(), m_model->rows()));
+        QApplication::restoreOverrideCursor();
+        if (m_hooks.preview)
+            m_hooks.preview(report, window());
+    } catch (const AppError &error) {
+        QApplication::restoreOverrideCursor();
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+    }
+}
+
+void SendResultPage::BitBtn2Click()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString path = m_hooks.saveFileName ? m_hooks.saveFileName(window(), folder) : QString();
+    if (path.isEmpty())
+        return;
+    const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
+    const QList<QSqlRecord> rows = m_model->rows();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Written off the main thread: a month's list reads every goods line.
+    QFuture<SendResultCsv::Outcome> future = RunOffMainThread([target, rows, path] {
+        CycleConnection connection(QStringLiteral("SendResultCsv"), target);
+        if (!connection.answers()) {
+            SendResultCsv::Outcome failed;
+            failed.error = QString::fromUtf8(SendResultQuery::kReadFailed);
+            return failed;
+        }
+        return SendResultCsv::write(connection.database(), rows, path);
+    });
+    while (!future.isFinished())
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+    QApplication::restoreOverrideCursor();
+    const SendResultCsv::Outcome outcome = future.result();
+    if (!m_model->rows().isEmpty())
+        m_grid->setCurrentIndex(m_model->index(int(m_model->rows().size()) - 1, 0));
+    if (!outcome.written)
+        AppMessageDlg(outcome.error, MsgKind::Error, MsgButton::OK);
+    else if (outcome.changedFields > 0)
+        AppMessageDlg(
+            QStringLiteral("CSVに書けない文字を「?」に置き換えました（%1項目）。").arg(outcome.changedFields),
+            MsgKind::Warning, MsgButton::OK);
+}
+
+void SendResultPage::showBalloon(const QPoint &globalPos, const QModelIndex &index)
+{
+    const QString text = balloonText(index.data().toString());
+    QToolTip::showText(globalPos, text, m_grid->viewport(), {}, 1500);
+}
+
+bool SendResultPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_first || watched == m_last || watched == m_errorsOnly) {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            const bool in = event->type() == QEvent::FocusIn;
+            markFocus(watched == m_first ? m_firstMark : watched == m_last ? m_lastMark : m_checkMark, in);
+            if (watched != m_errorsOnly && m_hooks.keyEnabled)
+                m_hooks.keyEnabled(!in);
+        }
+    } else if (watched == m_grid->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
+            if (index.isValid() && index.row() == m_grid->currentIndex().row())
+                showBalloon(mouse->globalPosition().toPoint(), index);
+            else
+                QToolTip::hideText();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
+            if (!index.isValid() || index.row() != m_grid->currentIndex().row())
+                QToolTip::hideText();
+        } else if (event->type() == QEvent::Wheel) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            const int steps = -qRound(wheel->angleDelta().y() / 120.0);
+            const int rows = int(m_model->rows().size());
+            if (rows > 0 && steps != 0) {
+                const int from = qMax(0, m_grid->currentIndex().row());
+                const int to = qBound(0, from + steps, rows - 1);
+                m_grid->setCurrentIndex(m_model->index(to, qMax(0, m_grid->currentIndex().column())));
+                m_grid->scrollTo(m_grid->currentIndex());
+            }
+            HeaderTableDBGrid2CellClick();
+            return true;
+        }
+    } else if (watched == m_grid && event->type() == QEvent::KeyRelease) {
+        HeaderTableDBGrid2CellClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
