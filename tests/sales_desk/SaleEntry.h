@@ -1,6 +1,10 @@
 #pragma once
 
+#include "FakeWorker.h"
+#include "ShopSettingsSample.h"
+#include "core/KestrelSettings.h"
 #include "sales_desk/GoodsLinesPanel.h"
+#include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/VisitorPages.h"
@@ -24,6 +28,29 @@ template <class T = QWidget> T *control(QObject *parent, const QString &name)
     if (!found)
         qWarning("no control %s", qPrintable(name));
     return found;
+}
+
+// Settings of a main PC with the sample shop, owned by the settings' test instance.
+inline KestrelSettings *sampleSettings()
+{
+    KestrelSettings *settings = KestrelSettings::createTempInstance();
+    settings->setDbMode(DbMode::MainPc);
+    SetSampleShopSettings(*settings);
+    return settings;
+}
+
+// The main window with its clock at `now` and its worker threads faked (`made` counts them),
+// shown at 1366x740; the caller waits for it to be exposed.
+inline std::unique_ptr<TkstlMainForm> openWindow(KestrelSettings *settings, const QDateTime &now, int *made)
+{
+    auto form = std::make_unique<TkstlMainForm>(settings);
+    form->setClock([now] { return now; });
+    form->workerThreads().setSenderFactory([made] { return FakeWorker::started(made); });
+    form->workerThreads().setCopyFactory([made] { return FakeWorker::started(made); });
+    form->saleRecall().hooks().dbMode = [] { return DbMode::MainPc; };
+    form->resize(1366, 740);
+    form->show();
+    return form;
 }
 
 // Types a goods line into the entry line and confirms it.

@@ -56,18 +56,12 @@ private slots:
     {
         m_db = std::make_unique<LocalSampleDatabase>();
         QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
-        m_settings = KestrelSettings::createTempInstance();
-        m_settings->setDbMode(DbMode::MainPc);
-        SetSampleShopSettings(*m_settings);
+        m_settings = SaleEntry::sampleSettings();
         m_settings->set(SettingKey::SendPause, true);
         m_settings->set(SettingKey::SendTestServer, true);
         m_settings->set(SettingKey::GoodsAutoPrintOut, true);
         m_answers = std::make_unique<ScriptedMessageAnswers>();
-        m_form = std::make_unique<TkstlMainForm>(m_settings);
-        m_form->setClock([this] { return m_now; });
-        m_form->workerThreads().setSenderFactory([this] { return FakeWorker::started(&m_made); });
-        m_form->workerThreads().setCopyFactory([this] { return FakeWorker::started(&m_made); });
-        m_form->saleRecall().hooks().dbMode = [] { return DbMode::MainPc; };
+        m_form = SaleEntry::openWindow(m_settings, m_now, &m_made);
         m_printed.clear();
         m_thanks = 0;
         m_form->printedLists().hooks().printerName = [] { return QStringLiteral("test printer"); };
@@ -76,8 +70,6 @@ private slots:
             return true;
         };
         m_form->hooks().showThanks = [this] { ++m_thanks; };
-        m_form->resize(1366, 740);
-        m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->ACButtonClick();
     }
