@@ -4,6 +4,7 @@
 #include "ShopSettingsSample.h"
 
 #include "FakeWorker.h"
+#include "SaleEntry.h"
 #include "core/KestrelSettings.h"
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/GoodsLinesPanel.h"
@@ -38,52 +39,14 @@ class TestSaleRegistrationWiring : public QObject {
     int m_made = 0;
     const QDateTime m_now { QDate(2024, 5, 10), QTime(15, 0) };
 
-    template <class T = QWidget> T *control(const QString &name, QObject *parent = nullptr) const
+    template <class T = QWidget> T *control(const QString &name) const
     {
-        T *found = (parent ? parent : m_form.get())->findChild<T *>(name);
-        if (!found)
-            qWarning("no control %s", qPrintable(name));
-        return found;
+        return SaleEntry::control<T>(m_form.get(), name);
     }
     QLineEdit *edit(const char *name) const { return control<QLineEdit>(QString::fromLatin1(name)); }
     const QList<TKstlGoodsFrame *> &frames() const { return m_form->goodsLinesPanel()->goodsFrameList(); }
-    static QVariant value(const QString &select)
-    {
-        QSqlQuery query(QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false));
-        query.exec(select);
-        return query.next() ? query.value(0) : QVariant();
-    }
-    void confirmLine(const QString &price, bool consumables)
-    {
-        QWidget *line = frames().last();
-        auto *name = control<QLineEdit>(QStringLiteral("goodsNameEdit"), line);
-        name->setFocus();
-        QTest::keyClicks(name, consumables ? QStringLiteral("TEA") : QStringLiteral("BAG"));
-        if (consumables)
-            QTest::mouseClick(control<QRadioButton>(QStringLiteral("goodsType2RB"), line), Qt::LeftButton);
-        auto *unitPrice = control<TNumberEdit>(QStringLiteral("UnitNEdit"), line);
-        unitPrice->setFocus();
-        QTest::keyClicks(unitPrice, price);
-        QTest::mouseClick(control<QPushButton>(QStringLiteral("Button1"), line), Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
-    void fillSale(const QString &name)
-    {
-        edit("nameLEdit")->setText(name);
-        edit("nationLEdit")->setText(QStringLiteral("USA"));
-        edit("passportNoLEdit")->setText(QStringLiteral("TR1234567"));
-        edit("statusLEdit")->setText(QStringLiteral("11"));
-        edit("receiptNoLEdit")->setText(QStringLiteral("R-77"));
-        control<QDateEdit>(QStringLiteral("birthDTP"))->setDate(QDate(1980, 5, 17));
-        control<QDateEdit>(QStringLiteral("landDateDTP"))->setDate(m_now.date().addDays(-3));
-        control<QDateEdit>(QStringLiteral("sellDateDTP"))->setDate(m_now.date());
-        m_form->visitorPages().BirthChangeCheck = true;
-        m_form->visitorPages().landDateChangeCheck = true;
-        confirmLine(QStringLiteral("10000"), false);
-        confirmLine(QStringLiteral("6000"), true);
-        control<TNumberEdit>(QStringLiteral("ReceiptSumNEdit"))->setAsInt64(16000);
-        m_form->SumButtonClick();
-    }
+    static QVariant value(const QString &select) { return SaleEntry::value(select); }
+    void fillSale(const QString &name) { SaleEntry::fillSale(*m_form, name, m_now.date()); }
 
 private slots:
     void initTestCase() { PrepareEmbeddedFirebirdEnv(); }
@@ -93,18 +56,12 @@ private slots:
     {
         m_db = std::make_unique<LocalSampleDatabase>();
         QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
-        m_settings = KestrelSettings::createTempInstance();
-        m_settings->setDbMode(DbMode::MainPc);
-        SetSampleShopSettings(*m_settings);
+        m_settings = SaleEntry::sampleSettings();
         m_settings->set(SettingKey::SendPause, true);
         m_settings->set(SettingKey::SendTestServer, true);
         m_settings->set(SettingKey::GoodsAutoPrintOut, true);
         m_answers = std::make_unique<ScriptedMessageAnswers>();
-        m_form = std::make_unique<TkstlMainForm>(m_settings);
-        m_form->setClock([this] { return m_now; });
-        m_form->workerThreads().setSenderFactory([this] { return FakeWorker::started(&m_made); });
-        m_form->workerThreads().setCopyFactory([this] { return FakeWorker::started(&m_made); });
-        m_form->saleRecall().hooks().dbMode = [] { return DbMode::MainPc; };
+        m_form = SaleEntry::openWindow(m_settings, m_now, &m_made);
         m_printed.clear();
         m_thanks = 0;
         m_form->printedLists().hooks().printerName = [] { return QStringLiteral("test printer"); };
@@ -113,8 +70,6 @@ private slots:
             return true;
         };
         m_form->hooks().showThanks = [this] { ++m_thanks; };
-        m_form->resize(1366, 740);
-        m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         m_form->ACButtonClick();
     }
