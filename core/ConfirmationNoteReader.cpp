@@ -4,19 +4,6 @@
 
 namespace {
 
-struct Marker {
-    QString text;
-    int kind;
-    int items; // items after the head, separated by "、"
-};
-
-const Marker kMarkers[] = {
-    { QStringLiteral("確認事項（在、"), 0, 4 },
-    { QStringLiteral("確認事項（附、"), 1, 2 },
-    { QStringLiteral("確認事項（紙保存適用）在"), 2, 0 },
-    { QStringLiteral("確認事項（紙保存適用）附"), 3, 0 },
-};
-
 std::optional<QString> item(const QStringList &items, int index)
 {
     if (index < items.size())
@@ -26,26 +13,43 @@ std::optional<QString> item(const QStringList &items, int index)
 
 } // namespace
 
+QString ConfirmationNoteHead(int kind)
+{
+    switch (kind) {
+    case 0:
+        return QStringLiteral("確認事項（在、");
+    case 1:
+        return QStringLiteral("確認事項（附、");
+    case 2:
+        return QStringLiteral("確認事項（紙保存適用）在");
+    case 3:
+        return QStringLiteral("確認事項（紙保存適用）附");
+    default:
+        return QString();
+    }
+}
+
 NoteConfirmation ReadConfirmationNote(const QString &note)
 {
     NoteConfirmation result;
     result.note = note;
-    for (const Marker &marker : kMarkers) {
-        const qsizetype at = note.indexOf(marker.text);
+    for (int kind = 0; kind < 4; ++kind) {
+        const QString head = ConfirmationNoteHead(kind);
+        const qsizetype at = note.indexOf(head);
         if (at < 0)
             continue;
-        result.kind = marker.kind;
+        result.kind = kind;
         QString front = note.left(at);
         if (front.endsWith(QLatin1Char(' ')))
             front.chop(1);
         result.note = front;
-        if (marker.items == 0)
+        if (kind >= 2) // the paper-kept kinds carry no items
             return result;
         QString text = note.mid(at);
         if (text.endsWith(QStringLiteral("）")))
             text.chop(1);
         const QStringList items = text.split(QStringLiteral("、"));
-        if (marker.kind == 0) {
+        if (kind == 0) {
             result.mission = item(items, 1);
             result.dateItem = item(items, 2);
             result.domicile = item(items, 3);

@@ -21,6 +21,10 @@ struct NoteConfirmation {
 // real character.
 NoteConfirmation ReadConfirmationNote(const QString &note);
 
+// The head that starts the confirmation text of a certificate kind (0 to 3; empty for any other),
+// for the text written at the end of NOTE and for reading it back.
+QString ConfirmationNoteHead(int kind);
+
 // A date item ("20230401") read as a number written "0000/00/00"; nullopt when it is not a date.
 std::optional<QDate> ConfirmationDate(const QString &item);
 

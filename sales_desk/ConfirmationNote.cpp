@@ -1,5 +1,7 @@
 #include "sales_desk/ConfirmationNote.h"
 
+#include "core/ConfirmationNoteReader.h"
+
 #include "sales_desk/CertificateFields.h"
 
 namespace {
@@ -24,14 +26,13 @@ QString ConfirmationNote::textOf(
     const QString comma = QStringLiteral("、");
     switch (kind) {
     case 0:
-        return QStringLiteral("確認事項（在、") + zaigaiKoukan + comma + dateText(date) + comma + honseki
-            + comma + hakyuuNo + QStringLiteral("）");
+        return ConfirmationNoteHead(kind) + zaigaiKoukan + comma + dateText(date) + comma + honseki + comma
+            + hakyuuNo + QStringLiteral("）");
     case 1:
-        return QStringLiteral("確認事項（附、") + dateText(date) + comma + honseki + QStringLiteral("）");
+        return ConfirmationNoteHead(kind) + dateText(date) + comma + honseki + QStringLiteral("）");
     case 2:
-        return QStringLiteral("確認事項（紙保存適用）在");
     case 3:
-        return QStringLiteral("確認事項（紙保存適用）附");
+        return ConfirmationNoteHead(kind);
     default:
         return QString();
     }
