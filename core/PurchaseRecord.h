@@ -9,4 +9,8 @@
 struct PurchaseRecord {
     QVariantMap header;
     QList<QVariantMap> details;
+    // RDB$RECORD_VERSION of the header row as PurchaseRecordStore::nextToSend read it: the number
+    // of the transaction that wrote that version, so any later save of the row changes it. 0 when
+    // the record was not read so.
+    qint64 headerVersion = 0;
 };

@@ -92,6 +92,8 @@ QVariantMap rowOf(const QSqlQuery &query)
 }
 
 const QString kWaitingIndex = QStringLiteral("HEADER_WAITING_IDX");
+// The header row's version beside its columns, under a name no column has.
+const QString kRecordVersion = QStringLiteral("HEADER_RECORD_VERSION");
 
 // The index's statement as the script that makes new files has it, so both files get the same.
 QString waitingIndexStatement()
@@ -327,22 +329,42 @@ void PurchaseRecordStore::storeModified(PurchaseRecord &record)
 
 std::optional<PurchaseRecord> PurchaseRecordStore::read(qint64 masterSer) const
 {
+    return readRecord(masterSer, false);
+}
+
+std::optional<PurchaseRecord> PurchaseRecordStore::readLocked(qint64 masterSer) const
+{
+    refuseInBrowseMode();
+    return readRecord(masterSer, true);
+}
+
+std::optional<PurchaseRecord> PurchaseRecordStore::readRecord(qint64 masterSer, bool lock) const
+{
     QSqlQuery header(db());
-    SqlPrepare(header, QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ?"));
+    header.setForwardOnly(true);
+    SqlPrepare(header,
+        lock ? QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ? with lock")
+             : QStringLiteral("select * from HEADER_TABLE where MASTER_SER = ?"));
     header.addBindValue(masterSer);
     SqlExec(header);
     if (!header.next())
         return std::nullopt;
     PurchaseRecord record;
     record.header = rowOf(header);
+    header.finish();
+    readDetails(record, masterSer);
+    return record;
+}
 
+void PurchaseRecordStore::readDetails(PurchaseRecord &record, qint64 masterSer) const
+{
     QSqlQuery details(db());
+    details.setForwardOnly(true);
     SqlPrepare(details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
     details.addBindValue(masterSer);
     SqlExec(details);
     while (details.next())
         record.details << rowOf(details);
-    return record;
 }
 
 std::optional<PurchaseRecord> PurchaseRecordStore::readByKey(
@@ -430,7 +452,8 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
     QSqlQuery header(db());
     header.setForwardOnly(true);
     SqlPrepare(header,
-        QStringLiteral("SELECT * FROM HEADER_TABLE WHERE ") + pendingCondition()
+        QStringLiteral("SELECT HEADER_TABLE.*, HEADER_TABLE.RDB$RECORD_VERSION AS ") + kRecordVersion
+            + QStringLiteral(" FROM HEADER_TABLE WHERE ") + pendingCondition()
             + QStringLiteral(" AND (HTTP_TIMESTAMP IS NULL OR HTTP_TIMESTAMP < ?) ORDER BY ") + waitingKey());
     header.addBindValue(triedBefore);
     SqlExec(header);
@@ -440,15 +463,9 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
             continue;
         PurchaseRecord record;
         record.header = rowOf(header);
+        record.headerVersion = record.header.take(kRecordVersion).toLongLong();
         header.finish();
-        QSqlQuery details(db());
-        details.setForwardOnly(true);
-        SqlPrepare(
-            details, QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"));
-        details.addBindValue(masterSer);
-        SqlExec(details);
-        while (details.next())
-            record.details << rowOf(details);
+        readDetails(record, masterSer);
         return record;
     }
     return std::nullopt;

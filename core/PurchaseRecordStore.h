@@ -64,6 +64,9 @@ public:
 
     // The stored record with its detail rows ordered by SERIAL; nullopt when there is none.
     std::optional<PurchaseRecord> read(qint64 masterSer) const;
+    // The same, its header row locked (SELECT ... WITH LOCK, which itself writes a new version of
+    // the row) until the connection's open transaction (the caller's) ends. Raises AppError.
+    std::optional<PurchaseRecord> readLocked(qint64 masterSer) const;
     // The record whose MASTER_SER (or SENDNO) is `key`, bound as text, with its detail rows, read
     // whole in one transaction of its own (committed); nullopt when no header row matches.
     // `counted` gets the number of detail rows once the header is read. Raises AppError.
@@ -83,8 +86,8 @@ public:
     static QString browseRefusalText();
 
     // The next record to send: the oldest by MASTER_SER that waits (pendingCondition), was not tried
-    // at or after `triedBefore` and is not passed over by `skip`, with its detail rows; nullopt when
-    // none is left. Reads inside the connection's open transaction (the caller's); raises AppError.
+    // at or after `triedBefore` and is not passed over by `skip`, with its detail rows and the
+    // version of its header row (headerVersion); nullopt when none is left. Reads inside the connection's open transaction (the caller's); raises AppError.
     std::optional<PurchaseRecord> nextToSend(
         const QDateTime &triedBefore, const std::function<bool(qint64 masterSer)> &skip = {}) const;
 
@@ -97,6 +100,8 @@ private:
     void refuseInBrowseMode() const;
     template <typename F> void inTransaction(F &&work);
     void insertDetails(const PurchaseRecord &record);
+    std::optional<PurchaseRecord> readRecord(qint64 masterSer, bool lock) const;
+    void readDetails(PurchaseRecord &record, qint64 masterSer) const;
 
     std::function<QString()> m_connection;
     std::function<DbMode()> m_mode;

@@ -1,7 +1,9 @@
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "shared/SqlHelpers.h"
 
+#include "core/PurchaseRecordStore.h"
 #include "transmission/PurchaseRecordDbError.h"
+#include "transmission/PurchaseRecordRequest.h"
 #include "transmission/ReceptionReply.h"
 
 #include <QLoggingCategory>
@@ -15,31 +17,6 @@ namespace {
 QVariant nullText()
 {
     return QVariant(QMetaType::fromType<QString>());
-}
-
-// The state update; it touches the record only while it still has the status read before the post.
-bool updateRecord(const QSqlDatabase &db, qint64 masterSer, const QString &statusBefore,
-    const QString &status, const QDateTime &now, const QString &recentResult, bool resetCopy)
-{
-    QString statement
-        = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "
-                         "RECENT_RESULT = :recent");
-    if (resetCopy)
-        statement += QStringLiteral(", COPY = '0'");
-    statement += statusBefore.isNull() ? QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS IS NULL")
-                                       : QStringLiteral(" WHERE MASTER_SER = :key AND HTTP_STATUS = :before");
-    QSqlQuery query(db);
-    SqlPrepare<PurchaseRecordDbError>(query, statement);
-    // CHAR values come back padded (by bytes, not characters); compare the code alone.
-    const QString before = TrimCharPadding(statusBefore);
-    query.bindValue(QStringLiteral(":status"), status);
-    query.bindValue(QStringLiteral(":now"), now);
-    query.bindValue(QStringLiteral(":recent"), recentResult);
-    query.bindValue(QStringLiteral(":key"), masterSer);
-    if (!statusBefore.isNull())
-        query.bindValue(QStringLiteral(":before"), before);
-    SqlExec<PurchaseRecordDbError>(query);
-    return query.numRowsAffected() > 0;
 }
 
 class Transaction {
@@ -74,6 +51,16 @@ QString withTestMark(const QString &text, bool testEndpoint)
 
 } // namespace
 
+PostedRecord PostedRecord::of(const PurchaseRecord &record, const QString &senderId)
+{
+    PostedRecord posted;
+    posted.masterSer = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
+    posted.headerVersion = record.headerVersion;
+    posted.request = PurchaseRecordRequest::build(record, senderId);
+    posted.senderId = senderId;
+    return posted;
+}
+
 PurchaseRecordAnswerStore::PurchaseRecordAnswerStore(const QSqlDatabase &db)
     : m_db(db)
 {
@@ -87,9 +74,10 @@ QString PurchaseRecordAnswerStore::replyResult(bool hasWarning, bool resultOk, b
     return withTestMark(text, testEndpoint);
 }
 
-PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, const QString &statusBefore,
-    int status, const QByteArray &body, bool testEndpoint, const QDateTime &now)
+PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(
+    const PostedRecord &posted, int status, const QByteArray &body, bool testEndpoint, const QDateTime &now)
 {
+    const qint64 masterSer = posted.masterSer;
     if (status != 201 && status != 470)
         throw AppError(QStringLiteral("応答 %1 は受付結果ではありません").arg(status));
 
@@ -151,8 +139,8 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
         SqlExec<PurchaseRecordDbError>(query);
     }
 
-    answer.recordMarked = updateRecord(
-        m_db, masterSer, statusBefore, QString::number(status), now, answer.recentResult, true);
+    answer.match = markRecord(posted, { QString::number(status), now, answer.recentResult, true });
+    answer.recordMarked = IsMarked(answer.match);
     transaction.commit();
 
     if (!answer.defects.isEmpty()) {
@@ -160,23 +148,75 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(qint64 masterSer, con
                                            << "stored in part:" << answer.defects.join(QStringLiteral("; "));
     }
     if (!answer.recordMarked) {
-        qCInfo(lcAnswerStore).noquote()
-            << "record" << masterSer << "changed while it was posted; it stays to be sent again";
+        qCInfo(lcAnswerStore).noquote() << "record" << masterSer
+                                        << (answer.match == RecordMatch::Missing
+                                                   ? "was deleted while it was posted"
+                                                   : "was saved again while it was posted; it stays to be sent again");
     }
     return answer;
 }
 
-bool PurchaseRecordAnswerStore::markStatus(
-    qint64 masterSer, const QString &statusBefore, int status, bool testEndpoint, const QDateTime &now)
+RecordMatch PurchaseRecordAnswerStore::markStatus(
+    const PostedRecord &posted, int status, bool testEndpoint, const QDateTime &now)
 {
     if (status < 0)
-        return false;
+        return RecordMatch::NotTried;
     if (status > 999)
         throw AppError(QStringLiteral("HTTP の状態 %1 は記録できません").arg(status));
     Transaction transaction(m_db);
-    const bool marked = updateRecord(m_db, masterSer, statusBefore,
-        status == 0 ? QStringLiteral("---") : QString::number(status), now,
-        withTestMark(QStringLiteral("待機"), testEndpoint), false);
+    const RecordMatch match = markRecord(posted,
+        { status == 0 ? QStringLiteral("---") : QString::number(status), now,
+            withTestMark(QStringLiteral("待機"), testEndpoint), false });
     transaction.commit();
-    return marked;
+    return match;
+}
+
+RecordMatch PurchaseRecordAnswerStore::markRecord(const PostedRecord &posted, const State &state)
+{
+    // Any update of the row moves its version, the headquarters copy's mark too.
+    if (updateRecord(posted.masterSer, &posted.headerVersion, state))
+        return RecordMatch::SameVersion;
+
+    // Locked, the row cannot change between the comparison and the update.
+    std::optional<PurchaseRecord> stored;
+    try {
+        stored = PurchaseRecordStore(m_db.connectionName(), DbMode::MainPc).readLocked(posted.masterSer);
+    } catch (const AppError &error) {
+        throw PurchaseRecordDbError(error.message());
+    }
+    if (!stored)
+        return RecordMatch::Missing;
+    bool same = false;
+    try {
+        same = PurchaseRecordRequest::build(*stored, posted.senderId) == posted.request;
+    } catch (const AppError &) {
+        same = false; // another sender id, or a column the request needs emptied: other content
+    }
+    if (!same)
+        return RecordMatch::Changed;
+    if (!updateRecord(posted.masterSer, nullptr, state))
+        throw PurchaseRecordDbError(QStringLiteral("送信データ %1 を更新できません").arg(posted.masterSer));
+    return RecordMatch::SameRequest;
+}
+
+bool PurchaseRecordAnswerStore::updateRecord(qint64 masterSer, const qint64 *headerVersion, const State &state)
+{
+    QString statement
+        = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "
+                         "RECENT_RESULT = :recent");
+    if (state.resetCopy)
+        statement += QStringLiteral(", COPY = '0'");
+    statement += QStringLiteral(" WHERE MASTER_SER = :key");
+    if (headerVersion)
+        statement += QStringLiteral(" AND RDB$RECORD_VERSION = :version");
+    QSqlQuery query(m_db);
+    SqlPrepare<PurchaseRecordDbError>(query, statement);
+    query.bindValue(QStringLiteral(":status"), state.status);
+    query.bindValue(QStringLiteral(":now"), state.now);
+    query.bindValue(QStringLiteral(":recent"), state.recentResult);
+    query.bindValue(QStringLiteral(":key"), masterSer);
+    if (headerVersion)
+        query.bindValue(QStringLiteral(":version"), *headerVersion);
+    SqlExec<PurchaseRecordDbError>(query);
+    return query.numRowsAffected() > 0;
 }

@@ -1,15 +1,45 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+struct PurchaseRecord;
+
+// A record as it went out: what its answer is checked against before the answer marks it.
+struct PostedRecord {
+    qint64 masterSer = 0;
+    qint64 headerVersion = 0; // RDB$RECORD_VERSION of the header row read for the post
+    QByteArray request; // the request text posted
+    QString senderId; // the configured sender id it was built with
+
+    // The request of a record read by PurchaseRecordStore::nextToSend; raises as
+    // PurchaseRecordRequest::build.
+    static PostedRecord of(const PurchaseRecord &record, const QString &senderId);
+};
+
+// How an answer found the record it answers.
+enum class RecordMatch {
+    NotTried, // nothing to write (one of the program's own result codes)
+    SameVersion, // not saved again since it was read for the post: marked
+    SameRequest, // saved again (the headquarters copy's mark), still making the request posted: marked
+    Changed, // saved again with other content: left as it is, to be sent again
+    Missing, // deleted meanwhile: nothing marked
+};
+
+inline bool IsMarked(RecordMatch match)
+{
+    return match == RecordMatch::SameVersion || match == RecordMatch::SameRequest;
+}
+
 struct PurchaseRecordAnswer {
     // Key of the REC_HEADER_TABLE row written.
     qint64 recMasterSer = 0;
-    // False when the record's status was changed while it was being posted (a modification saved
-    // meanwhile); the record was then left as it was, to be sent again.
+    RecordMatch match = RecordMatch::NotTried;
+    // False when the record was saved with other content (or deleted) while it was being posted;
+    // the record was then left as it was, to be sent again.
     bool recordMarked = false;
     // The RECENT_RESULT value of the answer ("OK", "NG", "!!", "TEST!" in front on the test endpoint).
     QString recentResult;
@@ -18,8 +48,11 @@ struct PurchaseRecordAnswer {
 };
 
 // Writes the service's answers to a purchase record: the answer rows and the record's
-// transmission state, each answer in one transaction of its own on the given connection. The
-// record is updated only while its key and the status read before the post still match.
+// transmission state, each answer in one transaction of its own on the given connection.
+// An answer marks the record only when it answers what is stored: the header row still has the
+// version read for the post, or, moved by a save meanwhile, the row (then locked) with its detail
+// rows still makes the request that was posted. Otherwise the record stays as it is, to be sent
+// again; the answer rows are written either way.
 class PurchaseRecordAnswerStore {
 public:
     explicit PurchaseRecordAnswerStore(const QSqlDatabase &db);
@@ -28,17 +61,27 @@ public:
     // could be read, the two keys alone when the body is no JSON object), a REC_DETAILS_TABLE row
     // for each element of "details", and the record gets the status, the time and the result.
     // Raises PurchaseRecordDbError (rolled back) when the database fails.
-    PurchaseRecordAnswer storeReply(qint64 masterSer, const QString &statusBefore, int status,
-        const QByteArray &body, bool testEndpoint, const QDateTime &now = QDateTime::currentDateTime());
+    PurchaseRecordAnswer storeReply(const PostedRecord &posted, int status, const QByteArray &body,
+        bool testEndpoint, const QDateTime &now = QDateTime::currentDateTime());
 
     // Any other HTTP status (0: none came back): status, time and "待機". Negative result codes
-    // change nothing. Returns whether the record was marked; raises PurchaseRecordDbError.
-    bool markStatus(qint64 masterSer, const QString &statusBefore, int status, bool testEndpoint,
+    // change nothing (NotTried). Raises PurchaseRecordDbError.
+    RecordMatch markStatus(const PostedRecord &posted, int status, bool testEndpoint,
         const QDateTime &now = QDateTime::currentDateTime());
 
     // The RECENT_RESULT of a reply: "!!" for a warning code, else "OK" for result "OK", else "NG".
     static QString replyResult(bool hasWarning, bool resultOk, bool testEndpoint);
 
 private:
+    struct State {
+        QString status;
+        QDateTime now;
+        QString recentResult;
+        bool resetCopy = false;
+    };
+    // Inside the open transaction.
+    RecordMatch markRecord(const PostedRecord &posted, const State &state);
+    bool updateRecord(qint64 masterSer, const qint64 *headerVersion, const State &state);
+
     QSqlDatabase m_db;
 };

@@ -9,7 +9,6 @@
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/PurchaseRecordDbError.h"
 #include "transmission/PurchaseRecordPoster.h"
-#include "transmission/PurchaseRecordRequest.h"
 #include "transmission/SendLog.h"
 #include "transmission/SendResult.h"
 
@@ -294,9 +293,8 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
 
         key = record->header.value(QStringLiteral("MASTER_SER")).toLongLong();
         m_cycle.setSendNo(TrimCharPadding(record->header.value(QStringLiteral("SENDNO")).toString()));
-        const QVariant statusValue = record->header.value(QStringLiteral("HTTP_STATUS"));
-        const QString statusBefore = statusValue.isNull() ? QString() : statusValue.toString();
-        const QByteArray request = PurchaseRecordRequest::build(*record, m_cycle.Check_SenderID);
+        // The answer is matched against what goes out now (the header row's version and the text).
+        const PostedRecord posted = PostedRecord::of(*record, m_cycle.Check_SenderID);
         // No transaction stays open during the exchange.
         if (!db.commit())
             throw PurchaseRecordDbError(db.lastError().text());
@@ -306,7 +304,7 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
             return false;
         }
 
-        const std::optional<PostOutcome> post = PostPurchaseRecord(request);
+        const std::optional<PostOutcome> post = PostPurchaseRecord(posted.request);
         if (!post || !post->ok) {
             // The connection or TLS failed: the next record would fare no better in this cycle. The
             // record still waits its 30 s, so one that always fails cannot hold back the others.
@@ -325,10 +323,10 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
             m_cycle.Sync_Code = post->status;
             PurchaseRecordAnswerStore store(db);
             if (post->status == 201 || post->status == 470) {
-                store.storeReply(*key, statusBefore, post->status, post->body, m_cycle.SendTestServer, now());
+                store.storeReply(posted, post->status, post->body, m_cycle.SendTestServer, now());
                 m_cycle.replyStored();
             } else {
-                store.markStatus(*key, statusBefore, post->status, m_cycle.SendTestServer, now());
+                store.markStatus(posted, post->status, m_cycle.SendTestServer, now());
             }
             m_failedUntil.remove(*key);
         }

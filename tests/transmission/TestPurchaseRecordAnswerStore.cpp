@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "PurchaseRecordSamples.h"
+#include "core/PurchaseRecordStore.h"
 #include "testsupport/TestDatabase.h"
 #include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/PurchaseRecordDbError.h"
@@ -11,6 +12,8 @@
 #include <QTest>
 
 using namespace PurchaseRecordSamples;
+
+Q_DECLARE_METATYPE(RecordMatch)
 
 namespace {
 
@@ -56,13 +59,14 @@ private slots:
 
     void init()
     {
-        QVERIFY2(
-            m_db->exec(QStringLiteral("DELETE FROM REC_DETAILS_TABLE; DELETE FROM REC_HEADER_TABLE; "
-                                      "DELETE FROM HEADER_TABLE; SET GENERATOR gen_master_ser TO 20000000")),
+        QVERIFY2(m_db->exec(QStringLiteral("DELETE FROM REC_DETAILS_TABLE; DELETE FROM REC_HEADER_TABLE; "
+                                           "DELETE FROM DETAILS_TABLE; DELETE FROM HEADER_TABLE; "
+                                           "SET GENERATOR gen_master_ser TO 20000000")),
             qPrintable(m_db->error()));
         QVariantMap header = baseHeader();
         header.insert(QStringLiteral("COPY"), QStringLiteral("1"));
         QVERIFY2(m_db->insert(QStringLiteral("HEADER_TABLE"), header), qPrintable(m_db->error()));
+        QVERIFY2(m_db->insert(QStringLiteral("DETAILS_TABLE"), baseDetail(1)), qPrintable(m_db->error()));
     }
 
     void cleanupTestCase() { m_db.reset(); }
@@ -147,10 +151,10 @@ private slots:
         QFETCH(bool, defects);
 
         PurchaseRecordAnswerStore store(m_db->connection());
-        const PurchaseRecordAnswer answer
-            = store.storeReply(kKey, QStringLiteral("---"), status, body, testEndpoint, kNow);
+        const PurchaseRecordAnswer answer = store.storeReply(posted(), status, body, testEndpoint, kNow);
         QCOMPARE(answer.recentResult, recentResult);
         QVERIFY(answer.recordMarked);
+        QCOMPARE(answer.match, RecordMatch::SameVersion);
         QCOMPARE(!answer.defects.isEmpty(), defects);
         QCOMPARE(answer.recMasterSer, qint64(20000001));
 
@@ -209,7 +213,7 @@ private slots:
         QFETCH(QString, httpStatus);
         QFETCH(QString, recentResult);
         PurchaseRecordAnswerStore store(m_db->connection());
-        QVERIFY(store.markStatus(kKey, QStringLiteral("---"), status, testEndpoint, kNow));
+        QCOMPARE(store.markStatus(posted(), status, testEndpoint, kNow), RecordMatch::SameVersion);
         checkRecord(httpStatus, kNow, recentResult, QStringLiteral("1"));
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE")).toInt(), 0);
     }
@@ -217,31 +221,68 @@ private slots:
     void ownCodesChangeNothing()
     {
         PurchaseRecordAnswerStore store(m_db->connection());
+        const PostedRecord sent = posted();
         for (int code : { -1, -2, -3, -99 })
-            QVERIFY(!store.markStatus(kKey, QStringLiteral("---"), code, false, kNow));
+            QCOMPARE(store.markStatus(sent, code, false, kNow), RecordMatch::NotTried);
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
     }
 
-    void modifiedDuringThePostIsKept_data()
+    // What happened to the record between its reading for the post and the answer.
+    void answerMarksOnlyWhatIsStored_data()
     {
+        QTest::addColumn<QString>("meanwhile"); // statements run on another transaction
         QTest::addColumn<int>("status");
-        QTest::newRow("201") << 201;
-        QTest::newRow("470") << 470;
-        QTest::newRow("500") << 500;
+        QTest::addColumn<RecordMatch>("match");
+        QTest::addColumn<QString>("statusAfter"); // when not marked
+        QTest::addColumn<QString>("copyAfter"); // when not marked
+
+        const QString modified = QStringLiteral(
+            "UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--', COPY = '0', RECEIPTNO = 'R-002'");
+        for (const int status : { 201, 470, 500 }) {
+            const QByteArray name = QByteArray::number(status);
+            QTest::newRow("unchanged " + name) << QString() << status << RecordMatch::SameVersion << "" << "";
+            QTest::newRow("saved again with new content " + name)
+                << modified << status << RecordMatch::Changed << "R--" << "0";
+            QTest::newRow("only COPY changed " + name)
+                << QStringLiteral("UPDATE HEADER_TABLE SET COPY = '1'") << status << RecordMatch::SameRequest
+                << "" << "";
+            QTest::newRow("row deleted " + name)
+                << QStringLiteral("DELETE FROM DETAILS_TABLE; DELETE FROM HEADER_TABLE") << status
+                << RecordMatch::Missing << "" << "";
+        }
+        QTest::newRow("saved again with the same content")
+            << QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--', COPY = '0'") << 201
+            << RecordMatch::SameRequest << "" << "";
+        QTest::newRow("goods line saved again with a new price")
+            << QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--', COPY = '0'; "
+                              "UPDATE DETAILS_TABLE SET UNITPRICE = 11000, PRICE = 11000")
+            << 201 << RecordMatch::Changed << "R--" << "0";
+        QTest::newRow("another sender id stored")
+            << QStringLiteral("UPDATE HEADER_TABLE SET SENDERID = '999999999999999999999'") << 201
+            << RecordMatch::Changed << "---" << "1";
     }
 
-    void modifiedDuringThePostIsKept()
+    void answerMarksOnlyWhatIsStored()
     {
+        QFETCH(QString, meanwhile);
         QFETCH(int, status);
-        // Read as "---" before the post; a modification saved meanwhile made it "R--".
-        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--', COPY = '0'")));
+        QFETCH(RecordMatch, match);
+        QFETCH(QString, statusAfter);
+        QFETCH(QString, copyAfter);
+        const PostedRecord sent = posted();
+        QVERIFY(sent.headerVersion > 0);
+        if (!meanwhile.isEmpty())
+            QVERIFY2(m_db->exec(meanwhile), qPrintable(m_db->error()));
+
         PurchaseRecordAnswerStore store(m_db->connection());
+        RecordMatch found = RecordMatch::NotTried;
         if (status == 500) {
-            QVERIFY(!store.markStatus(kKey, QStringLiteral("---"), status, false, kNow));
+            found = store.markStatus(sent, status, false, kNow);
         } else {
-            const PurchaseRecordAnswer answer
-                = store.storeReply(kKey, QStringLiteral("---"), status, kFullOk, false, kNow);
-            QVERIFY(!answer.recordMarked);
+            const PurchaseRecordAnswer answer = store.storeReply(sent, status, kFullOk, false, kNow);
+            found = answer.match;
+            QCOMPARE(answer.recordMarked, IsMarked(match));
+            // The answer is kept whatever became of the record.
             QCOMPARE(m_db->value(QStringLiteral(
                                      "SELECT RECEIVENO FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"),
                              { kKey })
@@ -249,17 +290,29 @@ private slots:
                          .trimmed(),
                 QStringLiteral("R0000000000000000001"));
         }
-        checkRecord(QStringLiteral("R--"), QDateTime(), QString(), QStringLiteral("0"));
+        QCOMPARE(found, match);
+
+        if (match == RecordMatch::Missing) {
+            QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")).toInt(), 0);
+        } else if (IsMarked(match)) {
+            checkRecord(QString::number(status), kNow,
+                status == 500 ? QStringLiteral("待機") : QStringLiteral("OK"),
+                status == 500 ? QStringLiteral("1") : QStringLiteral("0"));
+        } else {
+            checkRecord(statusAfter, QDateTime(), QString(), copyAfter);
+        }
+        // The lock and the mark are over with the answer's transaction: the record can be saved again.
+        if (match != RecordMatch::Missing) {
+            QVERIFY2(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET RECEIPTNO = 'R-003'")),
+                qPrintable(m_db->error()));
+        }
     }
 
     void modifiedRecordIsMarkedByItsOwnStatus()
     {
         QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--'")));
-        // As the sender reads it: blank-padded.
-        const QString before = m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE")).toString();
-        QVERIFY(before.startsWith(QLatin1String("R--")));
         PurchaseRecordAnswerStore store(m_db->connection());
-        QVERIFY(store.storeReply(kKey, before, 201, kFullOk, false, kNow).recordMarked);
+        QVERIFY(store.storeReply(posted(), 201, kFullOk, false, kNow).recordMarked);
         checkRecord(QStringLiteral("201"), kNow, QStringLiteral("OK"), QStringLiteral("0"));
     }
 
@@ -267,7 +320,7 @@ private slots:
     {
         QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = NULL")));
         PurchaseRecordAnswerStore store(m_db->connection());
-        QVERIFY(store.markStatus(kKey, QString(), 503, false, kNow));
+        QCOMPARE(store.markStatus(posted(), 503, false, kNow), RecordMatch::SameVersion);
         checkRecord(QStringLiteral("503"), kNow, QStringLiteral("待機"), QStringLiteral("1"));
     }
 
@@ -277,7 +330,7 @@ private slots:
         other.insert(QStringLiteral("MASTER_SER"), kKey + 1);
         QVERIFY2(m_db->insert(QStringLiteral("HEADER_TABLE"), other), qPrintable(m_db->error()));
         PurchaseRecordAnswerStore store(m_db->connection());
-        store.storeReply(kKey, QStringLiteral("---"), 201, kFullOk, false, kNow);
+        store.storeReply(posted(), 201, kFullOk, false, kNow);
         QCOMPARE(m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
                          { kKey + 1 })
                      .toString()
@@ -288,10 +341,9 @@ private slots:
     void keysFromTheGenerator()
     {
         PurchaseRecordAnswerStore store(m_db->connection());
-        const qint64 first
-            = store.storeReply(kKey, QStringLiteral("---"), 470, kFullOk, false, kNow).recMasterSer;
-        const qint64 second
-            = store.storeReply(kKey, QStringLiteral("470"), 201, kFullOk, false, kNow).recMasterSer;
+        const PostedRecord sent = posted();
+        const qint64 first = store.storeReply(sent, 470, kFullOk, false, kNow).recMasterSer;
+        const qint64 second = store.storeReply(sent, 201, kFullOk, false, kNow).recMasterSer;
         QCOMPARE(first, qint64(20000001));
         QCOMPARE(second, qint64(20000002));
         QCOMPARE(
@@ -309,18 +361,32 @@ private slots:
             m_db->exec(QStringLiteral("ALTER TABLE REC_DETAILS_TABLE DROP CONSTRAINT DETAILNO_POSITIVE"));
         });
         PurchaseRecordAnswerStore store(m_db->connection());
+        const PostedRecord sent = posted();
         QVERIFY_THROWS_EXCEPTION(PurchaseRecordDbError,
-            store.storeReply(kKey, QStringLiteral("---"), 201,
+            store.storeReply(sent, 201,
                 withDetails(R"([{"detailNo":1,"errorCode":"W1"},{"detailNo":0,"errorCode":"E1"}])"), false,
                 kNow));
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE")).toInt(), 0);
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_DETAILS_TABLE")).toInt(), 0);
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
         // The connection is usable again afterwards.
-        QVERIFY(store.storeReply(kKey, QStringLiteral("---"), 201, kFullOk, false, kNow).recordMarked);
+        QCOMPARE(store.storeReply(sent, 201, kFullOk, false, kNow).match, RecordMatch::SameVersion);
     }
 
 private:
+    // The record as the sender reads it before the post, in a transaction of its own.
+    PostedRecord posted()
+    {
+        QSqlDatabase db = m_db->connection();
+        if (!db.transaction())
+            return {};
+        const std::optional<PurchaseRecord> record
+            = PurchaseRecordStore(db.connectionName(), DbMode::MainPc)
+                  .nextToSend(QDateTime::currentDateTime().addDays(1));
+        db.commit();
+        return record ? PostedRecord::of(*record, kSender) : PostedRecord();
+    }
+
     void checkRecord(const QString &status, const QDateTime &time, const QString &recent, const QString &copy)
     {
         QSqlQuery q(m_db->connection());

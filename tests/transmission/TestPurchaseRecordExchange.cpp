@@ -105,8 +105,9 @@ private slots:
         const std::optional<PurchaseRecord> next = PurchaseRecordStore(db.connectionName(), DbMode::MainPc)
                                                        .nextToSend(QDateTime::currentDateTime().addDays(1));
         QVERIFY(next);
-        const QVariantMap record = next->header;
-        const QByteArray request = PurchaseRecordRequest::build(*next, kSender);
+        const PostedRecord posted = PostedRecord::of(*next, kSender);
+        const QByteArray request = posted.request;
+        QCOMPARE(request, PurchaseRecordRequest::build(*next, kSender));
 
         PurchaseRecordPostOptions options;
         options.baseUrl = m_server.baseUrl();
@@ -118,12 +119,11 @@ private slots:
         QCOMPARE(m_server.requests().last().body, request);
 
         PurchaseRecordAnswerStore store(db);
-        const qint64 key = record.value(QStringLiteral("MASTER_SER")).toLongLong();
-        const QString before = record.value(QStringLiteral("HTTP_STATUS")).toString();
+        const qint64 key = posted.masterSer;
         if (post.status == 201 || post.status == 470)
-            QVERIFY(store.storeReply(key, before, post.status, post.body, false).recordMarked);
+            QCOMPARE(store.storeReply(posted, post.status, post.body, false).match, RecordMatch::SameVersion);
         else
-            QVERIFY(store.markStatus(key, before, post.status, false));
+            QCOMPARE(store.markStatus(posted, post.status, false), RecordMatch::SameVersion);
 
         QCOMPARE(m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE")).toString().trimmed(),
             httpStatus);
