@@ -87,7 +87,8 @@ public:
 
     // The next record to send: the oldest by MASTER_SER that waits (pendingCondition), was not tried
     // at or after `triedBefore` and is not passed over by `skip`, with its detail rows and the
-    // version of its header row (headerVersion); nullopt when none is left. Reads inside the connection's open transaction (the caller's); raises AppError.
+    // version of its header row (headerVersion); nullopt when none is left. Reads inside the connection's
+    // open transaction (the caller's); raises AppError.
     std::optional<PurchaseRecord> nextToSend(
         const QDateTime &triedBefore, const std::function<bool(qint64 masterSer)> &skip = {}) const;
 

@@ -148,10 +148,11 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(
                                            << "stored in part:" << answer.defects.join(QStringLiteral("; "));
     }
     if (!answer.recordMarked) {
-        qCInfo(lcAnswerStore).noquote() << "record" << masterSer
-                                        << (answer.match == RecordMatch::Missing
-                                                   ? "was deleted while it was posted"
-                                                   : "was saved again while it was posted; it stays to be sent again");
+        qCInfo(lcAnswerStore).noquote()
+            << "record" << masterSer
+            << (answer.match == RecordMatch::Missing
+                       ? "was deleted while it was posted"
+                       : "was saved again while it was posted; it stays to be sent again");
     }
     return answer;
 }
@@ -199,7 +200,8 @@ RecordMatch PurchaseRecordAnswerStore::markRecord(const PostedRecord &posted, co
     return RecordMatch::SameRequest;
 }
 
-bool PurchaseRecordAnswerStore::updateRecord(qint64 masterSer, const qint64 *headerVersion, const State &state)
+bool PurchaseRecordAnswerStore::updateRecord(
+    qint64 masterSer, const qint64 *headerVersion, const State &state)
 {
     QString statement
         = QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = :status, HTTP_TIMESTAMP = :now, "

@@ -4,6 +4,7 @@
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
 
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -79,6 +80,32 @@ class TestPurchaseRecordStore : public QObject {
     Q_OBJECT
 
     QDateTime m_now = at(QStringLiteral("2024-01-01 09:05:03.000"));
+    // An update of the record's NOTE by isql-fb, a process of its own that does not wait for locks;
+    // returns what it printed.
+    static QByteArray updateOutside(const TestDatabase &db, qint64 key)
+    {
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ISC_USER"), db.user());
+        env.insert(QStringLiteral("ISC_PASSWORD"), db.password());
+        isql.setProcessEnvironment(env);
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(QStringLiteral("timeout"),
+            { QStringLiteral("-s"), QStringLiteral("KILL"), QStringLiteral("30"), QStringLiteral("isql-fb"),
+                QStringLiteral("-q"), db.path() });
+        if (!isql.waitForStarted(5000))
+            return "SQLSTATE: isql-fb did not start";
+        isql.write(QStringLiteral("SET TRANSACTION NO WAIT;\n"
+                                  "UPDATE HEADER_TABLE SET NOTE = 'outside' WHERE MASTER_SER = %1;\n"
+                                  "COMMIT;\n")
+                       .arg(key)
+                       .toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(40000))
+            return "SQLSTATE: isql-fb did not end";
+        return isql.readAll();
+    }
+
     PurchaseRecordStore::Clock clock()
     {
         return [this] { return m_now; };
@@ -516,6 +543,46 @@ private slots:
         QVERIFY(first && second);
         QCOMPARE(first->header.value(QStringLiteral("MASTER_SER")).toLongLong(), 10);
         QCOMPARE(second->header.value(QStringLiteral("MASTER_SER")).toLongLong(), 20);
+        // With the version of its header row, beside the columns and not among them.
+        QCOMPARE(first->headerVersion,
+            db.value(QStringLiteral("SELECT RDB$RECORD_VERSION FROM HEADER_TABLE WHERE MASTER_SER = 10"))
+                .toLongLong());
+        QVERIFY(first->headerVersion > 0);
+        QStringList columns = PurchaseRecordStore::headerColumns();
+        columns.sort();
+        QCOMPARE(first->header.keys(), columns);
+    }
+
+    // A locked read writes a new version of the header row and keeps every other writer off the row
+    // until its transaction ends.
+    void lockedReadHoldsTheRow()
+    {
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
+        PurchaseRecord record = sampleRecord(2);
+        store.storeNew(record);
+        const qint64 key = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
+        const QString version
+            = QStringLiteral("SELECT RDB$RECORD_VERSION FROM HEADER_TABLE WHERE MASTER_SER = %1").arg(key);
+        const qint64 before = db.value(version).toLongLong();
+
+        QVERIFY(db.connection().transaction());
+        const std::optional<PurchaseRecord> locked = store.readLocked(key);
+        QVERIFY(!store.readLocked(key + 1));
+        const QByteArray refused = updateOutside(db, key);
+        QVERIFY(db.connection().commit());
+        QVERIFY(locked);
+        QCOMPARE(locked->details.size(), 2);
+        QCOMPARE(
+            locked->header.value(QStringLiteral("RECEIPTNO")).toString().trimmed(), QStringLiteral("R-001"));
+        QVERIFY2(refused.contains("SQLSTATE"), refused.constData());
+        QVERIFY(db.value(version).toLongLong() != before);
+
+        const QByteArray taken = updateOutside(db, key);
+        QVERIFY2(!taken.contains("SQLSTATE"), taken.constData());
+        QCOMPARE(db.value(QStringLiteral("SELECT TRIM(NOTE) FROM HEADER_TABLE")).toString(),
+            QStringLiteral("outside"));
     }
 
     void waitingIndexReachesOlderFiles()

@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "PurchaseRecordSamples.h"
+#include "core/PurchaseRecordStore.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "testsupport/TestDatabase.h"
@@ -121,6 +122,21 @@ private:
         return m_db
             ->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
                 { qlonglong(1000 + i) })
+            .toString()
+            .trimmed();
+    }
+    int answerCount(int i) const
+    {
+        return m_db
+            ->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE WHERE SEND_MASTER_SER = ?"),
+                { qlonglong(1000 + i) })
+            .toInt();
+    }
+    QString copyOf(int i) const
+    {
+        return m_db
+            ->value(
+                QStringLiteral("SELECT COPY FROM HEADER_TABLE WHERE MASTER_SER = ?"), { qlonglong(1000 + i) })
             .toString()
             .trimmed();
     }
@@ -317,6 +333,59 @@ private slots:
         QVERIFY(m_cycles >= 2); // the failure ended its cycle
         QTRY_COMPARE_WITH_TIMEOUT(status(1), QStringLiteral("201"), 15000);
         QVERIFY(stopAndWait(*sender, 5000));
+    }
+
+    // The peer holds its answer while the record is saved again on another connection.
+    void savedAgainDuringThePost_data()
+    {
+        QTest::addColumn<QString>("statusBefore"); // "---" a new record, "R--" a modified one
+        QTest::addColumn<bool>("newContent"); // a modification stored; else the headquarters copy's mark
+        QTest::newRow("new record modified") << QStringLiteral("---") << true;
+        QTest::newRow("modified record modified again") << QStringLiteral("R--") << true;
+        QTest::newRow("copied to the headquarters") << QStringLiteral("---") << false;
+    }
+    void savedAgainDuringThePost()
+    {
+        QFETCH(QString, statusBefore);
+        QFETCH(bool, newContent);
+        addRecords(1);
+        QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = '%1'").arg(statusBefore)));
+        const QByteArray body = kOkBody.arg(sendNo(1)).toUtf8();
+        m_server.setAnswers(sendNo(1), { { 201, body, false, 1500 }, { 201, body, false, 800 } });
+        const int before = m_server.requestCount();
+        auto sender = startSender();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(sendNo(1)), 1, 10000);
+        if (newContent) {
+            PurchaseRecordStore store(m_db->connection().connectionName(), DbMode::MainPc);
+            std::optional<PurchaseRecord> record = store.read(1001);
+            QVERIFY(record);
+            record->header.insert(QStringLiteral("RECEIPTNO"), QStringLiteral("R-777"));
+            store.storeModified(*record);
+        } else {
+            QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET COPY = '1'")));
+        }
+
+        // The first answer is stored either way; it marks the record only when it answers what is stored.
+        QTRY_COMPARE_WITH_TIMEOUT(answerCount(1), 1, 10000);
+        if (!newContent) {
+            QCOMPARE(status(1), QStringLiteral("201"));
+            QCOMPARE(copyOf(1), QStringLiteral("0")); // the headquarters copy takes it again
+            QTest::qWait(600); // two cycles: nothing more goes out
+            QCOMPARE(m_server.requestCount(sendNo(1)), 1);
+            QVERIFY(stopAndWait(*sender, 5000));
+            return;
+        }
+        QCOMPARE(status(1), QStringLiteral("R--"));
+        QVERIFY(m_db->value(QStringLiteral("SELECT HTTP_TIMESTAMP FROM HEADER_TABLE")).isNull());
+
+        // The new content goes out next and its answer marks it.
+        QTRY_COMPARE_WITH_TIMEOUT(status(1), QStringLiteral("201"), 10000);
+        QCOMPARE(answerCount(1), 2);
+        QVERIFY(stopAndWait(*sender, 5000));
+        const QList<TestHttpsServer::Request> posts = m_server.requests().mid(before);
+        QCOMPARE(posts.size(), 2);
+        QVERIFY(!posts.at(0).body.contains("R-777"));
+        QVERIFY(posts.at(1).body.contains(R"("receiptNo":"R-777")"));
     }
 
     void pausesPostNothing_data()
