@@ -1,6 +1,8 @@
 # Two entry points: `make run` and `make test`. Both install what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# .ci/run asks for the lighter Check build (changing the type rebuilds everything).
+BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: all deps configure build run test bench format clean
 
@@ -10,7 +12,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +26,7 @@ test: build
 # Benchmarks (never part of test or CI): the database files they fill are kept in $(BUILD)/bench-data.
 # Without a display the start-up is timed on a virtual one.
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data --engine-default-cache 1000000
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/kestrel_startup_bench 15; \

@@ -1,5 +1,6 @@
 #include "goods_editor/GoodsDatabase.h"
 
+#include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-const char16_t kStopped[] = u"データベースが停止しています。システム管理者へ連絡してください";
 constexpr qint64 kInStoreFirst = 2900000000000;
 constexpr qint64 kInStoreLast = 2999999999999;
 
@@ -135,7 +135,7 @@ QSqlDatabase GoodsDatabase::open() const
         db.open();
     }
     if (!ConnectionAnswers(db))
-        throw AppError(QString::fromUtf16(kStopped));
+        throw AppError(KestrelDatabase::kStopped);
     return db;
 }
 

@@ -1,6 +1,7 @@
 #include "goods_editor/GoodsEntryRules.h"
 
 #include "core/GoodsLineRules.h"
+#include "core/KestrelDatabase.h"
 
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
@@ -9,8 +10,6 @@
 #include <cmath>
 
 namespace {
-
-const char16_t kStopped[] = u"データベースが停止しています。システム管理者へ連絡してください";
 
 // A code column's list position; a value that is not a whole number stops the call-up.
 int positionOf(const QString &text, const char *column)
@@ -81,7 +80,7 @@ void GoodsEntryRules::openLocal()
         db.open();
     }
     if (!ConnectionAnswers(db))
-        throw AppError(QString::fromUtf16(kStopped));
+        throw AppError(KestrelDatabase::kStopped);
 }
 
 std::optional<qint64> GoodsEntryRules::lqTaxRate(const QString &lqCode, double alcohol)

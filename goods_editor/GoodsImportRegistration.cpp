@@ -13,7 +13,7 @@ using namespace GoodsImportRules;
 
 namespace {
 
-constexpr int kProgressStep = 500;
+constexpr int kRowsPerProgressStep = 500;
 // A failed statement is named by the column after the last field.
 constexpr int kStatementColumn = kColumns;
 
@@ -86,7 +86,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     QHash<QString, qsizetype> taken; // JAN code -> its place in `accepted`
     QList<int> accepted; // indexes into `rows`, a later row with the same code in its earlier one's place
     for (int i = 0; i < total; ++i) {
-        if (i % kProgressStep == 0)
+        if (i % kRowsPerProgressStep == 0)
             report(i);
         const QString jan = rows.at(i).value(ColJan);
         const QString key = jan.trimmed();
@@ -130,7 +130,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     int current = -1;
     const auto beforeRow = [&](int index) {
         current = index;
-        if (index % kProgressStep == 0)
+        if (index % kRowsPerProgressStep == 0)
             report(total + int(qint64(index) * total / qMax<qsizetype>(1, records.size())));
     };
     try {

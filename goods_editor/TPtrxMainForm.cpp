@@ -1,5 +1,6 @@
 #include "goods_editor/TPtrxMainForm.h"
 
+#include "core/KestrelDatabase.h"
 #include "core/KestrelProgramValues.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/PantrixDatabase.h"
@@ -35,8 +36,6 @@
 #include <cmath>
 
 const QColor TPtrxMainForm::kJanErrorColor = QColor(249, 215, 222);
-const QString TPtrxMainForm::kStoppedDatabase
-    = QStringLiteral("データベースが停止しています。システム管理者へ連絡してください");
 
 namespace {
 
@@ -706,7 +705,7 @@ void TPtrxMainForm::Button4Click()
         }
     } catch (const AppError &error) {
         // The stopped database is told; a failed query keeps the label as it was.
-        if (error.message() == kStoppedDatabase)
+        if (error.message() == KestrelDatabase::kStopped)
             showError(error.message());
     }
 }

@@ -28,7 +28,6 @@ class TPtrxMainForm : public QMainWindow {
 public:
     // The JAN field's colour while its check digit fails (14604281).
     static const QColor kJanErrorColor;
-    static const QString kStoppedDatabase;
 
     enum class Picker { Supplier, Category, Color, LqCode };
 

@@ -1,5 +1,6 @@
 #include "maintenance/CodeTableRefresh.h"
 
+#include "core/KestrelDatabase.h"
 #include "maintenance/CodeTables.h"
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const char16_t kAsk[] = u"最新のコードに更新しますか";
-const char16_t kStopped[] = u"データベースが停止しています。システム管理者へ連絡してください";
 const char16_t kMasterUnreachable[] = u"deVuduサーバーへ接続不可。更新できませんでした。";
 const char16_t kRefreshed[] = u"最新のコードに更新しました。";
 
@@ -173,7 +173,7 @@ QSqlDatabase CodeTableRefresh::openLocal() const
         db.open();
     }
     if (!ConnectionAnswers(db))
-        throw AppError(text(kStopped));
+        throw AppError(KestrelDatabase::kStopped);
     return db;
 }
 

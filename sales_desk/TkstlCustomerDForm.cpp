@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kPlacementName = QStringLiteral("CustomerDForm");
+const QString kCustomerDisplayPlacement = QStringLiteral("CustomerDForm");
 
 QPointer<TkstlCustomerDForm> &currentDisplay()
 {
@@ -163,7 +163,7 @@ TkstlCustomerDForm::~TkstlCustomerDForm()
         m_settings->set(SettingKey::CustomerDLock, m_lock->isChecked());
         m_settings->saveKeys({ SettingKey::CustomerDLock });
         if (m_shownOnce)
-            SaveFormPlacement(*this, kPlacementName, 0);
+            SaveFormPlacement(*this, kCustomerDisplayPlacement, 0);
     } catch (const AppError &error) {
         qWarning().noquote() << "customer display: settings not saved:" << error.message();
     }
@@ -179,7 +179,7 @@ void TkstlCustomerDForm::showEvent(QShowEvent *event)
         m_shownOnce = true;
         int saved = -1;
         try {
-            saved = LoadFormPlacement(*this, kPlacementName, false);
+            saved = LoadFormPlacement(*this, kCustomerDisplayPlacement, false);
         } catch (const AppError &error) {
             qWarning().noquote() << "customer display: placement not read:" << error.message();
         }

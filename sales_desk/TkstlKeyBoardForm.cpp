@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kPlacementName = QStringLiteral("KeyBoardForm");
+const QString kKeyBoardPlacement = QStringLiteral("KeyBoardForm");
 const QString kLowerCaseCaption = QStringLiteral("[aA]");
 const QString kUpperCaseCaption = QStringLiteral("[Aa]");
 constexpr int kColumns = 10;
@@ -41,7 +41,7 @@ TkstlKeyBoardForm::TkstlKeyBoardForm(KestrelSettings *settings, QWidget *parent)
     buildWindow();
     resize(640, 260);
     try {
-        LoadFormPlacement(*this, kPlacementName, false);
+        LoadFormPlacement(*this, kKeyBoardPlacement, false);
     } catch (const AppError &error) {
         AppMessageDlg(error.message(), MsgKind::Warning, MsgButton::OK);
     }
@@ -50,7 +50,7 @@ TkstlKeyBoardForm::TkstlKeyBoardForm(KestrelSettings *settings, QWidget *parent)
 TkstlKeyBoardForm::~TkstlKeyBoardForm()
 {
     try {
-        SaveFormPlacement(*this, kPlacementName, -1);
+        SaveFormPlacement(*this, kKeyBoardPlacement, -1);
     } catch (const AppError &error) {
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
     }

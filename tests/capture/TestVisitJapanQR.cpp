@@ -13,14 +13,14 @@
 
 namespace {
 
-const QDateTime kNow(QDate(2030, 6, 15), QTime(12, 0));
+const QDateTime kCodeNow(QDate(2030, 6, 15), QTime(12, 0));
 
 const QStringList kSavedKids { QStringLiteral("rsa-1"), QStringLiteral("ec-256"), QStringLiteral("ec-384"),
     QStringLiteral("ec-521") };
 
 QJsonObject basePayload()
 {
-    return CaptureSamples::visitJapanPayload(kNow);
+    return CaptureSamples::visitJapanPayload(kCodeNow);
 }
 
 QJsonObject with(QJsonObject payload, const QString &member, const QJsonValue &value)
@@ -73,7 +73,7 @@ private slots:
         const QString es256 = QStringLiteral("ES256");
         const QString ec256 = QStringLiteral("ec-256");
         const QString pemMode = QStringLiteral("hmac-pem");
-        const qint64 now = kNow.toSecsSinceEpoch();
+        const qint64 now = kCodeNow.toSecsSinceEpoch();
         const QJsonObject base = basePayload();
         const QJsonArray tokens {
             token(QStringLiteral("es256"), ec256, es256, ec256),
@@ -325,7 +325,7 @@ private:
     VisitJapanQRReader reader()
     {
         return VisitJapanQRReader(
-            [this] { return m_secret; }, [this] { downloadKeys(); }, [] { return kNow; });
+            [this] { return m_secret; }, [this] { downloadKeys(); }, [] { return kCodeNow; });
     }
 
     void downloadKeys()

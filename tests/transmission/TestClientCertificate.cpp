@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("123456789012345678901");
+const QString kCertificatePassword = QStringLiteral("123456789012345678901");
 
 QByteArray readAll(const QString &path)
 {
@@ -40,7 +40,7 @@ private:
     QString makeP12(const QString &name, int days = 365)
     {
         const QString p12 = m_work.filePath(name);
-        if (!m_certs.makeClientP12(p12, kPassword, days))
+        if (!m_certs.makeClientP12(p12, kCertificatePassword, days))
             qWarning() << m_certs.error();
         return p12;
     }
@@ -149,13 +149,13 @@ private slots:
                 { QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-legacy"),
                     QStringLiteral("-in"), QDir(ca).filePath(QStringLiteral("p12client.crt")),
                     QStringLiteral("-inkey"), QDir(ca).filePath(QStringLiteral("p12client.key")),
-                    QStringLiteral("-passout"), QStringLiteral("pass:") + kPassword, QStringLiteral("-out"),
+                    QStringLiteral("-passout"), QStringLiteral("pass:") + kCertificatePassword, QStringLiteral("-out"),
                     p12 });
             QVERIFY2(made.exitCode == 0, qPrintable(made.output));
         }
         QVERIFY(QFile::exists(p12));
 
-        const ClientCertificate::LoadResult result = certificate().load(p12, kPassword);
+        const ClientCertificate::LoadResult result = certificate().load(p12, kCertificatePassword);
         QVERIFY2(result.loaded(), qPrintable(result.detail));
         QCOMPARE(result.outcome, ClientCertificate::Outcome::Loaded);
         QCOMPARE(result.message(), QStringLiteral("クライアント証明書を読み込みました。"));
@@ -177,7 +177,7 @@ private slots:
     void wrongPasswordKeepsTheWorkingPem()
     {
         const QString p12 = makeP12(QStringLiteral("shop.p12"));
-        const ClientCertificate::LoadResult first = certificate().load(p12, kPassword);
+        const ClientCertificate::LoadResult first = certificate().load(p12, kCertificatePassword);
         QVERIFY2(first.loaded(), qPrintable(first.detail));
         const QByteArray before = readAll(first.pemPath);
 
@@ -194,7 +194,7 @@ private slots:
     void expiredCertificateLoadsWithItsMessage()
     {
         const QString p12 = makeP12(QStringLiteral("old.p12"), -3);
-        const ClientCertificate::LoadResult result = certificate().load(p12, kPassword);
+        const ClientCertificate::LoadResult result = certificate().load(p12, kCertificatePassword);
         QCOMPARE(result.outcome, ClientCertificate::Outcome::LoadedExpired);
         QCOMPARE(result.message(), QStringLiteral("クライアント証明書の有効期限が切れています。"));
         QCOMPARE(result.kind(), MsgKind::Information);
@@ -208,10 +208,10 @@ private slots:
         ClientCertificate::Options options;
         options.dataFolder = m_data;
         options.now = [] { return QDateTime::currentDateTime().addDays(11); };
-        QCOMPARE(ClientCertificate(options).load(p12, kPassword).outcome,
+        QCOMPARE(ClientCertificate(options).load(p12, kCertificatePassword).outcome,
             ClientCertificate::Outcome::LoadedExpired);
         options.now = [] { return QDateTime::currentDateTime().addDays(9); };
-        QCOMPARE(ClientCertificate(options).load(p12, kPassword).outcome, ClientCertificate::Outcome::Loaded);
+        QCOMPARE(ClientCertificate(options).load(p12, kCertificatePassword).outcome, ClientCertificate::Outcome::Loaded);
     }
 
     void refusedBeforeConversion_data()
@@ -223,11 +223,11 @@ private slots:
         QTest::newRow("empty password")
             << QString() << QString() << false
             << QStringLiteral("クライアント証明書 読み込みエラー。 パスワード(識別符号)を入力してください。");
-        QTest::newRow("no tool") << kPassword << QStringLiteral("/nonexistent/openssl") << false
+        QTest::newRow("no tool") << kCertificatePassword << QStringLiteral("/nonexistent/openssl") << false
                                  << QStringLiteral(
                                         "クライアント証明書 読み込みエラー。OpenSSLが見つかりません。");
         QTest::newRow("target cannot be replaced")
-            << kPassword << QString() << true
+            << kCertificatePassword << QString() << true
             << QStringLiteral("クライアント証明書 読み込みエラー。更新前のファイルが使用中です。");
     }
     void refusedBeforeConversion()
@@ -259,7 +259,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a certificate");
         file.close();
-        const ClientCertificate::LoadResult result = certificate().load(p12, kPassword);
+        const ClientCertificate::LoadResult result = certificate().load(p12, kCertificatePassword);
         QCOMPARE(result.outcome, ClientCertificate::Outcome::ConversionFailed);
         QVERIFY(!QFile::exists(certificate().pemPathFor(p12)));
         QVERIFY(leftovers().isEmpty());
