@@ -1,6 +1,9 @@
 // Times the goods import of 100,000 rows, read from a CP932 and from a UTF-8 file and registered
 // through GoodsImportReader and GoodsImportRegistration, against isql-fb inserting the same rows
-// in one transaction. Each run makes its own goods database in a temporary folder.
+// in one transaction. Each run makes its own goods database in a temporary folder. The memory the
+// grid takes is measured in a child process of its own (`--memory FILE`), so that making the files
+// and the script does not count.
+#include "goods_editor/GoodsImportGridModel.h"
 #include "goods_editor/GoodsImportReader.h"
 #include "goods_editor/GoodsImportRegistration.h"
 #include "shared/AppError.h"
@@ -91,11 +94,61 @@ double registerThroughClasses(const QString &path, const QList<QStringList> &row
     return seconds;
 }
 
+// VmRSS and VmHWM of /proc/self/status, in MB.
+std::pair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0;
+    double peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
+                rss = parts.at(1).toDouble() / 1024;
+            else if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
+                peak = parts.at(1).toDouble() / 1024;
+        }
+    }
+    return { rss, peak };
+}
+
+// Reads the file into the grid model and reports the resident memory before, after and at the peak.
+int measureMemory(const QString &path)
+{
+    const auto before = residentMemory();
+    GoodsImportGridModel model;
+    {
+        auto read = GoodsImportReader::readFile(path, { false, true, false }, {});
+        if (!read.complete || read.rows.size() != kRows) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(read.error));
+            return 1;
+        }
+        model.setRows(read.headings[0], read.headings[1], std::move(read.rows));
+    }
+    const auto after = residentMemory();
+    std::printf("resident %.1f MB before, %.1f MB with %d rows in the grid model (%.1f MB more), "
+                "peak %.1f MB\n",
+        before.first, after.first, int(model.rowCount()), after.first - before.first, after.second);
+    return 0;
+}
+
+// Runs this program again with `--memory FILE`.
+void printMemoryOf(const char *label, const QString &path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), path });
+    child.waitForFinished(-1);
+    std::printf("%s memory: %s", label, child.readAllStandardOutput().constData());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--memory") == 0)
+        return measureMemory(QString::fromLocal8Bit(argv[2]));
     try {
         PrepareEmbeddedFirebirdEnv();
         QTemporaryDir dir;
@@ -113,6 +166,8 @@ int main(int argc, char **argv)
         iconv.start(QStringLiteral("iconv"),
             { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP932") });
         iconv.waitForFinished(-1);
+        printMemoryOf("CP932", cp932Path);
+        printMemoryOf("UTF-8", utf8Path);
 
         const QString sqlPath = dir.filePath(QStringLiteral("insert.sql"));
         {
