@@ -71,7 +71,7 @@ QString makeGoodsDb(const QString &folder, const QString &name)
     return path;
 }
 
-double registerThroughClasses(const QString &path, const QList<QStringList> &rows)
+double registerThroughClasses(const QString &path, const GoodsImportRows &rows)
 {
     const QString connection = QStringLiteral("bench-") + path;
     {

@@ -13,6 +13,7 @@ using namespace GoodsImportRules;
 namespace {
 
 constexpr int kProgressStep = 1000;
+static_assert(GoodsImportRows::kCells == kColumns);
 
 QStringList gridRow(const QString &line)
 {
@@ -60,7 +61,11 @@ GoodsImportReadResult GoodsImportReader::read(
     }
     const QStringList &lines = decoded.lines;
     const int total = int(lines.size());
-    result.rows.reserve(qMax(0, total - 2));
+    qsizetype characters = 0;
+    for (const QString &line : lines)
+        characters += line.size();
+    // The fields take the line's characters at most, plus the number and an in-store code.
+    result.rows.reserve(qMax(0, total - 2), characters + qsizetype(total) * 20);
 
     std::optional<std::optional<qint64>> highest; // read once, when the first code is needed
     int counter = 1;
@@ -110,7 +115,7 @@ GoodsImportReadResult GoodsImportReader::read(
         if (r < 2)
             result.headings[r] = row;
         else
-            result.rows << row;
+            result.rows.append(row);
         if (!goOn)
             return result; // the rows read so far stay, without the right to be registered
     }

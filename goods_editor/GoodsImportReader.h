@@ -1,5 +1,6 @@
 #pragma once
 
+#include "goods_editor/GoodsImportRows.h"
 #include "shared/LiquorTaxBand.h"
 
 #include <QByteArray>
@@ -30,7 +31,7 @@ struct GoodsImportReadHooks {
 
 struct GoodsImportReadResult {
     QStringList headings[2]; // 20 cells each; empty when the file has fewer lines
-    QList<QStringList> rows; // the data rows, 20 cells each, column 0 their number from 1
+    GoodsImportRows rows; // the data rows, column 0 their number from 1
     bool complete = false; // read to the end: the rows may be registered
     QString error; // a warning for the user (the file, its encoding, a failed lookup)
 };
