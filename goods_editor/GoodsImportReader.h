@@ -1,5 +1,6 @@
 #pragma once
 
+#include "goods_editor/GoodsImportCsv.h"
 #include "goods_editor/GoodsImportRows.h"
 #include "shared/LiquorTaxBand.h"
 
@@ -49,4 +50,8 @@ public:
     // "N行目 JANコードのチェックデジットが間違っています。正しくは"<code>"です", or with no corrected code
     // "N行目 JANコードが空白です".
     static QString checkDigitMessage(int rowNumber, const QString &corrected);
+
+private:
+    static GoodsImportReadResult readLines(const GoodsImportCsv::DecodedLines &decoded,
+        const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks);
 };

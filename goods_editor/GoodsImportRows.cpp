@@ -37,6 +37,12 @@ void GoodsImportRows::reserve(qsizetype rows, qsizetype characters)
     m_text.reserve(characters);
 }
 
+void GoodsImportRows::squeeze()
+{
+    m_rows.squeeze();
+    m_text.squeeze();
+}
+
 void GoodsImportRows::append(const QStringList &cells)
 {
     Row row;

@@ -22,6 +22,8 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     // Room for `rows` rows of `characters` characters in all.
     void reserve(qsizetype rows, qsizetype characters);
+    // Gives back the room reserved and not used.
+    void squeeze();
 
     // Adds a row: missing cells are empty, cells after the 20th are ignored.
     void append(const QStringList &cells);
