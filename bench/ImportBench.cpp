@@ -71,29 +71,6 @@ QString makeGoodsDb(const QString &folder, const QString &name)
     return path;
 }
 
-double registerThroughClasses(const QString &path, const GoodsImportRows &rows)
-{
-    const QString connection = QStringLiteral("bench-") + path;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-        db.setDatabaseName(path);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            throw AppError(QStringLiteral("open failed"));
-    }
-    QElapsedTimer timer;
-    timer.start();
-    const auto outcome
-        = GoodsImportRegistration(connection).run(GoodsImportRegistration::Mode::Add, rows, true, {});
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!outcome.stored)
-        throw AppError(outcome.message);
-    QSqlDatabase::database(connection).close();
-    QSqlDatabase::removeDatabase(connection);
-    return seconds;
-}
-
 // VmRSS and VmHWM of /proc/self/status, in MB.
 std::pair<double, double> residentMemory()
 {
@@ -110,6 +87,37 @@ std::pair<double, double> residentMemory()
         }
     }
     return { rss, peak };
+}
+
+double registerThroughClasses(const QString &path, const GoodsImportRows &rows)
+{
+    const QString connection = QStringLiteral("bench-") + path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
+        db.setDatabaseName(path);
+        db.setUserName(QStringLiteral("SYSDBA"));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!db.open())
+            throw AppError(QStringLiteral("open failed"));
+    }
+    // The peak is reset, so that VmHWM afterwards is the peak of the registration alone.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+    clearRefs.close();
+    const auto before = residentMemory();
+    QElapsedTimer timer;
+    timer.start();
+    const auto outcome
+        = GoodsImportRegistration(connection).run(GoodsImportRegistration::Mode::Add, rows, true, {});
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    if (!outcome.stored)
+        throw AppError(outcome.message);
+    if (peakReset)
+        std::printf("resident while registering: %.1f MB before, peak %.1f MB\n", before.first,
+            residentMemory().second);
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
+    return seconds;
 }
 
 // Reads the file into the grid model and reports the resident memory before, after and at the peak.

@@ -133,7 +133,8 @@ struct Decoder {
         size_t inLeft = size_t(bytes.size());
         char *outPtr = out.data();
         size_t outLeft = size_t(out.size());
-        const bool failed = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1)
+        const bool failed
+            = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1)
             || inLeft != 0;
         out.truncate(outPtr - out.constData());
         out.squeeze(); // the room for three bytes a character is mostly unused

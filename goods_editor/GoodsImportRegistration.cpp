@@ -93,9 +93,8 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
         if (!key.isEmpty() && (stored.contains(key) || taken.contains(key))) {
             DuplicateAnswer answer = kept.value_or(DuplicateAnswer::No);
             if (kept != DuplicateAnswer::YesToAll && kept != DuplicateAnswer::NoToAll) {
-                answer = hooks.askDuplicate
-                    ? hooks.askDuplicate(duplicateText(rows.cell(i, ColNumber), jan))
-                    : DuplicateAnswer::No;
+                answer = hooks.askDuplicate ? hooks.askDuplicate(duplicateText(rows.cell(i, ColNumber), jan))
+                                            : DuplicateAnswer::No;
                 kept = answer;
             }
             if (answer == DuplicateAnswer::No || answer == DuplicateAnswer::NoToAll)

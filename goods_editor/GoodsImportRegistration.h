@@ -33,8 +33,8 @@ public:
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
     // `rows` are the grid's data rows (column 0 the number the messages name).
-    GoodsImportRegistrationOutcome run(Mode mode, const GoodsImportRows &rows, bool checkDigit,
-        const GoodsImportRegistrationHooks &hooks);
+    GoodsImportRegistrationOutcome run(
+        Mode mode, const GoodsImportRows &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks);
 
     // "N行目 c列目 データエラー:入力値を確認してください。\r\n<error>\r\n\r\n登録を中止します。", c counted
     // with the number column as the first.

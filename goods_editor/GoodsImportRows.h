@@ -8,7 +8,7 @@
 
 // The data rows of the import grid, 20 cells each, stored compactly: the texts of all rows lie in
 // one buffer, and a row is where it starts there plus where each of its cells ends. 100,000 rows
-// then take little more than their texts (twenty strings a row took ten times as much). Copies
+// then take little more than their texts, a tenth of what twenty strings a row take. Copies
 // share the buffer until one of them changes.
 class GoodsImportRows {
 public:

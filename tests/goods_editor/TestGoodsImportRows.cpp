@@ -93,7 +93,8 @@ private slots:
     {
         QTest::addColumn<QList<Change>>("changes");
         QTest::newRow("nothing changed: the short row padded") << QList<Change> {};
-        QTest::newRow("longer text in a middle row") << QList<Change> { set(1, 3, QStringLiteral("ずっと長い品名①㈱髙")) };
+        QTest::newRow("longer text in a middle row")
+            << QList<Change> { set(1, 3, QStringLiteral("ずっと長い品名①㈱髙")) };
         QTest::newRow("shorter text") << QList<Change> { set(1, 3, QStringLiteral("x")) };
         QTest::newRow("empty text") << QList<Change> { set(1, 3, QString()) };
         QTest::newRow("first cell longer") << QList<Change> { set(0, 0, QStringLiteral("100000")) };
@@ -101,24 +102,26 @@ private slots:
         QTest::newRow("last cell emptied") << QList<Change> { set(1, 19, QString()) };
         QTest::newRow("longer text in the buffer's last row")
             << QList<Change> { set(3, 5, QStringLiteral("末尾の行で伸びる")) };
-        QTest::newRow("emptied, then longer again")
-            << QList<Change> { set(3, 5, QString()), set(3, 5, QStringLiteral("また長く")), set(3, 6, QString()) };
+        QTest::newRow("emptied, then longer again") << QList<Change> { set(3, 5, QString()),
+            set(3, 5, QStringLiteral("また長く")), set(3, 6, QString()) };
         QTest::newRow("the same cell longer twice")
             << QList<Change> { set(0, 1, QStringLiteral("ab")), set(0, 1, QStringLiteral("abcdefgh")) };
-        QTest::newRow("an empty cell given a text") << QList<Change> { set(0, 1, QString()), set(0, 1, QStringLiteral("戻る")) };
+        QTest::newRow("an empty cell given a text")
+            << QList<Change> { set(0, 1, QString()), set(0, 1, QStringLiteral("戻る")) };
         QTest::newRow("a cell after the short row's fields")
             << QList<Change> { set(2, 19, QStringLiteral("z")), set(2, 3, QStringLiteral("y")) };
-        QTest::newRow("a pair of surrogates") << QList<Change> { set(1, 13, QString::fromUtf8("\xF0\x9F\x8D\xB6")) };
+        QTest::newRow("a pair of surrogates")
+            << QList<Change> { set(1, 13, QString::fromUtf8("\xF0\x9F\x8D\xB6")) };
         QTest::newRow("another cell's text, longer") << QList<Change> { copyCell(0, 12, 1, 3) };
         QTest::newRow("its own row's text") << QList<Change> { copyCell(1, 2, 1, 3), copyCell(1, 4, 1, 2) };
         QTest::newRow("first row removed") << QList<Change> { removeRow(0) };
         QTest::newRow("last row removed") << QList<Change> { removeRow(3) };
-        QTest::newRow("a middle row removed, the next one edited")
-            << QList<Change> { removeRow(1), set(1, 2, QStringLiteral("上に来た短い行")), set(1, 0, QStringLiteral("2")) };
-        QTest::newRow("renumbered after a removal")
-            << QList<Change> { removeRow(0), set(0, 0, QStringLiteral("1")), set(1, 0, QStringLiteral("2")),
-                   set(2, 0, QStringLiteral("3")) };
-        QTest::newRow("all rows removed") << QList<Change> { removeRow(3), removeRow(0), removeRow(1), removeRow(0) };
+        QTest::newRow("a middle row removed, the next one edited") << QList<Change> { removeRow(1),
+            set(1, 2, QStringLiteral("上に来た短い行")), set(1, 0, QStringLiteral("2")) };
+        QTest::newRow("renumbered after a removal") << QList<Change> { removeRow(0),
+            set(0, 0, QStringLiteral("1")), set(1, 0, QStringLiteral("2")), set(2, 0, QStringLiteral("3")) };
+        QTest::newRow("all rows removed")
+            << QList<Change> { removeRow(3), removeRow(0), removeRow(1), removeRow(0) };
         QList<Change> many; // far more moved than kept: the buffer is compacted on the way
         for (int i = 0; i < 400; ++i)
             many << set(i % 3, 1 + i % 19, QString(i % 50 + 1, QLatin1Char('a' + i % 26)));
