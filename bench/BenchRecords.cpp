@@ -10,7 +10,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <algorithm>
 #include <cstdio>
 #include <ibase.h>
@@ -217,23 +216,6 @@ qint64 pageReads(QSqlDatabase db)
         return 0;
     const short length = short(isc_vax_integer(reply + 1, 2));
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(reply + 3), length);
-}
-
-QString planOf(QSqlDatabase db, const QString &statement)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(statement))
-        return query.lastError().text();
-    const QVariant handle = query.result()->handle();
-    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
-    const char items[] = { isc_info_sql_get_plan };
-    std::vector<char> reply(32768);
-    ISC_STATUS_ARRAY status {};
-    if (isc_dsql_sql_info(status, &stmt, short(sizeof items), items, short(reply.size()), reply.data()) != 0
-        || reply[0] != isc_info_sql_get_plan)
-        return {};
-    const short length = short(isc_vax_integer(reply.data() + 1, 2));
-    return QString::fromUtf8(reply.data() + 3, length).trimmed();
 }
 
 QString takeDataFolder(QStringList &arguments)

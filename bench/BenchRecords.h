@@ -45,9 +45,6 @@ void recomputeStatistics(QSqlDatabase db);
 // Pages the attachment has read from the operating system so far (not found in its page cache).
 qint64 pageReads(QSqlDatabase db);
 
-// The plan of a statement as the engine prepared it, or the empty text.
-QString planOf(QSqlDatabase db, const QString &statement);
-
 // The value of "--data FOLDER", taken out of the arguments; empty when not given.
 QString takeDataFolder(QStringList &arguments);
 

@@ -204,7 +204,7 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
         "the same 51 rows inserted raw in one transaction", raw, registered / raw);
     report("same-visitor day check (consumablesOfVisitor)", dayCheck, registered);
     std::printf("      plan: %s\n",
-        qPrintable(planOf(db,
+        qPrintable(SqlPlanOf(db,
             QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where SELLDATE = ? and NATION = ? "
                            "and trim(PASSPORTNO) = ? and MASTER_SER <> ?"))));
     report("NOTE width check (widenNote)", note, registered);

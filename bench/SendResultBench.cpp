@@ -43,7 +43,7 @@ void report(const char *name, const Figure &figure, double keyMs)
 void printPlan(QSqlDatabase db, const char *name, const QString &statement)
 {
     std::printf("  plan, %s:\n    %s\n", name,
-        qPrintable(planOf(db, statement).replace(u'\n', QStringLiteral("\n    "))));
+        qPrintable(SqlPlanOf(db, statement).replace(u'\n', QStringLiteral("\n    "))));
 }
 
 SendResultConditions conditions(
