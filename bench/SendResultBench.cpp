@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 using namespace BenchRecords;
 
@@ -34,9 +35,10 @@ struct Figure {
 
 void report(const char *name, const Figure &figure, double keyMs)
 {
+    // Nothing found: against one row.
     const double perRow = figure.ms / double(std::max<qint64>(1, figure.rows));
-    std::printf("  %-44s %10.3f ms %6lld rows %9.2f x a row by key\n", name, figure.ms,
-        static_cast<long long>(figure.rows), perRow / keyMs);
+    std::printf("  %-44s %10.3f ms %6lld rows %9.2f x a row by key%s\n", name, figure.ms,
+        static_cast<long long>(figure.rows), perRow / keyMs, figure.rows == 0 ? " (for one row)" : "");
     std::fflush(stdout);
 }
 
@@ -90,27 +92,31 @@ void bench(const QString &label, const QString &path, bool plans, const QString 
     QSqlQuery byKey(db);
     byKey.setForwardOnly(true);
     SqlPrepare(byKey, QStringLiteral("SELECT * FROM HEADER_TABLE WHERE MASTER_SER = ?"));
-    const double keyMs = medianMs(3000, [&] {
-        byKey.bindValue(0, keyOf(int(random.bounded(kRecords))));
-        SqlExec(byKey);
-        byKey.next();
-        byKey.finish();
-    });
-
-    std::printf("%s (%s):\n", qPrintable(label), qPrintable(path));
-    std::printf("  %-44s %10.4f ms\n", "a row by key (MASTER_SER = ?)", keyMs);
+    const auto keyLookup = [&] {
+        return medianMs(3000, [&] {
+            byKey.bindValue(0, keyOf(int(random.bounded(kRecords))));
+            SqlExec(byKey);
+            byKey.next();
+            byKey.finish();
+        });
+    };
+    // The machine is shared: the lookup is timed before and after the figures, and their mean is
+    // the unit.
+    const double keyBefore = keyLookup();
+    std::vector<std::pair<const char *, Figure>> figures;
+    const auto note = [&](const char *name, const Figure &figure) { figures.emplace_back(name, figure); };
 
     const auto listFigure = [&](int runs, const SendResultConditions &searchedFor) {
         Figure figure;
         figure.ms = medianMs(runs, [&] { figure.rows = searched(db, searchedFor, now).rows.size(); });
         return figure;
     };
-    report("list of a day (search: count and list)", listFigure(20, day), keyMs);
-    report("error view (8 days, errors only)", listFigure(20, errors), keyMs);
-    report("word search over a day (a goods name)", listFigure(20, dayWord), keyMs);
-    report("word search over a day (no record has it)", listFigure(20, dayNowhere), keyMs);
-    report("word search over a month (a goods name)", listFigure(3, monthWord), keyMs);
-    report("word search over a month (no record has it)", listFigure(3, monthNowhere), keyMs);
+    note("list of a day (search: count and list)", listFigure(20, day));
+    note("error view (8 days, errors only)", listFigure(20, errors));
+    note("word search over a day (a goods name)", listFigure(20, dayWord));
+    note("word search over a day (no record has it)", listFigure(20, dayNowhere));
+    note("word search over a month (a goods name)", listFigure(3, monthWord));
+    note("word search over a month (no record has it)", listFigure(3, monthNowhere));
 
     const SendResultStatement count = SendResultQuery::recentErrorStatement(now);
     Figure counted;
@@ -123,7 +129,7 @@ void bench(const QString &label, const QString &path, bool plans, const QString 
         SqlExec(query);
         counted.rows = query.next() ? query.value(0).toLongLong() : 0;
     });
-    report("\"470\" count (a counted record a row)", counted, keyMs);
+    note("\"470\" count (a counted record a row)", counted);
 
     const QList<QSqlRecord> errorRows = searched(db, errors, now).rows;
     const auto corrected = std::find_if(errorRows.cbegin(), errorRows.cend(), [](const QSqlRecord &row) {
@@ -136,7 +142,7 @@ void bench(const QString &label, const QString &path, bool plans, const QString 
              std::pair { "viewer of an accepted record (memo lines)", dayRows.first() } }) {
         Figure viewer;
         viewer.ms = medianMs(200, [&] { viewer.rows = SendResultQuery::viewerLines(db, row).size(); });
-        report(name, viewer, keyMs);
+        note(name, viewer);
     }
 
     const QList<QSqlRecord> monthRows = searched(db, month, now).rows;
@@ -149,8 +155,16 @@ void bench(const QString &label, const QString &path, bool plans, const QString 
                 throw AppError(outcome.error);
             csv.rows = outcome.lines;
         });
-        report(name, csv, keyMs);
+        note(name, csv);
     }
+
+    const double keyAfter = keyLookup();
+    const double keyMs = (keyBefore + keyAfter) / 2;
+    std::printf("%s (%s):\n", qPrintable(label), qPrintable(path));
+    std::printf("  %-44s %10.4f ms (%.4f before the figures, %.4f after)\n", "a row by key (MASTER_SER = ?)",
+        keyMs, keyBefore, keyAfter);
+    for (const auto &[name, figure] : figures)
+        report(name, figure, keyMs);
 
     if (plans) {
         printPlan(db, "list", SendResultQuery::listStatement(day, true).text);
