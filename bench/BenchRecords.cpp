@@ -3,8 +3,10 @@
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
+#include "shared/FirebirdEnv.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDriver>
@@ -218,14 +220,27 @@ qint64 pageReads(QSqlDatabase db)
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(reply + 3), length);
 }
 
-QString takeDataFolder(QStringList &arguments)
+DataFolder::DataFolder(QStringList &arguments)
 {
     const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
-    if (data < 0 || data + 1 >= arguments.size())
-        return {};
-    const QString folder = arguments.at(data + 1);
-    arguments.remove(data, 2);
-    return folder;
+    if (data >= 0 && data + 1 < arguments.size()) {
+        m_path = arguments.at(data + 1);
+        arguments.remove(data, 2);
+    } else {
+        m_path = m_temporary.path();
+    }
+    QDir().mkpath(m_path);
+    PrepareFirebirdEnvironment(m_path);
+}
+
+int takeRecords(QStringList &arguments, int fallback)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--records"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return fallback;
+    const int records = arguments.at(at + 1).toInt();
+    arguments.remove(at, 2);
+    return records > 0 ? records : fallback;
 }
 
 double medianMs(int runs, const std::function<void()> &call, const std::function<void()> &after)

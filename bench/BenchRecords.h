@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <functional>
 
@@ -45,8 +46,20 @@ void recomputeStatistics(QSqlDatabase db);
 // Pages the attachment has read from the operating system so far (not found in its page cache).
 qint64 pageReads(QSqlDatabase db);
 
-// The value of "--data FOLDER", taken out of the arguments; empty when not given.
-QString takeDataFolder(QStringList &arguments);
+// Where the kept files live: "--data FOLDER" taken out of the arguments, else a temporary folder
+// that lives as long as this. The Firebird environment is prepared below it; raises AppError.
+class DataFolder {
+public:
+    explicit DataFolder(QStringList &arguments);
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_temporary;
+    QString m_path;
+};
+
+// The value of "--records N" taken out of the arguments, else `fallback`: a trial on a small file.
+int takeRecords(QStringList &arguments, int fallback);
 
 // The median of `runs` timings of `call` in milliseconds, after one untimed call; `after` runs
 // untimed after every call.

@@ -185,18 +185,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool engineDefaultCache = arguments.removeAll(QStringLiteral("--engine-default-cache")) > 0;
-    QString folder = takeDataFolder(arguments);
     QList<int> sizes;
-    for (const QString &argument : arguments)
-        sizes << argument.toInt();
-    if (sizes.isEmpty())
-        sizes = { 100000, 1000000 };
-    QTemporaryDir temporary;
-    if (folder.isEmpty())
-        folder = temporary.path();
     try {
-        QDir().mkpath(folder);
-        PrepareFirebirdEnvironment(folder);
+        const DataFolder dataFolder(arguments);
+        const QString folder = dataFolder.path();
+        for (const QString &argument : arguments)
+            sizes << argument.toInt();
+        if (sizes.isEmpty())
+            sizes = { 100000, 1000000 };
         if (engineDefaultCache) {
             // A root of its own whose firebird.conf says only what makes files shareable.
             const QString root = folder + QStringLiteral("/firebird_root_engine_default");

@@ -221,19 +221,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    QString folder = takeDataFolder(arguments);
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--records"));
-        at >= 0 && at + 1 < arguments.size()) {
-        kRecords = arguments.at(at + 1).toInt();
-        arguments.remove(at, 2);
-    }
-    const int runs = arguments.isEmpty() ? 30 : std::max(1, arguments.first().toInt());
-    QTemporaryDir temporary;
-    if (folder.isEmpty())
-        folder = temporary.path();
+    kRecords = takeRecords(arguments, kRecords);
     try {
-        QDir().mkpath(folder);
-        PrepareFirebirdEnvironment(folder);
+        const DataFolder folder(arguments);
+        const int runs = arguments.isEmpty() ? 30 : std::max(1, arguments.first().toInt());
 
         KestrelSettings *settings = KestrelSettings::createTempInstance();
         settings->setDbMode(DbMode::MainPc);
@@ -243,7 +234,7 @@ int main(int argc, char *argv[])
         settings->set(SettingKey::ShopPlace, QStringLiteral("東京都千代田区1-1"));
         settings->set(SettingKey::BizName, QStringLiteral("株式会社ケストレル"));
         settings->set(SettingKey::BizPlace, QStringLiteral("麹町税務署"));
-        const Files files = databaseFiles(folder, kRecords);
+        const Files files = databaseFiles(folder.path(), kRecords);
         benchSale(QStringLiteral("index statistics as filled"), files.asFilled, settings->values(), runs);
         QSqlDatabase::removeDatabase(kConnection);
         benchSale(QStringLiteral("index statistics recomputed"), files.recomputed, settings->values(), runs);

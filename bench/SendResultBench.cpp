@@ -190,20 +190,12 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    QString folder = takeDataFolder(arguments);
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--records"));
-        at >= 0 && at + 1 < arguments.size()) {
-        kRecords = arguments.at(at + 1).toInt();
-        arguments.remove(at, 2);
-    }
+    kRecords = takeRecords(arguments, kRecords);
     const bool plans = arguments.contains(QStringLiteral("--plans"));
-    QTemporaryDir temporary;
-    if (folder.isEmpty())
-        folder = temporary.path();
     try {
-        QDir().mkpath(folder);
-        PrepareFirebirdEnvironment(folder);
-        const Files files = databaseFiles(folder, kRecords);
+        const DataFolder folder(arguments);
+        const Files files = databaseFiles(folder.path(), kRecords);
+        const QTemporaryDir temporary;
         const QString csvPath = temporary.filePath(QStringLiteral("send-result.csv"));
         bench(QStringLiteral("index statistics as filled"), files.asFilled, plans, csvPath);
         QSqlDatabase::removeDatabase(kConnection);
