@@ -1,6 +1,9 @@
 #include "shared/SqlHelpers.h"
 
 #include <QSqlQuery>
+#include <QSqlResult>
+#include <ibase.h>
+#include <vector>
 
 QString SqlPlaceholders(qsizetype count)
 {
@@ -37,4 +40,22 @@ QString SqlFailureText(const QSqlQuery &query, const QString &statement)
 {
     return QStringLiteral("データベースエラー：%1\r\n%2")
         .arg(statement.simplified().left(80), query.lastError().text());
+}
+
+QString SqlPlanOf(QSqlDatabase db, const QString &statement)
+{
+    QSqlQuery query(db);
+    SqlPrepare(query, statement);
+    const QVariant handle = query.result()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>() || !handle.constData())
+        throw AppError(QStringLiteral("no Firebird statement: ") + statement);
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
+    const char items[] = { isc_info_sql_get_plan };
+    std::vector<char> reply(32768);
+    ISC_STATUS_ARRAY status {};
+    if (isc_dsql_sql_info(status, &stmt, short(sizeof items), items, short(reply.size()), reply.data()) != 0
+        || reply[0] != isc_info_sql_get_plan)
+        throw AppError(QStringLiteral("no plan read: ") + statement);
+    const int length = int(isc_vax_integer(reply.data() + 1, 2));
+    return QString::fromUtf8(reply.data() + 3, length).trimmed();
 }

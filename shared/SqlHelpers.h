@@ -22,6 +22,10 @@ QString TrimCharPadding(const QString &text);
 // typed text; the values are bound.
 QString SqlInsertStatement(const QString &table, const QStringList &columns);
 
+// The engine's plan of the statement prepared on `db` ("PLAN ..."), for benchmarks and the tests
+// that guard an access path. Raises AppError when it cannot be prepared or the plan not read.
+QString SqlPlanOf(QSqlDatabase db, const QString &statement);
+
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
 
