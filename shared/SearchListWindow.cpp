@@ -80,7 +80,7 @@ SearchListWindow::SearchListWindow(const Setup &setup, QWidget *parent)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionsClickable(setup.titleClicks);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->horizontalHeader()->setStretchLastSection(setup.stretchLastColumn);
     m_model = new QStandardItemModel(0, setup.columnCount, this);
     m_grid->setModel(m_model);
     for (int column : setup.hiddenColumns)

@@ -51,6 +51,7 @@ protected:
         bool arrowsToGrid = false; // up and down in the search box move the grid's row
         bool titleClicks = true;
         bool hideScrollBars = true;
+        bool stretchLastColumn = true; // false: every column keeps its width
         bool thumbTracking = true;
     };
     SearchListWindow(const Setup &setup, QWidget *parent);
