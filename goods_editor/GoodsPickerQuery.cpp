@@ -83,8 +83,9 @@ QString GoodsPickerQuery::selectAll() const
     switch (m_picker) {
     case GoodsPicker::Category:
         // The driving table comes first, so the rows keep the category table's order.
-        return QStringLiteral("SELECT C.SEC_CAT_CODE, C.SEC_CAT_NAME, C.TAX_1, T.TAX_NAME FROM SEC_CAT_TABLE C "
-                              "LEFT JOIN TAX_TABLE T ON T.CODE = C.TAX_1");
+        return QStringLiteral(
+            "SELECT C.SEC_CAT_CODE, C.SEC_CAT_NAME, C.TAX_1, T.TAX_NAME FROM SEC_CAT_TABLE C "
+            "LEFT JOIN TAX_TABLE T ON T.CODE = C.TAX_1");
     case GoodsPicker::Color:
         return QStringLiteral("SELECT SEC_COLOR_CODE, SEC_COLOR_NAME FROM SEC_COLOR_TABLE");
     case GoodsPicker::Supplier:
@@ -146,10 +147,11 @@ PickerStatement GoodsPickerQuery::search(const QString &typed, const TColumnSort
     const QString text = SearchTextCut(typed);
     QList<ContainsTerm> terms;
     if (!text.isEmpty() && m_picker == GoodsPicker::Supplier)
-        terms = { { QStringLiteral("KANA"), ToFullWidthKatakana(text) }, { QStringLiteral("SUPP_NAME"), text },
-            { QStringLiteral("SUPP_CODE"), ToHalfWidth(text) } };
+        terms = { { QStringLiteral("KANA"), ToFullWidthKatakana(text) },
+            { QStringLiteral("SUPP_NAME"), text }, { QStringLiteral("SUPP_CODE"), ToHalfWidth(text) } };
     else if (!text.isEmpty() && m_picker == GoodsPicker::LqCode)
-        terms = { { QStringLiteral("LQCODE_NAME"), text }, { QStringLiteral("LQCODE_CODE"), ToHalfWidth(text) } };
+        terms = { { QStringLiteral("LQCODE_NAME"), text },
+            { QStringLiteral("LQCODE_CODE"), ToHalfWidth(text) } };
     const QString any = AnyTermContains(terms, statement.values);
     if (!any.isEmpty())
         conditions << any;

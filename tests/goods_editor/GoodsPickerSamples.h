@@ -5,20 +5,27 @@
 
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/DatabaseScript.h"
+#include "shared/FirebirdEnv.h"
+#include "shared/LayoutSettings.h"
 #include "shared/SearchListWindow.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <memory>
 
 // Both database files of the goods editor in one folder, with a few categories, colours, suppliers
 // (their readings in katakana, one without, and the never-listed "77777") and liquor item codes,
-// and the editor's three connections open on them for as long as it lives.
+// and the editor's three connections open on them for as long as it lives, with the editor's layout
+// files in use meanwhile.
 class GoodsPickerSamples {
 public:
-    explicit GoodsPickerSamples(const QString &folder)
+    GoodsPickerSamples()
     {
+        PrepareEmbeddedFirebirdEnv();
+        SetLayoutProfile(PantrixLayoutProfile());
+        const QString folder = m_dir.filePath(QStringLiteral("db/"));
         QDir().mkpath(folder);
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
@@ -54,12 +61,21 @@ public:
             m_error = outcome.error;
     }
 
+    ~GoodsPickerSamples()
+    {
+        m_database.reset();
+        SetLayoutProfile(KestrelLayoutProfile());
+    }
+    GoodsPickerSamples(const GoodsPickerSamples &) = delete;
+    GoodsPickerSamples &operator=(const GoodsPickerSamples &) = delete;
+
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
     TestDatabase &goods() { return *m_goods; }
     TestDatabase &local() { return *m_local; }
 
 private:
+    QTemporaryDir m_dir;
     std::unique_ptr<TestDatabase> m_local;
     std::unique_ptr<TestDatabase> m_goods;
     std::unique_ptr<PantrixDatabase> m_database;
@@ -85,4 +101,3 @@ inline void search(SearchListWindow &form, const QString &text)
     TypeText(edit, text);
     RunEventLoop();
 }
-

@@ -8,8 +8,6 @@
 #include "goods_editor/TptrxColorListForm.h"
 #include "goods_editor/TptrxSuppListForm.h"
 #include "goods_editor/TptrxlqCodeListForm.h"
-#include "shared/FirebirdEnv.h"
-#include "shared/LayoutSettings.h"
 
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -22,7 +20,6 @@
 class TestGoodsEntryPickers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<GoodsPickerSamples> m_samples;
     std::unique_ptr<TPtrxMainForm> m_form;
     TptrxCatListForm *m_cat = nullptr;
@@ -55,16 +52,10 @@ class TestGoodsEntryPickers : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareEmbeddedFirebirdEnv();
-        SetLayoutProfile(PantrixLayoutProfile());
-        m_samples = std::make_unique<GoodsPickerSamples>(m_dir.filePath(QStringLiteral("db/")));
+        m_samples = std::make_unique<GoodsPickerSamples>();
         QVERIFY2(m_samples->isValid(), qPrintable(m_samples->error()));
     }
-    void cleanupTestCase()
-    {
-        m_samples.reset();
-        SetLayoutProfile(KestrelLayoutProfile());
-    }
+    void cleanupTestCase() { m_samples.reset(); }
     void init()
     {
         m_form = std::make_unique<TPtrxMainForm>();

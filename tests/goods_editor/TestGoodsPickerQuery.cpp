@@ -3,7 +3,6 @@
 #include "testsupport/TestRegistry.h"
 
 #include "goods_editor/GoodsPickerQuery.h"
-#include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 
 #include <QTemporaryDir>
@@ -15,7 +14,6 @@ Q_DECLARE_METATYPE(GoodsPicker)
 class TestGoodsPickerQuery : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<GoodsPickerSamples> m_samples;
 
     static QSqlDatabase connectionOf(GoodsPicker picker)
@@ -42,8 +40,7 @@ class TestGoodsPickerQuery : public QObject {
 private slots:
     void initTestCase()
     {
-        PrepareEmbeddedFirebirdEnv();
-        m_samples = std::make_unique<GoodsPickerSamples>(m_dir.filePath(QStringLiteral("db/")));
+        m_samples = std::make_unique<GoodsPickerSamples>();
         QVERIFY2(m_samples->isValid(), qPrintable(m_samples->error()));
     }
     void cleanupTestCase() { m_samples.reset(); }
@@ -72,8 +69,8 @@ private slots:
 
     void categoryRowsCarryTheirTaxName()
     {
-        const QList<QStringList> rows
-            = ReadPickerRows(connectionOf(GoodsPicker::Category), GoodsPickerQuery(GoodsPicker::Category).showingList());
+        const QList<QStringList> rows = ReadPickerRows(
+            connectionOf(GoodsPicker::Category), GoodsPickerQuery(GoodsPicker::Category).showingList());
         QCOMPARE(rows.size(), 3);
         QStringList second = rows.at(1);
         for (QString &value : second)
@@ -120,22 +117,27 @@ private slots:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("supplier code: by its last four characters")
-            << GoodsPicker::Supplier << 0 << false << QStringList { "00001", "10002", "20003", "00004", "30005" }
+            << GoodsPicker::Supplier << 0 << false
+            << QStringList { "00001", "10002", "20003", "00004", "30005" }
             << QStringList { "コード▽", "取引先名", "KANA" };
         QTest::newRow("supplier code, descending")
-            << GoodsPicker::Supplier << 0 << true << QStringList { "30005", "00004", "20003", "10002", "00001" }
+            << GoodsPicker::Supplier << 0 << true
+            << QStringList { "30005", "00004", "20003", "10002", "00001" }
             << QStringList { "コード△", "取引先名", "KANA" };
         QTest::newRow("supplier name: by reading")
-            << GoodsPicker::Supplier << 1 << false << QStringList { "30005", "20003", "10002", "00004", "00001" }
+            << GoodsPicker::Supplier << 1 << false
+            << QStringList { "30005", "20003", "10002", "00004", "00001" }
             << QStringList { "コード", "取引先名▽", "KANA" };
         QTest::newRow("supplier name, descending")
-            << GoodsPicker::Supplier << 1 << true << QStringList { "00001", "00004", "10002", "20003", "30005" }
+            << GoodsPicker::Supplier << 1 << true
+            << QStringList { "00001", "00004", "10002", "20003", "30005" }
             << QStringList { "コード", "取引先名△", "KANA" };
-        QTest::newRow("liquor code descending") << GoodsPicker::LqCode << 0 << true
-                                                << QStringList { "011", "002", "001" }
-                                                << QStringList { "コード△", "名称" };
+        QTest::newRow("liquor code descending")
+            << GoodsPicker::LqCode << 0 << true << QStringList { "011", "002", "001" }
+            << QStringList { "コード△", "名称" };
         QTest::newRow("liquor name") << GoodsPicker::LqCode << 1 << false
-                                     << QStringList { "011", "002", "001" } << QStringList { "コード", "名称▽" };
+                                     << QStringList { "011", "002", "001" }
+                                     << QStringList { "コード", "名称▽" };
         QTest::newRow("no sort column: no mark")
             << GoodsPicker::LqCode << -1 << false << QStringList {} << QStringList { "コード", "名称" };
     }
@@ -165,7 +167,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, codes);
-        QCOMPARE(codesOf(GoodsPicker::LqCode, GoodsPickerQuery(GoodsPicker::LqCode).search(text, sort(0, false))),
+        QCOMPARE(
+            codesOf(GoodsPicker::LqCode, GoodsPickerQuery(GoodsPicker::LqCode).search(text, sort(0, false))),
             codes);
     }
 
@@ -175,8 +178,8 @@ private slots:
         QTest::addColumn<QStringList>("row");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("category, 2") << GoodsPicker::Category << QStringList { "123", "食品", "1", "軽減税率" }
-                                     << "12"
+        QTest::newRow("category, 2") << GoodsPicker::Category
+                                     << QStringList { "123", "食品", "1", "軽減税率" } << "12"
                                      << "食品";
         QTest::newRow("colour, 2") << GoodsPicker::Color << QStringList { "05 ", "赤" } << "05"
                                    << "赤";

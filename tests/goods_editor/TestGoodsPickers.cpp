@@ -9,7 +9,6 @@
 #include "goods_editor/TptrxColorListForm.h"
 #include "goods_editor/TptrxSuppListForm.h"
 #include "goods_editor/TptrxlqCodeListForm.h"
-#include "shared/FirebirdEnv.h"
 #include "shared/IniFile.h"
 #include "shared/LayoutSettings.h"
 #include "shared/ScriptedMessageAnswers.h"
@@ -51,22 +50,15 @@ QStringList titles(const TplDBGrid *grid)
 class TestGoodsPickers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
     std::unique_ptr<GoodsPickerSamples> m_samples;
 
 private slots:
     void initTestCase()
     {
-        PrepareEmbeddedFirebirdEnv();
-        SetLayoutProfile(PantrixLayoutProfile());
-        m_samples = std::make_unique<GoodsPickerSamples>(m_dir.filePath(QStringLiteral("db/")));
+        m_samples = std::make_unique<GoodsPickerSamples>();
         QVERIFY2(m_samples->isValid(), qPrintable(m_samples->error()));
     }
-    void cleanupTestCase()
-    {
-        m_samples.reset();
-        SetLayoutProfile(KestrelLayoutProfile());
-    }
+    void cleanupTestCase() { m_samples.reset(); }
 
     void windows_data()
     {
@@ -85,7 +77,8 @@ private slots:
                                 << QList<int> { 60, 250 } << 2;
         QTest::newRow("supplier") << "TptrxSuppListForm"
                                   << "Pantrix 取引先コード" << true
-                                  << QStringList { "コード", "取引先名▽", "KANA" } << QList<int> { 75, 240 } << 5;
+                                  << QStringList { "コード", "取引先名▽", "KANA" } << QList<int> { 75, 240 }
+                                  << 5;
         QTest::newRow("liquor code") << "TptrxlqCodeListForm"
                                      << "Pantrix 酒品目コード" << true << QStringList { "コード", "名称" }
                                      << QList<int> { 66, 394 } << 3;
@@ -126,8 +119,8 @@ private slots:
             QCOMPARE(grid->columnWidth(c), widths.at(c));
         if (className == QLatin1String("TptrxSuppListForm"))
             QVERIFY(grid->isColumnHidden(2));
-        QWidget *focused = className == QLatin1String("TptrxSuppListForm") ? static_cast<QWidget *>(edit1(*form))
-                                                                           : grid;
+        QWidget *focused
+            = className == QLatin1String("TptrxSuppListForm") ? static_cast<QWidget *>(edit1(*form)) : grid;
         QCOMPARE(form->focusWidget(), focused);
         QCOMPARE(grid->currentIndex().row(), 0);
         // Both scroll bars stay inside the window at its first size.
@@ -156,8 +149,8 @@ private slots:
         const QRect own(QPoint(120 + name.size(), 80), QSize(430 + name.size(), 410));
         {
             // Every other picker stores a placement of its own first.
-            for (const QString &other : { "TptrxCatListForm", "TptrxColorListForm", "TptrxSuppListForm",
-                     "TptrxlqCodeListForm" }) {
+            for (const QString &other :
+                { "TptrxCatListForm", "TptrxColorListForm", "TptrxSuppListForm", "TptrxlqCodeListForm" }) {
                 if (other == className)
                     continue;
                 std::unique_ptr<GoodsPickerForm> form = makePicker(other);
