@@ -1,11 +1,9 @@
 #include "sales_desk/CodePickerQuery.h"
 
+#include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 
 namespace {
-
-// Longer than any code column, so a cut text can match nothing it would not match whole.
-constexpr int kPatternChars = 1000;
 
 struct Columns {
     const char *table;
@@ -48,16 +46,6 @@ struct Term {
     QString column;
     QString form;
 };
-
-QString cut(const QString &text)
-{
-    if (text.size() <= kPatternChars)
-        return text;
-    qsizetype end = kPatternChars;
-    if (text.at(end - 1).isHighSurrogate())
-        --end; // never half a character
-    return text.left(end);
-}
 
 QList<Term> termsOf(CodeTable table, const QString &t)
 {
@@ -184,13 +172,11 @@ PickerStatement CodePickerQuery::search(const PickerSearch &search) const
         conditions << QStringLiteral("PORT_TYPE = ?");
         statement.values << (search.portType == 1 ? QStringLiteral("空港") : QStringLiteral("海港"));
     }
-    const QString text = cut(search.text);
-    if (!text.isEmpty()) {
+    if (!search.text.isEmpty()) {
         QStringList any;
-        for (const Term &term : termsOf(m_table, text)) {
-            // The pattern is cast so that a long text is not cut to the column's width by the driver.
-            any << term.column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
-            statement.values << QLatin1Char('%') + term.form + QLatin1Char('%');
+        for (const Term &term : termsOf(m_table, search.text)) {
+            any << SqlContainsTest(term.column);
+            statement.values << SqlContainsPattern(term.form);
         }
         if (!any.isEmpty())
             conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');

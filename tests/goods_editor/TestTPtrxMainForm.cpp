@@ -65,12 +65,18 @@ class TestTPtrxMainForm : public QObject {
         else if (auto *edit = qobject_cast<QLineEdit *>(widget))
             edit->insert(text);
     }
-    // Selects the list's row with this JAN code.
+    // Selects the list's row with this JAN code, once the list has read it.
     bool selectRow(const QString &jan)
     {
         GoodsListModel *list = m_form->goodsList();
-        while (list->canFetchMore())
+        const auto read = [list] { return !list->loading(); };
+        if (!QTest::qWaitFor(read))
+            return false;
+        while (list->canFetchMore()) {
             list->fetchMore();
+            if (!QTest::qWaitFor(read))
+                return false;
+        }
         for (int row = 0; row < list->rowCount(); ++row)
             if (list->data(list->index(row, GoodsListModel::JanColumn)).toString() == jan) {
                 m_form->plDBGrid1()->setCurrentIndex(list->index(row, 1));
@@ -199,7 +205,7 @@ private slots:
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
         QCOMPARE(child<QLineEdit>("JanCodeLEdit")->text(), QString());
         GoodsListModel *list = m_form->goodsList();
-        QCOMPARE(list->rowCount(), 1);
+        QTRY_COMPARE(list->rowCount(), 1);
         QCOMPARE(list->data(list->index(0, 1)).toString(), QStringLiteral("4901234567894"));
         QCOMPARE(list->data(list->index(0, 8)).toString(), QStringLiteral("1,500"));
         QCOMPARE(list->data(list->index(0, 9)).toString(), QStringLiteral("軽減税率"));
@@ -274,7 +280,7 @@ private slots:
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4901234567894'")), 0);
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4909999999996'")), 1);
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
-        QCOMPARE(m_form->goodsList()->rowCount(), 1);
+        QTRY_COMPARE(m_form->goodsList()->rowCount(), 1);
     }
 
     void calledUpRowKeepsUnknownCodesAndItsDegree()
