@@ -26,6 +26,7 @@ test: build
 bench: build
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data --engine-default-cache 1000000
+	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/kestrel_startup_bench 15; \
 	else xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15; fi
 

@@ -6,6 +6,7 @@
 // (default: a temporary one), named after the size and the table script, so a changed script makes
 // new ones. With --engine-default-cache the engine keeps its own default page cache instead of ours.
 
+#include "BenchDatabase.h"
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/CloseQuestions.h"
 #include "shared/AppError.h"
@@ -13,7 +14,6 @@
 #include "shared/FirebirdEnv.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -96,47 +96,12 @@ void fill(QSqlDatabase db, int records)
         run(db, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
 }
 
-QSqlDatabase attach(const QString &path)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), kConnection);
-    db.setDatabaseName(path);
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open())
-        throw AppError(db.lastError().text());
-    return db;
-}
-
-// The cached file of this size, made first when there is none.
+// The kept file of this size, made first when there is none.
 QString databaseFile(const QString &folder, int records)
 {
-    const QByteArray layout = QCryptographicHash::hash(
-        (DatabaseScriptText(QStringLiteral("kstl.sql")) + QString::number(kWaiting)).toUtf8(),
-        QCryptographicHash::Sha1)
-                                  .toHex()
-                                  .left(10);
-    const QString path
-        = QStringLiteral("%1/kstl-%2-%3.gdb").arg(folder).arg(records).arg(QLatin1String(layout));
-    if (QFile::exists(path))
-        return path;
-    const QString making = path + QStringLiteral(".making");
-    QFile::remove(making);
-    std::printf("making %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    QElapsedTimer load;
-    load.start();
-    CreateFirebirdDatabase(making, QStringLiteral("SYSDBA"), QString());
-    {
-        QSqlDatabase db = attach(making);
-        RunSqlScript(db, DatabaseScriptText(QStringLiteral("kstl.sql")));
-        fill(db, records);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(kConnection);
-    if (!QFile::rename(making, path))
-        throw AppError(QStringLiteral("cannot keep %1").arg(path));
-    std::printf("  made in %.1f s\n", double(load.elapsed()) / 1000);
-    return path;
+    return KeptBenchDatabase(folder, QStringLiteral("kstl-%1").arg(records),
+        DatabaseScriptText(QStringLiteral("kstl.sql")) + QString::number(kWaiting),
+        DatabaseScriptText(QStringLiteral("kstl.sql")), [records](QSqlDatabase db) { fill(db, records); });
 }
 
 // Pages the attachment has read from the operating system so far (not found in its page cache).
@@ -211,7 +176,7 @@ void report(const char *name, const Timing &timing, const Timing &key)
 
 void bench(int records, const QString &path)
 {
-    QSqlDatabase db = attach(path);
+    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     QRandomGenerator random(4711);
     auto anyRecord = [&random, records] { return int(random.bounded(records)); };
     const QDateTime later(dayOf(records).addDays(1), QTime(0, 0));

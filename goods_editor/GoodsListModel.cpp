@@ -58,20 +58,23 @@ quint64 GoodsListModel::reopen(int firstRows)
 void GoodsListModel::supersede()
 {
     m_fetcher->stop();
-    m_pending = 0;
-    m_shown = 0;
-    m_more = false;
-    m_fetching = false;
+    forgetStatements();
 }
 
 void GoodsListModel::clear()
 {
     m_fetcher->detach();
+    forgetStatements();
+    replaceRows({});
+}
+
+// No batch of an earlier statement is taken any more, and the rows shown read no further.
+void GoodsListModel::forgetStatements()
+{
     m_pending = 0;
     m_shown = 0;
     m_more = false;
     m_fetching = false;
-    replaceRows({});
 }
 
 // Rows go and come without a reset, which would also reset the grid's columns (widths, hidden ones).

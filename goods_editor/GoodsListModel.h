@@ -81,6 +81,7 @@ signals:
 private:
     void batchReady(const GoodsListBatch &batch);
     void replaceRows(const QList<QVariantList> &rows);
+    void forgetStatements();
 
     GoodsListFetcher *m_fetcher;
     Lookups m_lookups;

@@ -211,6 +211,8 @@ private slots:
             child<QLineEdit>("JanCodeLEdit")->palette().color(QPalette::Base), TPtrxMainForm::kJanErrorColor);
         QVERIFY(m_form->plDBGrid1()->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
         QVERIFY(m_form->plDBGrid1()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
+        // A drag of the thumb acts on release.
+        QVERIFY(!m_form->plDBGrid1()->thumbTracking());
     }
 
     void registerByKeysThenList()
