@@ -29,7 +29,8 @@ inline QSqlDatabase AttachBenchDatabase(const QString &path, const QString &name
 inline QString KeptBenchDatabase(const QString &folder, const QString &stem, const QString &layout,
     const QString &script, const std::function<void(QSqlDatabase)> &fill)
 {
-    const QByteArray hash = QCryptographicHash::hash(layout.toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
+    const QByteArray hash
+        = QCryptographicHash::hash(layout.toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
     const QString path = QStringLiteral("%1/%2-%3.gdb").arg(folder, stem, QLatin1String(hash));
     if (QFile::exists(path))
         return path;

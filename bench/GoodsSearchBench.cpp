@@ -48,8 +48,8 @@ void run(QSqlDatabase db, const QString &statement)
 // JAN codes: "49" or "45", ten digits unique per row, a last digit; the same formula as the fill.
 QString janOf(qint64 i)
 {
-    return QLatin1String(i % 2 == 0 ? "49" : "45") + QStringLiteral("%1").arg((i * 7919) % 10000000000LL, 10, 10,
-               QLatin1Char('0'))
+    return QLatin1String(i % 2 == 0 ? "49" : "45")
+        + QStringLiteral("%1").arg((i * 7919) % 10000000000LL, 10, 10, QLatin1Char('0'))
         + QString::number(i % 10);
 }
 
@@ -64,17 +64,22 @@ void fill(QSqlDatabase db, int rows)
             QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE i BIGINT = %1; DECLARE n VARCHAR(80); DECLARE p INTEGER; "
                 "BEGIN WHILE (i < %2) DO BEGIN "
-                "n = IIF(MOD(i, 10000) = 4321, '%3', '') || DECODE(MOD(i, 10), 0, 'りんごジュース', 1, '純米吟醸酒', 2, 'チョコレート', 3, '抹茶', "
+                "n = IIF(MOD(i, 10000) = 4321, '%3', '') || DECODE(MOD(i, 10), 0, 'りんごジュース', 1, "
+                "'純米吟醸酒', 2, 'チョコレート', 3, '抹茶', "
                 "4, 'ハンドクリーム', 5, '今治タオル', 6, 'キーホルダー', 7, '京扇子', 8, '有田焼湯呑み', "
-                "'ボールペン') || DECODE(MOD(i / 10, 7), 0, '（大）', 1, '詰合せ', 2, ' 限定品 ', 3, 'セット', "
+                "'ボールペン') || DECODE(MOD(i / 10, 7), 0, '（大）', 1, '詰合せ', 2, ' 限定品 ', 3, "
+                "'セット', "
                 "4, '', 5, ' 赤 ', 'ギフト用') || "
                 "'東京土産人気商品シリーズ第' || CAST(MOD(i, 997) AS VARCHAR(5)) || '弾お徳用'; "
                 "n = SUBSTRING(n FROM 1 FOR 10 + MOD(i * 13, 21)); "
                 "p = 100 + MOD(i * 31, 20000); "
-                "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, MAKER_NAME, PRICE1, PRICE2, TAX_1, "
+                "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, MAKER_NAME, PRICE1, PRICE2, "
+                "TAX_1, "
                 "TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL, UPDATETIME) VALUES ("
-                "IIF(MOD(:i, 2) = 0, '49', '45') || LPAD(CAST(MOD(:i * 7919, 10000000000) AS VARCHAR(10)), 10, '0') "
-                "|| CAST(MOD(:i, 10) AS VARCHAR(1)), 'GC' || LPAD(CAST(:i AS VARCHAR(8)), 7, '0'), :n, 'メーカー', "
+                "IIF(MOD(:i, 2) = 0, '49', '45') || LPAD(CAST(MOD(:i * 7919, 10000000000) AS VARCHAR(10)), "
+                "10, '0') "
+                "|| CAST(MOD(:i, 10) AS VARCHAR(1)), 'GC' || LPAD(CAST(:i AS VARCHAR(8)), 7, '0'), :n, "
+                "'メーカー', "
                 ":p, :p * 3 / 2, '1', '1', '0', TIMESTAMP '2024-01-01 10:00:00'); "
                 "i = i + 1; END END")
                 .arg(from)
@@ -154,12 +159,13 @@ SearchTiming firstRows(GoodsListFetcher &fetcher, const GoodsListStatement &stat
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
     });
-    const QMetaObject::Connection handed = QObject::connect(&fetcher, &GoodsListFetcher::batchReady, &loop, [&](const GoodsListBatch &batch) {
-        timing.firstRows = double(clock.nsecsElapsed()) / 1e6;
-        if (!batch.error.isEmpty())
-            std::fprintf(stderr, "%s\n", qPrintable(batch.error));
-        loop.quit();
-    });
+    const QMetaObject::Connection handed
+        = QObject::connect(&fetcher, &GoodsListFetcher::batchReady, &loop, [&](const GoodsListBatch &batch) {
+              timing.firstRows = double(clock.nsecsElapsed()) / 1e6;
+              if (!batch.error.isEmpty())
+                  std::fprintf(stderr, "%s\n", qPrintable(batch.error));
+              loop.quit();
+          });
     clock.start();
     typing.start();
     fetcher.start(statement, kFirstRows);
@@ -205,7 +211,8 @@ void bench(int rows, const QString &path, bool indexes)
     QRandomGenerator random(4711);
     // Warm the engine and the file cache so that every figure starts alike.
     run(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
-    const double bySer = lookup(db, QStringLiteral("SER = ?"), 3000, [&] { return int(random.bounded(rows)) + 1; });
+    const double bySer
+        = lookup(db, QStringLiteral("SER = ?"), 3000, [&] { return int(random.bounded(rows)) + 1; });
     const double byJan
         = lookup(db, QStringLiteral("JAN_CODE = ?"), 3000, [&] { return janOf(random.bounded(rows)); });
     std::printf("%d goods rows:\n", rows);
@@ -239,9 +246,9 @@ void bench(int rows, const QString &path, bool indexes)
         const GoodsListStatement statement = *GoodsListQuery::search(search.text, search.sort);
         SearchTiming timing = firstRows(fetcher, statement, box);
         wholeResult(db, statement, timing);
-        std::printf("  %-34s %8.1f ms %8.0f %8.1f ms %8.0f %9lld %7.1f ms %5d\n", search.label, timing.firstRows,
-            timing.firstRows / bySer, timing.whole, timing.whole / bySer, static_cast<long long>(timing.rows),
-            timing.worstKey, timing.keys);
+        std::printf("  %-34s %8.1f ms %8.0f %8.1f ms %8.0f %9lld %7.1f ms %5d\n", search.label,
+            timing.firstRows, timing.firstRows / bySer, timing.whole, timing.whole / bySer,
+            static_cast<long long>(timing.rows), timing.worstKey, timing.keys);
         std::fflush(stdout);
     }
     // The worker's statements hold the table, which the drops wait for.

@@ -263,7 +263,8 @@ void GoodsListFetcher::stop()
     m_state->latest.store(m_state->latest.load() + 1);
     cancelSuperseded();
     Worker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->drop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->drop(); }, Qt::QueuedConnection);
 }
 
 void GoodsListFetcher::detach()
@@ -271,7 +272,8 @@ void GoodsListFetcher::detach()
     m_state->latest.store(m_state->latest.load() + 1);
     cancelSuperseded();
     Worker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->closeConnection(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->closeConnection(); }, Qt::BlockingQueuedConnection);
 }
 
 void GoodsListFetcher::setBeforeStatement(std::function<void()> hook)

@@ -27,15 +27,16 @@ struct Sortable {
     const char16_t *title;
 };
 
-const Sortable kSortable[] = { { 1, u"JANコード" }, { 2, u"品番" }, { 3, u"品名" }, { 7, u"原価" },
-    { 8, u"売価" } };
+const Sortable kSortable[]
+    = { { 1, u"JANコード" }, { 2, u"品番" }, { 3, u"品名" }, { 7, u"原価" }, { 8, u"売価" } };
 
 QString selectAll()
 {
     QStringList columns;
     for (int i = 0; i < GoodsListQuery::kColumnCount; ++i)
         columns << QStringLiteral("%1 AS C%2").arg(QLatin1String(kColumns[i])).arg(i);
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM GOODS_TABLE");
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM GOODS_TABLE");
 }
 
 } // namespace

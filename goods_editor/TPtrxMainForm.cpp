@@ -373,7 +373,8 @@ void TPtrxMainForm::buildWindow()
     connect(m_lqCodeButton, &QPushButton::clicked, this, [this] { pick(Picker::LqCode); });
     connect(m_search, &QLineEdit::textChanged, this, &TPtrxMainForm::searchTextChanged);
     connect(m_idleTimer, &QTimer::timeout, this, &TPtrxMainForm::ApplicationEvents1Idle);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPtrxMainForm::DBGrid1TitleClick);
+    connect(
+        m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPtrxMainForm::DBGrid1TitleClick);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex &current) {
             if (current.isValid())

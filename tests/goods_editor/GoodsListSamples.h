@@ -20,8 +20,9 @@ inline QString GoodsListSampleRows()
         "NULL, 'C-9', NULL, 50, 50", "'4549000000016', 'K', 'テスト', 900, 5000" };
     QString statements;
     for (const char *row : rows)
-        statements += QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, PRICE1, PRICE2, "
-                                     "TAX_1, TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL) VALUES (%1, '0', '1', '0');")
-                          .arg(QString::fromUtf8(row));
+        statements
+            += QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, PRICE1, PRICE2, "
+                              "TAX_1, TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL) VALUES (%1, '0', '1', '0');")
+                   .arg(QString::fromUtf8(row));
     return statements;
 }

@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -16,8 +16,9 @@ namespace {
 const QString kSource = QStringLiteral("fetcher-source");
 
 // Counts some 135 million rows: fifteen seconds or more unless it is cancelled.
-const GoodsListStatement kSlow { QStringLiteral("SELECT COUNT(*) FROM RDB$FIELDS a, RDB$FIELDS b, RDB$FIELDS c, "
-                                                "(SELECT FIRST 40 1 AS X FROM RDB$FIELDS) d"),
+const GoodsListStatement kSlow { QStringLiteral(
+                                     "SELECT COUNT(*) FROM RDB$FIELDS a, RDB$FIELDS b, RDB$FIELDS c, "
+                                     "(SELECT FIRST 40 1 AS X FROM RDB$FIELDS) d"),
     {}, {} };
 
 GoodsListStatement serStatement(int below = 1000000)
@@ -37,7 +38,8 @@ class TestGoodsListFetcher : public QObject {
     int attachments()
     {
         // The test's own connection is one of them.
-        return m_goods->value(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"))
+        return m_goods->value(
+                          QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0"))
             .toInt();
     }
     static QList<int> sers(const GoodsListBatch &batch)

@@ -61,7 +61,8 @@ private slots:
         QTest::newRow("full-width 49: the same rows") << "４９" << SerList { 2, 7, 1 };
         QTest::newRow("full-width goods code") << "Ｘ－１" << SerList { 1 };
         QTest::newRow("apostrophe") << "'" << SerList { 5 };
-        QTest::newRow("empty: every row with a JAN code, goods code or name") << "" << SerList { 6, 2, 3, 5, 7, 1 };
+        QTest::newRow("empty: every row with a JAN code, goods code or name")
+            << "" << SerList { 6, 2, 3, 5, 7, 1 };
         QTest::newRow("% stays a wildcard") << "%" << SerList { 6, 2, 3, 5, 7, 1 };
         QTest::newRow("_ stays a wildcard") << "4_4" << SerList { 7 };
         QTest::newRow("name") << "お茶" << SerList { 2 };
@@ -100,7 +101,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, desc);
         QFETCH(SerList, sers);
-        const std::optional<GoodsListStatement> statement = GoodsListQuery::search(QString(), sortBy(index, desc));
+        const std::optional<GoodsListStatement> statement
+            = GoodsListQuery::search(QString(), sortBy(index, desc));
         QVERIFY(statement);
         QCOMPARE(run(*statement), sers);
     }
@@ -110,11 +112,12 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("desc");
         QTest::addColumn<QStringList>("titles"); // of positions 1, 2, 3, 7 and 8
-        QTest::newRow("JAN ascending") << 1 << false
-                                       << QStringList { "JANコード▽", "品番", "品名", "原価", "売価" };
-        QTest::newRow("JAN descending") << 1 << true
-                                        << QStringList { "JANコード△", "品番", "品名", "原価", "売価" };
-        QTest::newRow("goods code") << 2 << false << QStringList { "JANコード", "品番▽", "品名", "原価", "売価" };
+        QTest::newRow("JAN ascending")
+            << 1 << false << QStringList { "JANコード▽", "品番", "品名", "原価", "売価" };
+        QTest::newRow("JAN descending")
+            << 1 << true << QStringList { "JANコード△", "品番", "品名", "原価", "売価" };
+        QTest::newRow("goods code") << 2 << false
+                                    << QStringList { "JANコード", "品番▽", "品名", "原価", "売価" };
         QTest::newRow("selling price descending")
             << 8 << true << QStringList { "JANコード", "品番", "品名", "原価", "売価△" };
         QTest::newRow("maker name: no mark")

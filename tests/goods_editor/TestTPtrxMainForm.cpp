@@ -14,8 +14,8 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QHeaderView>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -373,15 +373,16 @@ private slots:
         QTest::newRow("then 売価") << QList<int> { 2, 2, 8 } << 8 << false
                                    << QStringList { "JANコード", "品番", "品名", "原価", "売価▽" }
                                    << SerList { 6, 3, 2, 1, 5, 7 };
-        QTest::newRow("first JAN click descends") << QList<int> { 1 } << 1 << true
-                                                  << QStringList { "JANコード△", "品番", "品名", "原価", "売価" }
-                                                  << SerList { 1, 7, 5, 3, 2, 6 };
+        QTest::newRow("first JAN click descends")
+            << QList<int> { 1 } << 1 << true << QStringList { "JANコード△", "品番", "品名", "原価", "売価" }
+            << SerList { 1, 7, 5, 3, 2, 6 };
         QTest::newRow("maker name changes nothing")
-            << QList<int> { 4 } << 1 << false << QStringList { "Janコード", "品番", "品名", "原価（税抜）", "売価（税抜）" }
+            << QList<int> { 4 } << 1 << false
+            << QStringList { "Janコード", "品番", "品名", "原価（税抜）", "売価（税抜）" }
             << SerList { 1, 2, 3, 4, 5, 6, 7 };
-        QTest::newRow("nor after a sort") << QList<int> { 3, 13 } << 3 << false
-                                          << QStringList { "JANコード", "品番", "品名▽", "原価", "売価" }
-                                          << SerList { 6, 5, 2, 3, 7, 1 };
+        QTest::newRow("nor after a sort")
+            << QList<int> { 3, 13 } << 3 << false
+            << QStringList { "JANコード", "品番", "品名▽", "原価", "売価" } << SerList { 6, 5, 2, 3, 7, 1 };
     }
     void listTitleClicks()
     {
@@ -465,7 +466,8 @@ private slots:
             const QString key(text.at(i));
             QElapsedTimer shown;
             shown.start();
-            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));
             QCoreApplication::postEvent(
                 box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key));
             QTRY_COMPARE_WITH_TIMEOUT(box->text(), text.left(i + 1), 1000);
