@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <cstdio>
 #include <functional>
@@ -22,6 +23,14 @@ inline QSqlDatabase AttachBenchDatabase(const QString &path, const QString &name
     if (!db.open())
         throw AppError(db.lastError().text());
     return db;
+}
+
+// Runs a statement without bound values; raises AppError with the statement on failure.
+inline void RunBenchStatement(QSqlDatabase db, const QString &statement)
+{
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw AppError(query.lastError().text() + QStringLiteral("\n") + statement);
 }
 
 // The file "<folder>/<stem>-<hash of layout>.gdb", made first when there is none: created, given

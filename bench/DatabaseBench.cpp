@@ -36,13 +36,6 @@ constexpr int kToCorrect = 100;
 const QDate kFirstDay(2022, 1, 1);
 const QString kConnection = QStringLiteral("bench");
 
-void run(QSqlDatabase db, const QString &statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw AppError(query.lastError().text() + QStringLiteral("\n") + statement);
-}
-
 QDate dayOf(int record)
 {
     return kFirstDay.addDays(record / kPerDay);
@@ -62,7 +55,7 @@ void fill(QSqlDatabase db, int records)
     const int block = 50000;
     for (int from = 0; from < records; from += block) {
         const int to = std::min(records, from + block);
-        run(db,
+        RunBenchStatement(db,
             QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE i INTEGER = %1; DECLARE d DATE; DECLARE k BIGINT; "
                 "DECLARE s CHAR(17); DECLARE st CHAR(3); BEGIN WHILE (i < %2) DO BEGIN "
@@ -93,7 +86,7 @@ void fill(QSqlDatabase db, int records)
     }
     for (const char *index : { "HEADER_HTTP_STATUS_IDX", "HEADER_SENDNO_IDX", "HEADER_SELLDATE_IDX",
              "HEADER_COPY_IDX", "HEADER_WAITING_IDX", "DETAILS_IDX", "DETAILS_SENDNO_IDX" })
-        run(db, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
+        RunBenchStatement(db, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
 }
 
 // The kept file of this size, made first when there is none.

@@ -38,13 +38,6 @@ constexpr int kFirstRows = 25;
 // In about one row in 10,000.
 const QString kRareText = QStringLiteral("ミツマタ");
 
-void run(QSqlDatabase db, const QString &statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw AppError(query.lastError().text() + QStringLiteral("\n") + statement);
-}
-
 // JAN codes: "49" or "45", ten digits unique per row, a last digit; the same formula as the fill.
 QString janOf(qint64 i)
 {
@@ -60,7 +53,7 @@ void fill(QSqlDatabase db, int rows)
     const int block = 50000;
     for (int from = 0; from < rows; from += block) {
         const int to = std::min(rows, from + block);
-        run(db,
+        RunBenchStatement(db,
             QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE i BIGINT = %1; DECLARE n VARCHAR(80); DECLARE p INTEGER; "
                 "BEGIN WHILE (i < %2) DO BEGIN "
@@ -86,7 +79,7 @@ void fill(QSqlDatabase db, int rows)
                 .arg(to)
                 .arg(kRareText));
     }
-    run(db, QStringLiteral("SET STATISTICS INDEX GOODS_JAN_CODE_IDX"));
+    RunBenchStatement(db, QStringLiteral("SET STATISTICS INDEX GOODS_JAN_CODE_IDX"));
 }
 
 QString databaseFile(const QString &folder, int rows)
@@ -204,13 +197,13 @@ void bench(int rows, const QString &path, bool indexes)
         for (const QString &index : kIndexes) {
             QElapsedTimer making;
             making.start();
-            run(db, index);
+            RunBenchStatement(db, index);
             std::printf("  %s: %.1f s\n", qPrintable(index), double(making.elapsed()) / 1000);
         }
     }
     QRandomGenerator random(4711);
     // Warm the engine and the file cache so that every figure starts alike.
-    run(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
+    RunBenchStatement(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
     const double bySer
         = lookup(db, QStringLiteral("SER = ?"), 3000, [&] { return int(random.bounded(rows)) + 1; });
     const double byJan
@@ -254,8 +247,8 @@ void bench(int rows, const QString &path, bool indexes)
     // The worker's statements hold the table, which the drops wait for.
     fetcher.detach();
     if (indexes) {
-        run(db, QStringLiteral("DROP INDEX BENCH_PRICE2_IDX"));
-        run(db, QStringLiteral("DROP INDEX BENCH_JAN_DESC_IDX"));
+        RunBenchStatement(db, QStringLiteral("DROP INDEX BENCH_PRICE2_IDX"));
+        RunBenchStatement(db, QStringLiteral("DROP INDEX BENCH_JAN_DESC_IDX"));
     }
     db.close();
 }
