@@ -10,8 +10,20 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <cstdio>
 #include <functional>
+
+// The folder of "--data FOLDER", taken out of the arguments; empty without one.
+inline QString TakeBenchDataFolder(QStringList &arguments)
+{
+    const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
+    if (data < 0 || data + 1 >= arguments.size())
+        return {};
+    const QString folder = arguments.at(data + 1);
+    arguments.remove(data, 2);
+    return folder;
+}
 
 // An embedded attachment of the benchmarks, under a connection name of their own.
 inline QSqlDatabase AttachBenchDatabase(const QString &path, const QString &name)

@@ -267,12 +267,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool engineDefaultCache = arguments.removeAll(QStringLiteral("--engine-default-cache")) > 0;
-    QString folder;
-    const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
-    if (data >= 0 && data + 1 < arguments.size()) {
-        folder = arguments.at(data + 1);
-        arguments.remove(data, 2);
-    }
+    QString folder = TakeBenchDataFolder(arguments);
     QList<int> sizes;
     for (const QString &argument : arguments)
         sizes << argument.toInt();

@@ -262,12 +262,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool indexes = arguments.removeAll(QStringLiteral("--indexes")) > 0;
-    QString folder;
-    const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
-    if (data >= 0 && data + 1 < arguments.size()) {
-        folder = arguments.at(data + 1);
-        arguments.remove(data, 2);
-    }
+    QString folder = TakeBenchDataFolder(arguments);
     const int rows = arguments.isEmpty() ? 1000000 : arguments.first().toInt();
     QTemporaryDir temporary;
     if (folder.isEmpty())
