@@ -27,9 +27,8 @@ QString AnyTermContains(const QList<ContainsTerm> &terms, QVariantList &values)
         return {};
     QStringList any;
     for (const ContainsTerm &term : terms) {
-        // The pattern is cast so that a long text is not cut to the column's width by the driver.
-        any << term.column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
-        values << QLatin1Char('%') + term.form + QLatin1Char('%');
+        any << SqlContainsTest(term.column);
+        values << SqlContainsPattern(term.form);
     }
     return QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }

@@ -2,6 +2,7 @@
 
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <algorithm>
 #include <ibase.h>
 #include <vector>
 
@@ -18,6 +19,26 @@ QString SqlInsertStatement(const QString &table, const QStringList &columns)
 {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(table, columns.join(QStringLiteral(", ")), SqlPlaceholders(columns.size()));
+}
+
+namespace {
+
+// Longer than any column a search looks into.
+constexpr int kPatternChars = 1000;
+
+} // namespace
+
+QString SqlContainsTest(const QString &column)
+{
+    return column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
+}
+
+QString SqlContainsPattern(const QString &text)
+{
+    qsizetype end = std::min<qsizetype>(text.size(), kPatternChars);
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end;
+    return QLatin1Char('%') + text.left(end) + QLatin1Char('%');
 }
 
 QString TrimCharPadding(const QString &text)
