@@ -29,6 +29,10 @@ bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data --engine-default-cache 1000000
+	$(BUILD)/bench/kestrel_sale_bench --data $(BUILD)/bench-data
+	$(BUILD)/bench/kestrel_send_result_bench --data $(BUILD)/bench-data --plans
+	$(BUILD)/bench/pantrix_import_bench
+	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data
 	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/kestrel_startup_bench 15; \
 	else xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15; fi
 

@@ -1,158 +1,34 @@
 // kestrel_db_bench [--engine-default-cache] [--data FOLDER] [RECORDS...]
 // Times the selections that the sales desk and the sender run on HEADER_TABLE, on embedded kstl.gdb
 // files of the given sizes (100,000 and 1,000,000 records unless given), each against a primary-key
-// lookup in the same run. Every file holds the same 150 waiting and 100 to-correct records; the rest
-// are accepted, as in a shop that has sent for years. Files are made once and kept in FOLDER
-// (default: a temporary one), named after the size and the table script, so a changed script makes
-// new ones. With --engine-default-cache the engine keeps its own default page cache instead of ours.
+// lookup in the same run. Every file holds about 150 waiting records and one in 500 to be corrected;
+// the rest are accepted, as in a shop that has sent for years (BenchRecords makes them). Files are
+// made once and kept in FOLDER (default: a temporary one), named after the size, the table script
+// and the filler, so a changed one makes new ones. With --engine-default-cache the engine keeps its
+// own default page cache instead of ours.
 
+#include "bench/BenchRecords.h"
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/CloseQuestions.h"
 #include "shared/AppError.h"
-#include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <ibase.h>
 
 namespace {
 
-constexpr int kPerDay = 1000;
-constexpr int kWaiting = 150;
-constexpr int kToCorrect = 100;
-const QDate kFirstDay(2022, 1, 1);
-const QString kConnection = QStringLiteral("bench");
-
-void run(QSqlDatabase db, const QString &statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw AppError(query.lastError().text() + QStringLiteral("\n") + statement);
-}
-
-QDate dayOf(int record)
-{
-    return kFirstDay.addDays(record / kPerDay);
-}
-
-qint64 keyOf(int record)
-{
-    return PurchaseRecordStore::masterSerOf(PurchaseRecordStore::daySerial(dayOf(record)), record);
-}
-
-// Rows are made inside the engine, a block at a time: the load is not what is measured. Waiting
-// records are spread evenly over the file and cycle through the states a record waits in.
-void fill(QSqlDatabase db, int records)
-{
-    const int waitingStep = records / kWaiting;
-    const int correctStep = records / kToCorrect;
-    const int block = 50000;
-    for (int from = 0; from < records; from += block) {
-        const int to = std::min(records, from + block);
-        run(db,
-            QStringLiteral(
-                "EXECUTE BLOCK AS DECLARE i INTEGER = %1; DECLARE d DATE; DECLARE k BIGINT; "
-                "DECLARE s CHAR(17); DECLARE st CHAR(3); BEGIN WHILE (i < %2) DO BEGIN "
-                "d = DATE '%3' + (i / %4); "
-                "k = CAST(d - DATE '1899-12-30' AS BIGINT) * 10000000 + i; "
-                "s = REPLACE(CAST(d AS VARCHAR(10)), '-', '') || LPAD(MOD(i, %4) / 100, 2, '0') "
-                "|| '0000' || LPAD(MOD(i, 1000), 3, '0'); "
-                "st = CASE WHEN MOD(i, %5) = 7 THEN DECODE(MOD(i / %5, 5), 0, '---', 1, 'R--', 2, '503', "
-                "3, '200') WHEN MOD(i, %6) = 11 THEN '470' ELSE '201' END; "
-                "INSERT INTO HEADER_TABLE (MASTER_SER, SENDERID, SENDERIDTYPE, SENDNO, PROCEDURESID, "
-                "VERSION_, NAME, NATION, BIRTH, STATUS, LANDDATE, DOCTYPE, PASSPORTNO, SHOPID, SHOPTYPE, "
-                "SHOPNAME, SHOPPLACE, BIZNAME, BIZPLACE, SELLDATE, SELLTIME, TRANSORNOT, GENERALTOTAL, "
-                "CONSUMTOTAL, LQEXEMPTORNOT, HTTP_STATUS, HTTP_TIMESTAMP, RECENT_RESULT, COPY) "
-                "VALUES (:k, '123456789012345678901', '0', :s, 'A', '1', 'JOHN SMITH', 'USA', "
-                "DATE '1980-01-01', '11', :d, '1', 'TR' || LPAD(:i, 7, '0'), '987654321098765432109', '0', "
-                "'SHOP', 'TOKYO', 'BIZ', 'OFFICE', :d, TIME '12:00:00', '0', 10000, 0, '0', :st, "
-                "CASE WHEN :st IS NULL OR :st = '---' THEN NULL ELSE CAST(:d AS TIMESTAMP) END, 'OK', '1'); "
-                "INSERT INTO DETAILS_TABLE (MASTER_SER, SERIAL, GOODSTYPE, GOODS_NAME, JANCODE, NUMBER, "
-                "UNIT, UNITPRICE, PRICE, REDUCED, LQINDIVIDUAL, SENDNO) VALUES (:k, 1, '1', 'GOODS', "
-                "'4901234567894', 1, 'PC', 10000, 10000, '0', '0', :s); "
-                "i = i + 1; END END")
-                .arg(from)
-                .arg(to)
-                .arg(kFirstDay.toString(Qt::ISODate))
-                .arg(kPerDay)
-                .arg(waitingStep)
-                .arg(correctStep));
-    }
-    for (const char *index : { "HEADER_HTTP_STATUS_IDX", "HEADER_SENDNO_IDX", "HEADER_SELLDATE_IDX",
-             "HEADER_COPY_IDX", "HEADER_WAITING_IDX", "DETAILS_IDX", "DETAILS_SENDNO_IDX" })
-        run(db, QStringLiteral("SET STATISTICS INDEX %1").arg(QLatin1String(index)));
-}
-
-QSqlDatabase attach(const QString &path)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), kConnection);
-    db.setDatabaseName(path);
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open())
-        throw AppError(db.lastError().text());
-    return db;
-}
-
-// The cached file of this size, made first when there is none.
-QString databaseFile(const QString &folder, int records)
-{
-    const QByteArray layout = QCryptographicHash::hash(
-        (DatabaseScriptText(QStringLiteral("kstl.sql")) + QString::number(kWaiting)).toUtf8(),
-        QCryptographicHash::Sha1)
-                                  .toHex()
-                                  .left(10);
-    const QString path
-        = QStringLiteral("%1/kstl-%2-%3.gdb").arg(folder).arg(records).arg(QLatin1String(layout));
-    if (QFile::exists(path))
-        return path;
-    const QString making = path + QStringLiteral(".making");
-    QFile::remove(making);
-    std::printf("making %s ...\n", qPrintable(path));
-    std::fflush(stdout);
-    QElapsedTimer load;
-    load.start();
-    CreateFirebirdDatabase(making, QStringLiteral("SYSDBA"), QString());
-    {
-        QSqlDatabase db = attach(making);
-        RunSqlScript(db, DatabaseScriptText(QStringLiteral("kstl.sql")));
-        fill(db, records);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(kConnection);
-    if (!QFile::rename(making, path))
-        throw AppError(QStringLiteral("cannot keep %1").arg(path));
-    std::printf("  made in %.1f s\n", double(load.elapsed()) / 1000);
-    return path;
-}
-
-// Pages the attachment has read from the operating system so far (not found in its page cache).
-qint64 pageReads(QSqlDatabase db)
-{
-    const QVariant handle = db.driver()->handle();
-    isc_db_handle attachment = *static_cast<const isc_db_handle *>(handle.constData());
-    const char items[] = { isc_info_reads, isc_info_end };
-    char reply[32] {};
-    ISC_STATUS_ARRAY status {};
-    if (isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof reply), reply) != 0
-        || reply[0] != isc_info_reads)
-        return 0;
-    const short length = short(isc_vax_integer(reply + 1, 2));
-    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(reply + 3), length);
-}
+using namespace BenchRecords;
 
 struct Timing {
     double milliseconds = 0; // of one run
@@ -309,23 +185,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool engineDefaultCache = arguments.removeAll(QStringLiteral("--engine-default-cache")) > 0;
-    QString folder;
-    const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
-    if (data >= 0 && data + 1 < arguments.size()) {
-        folder = arguments.at(data + 1);
-        arguments.remove(data, 2);
-    }
     QList<int> sizes;
-    for (const QString &argument : arguments)
-        sizes << argument.toInt();
-    if (sizes.isEmpty())
-        sizes = { 100000, 1000000 };
-    QTemporaryDir temporary;
-    if (folder.isEmpty())
-        folder = temporary.path();
     try {
-        QDir().mkpath(folder);
-        PrepareFirebirdEnvironment(folder);
+        const DataFolder dataFolder(arguments);
+        const QString folder = dataFolder.path();
+        for (const QString &argument : arguments)
+            sizes << argument.toInt();
+        if (sizes.isEmpty())
+            sizes = { 100000, 1000000 };
         if (engineDefaultCache) {
             // A root of its own whose firebird.conf says only what makes files shareable.
             const QString root = folder + QStringLiteral("/firebird_root_engine_default");
@@ -347,7 +214,7 @@ int main(int argc, char *argv[])
             "page cache: %s\n", engineDefaultCache ? "the engine's default" : "Kestrel's firebird.conf");
         QList<QString> paths;
         for (int records : sizes)
-            paths << databaseFile(folder, records);
+            paths << databaseFiles(folder, records).recomputed;
         for (qsizetype i = 0; i < sizes.size(); ++i) {
             bench(sizes.at(i), paths.at(i));
             QSqlDatabase::removeDatabase(kConnection);

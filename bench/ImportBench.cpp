@@ -1,6 +1,9 @@
 // Times the goods import of 100,000 rows, read from a CP932 and from a UTF-8 file and registered
 // through GoodsImportReader and GoodsImportRegistration, against isql-fb inserting the same rows
-// in one transaction. Each run makes its own goods database in a temporary folder.
+// in one transaction. Each run makes its own goods database in a temporary folder. The memory the
+// grid takes is measured in a child process of its own (`--memory FILE`), so that making the files
+// and the script does not count.
+#include "goods_editor/GoodsImportGridModel.h"
 #include "goods_editor/GoodsImportReader.h"
 #include "goods_editor/GoodsImportRegistration.h"
 #include "shared/AppError.h"
@@ -68,7 +71,25 @@ QString makeGoodsDb(const QString &folder, const QString &name)
     return path;
 }
 
-double registerThroughClasses(const QString &path, const QList<QStringList> &rows)
+// VmRSS and VmHWM of /proc/self/status, in MB.
+std::pair<double, double> residentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0;
+    double peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
+                rss = parts.at(1).toDouble() / 1024;
+            else if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
+                peak = parts.at(1).toDouble() / 1024;
+        }
+    }
+    return { rss, peak };
+}
+
+double registerThroughClasses(const QString &path, const GoodsImportRows &rows)
 {
     const QString connection = QStringLiteral("bench-") + path;
     {
@@ -79,6 +100,11 @@ double registerThroughClasses(const QString &path, const QList<QStringList> &row
         if (!db.open())
             throw AppError(QStringLiteral("open failed"));
     }
+    // The peak is reset, so that VmHWM afterwards is the peak of the registration alone.
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+    clearRefs.close();
+    const auto before = residentMemory();
     QElapsedTimer timer;
     timer.start();
     const auto outcome
@@ -86,9 +112,42 @@ double registerThroughClasses(const QString &path, const QList<QStringList> &row
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!outcome.stored)
         throw AppError(outcome.message);
+    if (peakReset)
+        std::printf("resident while registering: %.1f MB before, peak %.1f MB\n", before.first,
+            residentMemory().second);
     QSqlDatabase::database(connection).close();
     QSqlDatabase::removeDatabase(connection);
     return seconds;
+}
+
+// Reads the file into the grid model and reports the resident memory before, after and at the peak.
+int measureMemory(const QString &path)
+{
+    const auto before = residentMemory();
+    GoodsImportGridModel model;
+    {
+        auto read = GoodsImportReader::readFile(path, { false, true, false }, {});
+        if (!read.complete || read.rows.size() != kRows) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(read.error));
+            return 1;
+        }
+        model.setRows(read.headings[0], read.headings[1], std::move(read.rows));
+    }
+    const auto after = residentMemory();
+    std::printf("resident %.1f MB before, %.1f MB with %d rows in the grid model (%.1f MB more), "
+                "peak %.1f MB\n",
+        before.first, after.first, int(model.rowCount()), after.first - before.first, after.second);
+    return 0;
+}
+
+// Runs this program again with `--memory FILE`.
+void printMemoryOf(const char *label, const QString &path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--memory"), path });
+    child.waitForFinished(-1);
+    std::printf("%s memory: %s", label, child.readAllStandardOutput().constData());
 }
 
 } // namespace
@@ -96,6 +155,8 @@ double registerThroughClasses(const QString &path, const QList<QStringList> &row
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--memory") == 0)
+        return measureMemory(QString::fromLocal8Bit(argv[2]));
     try {
         PrepareEmbeddedFirebirdEnv();
         QTemporaryDir dir;
@@ -113,6 +174,8 @@ int main(int argc, char **argv)
         iconv.start(QStringLiteral("iconv"),
             { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP932") });
         iconv.waitForFinished(-1);
+        printMemoryOf("CP932", cp932Path);
+        printMemoryOf("UTF-8", utf8Path);
 
         const QString sqlPath = dir.filePath(QStringLiteral("insert.sql"));
         {

@@ -14,15 +14,6 @@ target_compile_definitions(kestrel_options INTERFACE
 )
 target_include_directories(kestrel_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# Precompiled headers cut the clean build (the test run's) by about a third. A compiler cache does not
-# keep objects built on them, so they stay off when one is set (as for everyday building).
-option(KESTREL_PCH "Precompile the common Qt headers" ON)
-function(kestrel_precompile target kind)
-  if(KESTREL_PCH AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
-  endif()
-endfunction()
-
 # With globbed sources a new file re-runs configure, which rewrites moc's list of files; moc must then
 # run again even though the new file is older than its last run.
 function(kestrel_autogen_follows_sources target)
@@ -47,11 +38,6 @@ function(kestrel_add_subsystem name)
   add_library(${name} STATIC ${sources})
   kestrel_autogen_follows_sources(${name})
   target_link_libraries(${name} PUBLIC kestrel_options ${ARG_DEPENDS} ${ARG_LIBS})
-  if(name STREQUAL "core")
-    kestrel_precompile(${name} core) # no widget in core
-  else()
-    kestrel_precompile(${name} widgets)
-  endif()
 endfunction()
 
 # kestrel_add_test_folder(FOLDER LIBS lib...)
@@ -65,7 +51,6 @@ function(kestrel_add_test_folder folder)
   add_executable(${exe} ${sources})
   kestrel_autogen_follows_sources(${exe})
   target_link_libraries(${exe} PRIVATE testsupport ${ARG_LIBS} Qt6::Test)
-  kestrel_precompile(${exe} tests)
   file(GLOB classes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/Test*.cpp)
   foreach(file IN LISTS classes)
     get_filename_component(cls ${file} NAME_WE)

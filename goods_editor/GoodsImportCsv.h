@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +11,36 @@ namespace GoodsImportCsv {
 
 enum class Encoding { Utf8Bom, Utf8, Utf16LE, Utf16BE, Cp932 };
 
-struct DecodedLines {
-    QStringList lines;
+// The lines of a decoded file. They are kept as one buffer (the file's UTF-8, or its text when it
+// is UTF-16) and decoded one by one when asked for, so that a large file is not held a second time
+// as a text per line while its rows are built.
+class DecodedLines {
+public:
     Encoding encoding = Encoding::Utf8;
     int badLine = 0; // the first line (from 1) that could not be decoded; 0 when all could
     QString error() const; // the message for badLine, empty when there is none
+
+    qsizetype count() const { return m_spans.size(); }
+    QString line(qsizetype index) const;
+    QStringList lines() const;
+    // The characters of all lines together, line breaks included.
+    qsizetype characters() const;
+
+private:
+    friend struct Decoder;
+    struct Span {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    QByteArray m_utf8; // the lines of a UTF-8 or CP932 file
+    QString m_utf16; // the lines of a UTF-16 file
+    QList<Span> m_spans;
 };
 
 // A byte-order mark chooses UTF-8 or UTF-16 (LE or BE); without one the file is UTF-8 when all of
 // it is valid UTF-8, else CP932 (through iconv, so NEC and IBM extensions such as "①" and "㈱"
 // survive). Lines end with CR LF, LF or CR; a break at the very end makes no further line. A line
-// that cannot be decoded stops the decoding: `lines` then holds only the lines before it.
+// that cannot be decoded stops the decoding: the lines then are only those before it.
 DecodedLines decode(const QByteArray &bytes);
 
 // Commas only separate fields; blanks belong to the field. A field that starts with a double quote

@@ -54,7 +54,7 @@ QVariant GoodsImportGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const QString &text = m_rows.at(index.row()).at(index.column());
+    const QString text = m_rows.cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return isNumberColumn(index.column()) ? groupedText(text) : text;
@@ -72,8 +72,7 @@ bool GoodsImportGridModel::setData(const QModelIndex &index, const QVariant &val
 {
     if (role != Qt::EditRole || !index.isValid() || index.column() == 0 || index.row() >= m_rows.size())
         return false;
-    QString text = value.toString();
-    m_rows[index.row()][index.column()] = text.isNull() ? QString(QLatin1String("")) : text;
+    m_rows.setCell(index.row(), index.column(), value.toString());
     emit dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }
@@ -99,14 +98,11 @@ QVariant GoodsImportGridModel::headerData(int section, Qt::Orientation orientati
 }
 
 void GoodsImportGridModel::setRows(
-    const QStringList &heading0, const QStringList &heading1, QList<QStringList> rows)
+    const QStringList &heading0, const QStringList &heading1, GoodsImportRows rows)
 {
     beginResetModel();
     m_headings[0] = padded(heading0);
     m_headings[1] = padded(heading1);
-    for (QStringList &row : rows)
-        if (row.size() < kColumns)
-            row = padded(row);
     m_rows = std::move(rows);
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
@@ -114,7 +110,7 @@ void GoodsImportGridModel::setRows(
 
 void GoodsImportGridModel::clear()
 {
-    setRows({}, {}, { padded({}) });
+    setRows({}, {}, { QStringList() });
 }
 
 void GoodsImportGridModel::removeDataRow(int row)
@@ -122,16 +118,16 @@ void GoodsImportGridModel::removeDataRow(int row)
     if (row < 0 || row >= m_rows.size())
         return;
     if (m_rows.size() == 1) {
-        m_rows[0] = padded({});
-        m_rows[0][0] = QStringLiteral("1");
+        for (int column = 0; column < kColumns; ++column)
+            m_rows.setCell(0, column, column == 0 ? QStringLiteral("1") : QString());
         emit dataChanged(index(0, 0), index(0, kColumns - 1));
         return;
     }
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();
-    for (int i = row; i < m_rows.size(); ++i)
-        m_rows[i][0] = QString::number(i + 1);
+    for (qsizetype i = row; i < m_rows.size(); ++i)
+        m_rows.setCell(i, 0, QString::number(i + 1));
     if (row < m_rows.size())
         emit dataChanged(index(row, 0), index(int(m_rows.size()) - 1, 0));
 }
@@ -143,5 +139,5 @@ QString GoodsImportGridModel::heading(int line, int column) const
 
 QString GoodsImportGridModel::cell(int row, int column) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).value(column) : QString();
+    return m_rows.cell(row, column);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "goods_editor/GoodsImportRows.h"
+
 #include <QAbstractTableModel>
-#include <QList>
 #include <QStringList>
 
 // The import window's grid as a model: 20 columns, the two heading lines as the header (they stay
 // in view and are never stored) and the data rows as editable cells. Column 0 numbers the data
-// rows from 1. Light at 100,000 rows: a row is a list of 20 texts and nothing is computed ahead.
+// rows from 1. Light at 100,000 rows: the rows are kept compact and nothing is computed ahead.
 class GoodsImportGridModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -20,14 +21,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Headings and rows of 20 cells each (shorter lists are padded).
-    void setRows(const QStringList &heading0, const QStringList &heading1, QList<QStringList> rows);
+    // Headings (shorter lists are padded) and the data rows.
+    void setRows(const QStringList &heading0, const QStringList &heading1, GoodsImportRows rows);
     // The cleared grid: empty headings and one empty data row.
     void clear();
     // Removes a data row (the only one is emptied instead) and numbers the rows again.
     void removeDataRow(int row);
 
-    const QList<QStringList> &rows() const { return m_rows; }
+    const GoodsImportRows &rows() const { return m_rows; }
     QString heading(int line, int column) const;
     QString cell(int row, int column) const;
 
@@ -38,5 +39,5 @@ public:
 
 private:
     QStringList m_headings[2];
-    QList<QStringList> m_rows;
+    GoodsImportRows m_rows;
 };

@@ -13,6 +13,7 @@ using namespace GoodsImportRules;
 namespace {
 
 constexpr int kProgressStep = 1000;
+static_assert(GoodsImportRows::kCells == kColumns);
 
 QStringList gridRow(const QString &line)
 {
@@ -46,21 +47,29 @@ GoodsImportReadResult GoodsImportReader::readFile(
             + file.errorString();
         return result;
     }
-    return read(file.readAll(), options, hooks);
+    // The bytes read are let go once decoded (a UTF-8 file's lines are kept as its bytes).
+    const GoodsImportCsv::DecodedLines decoded = GoodsImportCsv::decode(file.readAll());
+    file.close();
+    return readLines(decoded, options, hooks);
 }
 
 GoodsImportReadResult GoodsImportReader::read(
     const QByteArray &bytes, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
 {
+    return readLines(GoodsImportCsv::decode(bytes), options, hooks);
+}
+
+GoodsImportReadResult GoodsImportReader::readLines(const GoodsImportCsv::DecodedLines &decoded,
+    const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
+{
     GoodsImportReadResult result;
-    const GoodsImportCsv::DecodedLines decoded = GoodsImportCsv::decode(bytes);
     if (decoded.badLine != 0) {
         result.error = decoded.error();
         return result;
     }
-    const QStringList &lines = decoded.lines;
-    const int total = int(lines.size());
-    result.rows.reserve(qMax(0, total - 2));
+    const int total = int(decoded.count());
+    // The fields take the lines' characters at most, plus the numbers and in-store codes.
+    result.rows.reserve(qMax(0, total - 2), decoded.characters() + qsizetype(total) * 20);
 
     std::optional<std::optional<qint64>> highest; // read once, when the first code is needed
     int counter = 1;
@@ -83,7 +92,7 @@ GoodsImportReadResult GoodsImportReader::read(
     for (int r = 0; r < total; ++r) {
         if (hooks.progress && r % kProgressStep == 0)
             hooks.progress(r, total);
-        QStringList row = gridRow(lines.at(r));
+        QStringList row = gridRow(decoded.line(r));
         if (r > 1)
             row[ColNumber] = QString::number(r - 1);
         if (options.janAdd && row.at(ColJan).isEmpty()) {
@@ -110,12 +119,15 @@ GoodsImportReadResult GoodsImportReader::read(
         if (r < 2)
             result.headings[r] = row;
         else
-            result.rows << row;
-        if (!goOn)
+            result.rows.append(row);
+        if (!goOn) {
+            result.rows.squeeze();
             return result; // the rows read so far stay, without the right to be registered
+        }
     }
     if (hooks.progress)
         hooks.progress(total, total);
+    result.rows.squeeze();
     result.complete = true;
     return result;
 }

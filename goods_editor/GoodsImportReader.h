@@ -1,5 +1,7 @@
 #pragma once
 
+#include "goods_editor/GoodsImportCsv.h"
+#include "goods_editor/GoodsImportRows.h"
 #include "shared/LiquorTaxBand.h"
 
 #include <QByteArray>
@@ -30,7 +32,7 @@ struct GoodsImportReadHooks {
 
 struct GoodsImportReadResult {
     QStringList headings[2]; // 20 cells each; empty when the file has fewer lines
-    QList<QStringList> rows; // the data rows, 20 cells each, column 0 their number from 1
+    GoodsImportRows rows; // the data rows, column 0 their number from 1
     bool complete = false; // read to the end: the rows may be registered
     QString error; // a warning for the user (the file, its encoding, a failed lookup)
 };
@@ -48,4 +50,8 @@ public:
     // "N行目 JANコードのチェックデジットが間違っています。正しくは"<code>"です", or with no corrected code
     // "N行目 JANコードが空白です".
     static QString checkDigitMessage(int rowNumber, const QString &corrected);
+
+private:
+    static GoodsImportReadResult readLines(const GoodsImportCsv::DecodedLines &decoded,
+        const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks);
 };

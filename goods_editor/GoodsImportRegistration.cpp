@@ -52,7 +52,7 @@ QString GoodsImportRegistration::duplicateText(const QString &rowNumber, const Q
 }
 
 GoodsImportRegistrationOutcome GoodsImportRegistration::run(
-    Mode mode, const QList<QStringList> &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks)
+    Mode mode, const GoodsImportRows &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks)
 {
     GoodsImportRegistrationOutcome outcome;
     GoodsDatabase goods(m_connectionName);
@@ -78,7 +78,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
         try {
             stored = storedJanCodes(db);
         } catch (const AppError &error) {
-            outcome.message = dataErrorText(rows.first().value(ColNumber), 0, error.message());
+            outcome.message = dataErrorText(rows.cell(0, ColNumber), 0, error.message());
             return outcome;
         }
     }
@@ -88,14 +88,13 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     for (int i = 0; i < total; ++i) {
         if (i % kRowsPerProgressStep == 0)
             report(i);
-        const QString jan = rows.at(i).value(ColJan);
+        const QString jan = rows.cell(i, ColJan);
         const QString key = jan.trimmed();
         if (!key.isEmpty() && (stored.contains(key) || taken.contains(key))) {
             DuplicateAnswer answer = kept.value_or(DuplicateAnswer::No);
             if (kept != DuplicateAnswer::YesToAll && kept != DuplicateAnswer::NoToAll) {
-                answer = hooks.askDuplicate
-                    ? hooks.askDuplicate(duplicateText(rows.at(i).value(ColNumber), jan))
-                    : DuplicateAnswer::No;
+                answer = hooks.askDuplicate ? hooks.askDuplicate(duplicateText(rows.cell(i, ColNumber), jan))
+                                            : DuplicateAnswer::No;
                 kept = answer;
             }
             if (answer == DuplicateAnswer::No || answer == DuplicateAnswer::NoToAll)
@@ -114,7 +113,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     QList<GoodsRecord> records;
     records.reserve(accepted.size());
     for (int index : accepted) {
-        const QStringList &row = rows.at(index);
+        const QStringList row = rows.row(index);
         if (row.value(ColJan).isEmpty()) {
             outcome.message = row.value(ColNumber) + QStringLiteral("行目 JANコードが空白です")
                 + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");
@@ -141,7 +140,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     } catch (const AppError &error) {
         if (current >= 0 && current < records.size())
             outcome.message = dataErrorText(
-                rows.at(accepted.at(current)).value(ColNumber), kStatementColumn, error.message());
+                rows.cell(accepted.at(current), ColNumber), kStatementColumn, error.message());
         else
             outcome.message
                 = error.message() + QStringLiteral("\r\n\r\n") + QStringLiteral("登録を中止します。");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "goods_editor/GoodsImportRows.h"
+
 #include <QDateTime>
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 enum class DuplicateAnswer { Yes, No, NoToAll, YesToAll };
@@ -32,9 +32,9 @@ public:
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
-    // `rows` are grid rows of 20 cells (column 0 the number the messages name).
-    GoodsImportRegistrationOutcome run(Mode mode, const QList<QStringList> &rows, bool checkDigit,
-        const GoodsImportRegistrationHooks &hooks);
+    // `rows` are the grid's data rows (column 0 the number the messages name).
+    GoodsImportRegistrationOutcome run(
+        Mode mode, const GoodsImportRows &rows, bool checkDigit, const GoodsImportRegistrationHooks &hooks);
 
     // "N行目 c列目 データエラー:入力値を確認してください。\r\n<error>\r\n\r\n登録を中止します。", c counted
     // with the number column as the first.

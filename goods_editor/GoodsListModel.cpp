@@ -1,38 +1,12 @@
 #include "goods_editor/GoodsListModel.h"
 
-#include "shared/AppError.h"
+#include "goods_editor/GoodsListFetcher.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TNumberEdit.h"
 
 #include <QDateTime>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
-
-// The columns in the list's order; 9, 11 and 12 repeat the code columns their names stand for.
-const char *const kColumns[] = { "SER", "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SEC_CAT_CODE",
-    "SEC_COLOR_CODE", "PRICE1", "PRICE2", "TAX_1", "GOODS_UNIT_NAME", "TAXFREE_GOODS_TYPE",
-    "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY",
-    "TAXFREE_LQPRICE", "UPDATETIME", "INPUT_SHOP_CODE", "PRICE3", "PRICE4", "PRICE5", "SUPP_CODE",
-    "SUPP_NAME", "TAX_1", "TAX_2", "NUM", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL" };
-
-const char16_t *const kTitles[] = { u"", u"Janコード", u"品番", u"品名", u"メーカー名", u"カテゴリコード",
-    u"柄・色コード", u"原価（税抜）", u"売価（税抜）", u"税率", u"単位", u"免税対象物品",
-    u"酒税適用有無（物品）", u"免税（酒税）品目分類", u"免税（酒税）アルコール分", u"免税（酒税）税率",
-    u"免税（酒税）容器容量", u"免税（酒税）販売価格", u"更新日", u"", u"（未使用）", u"（未使用）",
-    u"（未使用）", u"取引先コード", u"取引先名", u"", u"税2", u"", u"免税対象物品", u"酒税適用有無（物品）" };
-
-static_assert(std::size(kColumns) == GoodsListModel::ColumnCount);
-static_assert(std::size(kTitles) == GoodsListModel::ColumnCount);
-
-QString allRowsStatement()
-{
-    QStringList columns;
-    for (int i = 0; i < GoodsListModel::ColumnCount; ++i)
-        columns << QStringLiteral("%1 AS C%2").arg(QLatin1String(kColumns[i])).arg(i);
-    return QStringLiteral("SELECT %1 FROM GOODS_TABLE ORDER BY SER").arg(columns.join(QStringLiteral(", ")));
-}
 
 bool isGroupedNumber(int column)
 {
@@ -41,35 +15,129 @@ bool isGroupedNumber(int column)
 
 } // namespace
 
-GoodsListModel::GoodsListModel(QObject *parent)
-    : QSqlQueryModel(parent)
+GoodsListModel::GoodsListModel(const QString &connection, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_fetcher(new GoodsListFetcher(connection, this))
+    , m_titles(GoodsListQuery::openingTitles())
 {
+    connect(m_fetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::batchReady);
 }
 
-void GoodsListModel::openAll(const QSqlDatabase &db, Lookups lookups)
-{
-    m_statement = allRowsStatement();
-    reopen(db, std::move(lookups));
-}
+GoodsListModel::~GoodsListModel() = default;
 
-void GoodsListModel::reopen(const QSqlDatabase &db, Lookups lookups)
+void GoodsListModel::setLookups(Lookups lookups)
 {
-    if (m_statement.isEmpty())
-        m_statement = allRowsStatement();
     m_lookups = std::move(lookups);
-    QSqlQuery query(db);
-    SqlPrepare(query, m_statement);
-    SqlExec(query);
-    setQuery(std::move(query));
-    if (lastError().isValid())
-        throw AppError(lastError().text());
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1), { Qt::DisplayRole });
+}
+
+void GoodsListModel::setTitles(const QStringList &titles)
+{
+    m_titles = titles;
+    m_statementTitles = titles;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+quint64 GoodsListModel::open(const GoodsListStatement &statement, const QStringList &titles, int firstRows)
+{
+    m_statement = statement;
+    m_statementTitles = titles;
+    m_fetching = false;
+    m_pending = m_fetcher->start(statement, std::max(firstRows, 1));
+    return m_pending;
+}
+
+quint64 GoodsListModel::reopen(int firstRows)
+{
+    if (m_statement.sql.isEmpty())
+        return open(GoodsListQuery::allRows(), GoodsListQuery::openingTitles(), firstRows);
+    return open(m_statement, m_statementTitles, firstRows);
+}
+
+void GoodsListModel::supersede()
+{
+    m_fetcher->stop();
+    forgetStatements();
+}
+
+void GoodsListModel::clear()
+{
+    m_fetcher->detach();
+    forgetStatements();
+    replaceRows({});
+}
+
+// No batch of an earlier statement is taken any more, and the rows shown read no further.
+void GoodsListModel::forgetStatements()
+{
+    m_pending = 0;
+    m_shown = 0;
+    m_more = false;
+    m_fetching = false;
+}
+
+// Rows go and come without a reset, which would also reset the grid's columns (widths, hidden ones).
+void GoodsListModel::replaceRows(const QList<QVariantList> &rows)
+{
+    if (!m_rows.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, int(m_rows.size()) - 1);
+        m_rows.clear();
+        endRemoveRows();
+    }
+    if (!rows.isEmpty()) {
+        beginInsertRows(QModelIndex(), 0, int(rows.size()) - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+}
+
+void GoodsListModel::batchReady(const GoodsListBatch &batch)
+{
+    if (batch.first && batch.generation == m_pending) {
+        m_pending = 0;
+        m_shown = batch.generation;
+        m_more = !batch.atEnd;
+        replaceRows(batch.rows);
+        m_titles = m_statementTitles;
+        emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+        if (!batch.error.isEmpty())
+            emit failed(batch.generation, batch.error);
+        emit opened(batch.generation);
+        return;
+    }
+    if (batch.first || batch.generation != m_shown || !m_fetching)
+        return; // superseded
+    m_fetching = false;
+    m_more = !batch.atEnd;
+    if (!batch.rows.isEmpty()) {
+        const int from = int(m_rows.size());
+        beginInsertRows(QModelIndex(), from, from + int(batch.rows.size()) - 1);
+        m_rows += batch.rows;
+        endInsertRows();
+    }
+    if (!batch.error.isEmpty())
+        emit failed(batch.generation, batch.error);
+}
+
+bool GoodsListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_more && !m_fetching && m_pending == 0;
+}
+
+void GoodsListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_fetching = true;
+    m_fetcher->fetchMore(m_shown, kBatchRows);
 }
 
 std::optional<int> GoodsListModel::serAt(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= m_rows.size())
         return std::nullopt;
-    const QVariant value = QSqlQueryModel::data(index(row, SerColumn));
+    const QVariant value = m_rows.at(row).value(SerColumn);
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toInt();
@@ -80,16 +148,28 @@ bool GoodsListModel::isShown(int column)
     return column > SerColumn && column < FirstHiddenColumn;
 }
 
+int GoodsListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int GoodsListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
 QVariant GoodsListModel::data(const QModelIndex &index, int role) const
 {
-    if (role == Qt::TextAlignmentRole && (isGroupedNumber(index.column()) || index.column() == 14))
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole && (isGroupedNumber(column) || column == 14))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
-        return QSqlQueryModel::data(index, role);
-    const QVariant value = QSqlQueryModel::data(index, role);
+        return {};
+    const QVariant value = m_rows.at(index.row()).value(column);
     if (value.isNull())
         return QString();
-    const int column = index.column();
     const QString text = TrimCharPadding(value.toString());
     if (isGroupedNumber(column)) {
         const qint64 number = value.toLongLong();
@@ -116,7 +196,7 @@ QVariant GoodsListModel::data(const QModelIndex &index, int role) const
 
 QVariant GoodsListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-        return QString::fromUtf16(kTitles[section]);
-    return QSqlQueryModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+        return m_titles.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -1,14 +1,24 @@
 #pragma once
 
+#include "goods_editor/GoodsListQuery.h"
+
+#include <QAbstractTableModel>
 #include <QHash>
-#include <QSqlQueryModel>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+class GoodsListFetcher;
+struct GoodsListBatch;
 
 // The goods list of the main window: every column of GOODS_TABLE in the list's order, the three code
 // columns at positions 9, 11 and 12 shown by their names from lookup lists read when it opens, the
-// prices and liquor numbers grouped by thousands with 0 shown empty. Rows are fetched as the grid
-// scrolls (QSqlQueryModel's fetchMore).
-class GoodsListModel : public QSqlQueryModel {
+// prices and liquor numbers grouped by thousands with 0 shown empty. The rows are read by a worker
+// on a connection of its own and come in batches as the grid scrolls; the rows shown stay until the
+// first batch of a new statement replaces them.
+class GoodsListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -22,23 +32,65 @@ public:
         SerColumn = 0,
         JanColumn = 1,
         FirstHiddenColumn = 19, // INPUT_SHOP_CODE and the rest are not shown
-        ColumnCount = 30
+        ColumnCount = GoodsListQuery::kColumnCount
     };
 
-    explicit GoodsListModel(QObject *parent = nullptr);
+    // Rows asked for at a time: more than a grid shows.
+    static constexpr int kBatchRows = 200;
 
-    // Every row ordered by SER on this connection; raises AppError when the statement fails.
-    void openAll(const QSqlDatabase &db, Lookups lookups);
-    // The same statement again (after a registration or deletion).
-    void reopen(const QSqlDatabase &db, Lookups lookups);
+    // The worker reads through a clone of this connection.
+    explicit GoodsListModel(const QString &connection, QObject *parent = nullptr);
+    ~GoodsListModel() override;
+
+    void setLookups(Lookups lookups);
+    // Titles for the rows shown, at once (a search that runs no statement).
+    void setTitles(const QStringList &titles);
+    // Runs the statement; its first rows, at least `firstRows` of them where there are so many,
+    // replace the rows shown together with these titles. Returns the statement's generation.
+    quint64 open(const GoodsListStatement &statement, const QStringList &titles, int firstRows = kBatchRows);
+    // The latest statement again, with its titles.
+    quint64 reopen(int firstRows = kBatchRows);
+    // The latest statement is dropped: the rows shown stay, no more of them are read.
+    void supersede();
+    // Drops rows and statement and lets go of the worker's connection (before its source closes).
+    void clear();
+
+    const GoodsListStatement &statement() const { return m_statement; }
+    // A statement's first rows, or a further batch, are still awaited.
+    bool loading() const { return m_pending != 0 || m_fetching; }
+    // Tests make the database slow through it.
+    GoodsListFetcher *fetcher() const { return m_fetcher; }
+
     // The SER of a row, none when the row does not exist.
     std::optional<int> serAt(int row) const;
     static bool isShown(int column);
 
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+signals:
+    // The first rows of this generation's statement now stand in the list.
+    void opened(quint64 generation);
+    // This generation's statement failed; the text is for the user.
+    void failed(quint64 generation, const QString &message);
 
 private:
-    QString m_statement;
+    void batchReady(const GoodsListBatch &batch);
+    void replaceRows(const QList<QVariantList> &rows);
+    void forgetStatements();
+
+    GoodsListFetcher *m_fetcher;
     Lookups m_lookups;
+    QList<QVariantList> m_rows;
+    QStringList m_titles;
+    GoodsListStatement m_statement; // the latest asked for
+    QStringList m_statementTitles;
+    quint64 m_pending = 0; // the generation whose first rows are awaited
+    quint64 m_shown = 0; // the generation of the rows shown
+    bool m_more = false; // the shown statement has rows not read yet
+    bool m_fetching = false;
 };

@@ -27,10 +27,14 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         m_windows.emplace_back(importForm);
         auto *proForm = new TptrxProForm(settings, database, mainForm, importForm, mainForm);
         m_windows.emplace_back(proForm);
-        m_windows.emplace_back(new TptrxlqCodeListForm(mainForm));
-        m_windows.emplace_back(new TptrxCatListForm(mainForm));
-        m_windows.emplace_back(new TptrxColorListForm(mainForm));
-        m_windows.emplace_back(new TptrxSuppListForm(mainForm));
+        auto *lqCodeForm = new TptrxlqCodeListForm(mainForm);
+        m_windows.emplace_back(lqCodeForm);
+        auto *catForm = new TptrxCatListForm(mainForm);
+        m_windows.emplace_back(catForm);
+        auto *colorForm = new TptrxColorListForm(mainForm);
+        m_windows.emplace_back(colorForm);
+        auto *suppForm = new TptrxSuppListForm(mainForm);
+        m_windows.emplace_back(suppForm);
         auto *splash = new TBackupSplashForm(mainForm);
         m_windows.emplace_back(splash);
         auto *prompt = new TptrxBackupRestorePassForm(mainForm);
@@ -38,6 +42,7 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         proForm->setBackupWindows(splash, prompt);
         mainForm->setOpenSettings([proForm] { proForm->exec(); });
         mainForm->setOpenImport([importForm] { importForm->exec(); });
+        bindPickers(*mainForm, *catForm, *colorForm, *suppForm, *lqCodeForm);
         importForm->setRefreshList([mainForm] { mainForm->RefreshButtonClick(); });
         mainForm->setCloseBackup(
             [proForm] { return proForm->backupFolder(); }, [proForm] { proForm->Button4Click(); }, splash);
@@ -45,6 +50,28 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         destroyAll();
         throw;
     }
+}
+
+void PantrixForms::bindPickers(TPtrxMainForm &mainForm, TptrxCatListForm &cat, TptrxColorListForm &color,
+    TptrxSuppListForm &supp, TptrxlqCodeListForm &lqCode)
+{
+    mainForm.setPickCode([&cat, &color, &supp, &lqCode](TPtrxMainForm::Picker picker) -> CodeAndName {
+        switch (picker) {
+        case TPtrxMainForm::Picker::Supplier:
+            supp.exec();
+            return { supp.Supp_Code, supp.Supp_Name };
+        case TPtrxMainForm::Picker::Category:
+            cat.exec();
+            return { cat.SecCatCode, cat.SecCatName };
+        case TPtrxMainForm::Picker::Color:
+            color.exec();
+            return { color.SecColorCode, color.SecColorName };
+        case TPtrxMainForm::Picker::LqCode:
+            break;
+        }
+        lqCode.exec();
+        return { lqCode.lqCode_Code, lqCode.lqCode_Name };
+    });
 }
 
 PantrixForms::~PantrixForms()

@@ -32,6 +32,10 @@ public:
     PantrixForms &operator=(const PantrixForms &) = delete;
 
     static QStringList creationOrder();
+    // The entry window's picker buttons and F2 keys open these pickers modally and take their choice
+    // (empty ones when a picker was closed without a choice). The pickers go just before the main window.
+    static void bindPickers(TPtrxMainForm &mainForm, TptrxCatListForm &cat, TptrxColorListForm &color,
+        TptrxSuppListForm &supp, TptrxlqCodeListForm &lqCode);
 
     TPtrxMainForm *PtrxMainForm() const;
     TptrxCSVImportForm *ptrxCSVImportForm() const;

@@ -3,6 +3,7 @@
 #include "core/KestrelDatabase.h"
 #include "core/KestrelProgramValues.h"
 #include "goods_editor/GoodsListModel.h"
+#include "goods_editor/GoodsListQuery.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -148,12 +150,6 @@ TPtrxMainForm::TPtrxMainForm(QWidget *parent)
 TPtrxMainForm::~TPtrxMainForm()
 {
     CloseGoodsList();
-}
-
-void TPtrxMainForm::CloseGoodsList()
-{
-    if (m_list)
-        m_list->clear();
 }
 
 void TPtrxMainForm::setCloseBackup(
@@ -316,14 +312,27 @@ void TPtrxMainForm::buildWindow()
     m_grid = new TplDBGrid(central);
     m_grid->setObjectName(QStringLiteral("plDBGrid1"));
     m_grid->SetHideScrollBars(false);
+    // A drag of the thumb acts when it is released, as in the class library's grid.
+    m_grid->setThumbTracking(false);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->verticalHeader()->hide();
-    m_list = new GoodsListModel(this);
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    m_list = new GoodsListModel(PantrixDatabase::kGoodsList, this);
     m_grid->setModel(m_list);
+    for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
+        m_grid->setColumnHidden(column, !GoodsListModel::isShown(column));
+    m_grid->setColumnWidth(GoodsListModel::JanColumn, 120);
+    m_grid->setColumnWidth(3, 220); // goods name
+    for (int column = 12; column < GoodsListModel::FirstHiddenColumn; ++column)
+        m_grid->setColumnWidth(column, 150);
     layout->addWidget(m_grid, 1);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(0);
     setCentralWidget(central);
 
     setTabOrder();
@@ -361,6 +370,17 @@ void TPtrxMainForm::buildWindow()
     connect(m_catButton, &QPushButton::clicked, this, [this] { pick(Picker::Category); });
     connect(m_colorButton, &QPushButton::clicked, this, [this] { pick(Picker::Color); });
     connect(m_lqCodeButton, &QPushButton::clicked, this, [this] { pick(Picker::LqCode); });
+    connect(m_search, &QLineEdit::textChanged, this, &TPtrxMainForm::searchTextChanged);
+    connect(m_idleTimer, &QTimer::timeout, this, &TPtrxMainForm::ApplicationEvents1Idle);
+    connect(
+        m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPtrxMainForm::DBGrid1TitleClick);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex &current) {
+            if (current.isValid())
+                m_placement.column = current.column();
+        });
+    connect(m_list, &GoodsListModel::opened, this, &TPtrxMainForm::goodsListOpened);
+    connect(m_list, &GoodsListModel::failed, this, &TPtrxMainForm::goodsListFailed);
 
     ClearButtonClick();
 }
@@ -940,16 +960,8 @@ void TPtrxMainForm::UpdateDB_Unit()
     }
 }
 
-void TPtrxMainForm::OpenGoodsList()
+void TPtrxMainForm::readListLookups()
 {
-    // The widths the clerk left, kept over the reopen; the old statement goes before its connection
-    // may be opened again.
-    QList<int> widths;
-    if (m_list->columnCount() == GoodsListModel::ColumnCount)
-        for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
-            widths << m_grid->columnWidth(column);
-    CloseGoodsList();
-    DBCheckConnect_Reconnect();
     try {
         GoodsListModel::Lookups lookups;
         {
@@ -963,30 +975,108 @@ void TPtrxMainForm::OpenGoodsList()
             for (const CodeAndName &row : m_rules.local().lqIndividuals())
                 lookups.lqIndividualNames.insert(row.code, row.name);
         }
-        m_list->openAll(PantrixDatabase::database(PantrixDatabase::kGoodsList), lookups);
+        m_list->setLookups(std::move(lookups));
     } catch (const AppError &error) {
-        qWarning("goods list not opened: %s", qPrintable(error.message()));
+        qWarning("goods list's names not read: %s", qPrintable(error.message()));
     }
-    for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
-        m_grid->setColumnHidden(column, !GoodsListModel::isShown(column));
-    if (!widths.isEmpty()) {
-        for (int column = 0; column < GoodsListModel::ColumnCount; ++column)
-            m_grid->setColumnWidth(column, widths[column]);
-    } else {
-        m_grid->setColumnWidth(GoodsListModel::JanColumn, 120);
-        m_grid->setColumnWidth(3, 220); // goods name
-        for (int column = 12; column < GoodsListModel::FirstHiddenColumn; ++column)
-            m_grid->setColumnWidth(column, 150);
-        m_grid->setColumnWidth(18, 150);
-    }
-    ColumnSort.Index = 1;
+}
+
+// Rows enough to fill the grid, and some.
+int TPtrxMainForm::rowsShown() const
+{
+    return m_grid->viewport()->height() / std::max(1, m_grid->verticalHeader()->defaultSectionSize()) + 2;
+}
+
+void TPtrxMainForm::OpenGoodsList()
+{
+    DBCheckConnect_Reconnect();
+    readListLookups();
+    m_placement.generation = 0;
+    m_quietGeneration = m_list->open(GoodsListQuery::allRows(), GoodsListQuery::openingTitles(),
+        std::max(GoodsListModel::kBatchRows, rowsShown()));
+    ColumnSort.Index = GoodsListModel::JanColumn;
     ColumnSort.SortDesc = false;
+}
+
+void TPtrxMainForm::CloseGoodsList()
+{
+    if (m_list)
+        m_list->clear();
+}
+
+void TPtrxMainForm::searchTextChanged()
+{
+    // A search for a text the box no longer holds is dropped; its rows would only be replaced.
+    if (m_list->loading() && m_list->statement().text != m_search->text()) {
+        m_list->supersede();
+        m_searchDropped = true;
+    }
+    m_idleTimer->start();
+}
+
+void TPtrxMainForm::ApplicationEvents1Idle()
+{
+    const QString text = m_search->text();
+    if (text == SearchText && !m_searchDropped)
+        return;
+    m_searchDropped = false;
+    SearchText = text;
+    RunGoodsSearch();
+}
+
+void TPtrxMainForm::RunGoodsSearch()
+{
+    const std::optional<GoodsListStatement> statement = GoodsListQuery::search(m_search->text(), ColumnSort);
+    if (statement) {
+        m_placement.generation = 0;
+        m_list->open(*statement, GoodsListQuery::searchTitles(ColumnSort), rowsShown());
+    } else {
+        m_list->setTitles(GoodsListQuery::searchTitles(ColumnSort));
+    }
+    m_grid->SetHideScrollBars(false);
+}
+
+void TPtrxMainForm::DBGrid1TitleClick(int column)
+{
+    // Any other column would be stored and stop every search until a sortable title is clicked.
+    if (!GoodsListQuery::isSortable(column))
+        return;
+    ColumnSort.titleClick(column);
+    RunGoodsSearch();
 }
 
 void TPtrxMainForm::RefreshButtonClick()
 {
-    // Until the list keeps its place on refresh, it is opened again.
-    OpenGoodsList();
+    const QModelIndex current = m_grid->currentIndex();
+    m_placement.row = current.isValid() ? current.row() : -1;
+    const int top = m_grid->rowAt(0);
+    m_placement.top = top >= 0 ? top : 0;
+    readListLookups();
+    m_placement.generation
+        = m_list->reopen(std::max(GoodsListModel::kBatchRows, m_placement.row + rowsShown() + 1));
+}
+
+void TPtrxMainForm::goodsListOpened(quint64 generation)
+{
+    const int rows = m_list->rowCount();
+    const bool refreshed = generation == m_placement.generation && m_placement.row >= 0;
+    m_placement.generation = 0;
+    if (rows == 0)
+        return;
+    const int column = m_placement.column;
+    const int row = refreshed ? std::min(m_placement.row, rows - 1) : 0;
+    const int top = refreshed ? std::clamp(m_placement.top, 0, row) : 0;
+    m_grid->setCurrentIndex(m_list->index(row, column));
+    // The row that was current sits where it sat: as many rows above it on screen as before.
+    m_grid->scrollTo(m_list->index(top, column), QAbstractItemView::PositionAtTop);
+}
+
+void TPtrxMainForm::goodsListFailed(quint64 generation, const QString &message)
+{
+    if (generation == m_quietGeneration)
+        qWarning("goods list not opened: %s", qPrintable(message));
+    else
+        showError(message);
 }
 
 void TPtrxMainForm::DBCheckConnect_Reconnect()

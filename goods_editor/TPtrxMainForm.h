@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 class TBackupSplashForm;
 class TNumberEdit;
@@ -50,12 +51,20 @@ public:
 
     // Run by the settings window's connect: brings the goods table up to date, then the list.
     void UpdateDB_Unit();
+    // Reads the list again with its statement; the current row stays current where it sat on screen
+    // once the new rows are in.
     void RefreshButtonClick();
     // The probe the list windows run before they query.
     void DBCheckConnect_Reconnect();
     void OpenGoodsList();
-    // Lets go of the list's statement: run before its connection is closed.
+    // Lets go of the list's statement and its worker's connection: run before the connections close.
     void CloseGoodsList();
+
+    // The goods list's search: run when the program is idle after the search box changed, and by a
+    // click on a sortable title. The rows shown stay until the new ones arrive.
+    void ApplicationEvents1Idle();
+    void RunGoodsSearch();
+    void DBGrid1TitleClick(int column);
 
     // A second start asked for this window: restored when minimised and brought to the front.
     void BringForward();
@@ -100,9 +109,27 @@ private:
     GoodsRecord fieldsAsRecord() const;
     void fillFields(const CalledUpGoods &called);
     void showError(const QString &text);
+    void readListLookups();
+    int rowsShown() const;
+    void searchTextChanged();
+    void goodsListOpened(quint64 generation);
+    void goodsListFailed(quint64 generation, const QString &message);
 
     GoodsEntryRules m_rules;
     GoodsListModel *m_list = nullptr;
+    QString SearchText; // the search text last run
+    // The idle moment after a change of the search box: a zero-time single shot.
+    QTimer *m_idleTimer = nullptr;
+    // The latest search was dropped for a newer text, so the next idle moment searches again.
+    bool m_searchDropped = false;
+    // Where a refresh puts the current row once its rows are in.
+    struct Placement {
+        quint64 generation = 0;
+        int row = -1;
+        int top = 0;
+        int column = 1;
+    } m_placement;
+    quint64 m_quietGeneration = 0; // the opening list, whose failure is not shown
     bool m_firstShown = false;
     bool m_janMarked = false;
     std::optional<double> m_calledAlcohol; // a called-up degree the field shows rounded

@@ -358,7 +358,7 @@ void TptrxCSVImportForm::registerRows(bool replace)
 {
     if (isBusy() || !m_registerable)
         return;
-    const QList<QStringList> rows = m_model->rows();
+    const GoodsImportRows rows = m_model->rows(); // shared with the grid, which is not edited meanwhile
     const bool checkDigit = janDigit();
     auto outcome = std::make_shared<GoodsImportRegistrationOutcome>();
     const QString source = m_goodsConnection;

@@ -1,8 +1,25 @@
 #include "goods_editor/TptrxCatListForm.h"
 
 TptrxCatListForm::TptrxCatListForm(QWidget *parent)
-    : QDialog(parent)
+    : GoodsPickerForm(
+        Setup {
+            .picker = GoodsPicker::Category,
+            .className = QStringLiteral("TptrxCatListForm"),
+            .caption = QStringLiteral("Pantrix カテゴリーコード"),
+            .placementName = QStringLiteral("SecCatCodeListForm"),
+            .size = QSize(540, 440),
+        },
+        parent)
 {
-    setObjectName(QStringLiteral("TptrxCatListForm"));
-    setWindowTitle(QStringLiteral("Pantrix カテゴリーコード"));
+}
+
+QString TptrxCatListForm::CatNameLookup(const QString &code)
+{
+    return rules().CatNameLookup(code);
+}
+
+void TptrxCatListForm::setResults(const CodeAndName &chosen)
+{
+    SecCatCode = chosen.code;
+    SecCatName = chosen.name;
 }

@@ -1,8 +1,25 @@
 #include "goods_editor/TptrxSuppListForm.h"
 
 TptrxSuppListForm::TptrxSuppListForm(QWidget *parent)
-    : QDialog(parent)
+    : GoodsPickerForm(
+        Setup {
+            .picker = GoodsPicker::Supplier,
+            .className = QStringLiteral("TptrxSuppListForm"),
+            .caption = QStringLiteral("Pantrix 取引先コード"),
+            .placementName = QStringLiteral("SuppCodeListForm"),
+            .size = QSize(400, 480),
+        },
+        parent)
 {
-    setObjectName(QStringLiteral("TptrxSuppListForm"));
-    setWindowTitle(QStringLiteral("Pantrix 取引先コード"));
+}
+
+QString TptrxSuppListForm::SuppNameLookup(const QString &code)
+{
+    return rules().SuppNameLookup(code);
+}
+
+void TptrxSuppListForm::setResults(const CodeAndName &chosen)
+{
+    Supp_Code = chosen.code;
+    Supp_Name = chosen.name;
 }

@@ -4,9 +4,6 @@
 
 namespace {
 
-// Longer than any code column, so a cut text can match nothing it would not match whole.
-constexpr int kPatternChars = 1000;
-
 struct Columns {
     const char *table;
     QStringList names;
@@ -43,23 +40,7 @@ Columns columnsOf(CodeTable table)
         { QStringLiteral("コード"), QStringLiteral("名称") } };
 }
 
-// One way a column can contain the text: the column expression and the form of the text.
-struct Term {
-    QString column;
-    QString form;
-};
-
-QString cut(const QString &text)
-{
-    if (text.size() <= kPatternChars)
-        return text;
-    qsizetype end = kPatternChars;
-    if (text.at(end - 1).isHighSurrogate())
-        --end; // never half a character
-    return text.left(end);
-}
-
-QList<Term> termsOf(CodeTable table, const QString &t)
+QList<ContainsTerm> termsOf(CodeTable table, const QString &t)
 {
     switch (table) {
     case CodeTable::Country:
@@ -184,16 +165,11 @@ PickerStatement CodePickerQuery::search(const PickerSearch &search) const
         conditions << QStringLiteral("PORT_TYPE = ?");
         statement.values << (search.portType == 1 ? QStringLiteral("空港") : QStringLiteral("海港"));
     }
-    const QString text = cut(search.text);
+    const QString text = SearchTextCut(search.text);
     if (!text.isEmpty()) {
-        QStringList any;
-        for (const Term &term : termsOf(m_table, text)) {
-            // The pattern is cast so that a long text is not cut to the column's width by the driver.
-            any << term.column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
-            statement.values << QLatin1Char('%') + term.form + QLatin1Char('%');
-        }
+        const QString any = AnyTermContains(termsOf(m_table, text), statement.values);
         if (!any.isEmpty())
-            conditions << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+            conditions << any;
     }
     statement.sql = selectAll();
     if (!conditions.isEmpty())

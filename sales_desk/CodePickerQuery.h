@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/PickerStatement.h"
 #include "shared/TColumnSort.h"
 
 #include <QList>
@@ -9,12 +10,6 @@
 
 // The code tables the five pickers show.
 enum class CodeTable { Country, Status, Port, Ship, lqCode };
-
-// A statement with its bound values in order; the typed text is only ever in `values`.
-struct PickerStatement {
-    QString sql;
-    QVariantList values;
-};
 
 // What a search is made of: the typed text, the sort column and the pickers' own filters.
 struct PickerSearch {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sales_desk/ListWindow.h"
+#include "shared/ListWindow.h"
 
 #include <QPointer>
 #include <QSqlDatabase>

@@ -1,6 +1,10 @@
 #include "shared/SqlHelpers.h"
 
 #include <QSqlQuery>
+#include <QSqlResult>
+#include <algorithm>
+#include <ibase.h>
+#include <vector>
 
 QString SqlPlaceholders(qsizetype count)
 {
@@ -15,6 +19,26 @@ QString SqlInsertStatement(const QString &table, const QStringList &columns)
 {
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
         .arg(table, columns.join(QStringLiteral(", ")), SqlPlaceholders(columns.size()));
+}
+
+namespace {
+
+// Longer than any column a search looks into.
+constexpr int kPatternChars = 1000;
+
+} // namespace
+
+QString SqlContainsTest(const QString &column)
+{
+    return column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
+}
+
+QString SqlContainsPattern(const QString &text)
+{
+    qsizetype end = std::min<qsizetype>(text.size(), kPatternChars);
+    if (end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end;
+    return QLatin1Char('%') + text.left(end) + QLatin1Char('%');
 }
 
 QString TrimCharPadding(const QString &text)
@@ -37,4 +61,22 @@ QString SqlFailureText(const QSqlQuery &query, const QString &statement)
 {
     return QStringLiteral("データベースエラー：%1\r\n%2")
         .arg(statement.simplified().left(80), query.lastError().text());
+}
+
+QString SqlPlanOf(QSqlDatabase db, const QString &statement)
+{
+    QSqlQuery query(db);
+    SqlPrepare(query, statement);
+    const QVariant handle = query.result()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>() || !handle.constData())
+        throw AppError(QStringLiteral("no Firebird statement: ") + statement);
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
+    const char items[] = { isc_info_sql_get_plan };
+    std::vector<char> reply(32768);
+    ISC_STATUS_ARRAY status {};
+    if (isc_dsql_sql_info(status, &stmt, short(sizeof items), items, short(reply.size()), reply.data()) != 0
+        || reply[0] != isc_info_sql_get_plan)
+        throw AppError(QStringLiteral("no plan read: ") + statement);
+    const int length = int(isc_vax_integer(reply.data() + 1, 2));
+    return QString::fromUtf8(reply.data() + 3, length).trimmed();
 }

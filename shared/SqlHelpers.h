@@ -22,6 +22,16 @@ QString TrimCharPadding(const QString &text);
 // typed text; the values are bound.
 QString SqlInsertStatement(const QString &table, const QStringList &columns);
 
+// The engine's plan of the statement prepared on `db` ("PLAN ..."), for benchmarks and the tests
+// that guard an access path. Raises AppError when it cannot be prepared or the plan not read.
+QString SqlPlanOf(QSqlDatabase db, const QString &statement);
+// A contains-test of a search as the user types: "column LIKE CAST(? AS VARCHAR(n))", bound with
+// SqlContainsPattern. The cast keeps the driver from cutting a long text to the column's width.
+QString SqlContainsTest(const QString &column);
+// "%" + text + "%": a "%" or "_" typed keeps its wildcard meaning. A text longer than any column
+// is cut (never inside a character), which matches nothing it would not match whole.
+QString SqlContainsPattern(const QString &text);
+
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
 

@@ -141,8 +141,12 @@ SendResultStatement listStatement(const SendResultConditions &conditions, bool w
                 lineWords << QStringLiteral("(%1 OR %2)")
                                  .arg(containsWord(QStringLiteral("D.GOODS_NAME"), word, lineValues),
                                      containsWord(QStringLiteral("D.JANCODE"), word, lineValues));
+            // The record's key finds its few lines; the day range only filters them. Written so that
+            // no index serves it: with the statistics indexes get on an empty table (a shop's file that
+            // grew from empty) the engine also walked DETAILS_SENDNO_IDX over the whole range for every
+            // record, 20 s instead of 1 s for a month of 1,000 records a day.
             parts << QStringLiteral("EXISTS (SELECT 1 FROM DETAILS_TABLE D WHERE D.MASTER_SER = H.MASTER_SER "
-                                    "AND D.SENDNO >= ? AND D.SENDNO <= ? AND %1)")
+                                    "AND D.SENDNO || '' >= ? AND D.SENDNO || '' <= ? AND %1)")
                          .arg(lineWords.join(QStringLiteral(" AND ")));
             values << lineValues;
         }

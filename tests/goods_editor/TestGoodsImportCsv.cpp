@@ -82,9 +82,9 @@ private slots:
         const auto decoded = GoodsImportCsv::decode(bytes);
         QCOMPARE(decoded.badLine, 0);
         QCOMPARE(int(decoded.encoding), encoding);
-        QCOMPARE(decoded.lines,
+        QCOMPARE(decoded.lines(),
             (QStringList { "JAN,品名", "見出し,２行目", "4901234567894,\"①,㈱\"", ",髙島屋" }));
-        QCOMPARE(GoodsImportCsv::splitFields(decoded.lines.at(2)).at(1), QStringLiteral("①,㈱"));
+        QCOMPARE(GoodsImportCsv::splitFields(decoded.line(2)).at(1), QStringLiteral("①,㈱"));
     }
 
     void lineEnds_data()
@@ -103,7 +103,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, lines);
-        QCOMPARE(GoodsImportCsv::decode(bytes).lines, lines);
+        QCOMPARE(GoodsImportCsv::decode(bytes).lines(), lines);
     }
 
     void undecodableLineIsNamed_data()

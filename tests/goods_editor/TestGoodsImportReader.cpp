@@ -62,11 +62,11 @@ private slots:
         QCOMPARE(result.headings[0].value(1), QStringLiteral("JAN"));
         QCOMPARE(result.headings[0].value(0), QString()); // headings carry no number
         QCOMPARE(result.rows.size(), 2);
-        QCOMPARE(result.rows.at(0).size(), 20);
-        QCOMPARE(result.rows.at(0).at(0), QStringLiteral("1"));
-        QCOMPARE(result.rows.at(0).at(3), QStringLiteral("x,y"));
-        QCOMPARE(result.rows.at(0).at(19), QStringLiteral("19")); // fields after the 19th are ignored
-        QCOMPARE(result.rows.at(1),
+        QCOMPARE(result.rows.row(0).size(), 20);
+        QCOMPARE(result.rows.cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(result.rows.cell(0, 3), QStringLiteral("x,y"));
+        QCOMPARE(result.rows.cell(0, 19), QStringLiteral("19")); // fields after the 19th are ignored
+        QCOMPARE(result.rows.row(1),
             QStringList({ "2", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
                 "" })); // an empty line is an empty row
     }
@@ -98,8 +98,8 @@ private slots:
         const auto result = GoodsImportReader::read(file, { true, true, false }, recorder.hooks());
         QVERIFY(result.complete);
         QStringList got { result.headings[0].value(1), result.headings[1].value(1) };
-        for (const QStringList &row : result.rows)
-            got << row.at(1);
+        for (qsizetype i = 0; i < result.rows.size(); ++i)
+            got << result.rows.cell(i, 1);
         QCOMPARE(got, codes);
         QCOMPARE(recorder.highestReads, 1); // once per file, not once per row
         QCOMPARE(recorder.questions, QStringList());
@@ -110,7 +110,7 @@ private slots:
         Recorder recorder;
         const auto result
             = GoodsImportReader::read(kHeadings + ",a\r\n", { false, false, false }, recorder.hooks());
-        QCOMPARE(result.rows.at(0).at(1), QString());
+        QCOMPARE(result.rows.cell(0, 1), QString());
         QCOMPARE(recorder.highestReads, 0);
     }
 
@@ -135,7 +135,7 @@ private slots:
             { false, true, false }, recorder.hooks());
         QCOMPARE(result.complete, complete);
         QCOMPARE(result.rows.size(), rows);
-        QCOMPARE(result.rows.at(0).at(1), QStringLiteral("4901234567890"));
+        QCOMPARE(result.rows.cell(0, 1), QStringLiteral("4901234567890"));
         const QStringList all {
             QStringLiteral(
                 "1行目 JANコードのチェックデジットが間違っています。正しくは\"4901234567894\"です"),
@@ -189,8 +189,8 @@ private slots:
         const auto result
             = GoodsImportReader::read(kHeadings + row, { false, true, option }, recorder.hooks());
         QVERIFY(result.complete);
-        QCOMPARE(result.rows.at(0).at(17), rate);
-        QCOMPARE(result.rows.at(0).at(19), price);
+        QCOMPARE(result.rows.cell(0, 17), rate);
+        QCOMPARE(result.rows.cell(0, 19), price);
     }
 
     void bandsReadOncePerCode()

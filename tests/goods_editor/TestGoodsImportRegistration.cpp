@@ -107,8 +107,8 @@ private slots:
             gridRow(2, QStringLiteral("2900000000025")), gridRow(3, QStringLiteral("2900000000032")) };
         rows[1][column] = value.isNull() ? QString(QLatin1String("")) : value;
         for (auto mode : { GoodsImportRegistration::Mode::Add, GoodsImportRegistration::Mode::Replace }) {
-            const auto outcome
-                = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, {});
+            const auto outcome = GoodsImportRegistration(db->connection().connectionName())
+                                     .run(mode, GoodsImportRows(rows), true, {});
             QVERIFY(!outcome.stored);
             QVERIFY2(outcome.message.startsWith(message), qPrintable(outcome.message));
             QVERIFY(outcome.message.endsWith(QStringLiteral("登録を中止します。")));
@@ -129,7 +129,7 @@ private slots:
             gridRow(3, QStringLiteral("2900000000032"), QStringLiteral("refused")) };
         rows[2][13] = QString::fromUtf8("\xF0\x9F\x8D\xB6"); // one character outside the BMP fits a CHAR(1)
         const auto outcome = GoodsImportRegistration(db->connection().connectionName())
-                                 .run(GoodsImportRegistration::Mode::Add, rows, true, {});
+                                 .run(GoodsImportRegistration::Mode::Add, GoodsImportRows(rows), true, {});
         QVERIFY(!outcome.stored);
         QVERIFY2(outcome.message.startsWith(
                      QStringLiteral("3行目 21列目 データエラー:入力値を確認してください。\r\n")),
@@ -168,7 +168,7 @@ private slots:
             return answers.value(asked.size() - 1, DuplicateAnswer::No);
         };
         const auto outcome = GoodsImportRegistration(db->connection().connectionName())
-                                 .run(GoodsImportRegistration::Mode::Add, rows, true, hooks);
+                                 .run(GoodsImportRegistration::Mode::Add, GoodsImportRows(rows), true, hooks);
         QVERIFY2(outcome.stored, qPrintable(outcome.message));
         QCOMPARE(asked.size(), questions);
         QCOMPARE(asked.first(),
@@ -192,8 +192,8 @@ private slots:
                 asked << message;
                 return DuplicateAnswer::Yes;
             };
-            const auto outcome
-                = GoodsImportRegistration(db->connection().connectionName()).run(mode, rows, true, hooks);
+            const auto outcome = GoodsImportRegistration(db->connection().connectionName())
+                                     .run(mode, GoodsImportRows(rows), true, hooks);
             QVERIFY2(outcome.stored, qPrintable(outcome.message));
             QCOMPARE(asked.size(), 1);
             QVERIFY(asked.first().startsWith(QStringLiteral("2行目 データエラー:2900000000018 ")));
@@ -212,8 +212,9 @@ private slots:
         for (int i = 0; i < 12; ++i)
             rows << gridRow(i + 1, GoodsDatabase::inStoreCodeAfter(std::nullopt, i + 1));
         rows[9][10] = QStringLiteral("x"); // the tenth row
-        const auto outcome = GoodsImportRegistration(db->connection().connectionName())
-                                 .run(GoodsImportRegistration::Mode::Replace, rows, true, {});
+        const auto outcome
+            = GoodsImportRegistration(db->connection().connectionName())
+                  .run(GoodsImportRegistration::Mode::Replace, GoodsImportRows(rows), true, {});
         QVERIFY(!outcome.stored);
         QVERIFY(outcome.message.startsWith(QStringLiteral("10行目 11列目 ")));
         QCOMPARE(count(*db), 12);

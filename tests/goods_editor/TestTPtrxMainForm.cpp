@@ -1,6 +1,9 @@
+#include "GoodsListSamples.h"
+#include "testsupport/PickerTestSupport.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
+#include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "goods_editor/TPtrxMainForm.h"
@@ -10,14 +13,20 @@
 #include "shared/TplDBGrid.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <memory>
+
+using SerList = QList<int>;
 
 namespace {
 
@@ -34,6 +43,7 @@ class TestTPtrxMainForm : public QObject {
     std::unique_ptr<TestDatabase> m_goods;
     std::unique_ptr<PantrixDatabase> m_database;
     std::unique_ptr<TPtrxMainForm> m_form;
+    int m_runs = 0;
 
     template <class W> W *child(const char *name) const
     {
@@ -65,12 +75,18 @@ class TestTPtrxMainForm : public QObject {
         else if (auto *edit = qobject_cast<QLineEdit *>(widget))
             edit->insert(text);
     }
-    // Selects the list's row with this JAN code.
+    // Selects the list's row with this JAN code, once the list has read it.
     bool selectRow(const QString &jan)
     {
         GoodsListModel *list = m_form->goodsList();
-        while (list->canFetchMore())
+        const auto read = [list] { return !list->loading(); };
+        if (!QTest::qWaitFor(read))
+            return false;
+        while (list->canFetchMore()) {
             list->fetchMore();
+            if (!QTest::qWaitFor(read))
+                return false;
+        }
         for (int row = 0; row < list->rowCount(); ++row)
             if (list->data(list->index(row, GoodsListModel::JanColumn)).toString() == jan) {
                 m_form->plDBGrid1()->setCurrentIndex(list->index(row, 1));
@@ -79,10 +95,75 @@ class TestTPtrxMainForm : public QObject {
         return false;
     }
 
+    // The SERs of the list's rows as shown.
+    SerList listedSers() const
+    {
+        SerList sers;
+        for (const QString &ser : GridColumn(m_form->plDBGrid1(), GoodsListModel::SerColumn))
+            sers << ser.toInt();
+        return sers;
+    }
+    QStringList sortTitles() const
+    {
+        QStringList titles;
+        for (int position : { 1, 2, 3, 7, 8 })
+            titles << GridTitle(m_form->plDBGrid1(), position);
+        return titles;
+    }
+    // The sample rows in a list just opened.
+    bool openSamples()
+    {
+        if (!m_goods->exec(GoodsListSampleRows()))
+            return false;
+        m_goods->connection().close();
+        m_form->OpenGoodsList();
+        return QTest::qWaitFor([this] { return listedSers().size() == 7; });
+    }
+    // Goods rows named "商品" and a number, after the samples if any.
+    bool addGoods(int count)
+    {
+        bool added = false;
+        {
+            QSqlQuery fill(m_goods->connection());
+            added = fill.exec(QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < %1) DO BEGIN "
+                "INSERT INTO GOODS_TABLE (GOODS_NAME, TAX_1, TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL) "
+                "VALUES ('商品' || :i, '0', '1', '0'); i = i + 1; END END")
+                                  .arg(count));
+        }
+        m_goods->connection().close();
+        return added;
+    }
+    // Reads on until the list holds this row.
+    bool readUpTo(int row)
+    {
+        GoodsListModel *list = m_form->goodsList();
+        return QTest::qWaitFor([list, row] {
+            if (list->rowCount() > row)
+                return true;
+            if (list->canFetchMore())
+                list->fetchMore();
+            return false;
+        });
+    }
+    // A new row through the entry fields; the registration refreshes the list.
+    void registerGoods(const QString &jan, const QString &name)
+    {
+        ScriptedMessageAnswers answers;
+        typeInto("JanCodeLEdit", jan);
+        QTest::keyClick(child<QLineEdit>("JanCodeLEdit"), Qt::Key_Return);
+        QCOMPARE(child<QLabel>("JanLabel")->text(), QStringLiteral("OK"));
+        typeInto("GoodsNameLEdit", name);
+        QTest::mouseClick(child<QPushButton>("AddButton"), Qt::LeftButton);
+        QCOMPARE(answers.texts(), QStringList());
+    }
+
 private slots:
     void init()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("db%1").arg(QTest::currentTestFunction())) + '/';
+        // A folder for each run, rows of a table included.
+        const QString folder
+            = m_dir.filePath(QStringLiteral("db%1-%2").arg(QTest::currentTestFunction()).arg(++m_runs)) + '/';
         QDir().mkpath(folder);
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
@@ -130,6 +211,8 @@ private slots:
             child<QLineEdit>("JanCodeLEdit")->palette().color(QPalette::Base), TPtrxMainForm::kJanErrorColor);
         QVERIFY(m_form->plDBGrid1()->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
         QVERIFY(m_form->plDBGrid1()->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
+        // A drag of the thumb acts on release.
+        QVERIFY(!m_form->plDBGrid1()->thumbTracking());
     }
 
     void registerByKeysThenList()
@@ -199,7 +282,7 @@ private slots:
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
         QCOMPARE(child<QLineEdit>("JanCodeLEdit")->text(), QString());
         GoodsListModel *list = m_form->goodsList();
-        QCOMPARE(list->rowCount(), 1);
+        QTRY_COMPARE(list->rowCount(), 1);
         QCOMPARE(list->data(list->index(0, 1)).toString(), QStringLiteral("4901234567894"));
         QCOMPARE(list->data(list->index(0, 8)).toString(), QStringLiteral("1,500"));
         QCOMPARE(list->data(list->index(0, 9)).toString(), QStringLiteral("軽減税率"));
@@ -249,6 +332,152 @@ private slots:
         QCOMPARE(child<QLabel>("JanLabel")->text(), QStringLiteral("OK"));
     }
 
+    void listSearchAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SerList>("sers");
+        QTest::newRow("49") << "49" << SerList { 2, 7, 1 };
+        QTest::newRow("full-width 49") << "４９" << SerList { 2, 7, 1 };
+        QTest::newRow("apostrophe") << "'" << SerList { 5 };
+    }
+    void listSearchAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(SerList, sers);
+        QVERIFY(openSamples());
+        QCOMPARE(listedSers(), (SerList { 1, 2, 3, 4, 5, 6, 7 }));
+        auto *box = child<QLineEdit>("Edit1");
+        box->setFocus();
+        TypeText(box, text);
+        // Ordered by JAN code, ascending, although the list opened in SER order.
+        QTRY_COMPARE(listedSers(), sers);
+        QCOMPARE(sortTitles(), (QStringList { "JANコード▽", "品番", "品名", "原価", "売価" }));
+        // The empty box lists every row with a JAN code, goods code or name.
+        box->clear();
+        QTRY_COMPARE(listedSers(), (SerList { 6, 2, 3, 5, 7, 1 }));
+    }
+
+    void listTitleClicks_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("desc");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<SerList>("sers");
+        QTest::newRow("品番") << QList<int> { 2 } << 2 << false
+                              << QStringList { "JANコード", "品番▽", "品名", "原価", "売価" }
+                              << SerList { 5, 2, 6, 7, 1, 3 };
+        QTest::newRow("品番 again") << QList<int> { 2, 2 } << 2 << true
+                                    << QStringList { "JANコード", "品番△", "品名", "原価", "売価" }
+                                    << SerList { 3, 1, 7, 6, 2, 5 };
+        QTest::newRow("then 売価") << QList<int> { 2, 2, 8 } << 8 << false
+                                   << QStringList { "JANコード", "品番", "品名", "原価", "売価▽" }
+                                   << SerList { 6, 3, 2, 1, 5, 7 };
+        QTest::newRow("first JAN click descends")
+            << QList<int> { 1 } << 1 << true << QStringList { "JANコード△", "品番", "品名", "原価", "売価" }
+            << SerList { 1, 7, 5, 3, 2, 6 };
+        QTest::newRow("maker name changes nothing")
+            << QList<int> { 4 } << 1 << false
+            << QStringList { "Janコード", "品番", "品名", "原価（税抜）", "売価（税抜）" }
+            << SerList { 1, 2, 3, 4, 5, 6, 7 };
+        QTest::newRow("nor after a sort")
+            << QList<int> { 3, 13 } << 3 << false
+            << QStringList { "JANコード", "品番", "品名▽", "原価", "売価" } << SerList { 6, 5, 2, 3, 7, 1 };
+    }
+    void listTitleClicks()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, index);
+        QFETCH(bool, desc);
+        QFETCH(QStringList, titles);
+        QFETCH(SerList, sers);
+        QVERIFY(openSamples());
+        for (int column : clicks) {
+            ClickTitle(m_form->plDBGrid1(), column);
+            QTRY_VERIFY(!m_form->goodsList()->loading());
+        }
+        QCOMPARE(m_form->ColumnSort.Index, index);
+        QCOMPARE(m_form->ColumnSort.SortDesc, desc);
+        QTRY_COMPARE(sortTitles(), titles);
+        QCOMPARE(listedSers(), sers);
+        QCOMPARE(GridTitle(m_form->plDBGrid1(), 4), QStringLiteral("メーカー名"));
+    }
+
+    void typingFiltersAfterAnUnsortableTitle()
+    {
+        QVERIFY(openSamples());
+        ClickTitle(m_form->plDBGrid1(), 4);
+        auto *box = child<QLineEdit>("Edit1");
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("49"));
+        QTRY_COMPARE(listedSers(), (SerList { 2, 7, 1 }));
+        QCOMPARE(sortTitles(), (QStringList { "JANコード▽", "品番", "品名", "原価", "売価" }));
+    }
+
+    void registrationKeepsTheListInPlace()
+    {
+        QVERIFY(addGoods(300));
+        m_form->OpenGoodsList();
+        TplDBGrid *grid = m_form->plDBGrid1();
+        QVERIFY(readUpTo(260));
+        grid->setCurrentIndex(m_form->goodsList()->index(250, 3));
+        grid->scrollTo(m_form->goodsList()->index(246, 3), QAbstractItemView::PositionAtTop);
+        QCOMPARE(grid->rowAt(0), 246);
+        const std::optional<int> ser = m_form->goodsList()->serAt(250);
+        QSignalSpy opened(m_form->goodsList(), &GoodsListModel::opened);
+        registerGoods(QStringLiteral("4901234567894"), QStringLiteral("新しい品"));
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(grid->currentIndex().row(), 250);
+        QCOMPARE(grid->currentIndex().column(), 3);
+        QCOMPARE(grid->rowAt(0), 246);
+        QCOMPARE(m_form->goodsList()->serAt(250), ser);
+    }
+
+    void registrationWithASearchStartsAtTheFirstRow()
+    {
+        QVERIFY(addGoods(300));
+        m_form->OpenGoodsList();
+        TplDBGrid *grid = m_form->plDBGrid1();
+        auto *box = child<QLineEdit>("Edit1");
+        box->setFocus();
+        TypeText(box, QStringLiteral("商品"));
+        QTRY_VERIFY(m_form->goodsList()->statement().text == box->text() && !m_form->goodsList()->loading());
+        QVERIFY(readUpTo(150));
+        grid->setCurrentIndex(m_form->goodsList()->index(140, 1));
+        grid->scrollTo(m_form->goodsList()->index(130, 1), QAbstractItemView::PositionAtTop);
+        registerGoods(QStringLiteral("4901234567894"), QStringLiteral("新しい品"));
+        QCOMPARE(box->text(), QString());
+        QTRY_VERIFY(m_form->goodsList()->statement().text.isEmpty() && !m_form->goodsList()->loading());
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(grid->rowAt(0), 0);
+        QCOMPARE(sortTitles().first(), QStringLiteral("JANコード▽"));
+    }
+
+    // The searches wait for a slow database in the worker; every key is on screen at once.
+    void slowSearchKeepsTheBoxLive()
+    {
+        QVERIFY(openSamples());
+        m_form->goodsList()->fetcher()->setBeforeStatement([] { QThread::msleep(300); });
+        auto *box = child<QLineEdit>("Edit1");
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        const QString text = QStringLiteral("AB4");
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QString key(text.at(i));
+            QElapsedTimer shown;
+            shown.start();
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, key));
+            QCoreApplication::postEvent(
+                box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, key));
+            QTRY_COMPARE_WITH_TIMEOUT(box->text(), text.left(i + 1), 1000);
+            QVERIFY2(shown.elapsed() < 100, qPrintable(QStringLiteral("%1 ms").arg(shown.elapsed())));
+            RunEventLoop(120); // a search is running when the next key comes
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(listedSers(), SerList { 2 }, 5000);
+        QCOMPARE(m_form->goodsList()->statement().text, text);
+    }
+
     void deleteRemovesTheCalledUpRowNotTheCurrentOne()
     {
         QVERIFY(m_goods->exec(QStringLiteral(
@@ -274,7 +503,7 @@ private slots:
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4901234567894'")), 0);
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4909999999996'")), 1);
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
-        QCOMPARE(m_form->goodsList()->rowCount(), 1);
+        QTRY_COMPARE(m_form->goodsList()->rowCount(), 1);
     }
 
     void calledUpRowKeepsUnknownCodesAndItsDegree()

@@ -287,14 +287,14 @@ private slots:
         TptrxCSVImportForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QList<QStringList> rows;
-        rows.reserve(100000);
+        GoodsImportRows rows;
+        rows.reserve(100000, 100000 * 40);
         QStringList row;
         for (int c = 0; c < 20; ++c)
             row << QStringLiteral("v%1").arg(c);
         for (int i = 0; i < 100000; ++i) {
             row[0] = QString::number(i + 1);
-            rows << row;
+            rows.append(row);
         }
         QElapsedTimer timer;
         timer.start();

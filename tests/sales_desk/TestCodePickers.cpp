@@ -1,4 +1,4 @@
-#include "PickerTestSupport.h"
+#include "testsupport/PickerTestSupport.h"
 
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"

@@ -2,7 +2,6 @@
 #include "testsupport/TestRegistry.h"
 
 #include "FakeWorker.h"
-#include "PickerTestSupport.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -10,6 +9,7 @@
 #include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
+#include "testsupport/PickerTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "SendResultSamples.h"
+#include "shared/SqlHelpers.h"
 #include "shared/TColumnSort.h"
 #include "transmission/SendResultQuery.h"
 
@@ -111,6 +112,31 @@ private slots:
         QVERIFY(list.error.isEmpty());
         QVERIFY(list.withGoodsLines);
         QCOMPARE(keysOf(list), keys);
+    }
+
+    // The test file's index statistics are those of empty tables, as in a shop's file that grew from
+    // empty: the goods-line part still finds a record's lines by its key alone, never by walking the
+    // lines of the whole day range for every record (a month took 20 s on 1,000,000 records).
+    void goodsLinesFoundByTheRecordKey()
+    {
+        SendResultConditions conditions;
+        conditions.firstDay = kDay.addDays(-30);
+        conditions.lastDay = kDay;
+        conditions.words = QStringLiteral("ABC");
+        // Lines enough that the engine weighs its indexes as on a shop's file.
+        QSqlQuery lines(m_db->connection());
+        QVERIFY2(
+            lines.exec(QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 20000) DO BEGIN "
+                "INSERT INTO DETAILS_TABLE (DETAILS_SER, MASTER_SER, SERIAL, GOODSTYPE, GOODS_NAME, NUMBER, "
+                "PRICE, REDUCED, LQINDIVIDUAL, SENDNO) VALUES (100000 + :i, 1000 + :i / 2, MOD(:i, 2) + 1, "
+                "'1', 'PEN', 1, "
+                "100, '0', '0', '20240510' || LPAD(:i, 9, '0')); i = i + 1; END END")),
+            qPrintable(lines.lastError().text()));
+        const QString plan
+            = SqlPlanOf(m_db->connection(), SendResultQuery::listStatement(conditions, true).text);
+        QVERIFY2(plan.contains(QStringLiteral("D INDEX (DETAILS_IDX)")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("DETAILS_SENDNO_IDX")), qPrintable(plan));
     }
 
     void typedTextNeverInTheStatement()

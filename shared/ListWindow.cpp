@@ -1,4 +1,4 @@
-#include "sales_desk/ListWindow.h"
+#include "shared/ListWindow.h"
 
 #include "shared/AppError.h"
 #include "shared/LayoutSettings.h"

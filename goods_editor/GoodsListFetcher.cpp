@@ -1,0 +1,294 @@
+#include "goods_editor/GoodsListFetcher.h"
+
+#include "goods_editor/ClonedConnection.h"
+#include "shared/SqlHelpers.h"
+
+#include <QSqlDriver>
+#include <QSqlRecord>
+#include <QThread>
+#include <atomic>
+#include <ibase.h>
+#include <mutex>
+
+// What the window's thread and the worker share. `latest` is the generation of the newest start;
+// the worker marks the statement it is inside the database for in `running`, under `lock`, so that a
+// cancel reaches only a statement that has been superseded.
+struct GoodsListFetcher::State {
+    std::atomic<quint64> latest { 0 };
+    std::mutex lock;
+    quint64 running = 0;
+    isc_db_handle handle = 0;
+    std::function<void()> beforeStatement;
+};
+
+class GoodsListFetcher::Worker : public QObject {
+public:
+    Worker(QString source, std::shared_ptr<State> state, GoodsListFetcher *fetcher)
+        : m_source(std::move(source))
+        , m_state(std::move(state))
+        , m_fetcher(fetcher)
+    {
+    }
+
+    void run(quint64 generation, const GoodsListStatement &statement, int firstRows)
+    {
+        if (stale(generation))
+            return;
+        drop();
+        // A connection that died, or a cancel that came as its statement ended, gets one fresh try.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::function<void()> before;
+            {
+                std::lock_guard guard(m_state->lock);
+                before = m_state->beforeStatement;
+            }
+            if (before)
+                before();
+            if (stale(generation))
+                return;
+            QString failure;
+            if (execute(generation, statement, failure)) {
+                deliver(generation, firstRows, true);
+                return;
+            }
+            if (stale(generation))
+                return;
+            closeConnection();
+            if (attempt == 1)
+                hand({ generation, true, {}, true, failure });
+        }
+    }
+
+    void more(quint64 generation, int rows)
+    {
+        if (!stale(generation) && generation == m_generation && m_query)
+            deliver(generation, rows, false);
+    }
+
+    // Lets go of the statement and its transaction.
+    void drop()
+    {
+        if (!m_query)
+            return;
+        m_query.reset();
+        m_generation = 0;
+        QSqlDatabase db = database();
+        ClearStaleErrno();
+        if (!db.commit())
+            db.rollback();
+    }
+
+    void closeConnection()
+    {
+        drop();
+        {
+            std::lock_guard guard(m_state->lock);
+            m_state->handle = 0;
+        }
+        ClearStaleErrno();
+        m_connection.reset();
+    }
+
+private:
+    bool stale(quint64 generation) const { return m_state->latest.load() != generation; }
+
+    // Marks the worker as inside the database for this generation; false when it is already
+    // superseded (its cancel may have been looked for before the mark).
+    bool enter(quint64 generation)
+    {
+        {
+            std::lock_guard guard(m_state->lock);
+            m_state->running = generation;
+        }
+        return !stale(generation);
+    }
+
+    void leave()
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->running = 0;
+    }
+
+    QSqlDatabase database() const
+    {
+        return m_connection ? QSqlDatabase::database(m_connection->name(), false) : QSqlDatabase();
+    }
+
+    QSqlDatabase openDatabase()
+    {
+        if (!m_connection) {
+            ClearStaleErrno();
+            m_connection = std::make_unique<ClonedConnection>(m_source, QStringLiteral("list"));
+            QSqlDatabase db = database();
+            const QVariant handle = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+            if (handle.isValid() && handle.metaType().sizeOf() == int(sizeof(isc_db_handle))
+                && handle.constData()) {
+                std::lock_guard guard(m_state->lock);
+                m_state->handle = *static_cast<const isc_db_handle *>(handle.constData());
+            }
+        }
+        return database();
+    }
+
+    bool execute(quint64 generation, const GoodsListStatement &statement, QString &failure)
+    {
+        QSqlDatabase db = openDatabase();
+        if (!db.isOpen()) {
+            failure = QStringLiteral("データベースエラー：") + db.lastError().text();
+            return false;
+        }
+        if (!enter(generation)) {
+            leave();
+            return false;
+        }
+        ClearStaleErrno();
+        bool done = db.transaction();
+        if (!done) {
+            failure = QStringLiteral("データベースエラー：") + db.lastError().text();
+        } else {
+            m_query = std::make_unique<QSqlQuery>(db);
+            m_query->setForwardOnly(true);
+            done = m_query->prepare(statement.sql);
+            if (done) {
+                for (int i = 0; i < statement.values.size(); ++i)
+                    m_query->bindValue(i, statement.values.at(i));
+                done = m_query->exec();
+            }
+            if (!done) {
+                failure = SqlFailureText(*m_query, statement.sql);
+                m_query.reset();
+                db.rollback();
+            }
+        }
+        leave();
+        if (done)
+            m_generation = generation;
+        return done;
+    }
+
+    void deliver(quint64 generation, int rows, bool first)
+    {
+        GoodsListBatch batch;
+        batch.generation = generation;
+        batch.first = first;
+        bool more = true;
+        if (enter(generation)) {
+            const int columns = m_query->record().count();
+            while (batch.rows.size() < rows) {
+                if (batch.rows.size() % 64 == 63 && stale(generation))
+                    break;
+                ClearStaleErrno();
+                if (!m_query->next()) {
+                    more = false;
+                    break;
+                }
+                QVariantList row;
+                row.reserve(columns);
+                for (int column = 0; column < columns; ++column)
+                    row << m_query->value(column);
+                batch.rows << std::move(row);
+            }
+        }
+        leave();
+        if (stale(generation)) {
+            drop();
+            return;
+        }
+        if (!more) {
+            if (m_query->lastError().isValid())
+                batch.error = SqlFailureText(*m_query, m_query->lastQuery());
+            batch.atEnd = true;
+            drop();
+        }
+        hand(std::move(batch));
+    }
+
+    void hand(GoodsListBatch batch)
+    {
+        GoodsListFetcher *fetcher = m_fetcher;
+        QMetaObject::invokeMethod(
+            fetcher, [fetcher, batch = std::move(batch)] { emit fetcher->batchReady(batch); },
+            Qt::QueuedConnection);
+    }
+
+    QString m_source;
+    std::shared_ptr<State> m_state;
+    GoodsListFetcher *m_fetcher;
+    std::unique_ptr<ClonedConnection> m_connection;
+    std::unique_ptr<QSqlQuery> m_query;
+    quint64 m_generation = 0;
+};
+
+GoodsListFetcher::GoodsListFetcher(const QString &source, QObject *parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>())
+{
+    qRegisterMetaType<GoodsListBatch>();
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("GoodsListFetcher"));
+    m_worker = new Worker(source, m_state, this);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+GoodsListFetcher::~GoodsListFetcher()
+{
+    detach();
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+}
+
+quint64 GoodsListFetcher::start(const GoodsListStatement &statement, int firstRows)
+{
+    const quint64 generation = m_state->latest.load() + 1;
+    m_state->latest.store(generation);
+    cancelSuperseded();
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, generation, statement, firstRows] { worker->run(generation, statement, firstRows); },
+        Qt::QueuedConnection);
+    return generation;
+}
+
+void GoodsListFetcher::fetchMore(quint64 generation, int rows)
+{
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, generation, rows] { worker->more(generation, rows); }, Qt::QueuedConnection);
+}
+
+void GoodsListFetcher::stop()
+{
+    m_state->latest.store(m_state->latest.load() + 1);
+    cancelSuperseded();
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->drop(); }, Qt::QueuedConnection);
+}
+
+void GoodsListFetcher::detach()
+{
+    m_state->latest.store(m_state->latest.load() + 1);
+    cancelSuperseded();
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->closeConnection(); }, Qt::BlockingQueuedConnection);
+}
+
+void GoodsListFetcher::setBeforeStatement(std::function<void()> hook)
+{
+    std::lock_guard guard(m_state->lock);
+    m_state->beforeStatement = std::move(hook);
+}
+
+void GoodsListFetcher::cancelSuperseded()
+{
+    std::lock_guard guard(m_state->lock);
+    if (m_state->running == 0 || m_state->running == m_state->latest.load() || m_state->handle == 0)
+        return;
+    ISC_STATUS_ARRAY status {};
+    isc_db_handle handle = m_state->handle;
+    // "Nothing to cancel" when the statement has just ended: harmless, and nothing to report.
+    fb_cancel_operation(status, &handle, fb_cancel_raise);
+}

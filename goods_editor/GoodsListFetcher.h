@@ -1,0 +1,61 @@
+#pragma once
+
+#include "goods_editor/GoodsListQuery.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// Rows of one statement of the goods list, as the worker hands them on.
+struct GoodsListBatch {
+    quint64 generation = 0;
+    bool first = false; // the statement's first rows, which replace the rows shown before
+    QList<QVariantList> rows;
+    bool atEnd = false; // no rows follow
+    QString error; // the statement failed; no rows follow
+};
+Q_DECLARE_METATYPE(GoodsListBatch)
+
+// Runs the goods list's statements on a connection of its own in a worker thread, so that typing
+// never waits for the database. Each start supersedes the statements before it: their rows are no
+// longer handed on, and one still running on the server is cancelled (fb_cancel_operation). The
+// rows come in batches: the first as soon as it is read, each further one when asked for.
+class GoodsListFetcher : public QObject {
+    Q_OBJECT
+
+public:
+    // The worker's connection is a clone of `source`, made when a statement first needs it.
+    explicit GoodsListFetcher(const QString &source, QObject *parent = nullptr);
+    ~GoodsListFetcher() override;
+
+    // Starts the statement; its first batch holds at most `firstRows` rows. Returns its generation.
+    quint64 start(const GoodsListStatement &statement, int firstRows);
+    // At most `rows` more rows of that generation's statement, when it is still the latest.
+    void fetchMore(quint64 generation, int rows);
+    // Drops the current statement, if any, without starting another.
+    void stop();
+    // Drops the statement and closes the worker's connection; returns once it is closed. Run before
+    // the source connection is closed or its file replaced.
+    void detach();
+
+    // Tests make the database slow: run in the worker before each statement is executed.
+    void setBeforeStatement(std::function<void()> hook);
+
+signals:
+    void batchReady(const GoodsListBatch &batch);
+
+private:
+    struct State;
+    class Worker;
+
+    void cancelSuperseded();
+
+    std::shared_ptr<State> m_state;
+    QThread *m_thread = nullptr;
+    Worker *m_worker = nullptr;
+};

@@ -1,0 +1,103 @@
+#include "goods_editor/GoodsListQuery.h"
+
+#include "shared/SqlHelpers.h"
+#include "shared/TextHelpers.h"
+
+#include <iterator>
+
+namespace {
+
+const char *const kColumns[] = { "SER", "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SEC_CAT_CODE",
+    "SEC_COLOR_CODE", "PRICE1", "PRICE2", "TAX_1", "GOODS_UNIT_NAME", "TAXFREE_GOODS_TYPE",
+    "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY",
+    "TAXFREE_LQPRICE", "UPDATETIME", "INPUT_SHOP_CODE", "PRICE3", "PRICE4", "PRICE5", "SUPP_CODE",
+    "SUPP_NAME", "TAX_1", "TAX_2", "NUM", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL" };
+
+const char16_t *const kTitles[] = { u"", u"Janコード", u"品番", u"品名", u"メーカー名", u"カテゴリコード",
+    u"柄・色コード", u"原価（税抜）", u"売価（税抜）", u"税率", u"単位", u"免税対象物品",
+    u"酒税適用有無（物品）", u"免税（酒税）品目分類", u"免税（酒税）アルコール分", u"免税（酒税）税率",
+    u"免税（酒税）容器容量", u"免税（酒税）販売価格", u"更新日", u"", u"（未使用）", u"（未使用）",
+    u"（未使用）", u"取引先コード", u"取引先名", u"", u"税2", u"", u"免税対象物品", u"酒税適用有無（物品）" };
+
+static_assert(std::size(kColumns) == GoodsListQuery::kColumnCount);
+static_assert(std::size(kTitles) == GoodsListQuery::kColumnCount);
+
+struct Sortable {
+    int position;
+    const char16_t *title;
+};
+
+const Sortable kSortable[]
+    = { { 1, u"JANコード" }, { 2, u"品番" }, { 3, u"品名" }, { 7, u"原価" }, { 8, u"売価" } };
+
+QString selectAll()
+{
+    QStringList columns;
+    for (int i = 0; i < GoodsListQuery::kColumnCount; ++i)
+        columns << QStringLiteral("%1 AS C%2").arg(QLatin1String(kColumns[i])).arg(i);
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+        + QStringLiteral(" FROM GOODS_TABLE");
+}
+
+} // namespace
+
+QString GoodsListQuery::column(int position)
+{
+    return position >= 0 && position < kColumnCount ? QLatin1String(kColumns[position]) : QString();
+}
+
+QStringList GoodsListQuery::openingTitles()
+{
+    QStringList titles;
+    for (const char16_t *title : kTitles)
+        titles << QString::fromUtf16(title);
+    return titles;
+}
+
+GoodsListStatement GoodsListQuery::allRows()
+{
+    return { selectAll() + QStringLiteral(" ORDER BY SER"), {}, {} };
+}
+
+bool GoodsListQuery::isSortable(int position)
+{
+    for (const Sortable &sortable : kSortable)
+        if (sortable.position == position)
+            return true;
+    return false;
+}
+
+std::optional<GoodsListStatement> GoodsListQuery::search(const QString &text, const TColumnSort &sort)
+{
+    if (!isSortable(sort.Index))
+        return std::nullopt;
+    const QString half = ToHalfWidth(text);
+    const std::pair<const char *, QString> tests[] = { { "JAN_CODE", half }, { "GOODS_CODE", text },
+        { "GOODS_CODE", half }, { "GOODS_NAME", text }, { "GOODS_NAME", half } };
+    GoodsListStatement statement;
+    statement.text = text;
+    QStringList any;
+    for (const auto &[name, form] : tests) {
+        any << SqlContainsTest(QLatin1String(name));
+        statement.values << SqlContainsPattern(form);
+    }
+    const QString order = column(sort.Index);
+    statement.sql = selectAll() + QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR "))
+        + QStringLiteral(" ORDER BY ") + order + QLatin1Char(' ') + sort.direction();
+    // JAN codes are unique and their index gives the order; the other columns are sorted anyway, and
+    // SER keeps equal values in one order from one reopen to the next.
+    if (sort.Index != 1)
+        statement.sql += QStringLiteral(", SER");
+    return statement;
+}
+
+QStringList GoodsListQuery::searchTitles(const TColumnSort &sort)
+{
+    QStringList titles = openingTitles();
+    for (const Sortable &sortable : kSortable) {
+        titles[sortable.position] = QString::fromUtf16(sortable.title);
+        if (sortable.position == sort.Index)
+            titles[sortable.position] += sort.mark();
+    }
+    return titles;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shared/TColumnSort.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <optional>
+
+// A statement of the goods list with its bound values in order, and the search text it was made
+// for (empty for the list of all rows).
+struct GoodsListStatement {
+    QString sql;
+    QVariantList values;
+    QString text;
+};
+
+// The statements of the goods list: every column of GOODS_TABLE in the list's positions, all rows
+// by SER, and the search as the user types with its order and column titles. The typed text is
+// only ever a bound value.
+class GoodsListQuery {
+public:
+    static constexpr int kColumnCount = 30;
+
+    // The column read at a position (9, 11 and 12 repeat the codes their names stand for).
+    static QString column(int position);
+    // The titles the list opens with.
+    static QStringList openingTitles();
+
+    // Every row ordered by SER.
+    static GoodsListStatement allRows();
+    // JAN code, goods code, goods name, cost and selling price: the titles a click sorts by.
+    static bool isSortable(int position);
+    // The rows whose JAN code contains ToHalfWidth(text), or whose goods code or name contains the
+    // text or ToHalfWidth(text), ordered by the sort column; none when that column is not sortable.
+    static std::optional<GoodsListStatement> search(const QString &text, const TColumnSort &sort);
+    // The titles a search sets: the five sortable ones renamed, the sort column's followed by its mark
+    // when it is sortable.
+    static QStringList searchTitles(const TColumnSort &sort);
+};
