@@ -94,6 +94,7 @@ enum class SettingKey : int {
 };
 
 enum class DbMode { None, MainPc, OtherPc, HqBrowse };
+Q_DECLARE_METATYPE(DbMode)
 
 // What the database connection takes from the settings: the mode, folders, servers and accounts.
 struct DatabaseConnectionSettings {

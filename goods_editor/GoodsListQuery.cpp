@@ -7,8 +7,8 @@
 
 namespace {
 
-const char *const kColumns[] = { "SER", "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME", "SEC_CAT_CODE",
-    "SEC_COLOR_CODE", "PRICE1", "PRICE2", "TAX_1", "GOODS_UNIT_NAME", "TAXFREE_GOODS_TYPE",
+const char *const kListColumns[] = { "SER", "JAN_CODE", "GOODS_CODE", "GOODS_NAME", "MAKER_NAME",
+    "SEC_CAT_CODE", "SEC_COLOR_CODE", "PRICE1", "PRICE2", "TAX_1", "GOODS_UNIT_NAME", "TAXFREE_GOODS_TYPE",
     "TAXFREE_LQINDIVIDUAL", "TAXFREE_LQCODE", "TAXFREE_LQALCOHOL", "TAXFREE_LQTAXRATE", "TAXFREE_LQCAPACITY",
     "TAXFREE_LQPRICE", "UPDATETIME", "INPUT_SHOP_CODE", "PRICE3", "PRICE4", "PRICE5", "SUPP_CODE",
     "SUPP_NAME", "TAX_1", "TAX_2", "NUM", "TAXFREE_GOODS_TYPE", "TAXFREE_LQINDIVIDUAL" };
@@ -19,7 +19,7 @@ const char16_t *const kTitles[] = { u"", u"Janコード", u"品番", u"品名", 
     u"免税（酒税）容器容量", u"免税（酒税）販売価格", u"更新日", u"", u"（未使用）", u"（未使用）",
     u"（未使用）", u"取引先コード", u"取引先名", u"", u"税2", u"", u"免税対象物品", u"酒税適用有無（物品）" };
 
-static_assert(std::size(kColumns) == GoodsListQuery::kColumnCount);
+static_assert(std::size(kListColumns) == GoodsListQuery::kColumnCount);
 static_assert(std::size(kTitles) == GoodsListQuery::kColumnCount);
 
 struct Sortable {
@@ -34,7 +34,7 @@ QString selectAll()
 {
     QStringList columns;
     for (int i = 0; i < GoodsListQuery::kColumnCount; ++i)
-        columns << QStringLiteral("%1 AS C%2").arg(QLatin1String(kColumns[i])).arg(i);
+        columns << QStringLiteral("%1 AS C%2").arg(QLatin1String(kListColumns[i])).arg(i);
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
         + QStringLiteral(" FROM GOODS_TABLE");
 }
@@ -43,7 +43,7 @@ QString selectAll()
 
 QString GoodsListQuery::column(int position)
 {
-    return position >= 0 && position < kColumnCount ? QLatin1String(kColumns[position]) : QString();
+    return position >= 0 && position < kColumnCount ? QLatin1String(kListColumns[position]) : QString();
 }
 
 QStringList GoodsListQuery::openingTitles()

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString trailingTrimmed(const QVariant &value)
+QString trimmedText(const QVariant &value)
 {
     return TrimCharPadding(value.toString());
 }
@@ -40,7 +40,7 @@ QList<CodeAndName> LocalCodeTables::codesAndNames(const QString &statement)
         SqlPrepare(query, statement);
         SqlExec(query);
         while (query.next())
-            rows << CodeAndName { trailingTrimmed(query.value(0)), trailingTrimmed(query.value(1)) };
+            rows << CodeAndName { trimmedText(query.value(0)), trimmedText(query.value(1)) };
         return rows;
     });
 }

@@ -61,7 +61,7 @@ QLineEdit *namedEdit(const char *name, QWidget *parent)
     return edit;
 }
 
-QPushButton *namedButton(const char *name, const QString &text, QWidget *parent)
+QPushButton *settingsButton(const char *name, const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -164,7 +164,7 @@ QWidget *TptrxProForm::makeDatabasePage()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    m_connectButton = namedButton("Button1", QStringLiteral("データベース接続"), page);
+    m_connectButton = settingsButton("Button1", QStringLiteral("データベース接続"), page);
     buttons->addWidget(m_connectButton);
     layout->addLayout(buttons);
     layout->addStretch();
@@ -183,11 +183,11 @@ QWidget *TptrxProForm::makeBackupPage()
     backup->addWidget(new QLabel(QStringLiteral("バックアップ先フォルダ"), backupGroup));
     auto *folderRow = new QHBoxLayout;
     m_backupFolder = namedEdit("BackupFolderLEdit", backupGroup);
-    auto *chooseFolder = namedButton("Button7", QStringLiteral("フォルダ選択..."), backupGroup);
+    auto *chooseFolder = settingsButton("Button7", QStringLiteral("フォルダ選択..."), backupGroup);
     folderRow->addWidget(m_backupFolder, 1);
     folderRow->addWidget(chooseFolder);
     backup->addLayout(folderRow);
-    m_backupButton = namedButton("Button4", QStringLiteral("バックアップ実行"), backupGroup);
+    m_backupButton = settingsButton("Button4", QStringLiteral("バックアップ実行"), backupGroup);
     backup->addWidget(m_backupButton, 0, Qt::AlignRight);
     layout->addWidget(backupGroup);
 
@@ -196,11 +196,11 @@ QWidget *TptrxProForm::makeBackupPage()
     restore->addWidget(new QLabel(QStringLiteral("ファイル名"), restoreGroup));
     auto *fileRow = new QHBoxLayout;
     m_restoreFile = namedEdit("RestoreFileLEdit", restoreGroup);
-    auto *chooseFile = namedButton("Button6", QStringLiteral("ファイル選択..."), restoreGroup);
+    auto *chooseFile = settingsButton("Button6", QStringLiteral("ファイル選択..."), restoreGroup);
     fileRow->addWidget(m_restoreFile, 1);
     fileRow->addWidget(chooseFile);
     restore->addLayout(fileRow);
-    m_restoreButton = namedButton("Button5", QStringLiteral("リストア実行"), restoreGroup);
+    m_restoreButton = settingsButton("Button5", QStringLiteral("リストア実行"), restoreGroup);
     restore->addWidget(m_restoreButton, 0, Qt::AlignRight);
     restore->addWidget(new QLabel(
         QStringLiteral("リストア時はKestrel本体など他のアプリは終了して実施してください。"), restoreGroup));

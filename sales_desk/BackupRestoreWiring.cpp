@@ -14,11 +14,6 @@
 
 namespace {
 
-TkstlMainForm *mainForm()
-{
-    return KestrelForms::current() ? KestrelForms::current()->kstlMainForm() : nullptr;
-}
-
 } // namespace
 
 BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
@@ -58,13 +53,13 @@ BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
             window->DBOpenButtonClick(nullptr);
     };
     hooks.stopWorkers = [] {
-        if (TkstlMainForm *main = mainForm()) {
+        if (TkstlMainForm *main = KestrelForms::currentForm(&KestrelForms::kstlMainForm)) {
             main->setWatchdogRunning(false);
             main->workerThreads().stopThreads();
         }
     };
     hooks.startWorkers = [] {
-        if (TkstlMainForm *main = mainForm()) {
+        if (TkstlMainForm *main = KestrelForms::currentForm(&KestrelForms::kstlMainForm)) {
             main->showFirstPage();
             main->workerThreads().createThreads();
             main->setWatchdogRunning(true);
@@ -78,7 +73,7 @@ BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
         if (window)
             window->setHookedButtonEnabled(QStringLiteral("RestoreButton"), enabled);
     };
-    hooks.splash = KestrelForms::current() ? KestrelForms::current()->BackupSplashForm() : nullptr;
+    hooks.splash = KestrelForms::currentForm(&KestrelForms::BackupSplashForm);
     hooks.log = [](const QString &line) { qInfo().noquote() << "backup/restore:" << line; };
     return hooks;
 }

@@ -9,6 +9,7 @@
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/WaitCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -24,14 +25,6 @@ void setCodeUpdateDate(KestrelSettings *settings, const QDate &date)
     settings->set(SettingKey::CodeUpdate, date);
     settings->saveKeys({ SettingKey::CodeUpdate });
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/WorkerThreadSupervisor.h"
+#include "shared/WaitCursor.h"
 #include "transmission/HeadquartersRebuild.h"
 #include "transmission/TkstlDBTransTh.h"
 
@@ -29,11 +30,6 @@ const QString kDone = QStringLiteral("本部データから復旧完了");
 const QString kFailed
     = QStringLiteral("本部データからの復旧に失敗しました。ローカルデータは変更されていません。");
 
-TkstlProForm *proForm()
-{
-    return KestrelForms::current() ? KestrelForms::current()->kstlProForm() : nullptr;
-}
-
 // The main window's local connection: its database and account.
 ConnectionTarget mainLocalTarget()
 {
@@ -45,7 +41,7 @@ std::unique_ptr<WorkerThread> makeCopy()
 {
     DBTransThHost host;
     host.readSettings = [] {
-        TkstlProForm *form = proForm();
+        TkstlProForm *form = KestrelForms::currentForm(&KestrelForms::kstlProForm);
         KestrelSettings *settings = form ? form->settings() : KestrelSettings::instance();
         DBTransSettings s;
         s.settingsWindowShown = form && form->isVisible();
@@ -59,12 +55,6 @@ std::unique_ptr<WorkerThread> makeCopy()
 }
 
 // The hourglass for the length of the run.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 // Runs the rebuild on a worker thread while a progress dialog over the form counts the rows; the
 // settings window stays shown, so the sender and the copy thread pause meanwhile.

@@ -37,6 +37,12 @@ public:
 
     // The set of the running program; none before it is made and after it ends.
     static KestrelForms *current();
+    // One window of the running program's set, none when there is no set.
+    template <class Form> static Form *currentForm(Form *(KestrelForms::*get)() const)
+    {
+        KestrelForms *forms = current();
+        return forms ? (forms->*get)() : nullptr;
+    }
     // The class names in creation order.
     static QStringList creationOrder();
 

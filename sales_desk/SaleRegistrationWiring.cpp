@@ -11,6 +11,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/VisitorPages.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/WaitCursor.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,12 +24,6 @@
 namespace {
 
 // The hourglass until the registration ends, on every way out.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 } // namespace
 

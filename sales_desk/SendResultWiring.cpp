@@ -32,7 +32,7 @@ void BindSendResultPage(TkstlMainForm &form, SendResultPage &page)
     hooks.pageActive = [window] { return window->pageControl1()->currentIndex() == kResultPage; };
     hooks.activatePage = [window] { window->pageControl1()->setCurrentIndex(kResultPage); };
     hooks.settingsVisible = [] {
-        TkstlProForm *settings = KestrelForms::current() ? KestrelForms::current()->kstlProForm() : nullptr;
+        TkstlProForm *settings = KestrelForms::currentForm(&KestrelForms::kstlProForm);
         return settings && settings->isVisible();
     };
     hooks.browseMode = [window] { return window->database().mode() == DbMode::HqBrowse; };

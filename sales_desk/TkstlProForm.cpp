@@ -94,7 +94,7 @@ QWidget *scrollingPage(QWidget *content)
     return page;
 }
 
-QLabel *caption(const QString &text, QWidget *buddy)
+QLabel *buddyCaption(const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text);
     label->setBuddy(buddy);
@@ -403,24 +403,24 @@ QWidget *TkstlProForm::buildShopPage()
     for (QLineEdit *edit : { shopName, shopPlace, bizName, bizPlace })
         edit->installEventFilter(this);
 
-    form->addRow(caption(QStringLiteral("送信者識別符号"), senderId), senderId);
+    form->addRow(buddyCaption(QStringLiteral("送信者識別符号"), senderId), senderId);
     auto *senderType = comboBox("senderIdTypeComboBox",
         { QStringLiteral("0:輸出物品販売場を経営する事業者、臨時販売場を設置する事業者"),
             QStringLiteral("1:承認送信事業者") },
         K::SenderIdType);
-    form->addRow(caption(QStringLiteral("送信者区分"), senderType), senderType);
-    form->addRow(caption(QStringLiteral("販売場識別符号"), shopId), shopId);
+    form->addRow(buddyCaption(QStringLiteral("送信者区分"), senderType), senderType);
+    form->addRow(buddyCaption(QStringLiteral("販売場識別符号"), shopId), shopId);
     auto *shopType = comboBox("shopTypeComboBox",
         { QStringLiteral("0:一般形輸出物品販売場"), QStringLiteral("1:手続委託型輸出物品販売場") },
         K::ShopType);
-    form->addRow(caption(QStringLiteral("販売場区分"), shopType), shopType);
+    form->addRow(buddyCaption(QStringLiteral("販売場区分"), shopType), shopType);
     auto *sumOrNot = comboBox("sumOrNotComboBox",
         { QStringLiteral("0:合計判定なし"), QStringLiteral("1:合計判定あり") }, K::SumOrNot);
-    form->addRow(caption(QStringLiteral("合計判定"), sumOrNot), sumOrNot);
-    form->addRow(caption(QStringLiteral("販売場名称"), shopName), shopName);
-    form->addRow(caption(QStringLiteral("販売場所在地"), shopPlace), shopPlace);
-    form->addRow(caption(QStringLiteral("事業者氏名又は名称"), bizName), bizName);
-    form->addRow(caption(QStringLiteral("納税地"), bizPlace), bizPlace);
+    form->addRow(buddyCaption(QStringLiteral("合計判定"), sumOrNot), sumOrNot);
+    form->addRow(buddyCaption(QStringLiteral("販売場名称"), shopName), shopName);
+    form->addRow(buddyCaption(QStringLiteral("販売場所在地"), shopPlace), shopPlace);
+    form->addRow(buddyCaption(QStringLiteral("事業者氏名又は名称"), bizName), bizName);
+    form->addRow(buddyCaption(QStringLiteral("納税地"), bizPlace), bizPlace);
     form->addRow(QString(), checkBox("lqShopCheckBox", QStringLiteral("輸出酒類販売場"), K::LqShop));
     return page;
 }
@@ -433,7 +433,7 @@ QWidget *TkstlProForm::buildCertificatePage()
     auto *form = new QFormLayout;
     auto *certificate = lineEdit("ClientCertLEdit", K::ClientCert);
     certificate->setReadOnly(true);
-    form->addRow(caption(QStringLiteral("クライアント証明書(*.pem)"), certificate), certificate);
+    form->addRow(buddyCaption(QStringLiteral("クライアント証明書(*.pem)"), certificate), certificate);
     auto *expiry = new QLabel(m_clientCertDateText);
     expiry->setObjectName(QStringLiteral("ClientCertDateLabel"));
     m_clientCertDateLabel = expiry;
@@ -484,13 +484,13 @@ QWidget *TkstlProForm::buildDatabasePage()
     auto *browseDb = lineEdit("Browse_ServerDBLEdit", K::BrowseServerDBName);
     browseDb->setPlaceholderText(QStringLiteral("***.***.***.***/3050"));
     modeGrid->addWidget(m_local, 0, 0);
-    modeGrid->addWidget(caption(QStringLiteral("データベースフォルダ"), m_localDbEdit), 0, 1);
+    modeGrid->addWidget(buddyCaption(QStringLiteral("データベースフォルダ"), m_localDbEdit), 0, 1);
     modeGrid->addWidget(m_localDbEdit, 0, 2);
     modeGrid->addWidget(m_server, 1, 0);
-    modeGrid->addWidget(caption(QStringLiteral("親PCのデータベース"), serverDb), 1, 1);
+    modeGrid->addWidget(buddyCaption(QStringLiteral("親PCのデータベース"), serverDb), 1, 1);
     modeGrid->addWidget(serverDb, 1, 2);
     modeGrid->addWidget(m_browse, 2, 0);
-    modeGrid->addWidget(caption(QStringLiteral("本部サーバー"), browseDb), 2, 1);
+    modeGrid->addWidget(buddyCaption(QStringLiteral("本部サーバー"), browseDb), 2, 1);
     modeGrid->addWidget(browseDb, 2, 2);
     modeGrid->setColumnStretch(2, 1);
     layout->addWidget(modes);
@@ -501,8 +501,8 @@ QWidget *TkstlProForm::buildDatabasePage()
     auto *parentForm = new QFormLayout(parent);
     auto *parentUser = lineEdit("ParentDB_User_LEdit", K::ParentDbUser);
     auto *parentPass = lineEdit("ParentDB_Pass_LEdit", K::ParentDbPass);
-    parentForm->addRow(caption(QStringLiteral("ユーザー名"), parentUser), parentUser);
-    parentForm->addRow(caption(QStringLiteral("パスワード"), parentPass), parentPass);
+    parentForm->addRow(buddyCaption(QStringLiteral("ユーザー名"), parentUser), parentUser);
+    parentForm->addRow(buddyCaption(QStringLiteral("パスワード"), parentPass), parentPass);
     auto *parentColumn = new QVBoxLayout;
     parentColumn->addWidget(parent);
     auto *open = button("DBOpenButton", QStringLiteral("データベース接続切替"));
@@ -527,15 +527,15 @@ QWidget *TkstlProForm::buildDatabasePage()
     masterDb->setPlaceholderText(QStringLiteral("サーバー:KSTL_MASTER"));
     auto *masterUser = lineEdit("MasterUserLEdit", K::MasterUser);
     auto *masterPass = lineEdit("MasterPassLEdit", K::MasterPass);
-    devuduForm->addRow(caption(QStringLiteral("本部データ転送先サーバー"), copyServer), copyServer);
-    devuduForm->addRow(caption(QStringLiteral("データID"), dataId), dataId);
-    devuduForm->addRow(caption(QStringLiteral("商品データID"), goodsId), goodsId);
-    devuduForm->addRow(caption(QStringLiteral("ショップID"), shopDbId), shopDbId);
-    devuduForm->addRow(caption(QStringLiteral("ユーザー名"), hqUser), hqUser);
-    devuduForm->addRow(caption(QStringLiteral("パスワード"), hqPass), hqPass);
-    devuduForm->addRow(caption(QStringLiteral("マスターDB"), masterDb), masterDb);
-    devuduForm->addRow(caption(QStringLiteral("マスターDB ユーザー名"), masterUser), masterUser);
-    devuduForm->addRow(caption(QStringLiteral("マスターDB パスワード"), masterPass), masterPass);
+    devuduForm->addRow(buddyCaption(QStringLiteral("本部データ転送先サーバー"), copyServer), copyServer);
+    devuduForm->addRow(buddyCaption(QStringLiteral("データID"), dataId), dataId);
+    devuduForm->addRow(buddyCaption(QStringLiteral("商品データID"), goodsId), goodsId);
+    devuduForm->addRow(buddyCaption(QStringLiteral("ショップID"), shopDbId), shopDbId);
+    devuduForm->addRow(buddyCaption(QStringLiteral("ユーザー名"), hqUser), hqUser);
+    devuduForm->addRow(buddyCaption(QStringLiteral("パスワード"), hqPass), hqPass);
+    devuduForm->addRow(buddyCaption(QStringLiteral("マスターDB"), masterDb), masterDb);
+    devuduForm->addRow(buddyCaption(QStringLiteral("マスターDB ユーザー名"), masterUser), masterUser);
+    devuduForm->addRow(buddyCaption(QStringLiteral("マスターDB パスワード"), masterPass), masterPass);
     groups->addWidget(devudu, 3);
     layout->addLayout(groups);
     layout->addStretch();
@@ -559,7 +559,7 @@ QWidget *TkstlProForm::buildOperationsPage()
     backup->setObjectName(QStringLiteral("BackupGroupBox"));
     auto *backupGrid = new QGridLayout(backup);
     auto *folder = lineEdit("BackupFolderLEdit", K::BackupFolder);
-    backupGrid->addWidget(caption(QStringLiteral("バックアップ先フォルダ"), folder), 0, 0);
+    backupGrid->addWidget(buddyCaption(QStringLiteral("バックアップ先フォルダ"), folder), 0, 0);
     backupGrid->addWidget(folder, 0, 1);
     backupGrid->addWidget(hooked("Button7", QStringLiteral("フォルダ選択...")), 0, 2);
     backupGrid->addWidget(hooked("BackUpButton", QStringLiteral("バックアップ実行")), 1, 2);
@@ -570,7 +570,7 @@ QWidget *TkstlProForm::buildOperationsPage()
     auto *restoreGrid = new QGridLayout(restore);
     auto *file = new QLineEdit;
     file->setObjectName(QStringLiteral("RestoreFileLEdit"));
-    restoreGrid->addWidget(caption(QStringLiteral("ファイル名"), file), 0, 0);
+    restoreGrid->addWidget(buddyCaption(QStringLiteral("ファイル名"), file), 0, 0);
     restoreGrid->addWidget(file, 0, 1);
     restoreGrid->addWidget(hooked("Button6", QStringLiteral("ファイル選択...")), 0, 2);
     restoreGrid->addWidget(hooked("RestoreButton", QStringLiteral("リストア実行")), 1, 2);

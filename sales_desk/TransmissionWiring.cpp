@@ -18,48 +18,38 @@
 
 namespace {
 
-TkstlMainForm *mainForm()
-{
-    return KestrelForms::current() ? KestrelForms::current()->kstlMainForm() : nullptr;
-}
-
-TkstlProForm *proForm()
-{
-    return KestrelForms::current() ? KestrelForms::current()->kstlProForm() : nullptr;
-}
-
 std::unique_ptr<WorkerThread> makeSender()
 {
     SendDataThHost host;
     host.readSettings = [] {
-        TkstlProForm *form = proForm();
+        TkstlProForm *form = KestrelForms::currentForm(&KestrelForms::kstlProForm);
         KestrelSettings *settings = form ? form->settings() : KestrelSettings::instance();
         return SendDataSettings::from(settings->values().senderSettings(), form && form->isVisible(),
             QSqlDatabase::database(KestrelDatabase::kLocal1, false).databaseName());
     };
     host.checkInternet = [] {
-        TkstlMainForm *form = mainForm();
+        TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm);
         return form && form->CheckInternetConnect();
     };
     host.showOffline = [](bool offline) {
-        if (TkstlMainForm *form = mainForm())
+        if (TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm))
             form->showOfflineNotice(offline);
     };
     host.certFileName = [] {
-        TkstlProForm *form = proForm();
+        TkstlProForm *form = KestrelForms::currentForm(&KestrelForms::kstlProForm);
         return (form ? form->settings() : KestrelSettings::instance())->text(SettingKey::ClientCert);
     };
     BindSendStatusPanel(host, []() -> SendStatusPanel * {
-        TkstlMainForm *form = mainForm();
+        TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm);
         return form ? form->sendStatusPanel() : nullptr;
     });
     host.refreshResultList = [] {
-        if (TkstlMainForm *form = mainForm())
+        if (TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm))
             form->sendResultPage()->RefreshBitBtnClick();
     };
     host.warn = [](const QString &text) { AppMessageDlg(text, MsgKind::Warning, MsgButton::OK); };
     host.setTrayIconIndex = [](int index) {
-        if (TkstlMainForm *form = mainForm())
+        if (TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm))
             form->setTrayIconIndex(index);
     };
     return std::make_unique<TKstlSendDataTh>(std::move(host));
@@ -87,7 +77,7 @@ ClientCertActions ClientCertActionsFor(TkstlProForm &form)
             window->setClientCertDateText(text);
     };
     hooks.refreshNotices = [] {
-        if (TkstlMainForm *form = mainForm())
+        if (TkstlMainForm *form = KestrelForms::currentForm(&KestrelForms::kstlMainForm))
             form->UpdateTimerTimer();
     };
     return ClientCertActions(std::move(hooks));

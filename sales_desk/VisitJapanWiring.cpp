@@ -9,7 +9,7 @@ void InstallVisitJapanKeys()
     SettingsWindowHooks &hooks = TkstlProForm::hooks();
     hooks.buttonActions[QStringLiteral("Button10")] = [](TkstlProForm &form) { form.Button10Click(); };
     hooks.keySetNotice = [](TkstlProForm &, bool keyFileInUse) {
-        if (TkstlMainForm *main = KestrelForms::current() ? KestrelForms::current()->kstlMainForm() : nullptr)
+        if (TkstlMainForm *main = KestrelForms::currentForm(&KestrelForms::kstlMainForm))
             main->showKeySetErrorNotice(!keyFileInUse);
     };
     auto before = hooks.afterRead;

@@ -52,18 +52,11 @@ QWidget *scrolledContent(QWidget *page);
 
 using Field = VisitorFieldChecks::Field;
 
-const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+const QString kEntryDateFormat = QStringLiteral("yyyy/MM/dd");
 
 CodeLookups localLookups()
 {
     return CodeLookups(QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false));
-}
-
-// Runs a modal picker of the running program; nothing without one.
-template <class Form> Form *programForm(Form *(KestrelForms::*get)() const)
-{
-    KestrelForms *forms = KestrelForms::current();
-    return forms ? (forms->*get)() : nullptr;
 }
 
 bool isEnterKey(const QKeyEvent *event)
@@ -94,18 +87,18 @@ VisitorPages::VisitorPages(
     m_hooks.portNameLookup = [](const QString &code) { return localLookups().PortNameLookup(code); };
     m_hooks.shipNameLookup = [](const QString &code) { return localLookups().ShipNameLookup(code); };
     m_hooks.pickCountry = [] {
-        auto *form = programForm(&KestrelForms::kstlCountryListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlCountryListForm);
         return form ? pickCountryWith(*form) : std::pair<QString, QString>();
     };
     m_hooks.pickStatus = [] {
-        auto *form = programForm(&KestrelForms::kstlStatusListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlStatusListForm);
         if (!form)
             return std::pair<QString, QString>();
         form->exec();
         return std::pair(form->Status_Code, form->Status_Name);
     };
     m_hooks.pickPort = [](int portType) {
-        auto *form = programForm(&KestrelForms::kstlPortListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlPortListForm);
         if (!form)
             return std::pair<QString, QString>();
         form->PortType = portType;
@@ -113,35 +106,35 @@ VisitorPages::VisitorPages(
         return std::pair(form->Port_Code, form->Port_Name);
     };
     m_hooks.pickShip = [] {
-        auto *form = programForm(&KestrelForms::kstlShipListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlShipListForm);
         if (!form)
             return std::pair<QString, QString>();
         form->exec();
         return std::pair(form->Ship_Code, form->Ship_Name);
     };
     m_hooks.pickCarrier = [] {
-        auto *form = programForm(&KestrelForms::kstlTransListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlTransListForm);
         if (!form)
             return QString();
         form->exec();
         return form->Trans_Name;
     };
     m_hooks.pickNote = [] {
-        auto *form = programForm(&KestrelForms::kstlNoteListForm);
+        auto *form = KestrelForms::currentForm(&KestrelForms::kstlNoteListForm);
         if (!form)
             return QString();
         form->exec();
         return form->Note_Name;
     };
     m_hooks.keyEnabled = [](QObject *sender, bool enabled) {
-        if (auto *keyboard = programForm(&KestrelForms::kstlKeyBoardForm))
+        if (auto *keyboard = KestrelForms::currentForm(&KestrelForms::kstlKeyBoardForm))
             keyboard->KeyEnabled(sender, enabled);
     };
     m_hooks.beep = [] { WarningBeep(); };
     m_hooks.isNewSale = [] { return true; };
 
     m_hooks.readVisitJapanCode = [](const QString &code) {
-        if (TkstlProForm *settings = programForm(&KestrelForms::kstlProForm))
+        if (TkstlProForm *settings = KestrelForms::currentForm(&KestrelForms::kstlProForm))
             return settings->visitJapanQRReader().read(code);
         VisitJapanQRResult none;
         none.error = VisitJapanQRReader::kNoKey;
@@ -180,7 +173,7 @@ QDateEdit *VisitorPages::makeDatePicker(QWidget *parent, const char *name, bool 
 {
     auto *picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
-    picker->setDisplayFormat(kDateFormat);
+    picker->setDisplayFormat(kEntryDateFormat);
     picker->setCalendarPopup(true);
     picker->setDate(m_hooks.now().date());
     if (withDecades)

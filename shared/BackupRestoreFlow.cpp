@@ -3,6 +3,7 @@
 #include "shared/AppMessageDlg.h"
 #include "shared/TBackupSplashForm.h"
 #include "shared/TkstlBackupRestorePassForm.h"
+#include "shared/WaitCursor.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -29,13 +30,6 @@ const QString BackupRestoreFlow::kExtractFailed = QStringLiteral("展開に失�
 const QString BackupRestoreFlow::kRestoreFailed = QStringLiteral("リストアに失敗しました");
 
 namespace {
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 void call(const std::function<void()> &hook)
 {

@@ -5,22 +5,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
-
-constexpr int kPatternChars = 1000;
-
-} // namespace
-
-QString SearchTextCut(const QString &text)
-{
-    if (text.size() <= kPatternChars)
-        return text;
-    qsizetype end = kPatternChars;
-    if (text.at(end - 1).isHighSurrogate())
-        --end; // never half a character
-    return text.left(end);
-}
-
 QString AnyTermContains(const QList<ContainsTerm> &terms, QVariantList &values)
 {
     if (terms.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/SqlHelpers.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -17,10 +19,6 @@ struct ContainsTerm {
     QString column;
     QString form;
 };
-
-// The typed text cut to a length longer than any code or name column, never inside a character,
-// so a cut text can match nothing it would not match whole.
-QString SearchTextCut(const QString &text);
 
 // "(a LIKE ? OR b LIKE ? ...)" for the terms, each form bound between two "%" (a "%" or "_" typed
 // keeps its wildcard meaning); the values are appended in order. Empty for no terms.

@@ -33,12 +33,17 @@ QString SqlContainsTest(const QString &column)
     return column + QStringLiteral(" LIKE CAST(? AS VARCHAR(%1))").arg(kPatternChars + 2);
 }
 
-QString SqlContainsPattern(const QString &text)
+QString SearchTextCut(const QString &text)
 {
     qsizetype end = std::min<qsizetype>(text.size(), kPatternChars);
     if (end < text.size() && text.at(end - 1).isHighSurrogate())
-        --end;
-    return QLatin1Char('%') + text.left(end) + QLatin1Char('%');
+        --end; // never half a character
+    return text.left(end);
+}
+
+QString SqlContainsPattern(const QString &text)
+{
+    return QLatin1Char('%') + SearchTextCut(text) + QLatin1Char('%');
 }
 
 QString TrimCharPadding(const QString &text)

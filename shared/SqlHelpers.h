@@ -28,6 +28,9 @@ QString SqlPlanOf(QSqlDatabase db, const QString &statement);
 // A contains-test of a search as the user types: "column LIKE CAST(? AS VARCHAR(n))", bound with
 // SqlContainsPattern. The cast keeps the driver from cutting a long text to the column's width.
 QString SqlContainsTest(const QString &column);
+// The typed text cut to a length longer than any code or name column, never inside a character,
+// so a cut text can match nothing it would not match whole.
+QString SearchTextCut(const QString &text);
 // "%" + text + "%": a "%" or "_" typed keeps its wildcard meaning. A text longer than any column
 // is cut (never inside a character), which matches nothing it would not match whole.
 QString SqlContainsPattern(const QString &text);

@@ -23,7 +23,7 @@ QStringList gridRow(int number, const QString &jan, const QString &name = QStrin
     return row;
 }
 
-QString insertJan(const QString &jan, const QString &name = QStringLiteral("old"))
+QString insertStoredJan(const QString &jan, const QString &name = QStringLiteral("old"))
 {
     return QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, PRICE2) VALUES ('%1', '%2', 1);")
         .arg(jan, name);
@@ -102,7 +102,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        auto db = makeGoods(insertJan(QStringLiteral("4901234567900")));
+        auto db = makeGoods(insertStoredJan(QStringLiteral("4901234567900")));
         QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018")),
             gridRow(2, QStringLiteral("2900000000025")), gridRow(3, QStringLiteral("2900000000032")) };
         rows[1][column] = value.isNull() ? QString(QLatin1String("")) : value;
@@ -120,7 +120,7 @@ private slots:
     void failureOfTheLastStatementStoresNothing()
     {
         // The third row passes every check of the grid, but the database refuses it.
-        auto db = makeGoods(insertJan(QStringLiteral("4901234567900"))
+        auto db = makeGoods(insertStoredJan(QStringLiteral("4901234567900"))
             + QStringLiteral(
                 "ALTER TABLE GOODS_TABLE ADD CONSTRAINT REFUSED_NAME CHECK (GOODS_NAME <> 'refused');"));
         QVERIFY2(db->isValid(), qPrintable(db->error()));
@@ -156,7 +156,8 @@ private slots:
         QFETCH(int, questions);
         QFETCH(QStringList, names);
         const QStringList codes { "4901234567894", "4901234567900", "4901234567917" };
-        auto db = makeGoods(insertJan(codes[0]) + insertJan(codes[1]) + insertJan(codes[2]));
+        auto db
+            = makeGoods(insertStoredJan(codes[0]) + insertStoredJan(codes[1]) + insertStoredJan(codes[2]));
         QList<QStringList> rows;
         for (int i = 0; i < 3; ++i)
             rows << gridRow(i + 1, codes[i], QStringLiteral("n%1").arg(i + 1));
@@ -182,7 +183,7 @@ private slots:
 
     void earlierRowOfTheFileCountsAsStored()
     {
-        auto db = makeGoods(insertJan(QStringLiteral("4901234567900")));
+        auto db = makeGoods(insertStoredJan(QStringLiteral("4901234567900")));
         const QList<QStringList> rows { gridRow(1, QStringLiteral("2900000000018"), QStringLiteral("first")),
             gridRow(2, QStringLiteral("2900000000018"), QStringLiteral("second")) };
         for (auto mode : { GoodsImportRegistration::Mode::Add, GoodsImportRegistration::Mode::Replace }) {
@@ -206,7 +207,7 @@ private slots:
     {
         QString stored;
         for (int i = 0; i < 12; ++i)
-            stored += insertJan(QStringLiteral("49000000%1").arg(i, 5, 10, QLatin1Char('0')));
+            stored += insertStoredJan(QStringLiteral("49000000%1").arg(i, 5, 10, QLatin1Char('0')));
         auto db = makeGoods(stored);
         QList<QStringList> rows;
         for (int i = 0; i < 12; ++i)
@@ -227,7 +228,7 @@ private slots:
 
     void onlyHeadingsStoreNothing()
     {
-        auto db = makeGoods(insertJan(QStringLiteral("4901234567900")));
+        auto db = makeGoods(insertStoredJan(QStringLiteral("4901234567900")));
         const auto outcome = GoodsImportRegistration(db->connection().connectionName())
                                  .run(GoodsImportRegistration::Mode::Add, {}, true, {});
         QVERIFY(outcome.stored);

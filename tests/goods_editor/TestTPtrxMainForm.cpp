@@ -30,8 +30,8 @@ using SerList = QList<int>;
 
 namespace {
 
-const QString kGoodsRows = QStringLiteral("INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
-                                          "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');");
+const QString kListGoodsRows = QStringLiteral("INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"
+                                              "INSERT INTO SUPP_TABLE VALUES ('00001', '問屋', 'トンヤ');");
 
 } // namespace
 
@@ -172,7 +172,7 @@ private slots:
             "INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
             "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');");
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), local);
-        m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kGoodsRows, folder);
+        m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kListGoodsRows, folder);
         QVERIFY2(m_kstl->isValid() && m_goods->isValid(), qPrintable(m_kstl->error() + m_goods->error()));
         m_database = std::make_unique<PantrixDatabase>();
         PantrixSettingsValues values;

@@ -20,12 +20,13 @@
 
 namespace {
 
-const QByteArray kHeadings = "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,"
-                             "物品,酒税,品目,度数,税率,容量,酒税抜\r\n"
-                             "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,"
-                             "SEC_COLOR_CODE,PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,"
-                             "TAXFREE_LQINDIVIDUAL,TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,"
-                             "TAXFREE_LQCAPACITY,TAXFREE_LQPRICE\r\n";
+const QByteArray kFormHeadings
+    = "JANコード,品番,品名,メーカー,取引先,取引先名,カテゴリ,柄色,原価,売価,単位,税,"
+      "物品,酒税,品目,度数,税率,容量,酒税抜\r\n"
+      "JAN_CODE,GOODS_CODE,GOODS_NAME,MAKER_NAME,SUPP_CODE,SUPP_NAME,SEC_CAT_CODE,"
+      "SEC_COLOR_CODE,PRICE1,PRICE2,GOODS_UNIT_NAME,TAX_1,TAXFREE_GOODS_TYPE,"
+      "TAXFREE_LQINDIVIDUAL,TAXFREE_LQCODE,TAXFREE_LQALCOHOL,TAXFREE_LQTAXRATE,"
+      "TAXFREE_LQCAPACITY,TAXFREE_LQPRICE\r\n";
 
 QByteArray goodsLine(const char *jan, const char *name, const char *price = "1500")
 {
@@ -120,8 +121,8 @@ private slots:
 
     void readThenAddWithDuplicateQuestion()
     {
-        const QString path = writeFile(kHeadings + goodsLine("4901234567894", "新") + goodsLine("", "付与")
-            + goodsLine("4901234567900", "\"A,B\""));
+        const QString path = writeFile(kFormHeadings + goodsLine("4901234567894", "新")
+            + goodsLine("", "付与") + goodsLine("4901234567900", "\"A,B\""));
         auto form = makeForm(path);
         int refreshed = 0;
         form->setRefreshList([&refreshed] { ++refreshed; });
@@ -162,7 +163,7 @@ private slots:
 
     void abortedReadCannotBeRegistered()
     {
-        const QString path = writeFile(kHeadings + goodsLine("4901234567900", "a")
+        const QString path = writeFile(kFormHeadings + goodsLine("4901234567900", "a")
             + goodsLine("4901234567890", "b") + goodsLine("4901234567917", "c"));
         auto form = makeForm(path);
         ScriptedMessageAnswers answers;
@@ -179,8 +180,8 @@ private slots:
 
     void failedRegistrationKeepsGridAndTable()
     {
-        const QString path
-            = writeFile(kHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567917", "b", ""));
+        const QString path = writeFile(
+            kFormHeadings + goodsLine("4901234567900", "a") + goodsLine("4901234567917", "b", ""));
         auto form = makeForm(path);
         ScriptedMessageAnswers answers;
         read(*form);
@@ -208,7 +209,7 @@ private slots:
 
     void onlyHeadings()
     {
-        auto form = makeForm(writeFile(kHeadings));
+        auto form = makeForm(writeFile(kFormHeadings));
         ScriptedMessageAnswers answers;
         read(*form);
         QCOMPARE(form->gridModel()->rowCount(), 0);
@@ -235,7 +236,7 @@ private slots:
 
     void removingRowsRenumbers()
     {
-        auto form = makeForm(writeFile(kHeadings + goodsLine("4901234567900", "a")
+        auto form = makeForm(writeFile(kFormHeadings + goodsLine("4901234567900", "a")
             + goodsLine("4901234567917", "b") + goodsLine("4901234567924", "c")));
         ScriptedMessageAnswers answers;
         read(*form);

@@ -11,7 +11,6 @@ using Mode = SaleRecall::Mode;
 using Result = SaleRecall::Outcome::Result;
 Q_DECLARE_METATYPE(SaleRecall::Mode)
 Q_DECLARE_METATYPE(SaleRecall::Outcome::Result)
-Q_DECLARE_METATYPE(DbMode)
 
 class TestSaleRecall : public QObject {
     Q_OBJECT

@@ -14,14 +14,14 @@
 #include <limits>
 
 using Sale = SaleRegistration::Sale;
-using Result = SaleRegistration::Outcome::Result;
+using RegistrationResult = SaleRegistration::Outcome::Result;
 using Change = std::function<void(Sale &)>;
-Q_DECLARE_METATYPE(Result)
+Q_DECLARE_METATYPE(RegistrationResult)
 Q_DECLARE_METATYPE(Change)
 
 namespace {
 
-const QDateTime kNow(QDate(2024, 6, 10), QTime(12, 0));
+const QDateTime kSaleNow(QDate(2024, 6, 10), QTime(12, 0));
 
 GoodsLine goodsLine(int number, qint64 price, GoodsLine::GoodsType type = GoodsLine::GoodsType::General)
 {
@@ -55,7 +55,7 @@ Sale sampleSale(int lines = 1, qint64 price = 10000)
     e.departDate = QDate(2024, 6, 20);
     e.port = QStringLiteral("NRT");
     e.vehicle = QStringLiteral("JL005");
-    e.sellDate = kNow.date();
+    e.sellDate = kSaleNow.date();
     e.sellTime = QTime(11, 30);
     e.receiptNo = QStringLiteral("R-001");
     e.transOrNot = QStringLiteral("0");
@@ -86,7 +86,7 @@ class TestSaleRegistration : public QObject {
 
     SaleRegistration registration(DbMode mode = DbMode::MainPc)
     {
-        return SaleRegistration(*m_store, *m_lookups, m_settings, mode, [] { return kNow; });
+        return SaleRegistration(*m_store, *m_lookups, m_settings, mode, [] { return kSaleNow; });
     }
     qint64 count(const QString &select) { return m_db->file().value(select).toLongLong(); }
     qint64 headers() { return count(QStringLiteral("select count(*) from HEADER_TABLE")); }
@@ -104,7 +104,7 @@ private slots:
         m_db = std::make_unique<LocalSampleDatabase>();
         QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
         m_store = std::make_unique<PurchaseRecordStore>(
-            QStringLiteral("kstlIBDb1"), DbMode::MainPc, [] { return kNow; });
+            QStringLiteral("kstlIBDb1"), DbMode::MainPc, [] { return kSaleNow; });
         m_lookups = std::make_unique<CodeLookups>(QSqlDatabase::database(QStringLiteral("kstlIBDb1")));
     }
     void cleanup()
@@ -157,7 +157,7 @@ private slots:
     void refusals_data()
     {
         QTest::addColumn<Change>("change");
-        QTest::addColumn<Result>("result");
+        QTest::addColumn<RegistrationResult>("result");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("focus");
@@ -166,71 +166,73 @@ private slots:
         const QString pack = QStringLiteral("梱包・登録");
         const QString goods = QStringLiteral("商品情報");
         QTest::newRow("viewing") << Change([](Sale &s) { s.formMode = QStringLiteral("確認"); })
-                                 << Result::Refused
+                                 << RegistrationResult::Refused
                                  << QStringLiteral("送信済みデータのため、データ訂正は行えません。")
                                  << QString() << QString();
         QTest::newRow("receipt mismatch")
-            << Change([](Sale &s) { s.entry.receiptSum = 1; }) << Result::Refused
+            << Change([](Sale &s) { s.entry.receiptSum = 1; }) << RegistrationResult::Refused
             << QStringLiteral("\"レシート合計\"と\"総合計\"が一致しません。確認してください。") << QString()
             << QStringLiteral("ReceiptSumNEdit");
         QTest::newRow("birth unpicked")
-            << Change([](Sale &s) { s.entry.BirthChangeCheck = false; }) << Result::Refused
+            << Change([](Sale &s) { s.entry.BirthChangeCheck = false; }) << RegistrationResult::Refused
             << QStringLiteral("誕生日を選択していません。") << passport << QStringLiteral("birthDTP");
         QTest::newRow("landing unpicked")
-            << Change([](Sale &s) { s.entry.landDateChangeCheck = false; }) << Result::Refused
+            << Change([](Sale &s) { s.entry.landDateChangeCheck = false; }) << RegistrationResult::Refused
             << QStringLiteral("上陸年月日を選択していません。") << visa << QStringLiteral("landDateDTP");
         QTest::newRow("certificate date unpicked") << Change([](Sale &s) {
             s.shoumeiEnabled = true;
             s.label34 = QStringLiteral("発給年月日：");
-        }) << Result::Refused << QStringLiteral("発給年月日を選択していません。")
+        }) << RegistrationResult::Refused << QStringLiteral("発給年月日を選択していません。")
                                                    << visa << QStringLiteral("ShoumeiDTP");
         QTest::newRow("no lines") << Change([](Sale &s) {
             s.lines.clear();
             retotal(s);
-        }) << Result::Refused << SaleRegistration::noLinesText()
-                                  << goods << QString();
+        }) << RegistrationResult::Refused
+                                  << SaleRegistration::noLinesText() << goods << QString();
         QTest::newRow("4999 yen") << Change([](Sale &s) {
             s.lines = { goodsLine(1, 4999) };
             retotal(s);
-        }) << Result::Failed << QStringLiteral("購入金額が5,000円未満のため、免税販売に該当しません。")
+        }) << RegistrationResult::Failed
+                                  << QStringLiteral("購入金額が5,000円未満のため、免税販売に該当しません。")
                                   << QString() << QString();
         QTest::newRow("consumables 500001")
             << Change([](Sale &s) {
                    s.lines = { goodsLine(1, 500001, GoodsLine::GoodsType::Consumables) };
                    retotal(s);
                })
-            << Result::Failed
+            << RegistrationResult::Failed
             << QStringLiteral("消耗品購入金額が500,001円以上のため、免税販売に該当しません。") << QString()
             << QString();
         QTest::newRow("John")
-            << Change([](Sale &s) { s.entry.name = QStringLiteral("John"); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.name = QStringLiteral("John"); }) << RegistrationResult::Failed
             << QStringLiteral(
                    "「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース")
             << passport << QStringLiteral("nameLEdit");
         QTest::newRow("passport 123456")
-            << Change([](Sale &s) { s.entry.passportNo = QStringLiteral("123456"); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.passportNo = QStringLiteral("123456"); })
+            << RegistrationResult::Failed
             << QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入力し7桁"
                               "にしてください。")
             << passport << QStringLiteral("passportNoLEdit");
         QTest::newRow("no document number")
-            << Change([](Sale &s) { s.entry.passportNo.clear(); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.passportNo.clear(); }) << RegistrationResult::Failed
             << QStringLiteral("「旅券番号」「許可書番号」が空白です。どちらかは必須です\r\n"
                               "「旅券等種類」の選択項目にあわせて入力してください。")
             << passport << QStringLiteral("passportNoLEdit");
         QTest::newRow("status 99 without note")
-            << Change([](Sale &s) { s.entry.status = QStringLiteral("99"); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.status = QStringLiteral("99"); }) << RegistrationResult::Failed
             << QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の記載"
                               "が必要です。")
             << pack << QStringLiteral("noteLEdit");
         QTest::newRow("old status") << Change([](Sale &s) {
             s.entry.status = QStringLiteral("21");
             s.entry.statusName = QStringLiteral("芸術");
-        }) << Result::Failed
+        }) << RegistrationResult::Failed
                                     << QStringLiteral(
                                            "在留資格コード\r\n21芸術\r\nはR5/4/1以降利用できなくなりました。")
                                     << QString() << QString();
         QTest::newRow("unknown status")
-            << Change([](Sale &s) { s.entry.status = QStringLiteral("X1"); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.status = QStringLiteral("X1"); }) << RegistrationResult::Failed
             << QStringLiteral("「在留資格コード」が正しくありません。") << visa
             << QStringLiteral("statusLEdit");
         QTest::newRow("change line in another part") << Change([](Sale &s) {
@@ -240,15 +242,16 @@ private slots:
             s.lines[54].state = GoodsLine::State::Change;
             s.totals = TaxFreeVerdict::totalsOf(s.lines);
             s.entry.receiptSum = s.totals.sumTotal;
-        }) << Result::Failed << QStringLiteral("55行目　変更中です。確定してください。")
+        }) << RegistrationResult::Failed << QStringLiteral("55行目　変更中です。確定してください。")
                                                      << goods << QStringLiteral("NLabel");
         QTest::newRow("unknown liquor code") << Change([](Sale &s) {
             s.lines[0].liquor = true;
             s.lines[0].lqCode = QStringLiteral("999");
-        }) << Result::Failed << QStringLiteral("1行目　（酒税）品目分類がただしくありません。")
+        }) << RegistrationResult::Failed << QStringLiteral("1行目　（酒税）品目分類がただしくありません。")
                                              << goods << QStringLiteral("lqCodeEdit");
         QTest::newRow("bad JAN")
-            << Change([](Sale &s) { s.lines[0].janCode = QStringLiteral("49A1"); }) << Result::Failed
+            << Change([](Sale &s) { s.lines[0].janCode = QStringLiteral("49A1"); })
+            << RegistrationResult::Failed
             << QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字")
             << goods << QStringLiteral("janCodeEdit");
         QTest::newRow("bad JAN on line 110 of 120")
@@ -256,22 +259,29 @@ private slots:
                    s = sampleSale(120, 1000);
                    s.lines[109].janCode = QStringLiteral("12X");
                })
-            << Result::Failed
+            << RegistrationResult::Failed
             << QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字")
             << goods << QStringLiteral("janCodeEdit");
-        QTest::newRow("total over INTEGER") << Change([](Sale &s) {
-            s.lines = { goodsLine(1, 1500000000), goodsLine(2, 1500000000) };
-            retotal(s);
-        }) << Result::Failed << QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。")
-                                            << QString() << QString();
-        QTest::newRow("line near 64-bit limit") << Change([](Sale &s) {
-            const qint64 huge = std::numeric_limits<qint64>::max() - 5;
-            s.lines = { goodsLine(1, huge) };
-            retotal(s);
-        }) << Result::Failed << QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。")
-                                                << QString() << QString();
+        QTest::newRow("total over INTEGER")
+            << Change([](Sale &s) {
+                   s.lines = { goodsLine(1, 1500000000), goodsLine(2, 1500000000) };
+                   retotal(s);
+               })
+            << RegistrationResult::Failed
+            << QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。") << QString()
+            << QString();
+        QTest::newRow("line near 64-bit limit")
+            << Change([](Sale &s) {
+                   const qint64 huge = std::numeric_limits<qint64>::max() - 5;
+                   s.lines = { goodsLine(1, huge) };
+                   retotal(s);
+               })
+            << RegistrationResult::Failed
+            << QStringLiteral("合計金額が登録できる上限（2,147,483,647円）を超えています。") << QString()
+            << QString();
         QTest::newRow("receipt number")
-            << Change([](Sale &s) { s.entry.receiptNo = QStringLiteral("Ｒ１"); }) << Result::Failed
+            << Change([](Sale &s) { s.entry.receiptNo = QStringLiteral("Ｒ１"); })
+            << RegistrationResult::Failed
             << QStringLiteral("「レシート伝票番号」に使用できない文字が含まれています。\r\n"
                               "使用可能文字：半角英字（大小）半角数字 "
                               "半角記号（!#$%&'()*+,-./:;<=>?@[\\]^_`{|}~） 半角スペース")
@@ -280,7 +290,7 @@ private slots:
     void refusals()
     {
         QFETCH(Change, change);
-        QFETCH(Result, result);
+        QFETCH(RegistrationResult, result);
         QFETCH(QString, message);
         QFETCH(QString, page);
         QFETCH(QString, focus);
@@ -329,7 +339,7 @@ private slots:
     {
         ScriptedMessageAnswers answers;
         const auto outcome = registration(DbMode::HqBrowse).registerSale(sampleSale());
-        QCOMPARE(outcome.result, Result::Refused);
+        QCOMPARE(outcome.result, RegistrationResult::Refused);
         QCOMPARE(outcome.message, PurchaseRecordStore::browseRefusalText());
         QCOMPARE(headers(), 0);
     }
@@ -341,7 +351,7 @@ private slots:
         QTest::addColumn<int>("yesBeforeNo");
         // The landing question comes in every part: Yes in part 1, No in part 2.
         QTest::newRow("future landing, part 2")
-            << Change([](Sale &s) { s.entry.landDate = kNow.date().addDays(1); }) << 1;
+            << Change([](Sale &s) { s.entry.landDate = kSaleNow.date().addDays(1); }) << 1;
         QTest::newRow("D question") << Change([](Sale &s) { s.entry.nation = QStringLiteral("d"); }) << 0;
         QTest::newRow("unknown nation")
             << Change([](Sale &s) { s.entry.nation = QStringLiteral("XXX"); }) << 0;
@@ -365,7 +375,7 @@ private slots:
                 answers.setNextAnswer(MsgButton::Yes);
             answers.setNextAnswer(MsgButton::No);
             const auto outcome = registration().registerSale(sale);
-            QCOMPARE(outcome.result, Result::Stopped);
+            QCOMPARE(outcome.result, RegistrationResult::Stopped);
             QCOMPARE(answers.pendingAnswers(), 0);
             QVERIFY(outcome.sale.masterSer.isEmpty());
             QCOMPARE(headers(), 0);
@@ -394,7 +404,7 @@ private slots:
         Sale sale = sampleSale(120, 1000);
         ScriptedMessageAnswers answers;
         auto outcome = registration().registerSale(sale);
-        QCOMPARE(outcome.result, Result::Failed);
+        QCOMPARE(outcome.result, RegistrationResult::Failed);
         QVERIFY2(outcome.message.contains(QStringLiteral("refused by test")), qPrintable(outcome.message));
         QVERIFY(outcome.sale.masterSer.isEmpty());
         QCOMPARE(headers(), 0);
@@ -556,7 +566,7 @@ private slots:
             QCOMPARE(record->header.value(QStringLiteral("COPY")).toString(), QStringLiteral("0"));
             QCOMPARE(outcome.sale.masterSer, QString::number(key));
         } else {
-            QCOMPARE(outcome.result, Result::Stopped);
+            QCOMPARE(outcome.result, RegistrationResult::Stopped);
             QVERIFY(outcome.message.startsWith(
                 QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
         }
@@ -578,14 +588,14 @@ private slots:
         sale.formMode = QStringLiteral("修正");
         sale.masterSer = QString::number(key);
         sale.sendNo = QStringLiteral("20240610120000001");
-        sale.entry.landDate = kNow.date().addDays(1);
+        sale.entry.landDate = kSaleNow.date().addDays(1);
         const MessageAnswerer previous = SetMessageAnswerer([this](const AppMessage &) {
             m_db->file().exec(QStringLiteral("update HEADER_TABLE set HTTP_STATUS = '201'"));
             return MsgButton::Yes;
         });
         const auto outcome = registration().registerSale(sale);
         SetMessageAnswerer(previous);
-        QCOMPARE(outcome.result, Result::Failed);
+        QCOMPARE(outcome.result, RegistrationResult::Failed);
         QVERIFY(
             outcome.message.startsWith(QStringLiteral("送信済みデータのためデータ訂正が行えませんでした。")));
         QCOMPARE(m_store->read(key)->details.size(), 2);
@@ -599,7 +609,7 @@ private slots:
         sale.masterSer = QStringLiteral("1");
         ScriptedMessageAnswers answers;
         const auto outcome = registration().registerSale(sale);
-        QCOMPARE(outcome.result, Result::Refused);
+        QCOMPARE(outcome.result, RegistrationResult::Refused);
         QCOMPARE(outcome.message, SaleRegistration::tooManyModifiedLinesText());
     }
 };

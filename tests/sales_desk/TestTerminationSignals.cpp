@@ -24,7 +24,7 @@ using namespace PurchaseRecordSamples;
 namespace {
 
 const QString kSendNo = QStringLiteral("20240401000000001");
-const QString kOkBody
+const QString kAcceptedBody
     = QStringLiteral(R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"%1",)"
                      R"("proceduresId":"A","version":"1","checkDate":"20240102101112",)"
                      R"("result":"OK","receiveNo":"R0000000000000000001","details":[]})")
@@ -95,7 +95,7 @@ private slots:
 
         TestHttpsServer peer;
         QVERIFY2(peer.start(), qPrintable(peer.error()));
-        peer.setAnswers(kSendNo, { { 201, kOkBody.toUtf8(), false, 3000 } }); // holds its answer
+        peer.setAnswers(kSendNo, { { 201, kAcceptedBody.toUtf8(), false, 3000 } }); // holds its answer
         AnyAnswer probePage;
         QVERIFY(probePage.listen(QHostAddress::LocalHost));
 

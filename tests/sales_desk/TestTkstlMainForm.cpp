@@ -1,4 +1,5 @@
 #include "testsupport/TestRegistry.h"
+#include "testsupport/ThemeSwitch.h"
 
 #include "FakeWorker.h"
 #include "HeaderRows.h"
@@ -33,17 +34,6 @@ namespace {
 WorkerThreadSupervisor::Factory fakeFactory(int *made)
 {
     return [made] { return FakeWorker::started(made); };
-}
-
-// A theme switch as the running program meets it: from inside the event loop (Qt hands a new
-// palette on to existing widgets only while the application runs).
-void switchThemeWhileRunning(bool dark)
-{
-    QTimer::singleShot(0, qApp, [dark] {
-        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
 }
 
 } // namespace
@@ -256,7 +246,7 @@ private slots:
         auto form = makeForm();
         form->show();
         form->setNoticeVisible(form->noticePanel(QStringLiteral("DataErrorPanel")), true);
-        switchThemeWhileRunning(true);
+        SwitchThemeWhileRunning(true);
         const QPalette app = QApplication::palette();
         const QFont font = form->font();
         for (QWidget *widget : form->findChildren<QWidget *>()) {

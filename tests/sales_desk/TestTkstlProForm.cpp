@@ -1,4 +1,5 @@
 #include "testsupport/TestRegistry.h"
+#include "testsupport/ThemeSwitch.h"
 
 #include "core/KestrelDatabase.h"
 #include "sales_desk/PrinterSetup.h"
@@ -38,7 +39,7 @@ namespace {
 
 const QColor kPink(0xF9, 0xD7, 0xDE);
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeSettingsFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -49,17 +50,6 @@ void leave(QWidget *widget)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(widget, &out);
-}
-
-// A theme switch as the running program meets it: from inside the event loop (Qt hands a new
-// palette on to existing widgets only while the application runs).
-void switchThemeWhileRunning(bool dark)
-{
-    QTimer::singleShot(0, qApp, [dark] {
-        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
-        QCoreApplication::exit(0);
-    });
-    QCoreApplication::exec();
 }
 
 } // namespace
@@ -152,7 +142,7 @@ private slots:
 
     void fileIsAppliedToTheControls()
     {
-        writeFile(settings->fileName(),
+        writeSettingsFile(settings->fileName(),
             "[TaxFree_Info]\nsenderId=123456789012345678901\nshopType=1\nlqShop=1\nshopName=東京店\n"
             "[DB]\nServerType1=0\nServerType2=1\nNo_Emb_Mode=True\n[Pro]\nSend_TestServer=1\nTray=2\n"
             "[Printer]\nPaperSize=2\nConsumAutoPrintOut=0\n");
@@ -295,7 +285,7 @@ private slots:
         QFETCH(QStringList, enabled);
         QFETCH(QStringList, disabled);
         if (!file.isEmpty())
-            writeFile(settings->fileName(), file);
+            writeSettingsFile(settings->fileName(), file);
         TkstlProForm form(settings);
         for (const QString &name : enabled)
             QVERIFY2(child<QWidget>(form, name.toLatin1().constData())->isEnabled(), qPrintable(name));
@@ -416,7 +406,7 @@ private slots:
 
     void connectionTakesTheWindowsValues()
     {
-        writeFile(settings->fileName(),
+        writeSettingsFile(settings->fileName(),
             "[DB]\nServerType1=0\nServerType3=1\nBrowseServerDBName=hq/3050\nRegistLocalDBName=/srv/db/\n"
             "No_Emb_Mode=1\n[qnDB]\nDataDBID=123\nUSER=hq\nPASS=hq-pass\n[ParentDB]\nUSER=SYSDBA\n");
         TkstlProForm form(settings);
@@ -500,7 +490,7 @@ private slots:
         const QPageLayout before = CurrentPrinter().pageLayout();
         const QString before_name = CurrentPrinterName();
         TkstlProForm probe(settings);
-        writeFile(probe.printerFilePath(), bytes);
+        writeSettingsFile(probe.printerFilePath(), bytes);
         QVERIFY(!LoadPrinterSetup(probe.printerFilePath()));
 
         TkstlProForm form(settings);
@@ -547,7 +537,7 @@ private slots:
         QTest::keyClicks(edit, QStringLiteral("12345"));
         if (switchAfterMarking) {
             dark = !dark;
-            switchThemeWhileRunning(dark);
+            SwitchThemeWhileRunning(dark);
         }
         const QPalette marked = edit->palette();
         QCOMPARE(marked.color(QPalette::Base), kPink);
@@ -566,7 +556,7 @@ private slots:
         ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
         TkstlProForm form(settings);
         form.show();
-        switchThemeWhileRunning(true);
+        SwitchThemeWhileRunning(true);
         const QPalette app = QApplication::palette();
         int checked = 0;
         for (QWidget *widget : form.findChildren<QWidget *>()) {

@@ -25,8 +25,6 @@
 #include <QTimer>
 #include <QUrl>
 
-Q_DECLARE_METATYPE(DbMode)
-
 namespace {
 
 const QString kListPath = QStringLiteral("/kestrel_update.html");

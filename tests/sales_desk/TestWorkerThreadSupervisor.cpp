@@ -9,15 +9,15 @@
 namespace {
 
 // A worker that runs until it is told to finish, or ends at once when asked to.
-class FakeWorker : public WorkerThread {
+class SupervisedWorker : public WorkerThread {
 public:
-    explicit FakeWorker(QStringList *log, const QString &name, QObject *mainObject = nullptr)
+    explicit SupervisedWorker(QStringList *log, const QString &name, QObject *mainObject = nullptr)
         : m_log(log)
         , m_name(name)
         , m_mainObject(mainObject)
     {
     }
-    ~FakeWorker() override { wait(); }
+    ~SupervisedWorker() override { wait(); }
 
     void FinishThreadExecution() override
     {
@@ -57,7 +57,7 @@ class TestWorkerThreadSupervisor : public QObject {
     {
         return [this, name]() -> std::unique_ptr<WorkerThread> {
             ++m_made;
-            auto worker = std::make_unique<FakeWorker>(&m_log, name, this);
+            auto worker = std::make_unique<SupervisedWorker>(&m_log, name, this);
             worker->start();
             return worker;
         };
@@ -104,7 +104,7 @@ private slots:
         WorkerThread *copy = supervisor.copy();
         QVERIFY(oldSender->isRunning());
 
-        auto *worker = dynamic_cast<FakeWorker *>(supervisor.sender());
+        auto *worker = dynamic_cast<SupervisedWorker *>(supervisor.sender());
         QVERIFY(worker);
         worker->endNow();
         QTRY_VERIFY(oldSender->isFinished());

@@ -23,7 +23,7 @@ QByteArray sampleData()
     return data;
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+void writeFileMakingFolder(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -73,7 +73,7 @@ private slots:
         QFETCH(QString, typedPassword);
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("db/Kestrel_202612161030"));
-        writeFile(source, sampleData());
+        writeFileMakingFolder(source, sampleData());
         const QString archive = dir.filePath(QStringLiteral("Kestrel_202612161030.zip"));
         const QString zipPassword
             = typedPassword.isEmpty() ? QString() : ScramblePassword(typedPassword, kBackupPasswordKey);
@@ -107,7 +107,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("a/b/data.fbk"));
-        writeFile(source, "x");
+        writeFileMakingFolder(source, "x");
         const QString archive = dir.filePath(QStringLiteral("t.zip"));
         ZipWithPassword(source, archive, dir.filePath(QStringLiteral("elsewhere")), QString());
         const RunResult list
@@ -119,7 +119,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("data.fbk"));
-        writeFile(source, sampleData());
+        writeFileMakingFolder(source, sampleData());
         const QString archive = dir.filePath(QStringLiteral("t.zip"));
         ZipWithPassword(source, archive, dir.path(), QStringLiteral("RIGHT"));
         const QString out = dir.filePath(QStringLiteral("out"));
@@ -131,7 +131,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("t.zip"));
-        writeFile(archive, "PK\x03\x04 this is not really a zip");
+        writeFileMakingFolder(archive, "PK\x03\x04 this is not really a zip");
         QVERIFY_THROWS_EXCEPTION(
             AppError, UnzipWithPassword(archive, dir.filePath(QStringLiteral("out")), QString()));
         QVERIFY_THROWS_EXCEPTION(AppError,

@@ -149,8 +149,8 @@ private slots:
                 { QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-legacy"),
                     QStringLiteral("-in"), QDir(ca).filePath(QStringLiteral("p12client.crt")),
                     QStringLiteral("-inkey"), QDir(ca).filePath(QStringLiteral("p12client.key")),
-                    QStringLiteral("-passout"), QStringLiteral("pass:") + kCertificatePassword, QStringLiteral("-out"),
-                    p12 });
+                    QStringLiteral("-passout"), QStringLiteral("pass:") + kCertificatePassword,
+                    QStringLiteral("-out"), p12 });
             QVERIFY2(made.exitCode == 0, qPrintable(made.output));
         }
         QVERIFY(QFile::exists(p12));
@@ -211,7 +211,8 @@ private slots:
         QCOMPARE(ClientCertificate(options).load(p12, kCertificatePassword).outcome,
             ClientCertificate::Outcome::LoadedExpired);
         options.now = [] { return QDateTime::currentDateTime().addDays(9); };
-        QCOMPARE(ClientCertificate(options).load(p12, kCertificatePassword).outcome, ClientCertificate::Outcome::Loaded);
+        QCOMPARE(ClientCertificate(options).load(p12, kCertificatePassword).outcome,
+            ClientCertificate::Outcome::Loaded);
     }
 
     void refusedBeforeConversion_data()

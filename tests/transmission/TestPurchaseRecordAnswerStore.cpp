@@ -18,7 +18,7 @@ Q_DECLARE_METATYPE(RecordMatch)
 namespace {
 
 constexpr qint64 kKey = 452920012345;
-const QDateTime kNow(QDate(2024, 1, 2), QTime(10, 11, 12));
+const QDateTime kAnswerNow(QDate(2024, 1, 2), QTime(10, 11, 12));
 
 const QByteArray kFullOk
     = R"({"senderId":"123456789012345678901","senderIdType":"0","sendNo":"20240101090503007",)"
@@ -151,7 +151,8 @@ private slots:
         QFETCH(bool, defects);
 
         PurchaseRecordAnswerStore store(m_db->connection());
-        const PurchaseRecordAnswer answer = store.storeReply(posted(), status, body, testEndpoint, kNow);
+        const PurchaseRecordAnswer answer
+            = store.storeReply(posted(), status, body, testEndpoint, kAnswerNow);
         QCOMPARE(answer.recentResult, recentResult);
         QVERIFY(answer.recordMarked);
         QCOMPARE(answer.match, RecordMatch::SameVersion);
@@ -185,7 +186,7 @@ private slots:
         rows.sort();
         QCOMPARE(rows, details);
 
-        checkRecord(QString::number(status), kNow, recentResult, QStringLiteral("0"));
+        checkRecord(QString::number(status), kAnswerNow, recentResult, QStringLiteral("0"));
     }
 
     void otherStatus_data()
@@ -213,8 +214,8 @@ private slots:
         QFETCH(QString, httpStatus);
         QFETCH(QString, recentResult);
         PurchaseRecordAnswerStore store(m_db->connection());
-        QCOMPARE(store.markStatus(posted(), status, testEndpoint, kNow), RecordMatch::SameVersion);
-        checkRecord(httpStatus, kNow, recentResult, QStringLiteral("1"));
+        QCOMPARE(store.markStatus(posted(), status, testEndpoint, kAnswerNow), RecordMatch::SameVersion);
+        checkRecord(httpStatus, kAnswerNow, recentResult, QStringLiteral("1"));
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE")).toInt(), 0);
     }
 
@@ -223,7 +224,7 @@ private slots:
         PurchaseRecordAnswerStore store(m_db->connection());
         const PostedRecord sent = posted();
         for (int code : { -1, -2, -3, -99 })
-            QCOMPARE(store.markStatus(sent, code, false, kNow), RecordMatch::NotTried);
+            QCOMPARE(store.markStatus(sent, code, false, kAnswerNow), RecordMatch::NotTried);
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
     }
 
@@ -278,9 +279,9 @@ private slots:
         PurchaseRecordAnswerStore store(m_db->connection());
         RecordMatch found = RecordMatch::NotTried;
         if (status == 500) {
-            found = store.markStatus(sent, status, false, kNow);
+            found = store.markStatus(sent, status, false, kAnswerNow);
         } else {
-            const PurchaseRecordAnswer answer = store.storeReply(sent, status, kFullOk, false, kNow);
+            const PurchaseRecordAnswer answer = store.storeReply(sent, status, kFullOk, false, kAnswerNow);
             found = answer.match;
             QCOMPARE(answer.recordMarked, IsMarked(match));
             // The answer is kept whatever became of the record.
@@ -296,7 +297,7 @@ private slots:
         if (match == RecordMatch::Missing) {
             QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")).toInt(), 0);
         } else if (IsMarked(match)) {
-            checkRecord(QString::number(status), kNow,
+            checkRecord(QString::number(status), kAnswerNow,
                 status == 500 ? QStringLiteral("待機") : QStringLiteral("OK"),
                 status == 500 ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
@@ -308,16 +309,16 @@ private slots:
     {
         QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = 'R--'")));
         PurchaseRecordAnswerStore store(m_db->connection());
-        QVERIFY(store.storeReply(posted(), 201, kFullOk, false, kNow).recordMarked);
-        checkRecord(QStringLiteral("201"), kNow, QStringLiteral("OK"), QStringLiteral("0"));
+        QVERIFY(store.storeReply(posted(), 201, kFullOk, false, kAnswerNow).recordMarked);
+        checkRecord(QStringLiteral("201"), kAnswerNow, QStringLiteral("OK"), QStringLiteral("0"));
     }
 
     void statusNullBeforeThePost()
     {
         QVERIFY(m_db->exec(QStringLiteral("UPDATE HEADER_TABLE SET HTTP_STATUS = NULL")));
         PurchaseRecordAnswerStore store(m_db->connection());
-        QCOMPARE(store.markStatus(posted(), 503, false, kNow), RecordMatch::SameVersion);
-        checkRecord(QStringLiteral("503"), kNow, QStringLiteral("待機"), QStringLiteral("1"));
+        QCOMPARE(store.markStatus(posted(), 503, false, kAnswerNow), RecordMatch::SameVersion);
+        checkRecord(QStringLiteral("503"), kAnswerNow, QStringLiteral("待機"), QStringLiteral("1"));
     }
 
     void otherRecordsUntouched()
@@ -326,7 +327,7 @@ private slots:
         other.insert(QStringLiteral("MASTER_SER"), kKey + 1);
         QVERIFY2(m_db->insert(QStringLiteral("HEADER_TABLE"), other), qPrintable(m_db->error()));
         PurchaseRecordAnswerStore store(m_db->connection());
-        store.storeReply(posted(), 201, kFullOk, false, kNow);
+        store.storeReply(posted(), 201, kFullOk, false, kAnswerNow);
         QCOMPARE(m_db->value(QStringLiteral("SELECT HTTP_STATUS FROM HEADER_TABLE WHERE MASTER_SER = ?"),
                          { kKey + 1 })
                      .toString()
@@ -338,8 +339,8 @@ private slots:
     {
         PurchaseRecordAnswerStore store(m_db->connection());
         const PostedRecord sent = posted();
-        const qint64 first = store.storeReply(sent, 470, kFullOk, false, kNow).recMasterSer;
-        const qint64 second = store.storeReply(sent, 201, kFullOk, false, kNow).recMasterSer;
+        const qint64 first = store.storeReply(sent, 470, kFullOk, false, kAnswerNow).recMasterSer;
+        const qint64 second = store.storeReply(sent, 201, kFullOk, false, kAnswerNow).recMasterSer;
         QCOMPARE(first, qint64(20000001));
         QCOMPARE(second, qint64(20000002));
         QCOMPARE(
@@ -361,12 +362,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(PurchaseRecordDbError,
             store.storeReply(sent, 201,
                 withDetails(R"([{"detailNo":1,"errorCode":"W1"},{"detailNo":0,"errorCode":"E1"}])"), false,
-                kNow));
+                kAnswerNow));
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_HEADER_TABLE")).toInt(), 0);
         QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM REC_DETAILS_TABLE")).toInt(), 0);
         checkRecord(QStringLiteral("---"), QDateTime(), QString(), QStringLiteral("1"));
         // The connection is usable again afterwards.
-        QCOMPARE(store.storeReply(sent, 201, kFullOk, false, kNow).match, RecordMatch::SameVersion);
+        QCOMPARE(store.storeReply(sent, 201, kFullOk, false, kAnswerNow).match, RecordMatch::SameVersion);
     }
 
 private:
