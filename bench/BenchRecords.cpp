@@ -3,10 +3,7 @@
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
-#include "shared/FirebirdEnv.h"
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDriver>
@@ -100,24 +97,28 @@ QString codeRowsStatement()
 
 void fill(QSqlDatabase db, int records)
 {
-    run(db, codeRowsStatement());
+    RunBenchStatement(db, codeRowsStatement());
     const int block = 50000;
     for (int from = 0; from < records; from += block) {
-        run(db, fillStatement(from, std::min(records, from + block), records));
+        RunBenchStatement(db, fillStatement(from, std::min(records, from + block), records));
         std::printf("  %d records\r", std::min(records, from + block));
         std::fflush(stdout);
     }
     // Above every key the fill used: the registration's keys of the last day stay apart from them.
-    run(db, QStringLiteral("SET GENERATOR gen_master_ser TO %1").arg(2 * qint64(records)));
-    run(db, QStringLiteral("SET GENERATOR gen_details_ser TO %1").arg(3 * qint64(records) + 3));
-    run(db, QStringLiteral("SET GENERATOR gen_sendNo TO %1").arg(records));
+    RunBenchStatement(db, QStringLiteral("SET GENERATOR gen_master_ser TO %1").arg(2 * qint64(records)));
+    RunBenchStatement(db, QStringLiteral("SET GENERATOR gen_details_ser TO %1").arg(3 * qint64(records) + 3));
+    RunBenchStatement(db, QStringLiteral("SET GENERATOR gen_sendNo TO %1").arg(records));
 }
 
-void keep(const QString &making, const QString &path)
+// "--records N", taken out of the arguments.
+int takeRecords(QStringList &arguments, int fallback)
 {
-    QFile::remove(path);
-    if (!QFile::rename(making, path))
-        throw AppError(QStringLiteral("cannot keep %1").arg(path));
+    const qsizetype at = arguments.indexOf(QStringLiteral("--records"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return fallback;
+    const int records = arguments.at(at + 1).toInt();
+    arguments.remove(at, 2);
+    return records > 0 ? records : fallback;
 }
 
 } // namespace
@@ -132,24 +133,6 @@ qint64 keyOf(int record)
     return PurchaseRecordStore::masterSerOf(PurchaseRecordStore::daySerial(dayOf(record)), record);
 }
 
-void run(QSqlDatabase db, const QString &statement)
-{
-    QSqlQuery query(db);
-    if (!query.exec(statement))
-        throw AppError(query.lastError().text() + QStringLiteral("\n") + statement);
-}
-
-QSqlDatabase attach(const QString &path)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), kConnection);
-    db.setDatabaseName(path);
-    db.setUserName(QStringLiteral("SYSDBA"));
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-    if (!db.open())
-        throw AppError(db.lastError().text());
-    return db;
-}
-
 void recomputeStatistics(QSqlDatabase db)
 {
     QSqlQuery indexes(db);
@@ -161,47 +144,36 @@ void recomputeStatistics(QSqlDatabase db)
         names << indexes.value(0).toString();
     indexes.finish();
     for (const QString &name : names)
-        run(db, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(name));
+        RunBenchStatement(db, QStringLiteral("SET STATISTICS INDEX \"%1\"").arg(name));
 }
 
 Files databaseFiles(const QString &folder, int records)
 {
     const QString script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
-    const QByteArray layout = QCryptographicHash::hash(
-        (script + fillStatement(0, 0, 0) + codeRowsStatement()).toUtf8(), QCryptographicHash::Sha1)
-                                  .toHex()
-                                  .left(10);
-    const QString stem = QStringLiteral("%1/kstl-%2-%3").arg(folder).arg(records).arg(QLatin1String(layout));
+    const QString stem = KeptBenchStem(folder, QStringLiteral("kstl-%1").arg(records),
+        script + fillStatement(0, 0, 0) + codeRowsStatement());
     const Files files { stem + QStringLiteral(".gdb"), stem + QStringLiteral("-as-filled.gdb") };
     if (QFile::exists(files.recomputed) && QFile::exists(files.asFilled))
         return files;
-    const QString making = stem + QStringLiteral(".making");
-    QFile::remove(making);
     std::printf("making %s ...\n", qPrintable(files.recomputed));
     std::fflush(stdout);
     QElapsedTimer load;
     load.start();
-    CreateFirebirdDatabase(making, QStringLiteral("SYSDBA"), QString());
-    {
-        QSqlDatabase db = attach(making);
-        RunSqlScript(db, script);
-        fill(db, records);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(kConnection);
+    const QString making = stem + QStringLiteral(".making");
+    MakeBenchDatabase(making, script, [records](QSqlDatabase db) { fill(db, records); });
     std::printf("  filled in %.1f s\n", double(load.elapsed()) / 1000);
     const QString copying = stem + QStringLiteral("-as-filled.making");
     QFile::remove(copying);
     if (!QFile::copy(making, copying))
         throw AppError(QStringLiteral("cannot copy %1").arg(making));
-    keep(copying, files.asFilled);
+    KeepBenchFile(copying, files.asFilled);
     {
-        QSqlDatabase db = attach(making);
+        QSqlDatabase db = AttachBenchDatabase(making, kConnection);
         recomputeStatistics(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(kConnection);
-    keep(making, files.recomputed);
+    KeepBenchFile(making, files.recomputed);
     std::printf("  made in %.1f s\n", double(load.elapsed()) / 1000);
     return files;
 }
@@ -220,27 +192,19 @@ qint64 pageReads(QSqlDatabase db)
     return isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(reply + 3), length);
 }
 
-DataFolder::DataFolder(QStringList &arguments)
+KeptRecords::KeptRecords(QStringList &arguments, int fallback)
+    : m_records(takeRecords(arguments, fallback))
+    , m_folder(arguments)
+    , m_files(databaseFiles(m_folder.path(), m_records))
 {
-    const qsizetype data = arguments.indexOf(QStringLiteral("--data"));
-    if (data >= 0 && data + 1 < arguments.size()) {
-        m_path = arguments.at(data + 1);
-        arguments.remove(data, 2);
-    } else {
-        m_path = m_temporary.path();
-    }
-    QDir().mkpath(m_path);
-    PrepareFirebirdEnvironment(m_path);
 }
 
-int takeRecords(QStringList &arguments, int fallback)
+void KeptRecords::benchBoth(const std::function<void(const QString &, const QString &)> &bench) const
 {
-    const qsizetype at = arguments.indexOf(QStringLiteral("--records"));
-    if (at < 0 || at + 1 >= arguments.size())
-        return fallback;
-    const int records = arguments.at(at + 1).toInt();
-    arguments.remove(at, 2);
-    return records > 0 ? records : fallback;
+    bench(QStringLiteral("index statistics as filled"), m_files.asFilled);
+    QSqlDatabase::removeDatabase(kConnection);
+    bench(QStringLiteral("index statistics recomputed"), m_files.recomputed);
+    QSqlDatabase::removeDatabase(kConnection);
 }
 
 double medianMs(int runs, const std::function<void()> &call, const std::function<void()> &after)

@@ -2,11 +2,12 @@
 
 // The kept kstl.gdb files the database benchmarks read, and their timing helpers.
 
+#include "bench/BenchDatabase.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariantList>
 #include <functional>
 
@@ -20,12 +21,6 @@ inline const QString kConnection = QStringLiteral("bench");
 
 QDate dayOf(int record);
 qint64 keyOf(int record);
-
-// Runs one statement outside any transaction of ours; raises AppError with the statement.
-void run(QSqlDatabase db, const QString &statement);
-
-// Attaches the file on the connection kConnection.
-QSqlDatabase attach(const QString &path);
 
 struct Files {
     QString recomputed; // index statistics recomputed after the fill
@@ -46,20 +41,22 @@ void recomputeStatistics(QSqlDatabase db);
 // Pages the attachment has read from the operating system so far (not found in its page cache).
 qint64 pageReads(QSqlDatabase db);
 
-// Where the kept files live: "--data FOLDER" taken out of the arguments, else a temporary folder
-// that lives as long as this. The Firebird environment is prepared below it; raises AppError.
-class DataFolder {
+// The kept files of "--records N" records (else `fallback`: a trial on a smaller file) in the
+// BenchDataFolder of "--data FOLDER", both taken out of the arguments; made first when there are none.
+class KeptRecords {
 public:
-    explicit DataFolder(QStringList &arguments);
-    QString path() const { return m_path; }
+    KeptRecords(QStringList &arguments, int fallback);
+    int records() const { return m_records; }
+
+    // Runs `bench` on the file as filled and then on the recomputed one, each with its label; the
+    // connection kConnection is removed after each.
+    void benchBoth(const std::function<void(const QString &label, const QString &path)> &bench) const;
 
 private:
-    QTemporaryDir m_temporary;
-    QString m_path;
+    int m_records;
+    BenchDataFolder m_folder;
+    Files m_files;
 };
-
-// The value of "--records N" taken out of the arguments, else `fallback`: a trial on a small file.
-int takeRecords(QStringList &arguments, int fallback);
 
 // The median of `runs` timings of `call` in milliseconds, after one untimed call; `after` runs
 // untimed after every call.

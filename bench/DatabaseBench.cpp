@@ -11,7 +11,6 @@
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/CloseQuestions.h"
 #include "shared/AppError.h"
-#include "shared/FirebirdEnv.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,7 +20,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -87,7 +85,7 @@ void report(const char *name, const Timing &timing, const Timing &key)
 
 void bench(int records, const QString &path)
 {
-    QSqlDatabase db = attach(path);
+    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     QRandomGenerator random(4711);
     auto anyRecord = [&random, records] { return int(random.bounded(records)); };
     const QDateTime later(dayOf(records).addDays(1), QTime(0, 0));
@@ -185,10 +183,10 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool engineDefaultCache = arguments.removeAll(QStringLiteral("--engine-default-cache")) > 0;
-    QList<int> sizes;
-    try {
-        const DataFolder dataFolder(arguments);
+    return RunBench([&] {
+        const BenchDataFolder dataFolder(arguments);
         const QString folder = dataFolder.path();
+        QList<int> sizes;
         for (const QString &argument : arguments)
             sizes << argument.toInt();
         if (sizes.isEmpty())
@@ -219,9 +217,5 @@ int main(int argc, char *argv[])
             bench(sizes.at(i), paths.at(i));
             QSqlDatabase::removeDatabase(kConnection);
         }
-    } catch (const AppError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    }
-    return 0;
+    });
 }

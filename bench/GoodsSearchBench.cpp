@@ -8,15 +8,13 @@
 // With --indexes the run adds, and drops again at its end, an index on (PRICE2, SER) and a descending
 // one on JAN_CODE, to weigh what they would give.
 
-#include "BenchDatabase.h"
+#include "bench/BenchDatabase.h"
 #include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListQuery.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
-#include "shared/FirebirdEnv.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -24,7 +22,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -262,22 +259,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
     const bool indexes = arguments.removeAll(QStringLiteral("--indexes")) > 0;
-    QString folder = TakeBenchDataFolder(arguments);
-    const int rows = arguments.isEmpty() ? 1000000 : arguments.first().toInt();
-    QTemporaryDir temporary;
-    if (folder.isEmpty())
-        folder = temporary.path();
-    try {
-        QDir().mkpath(folder);
-        // The engine's sort files go below it: a relative folder would be looked for elsewhere.
-        folder = QDir(folder).absolutePath();
-        PrepareFirebirdEnvironment(folder);
-        const QString path = databaseFile(folder, rows);
+    return RunBench([&] {
+        const BenchDataFolder folder(arguments);
+        const int rows = arguments.isEmpty() ? 1000000 : arguments.first().toInt();
+        const QString path = databaseFile(folder.path(), rows);
         bench(rows, path, indexes);
         QSqlDatabase::removeDatabase(kConnection);
-    } catch (const AppError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    }
-    return 0;
+    });
 }

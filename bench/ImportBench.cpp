@@ -3,6 +3,7 @@
 // in one transaction. Each run makes its own goods database in a temporary folder. The memory the
 // grid takes is measured in a child process of its own (`--memory FILE`), so that making the files
 // and the script does not count.
+#include "bench/BenchDatabase.h"
 #include "goods_editor/GoodsImportGridModel.h"
 #include "goods_editor/GoodsImportReader.h"
 #include "goods_editor/GoodsImportRegistration.h"
@@ -92,14 +93,7 @@ std::pair<double, double> residentMemory()
 double registerThroughClasses(const QString &path, const GoodsImportRows &rows)
 {
     const QString connection = QStringLiteral("bench-") + path;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), connection);
-        db.setDatabaseName(path);
-        db.setUserName(QStringLiteral("SYSDBA"));
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        if (!db.open())
-            throw AppError(QStringLiteral("open failed"));
-    }
+    AttachBenchDatabase(path, connection);
     // The peak is reset, so that VmHWM afterwards is the peak of the registration alone.
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
@@ -157,7 +151,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--memory") == 0)
         return measureMemory(QString::fromLocal8Bit(argv[2]));
-    try {
+    return RunBench([] {
         PrepareEmbeddedFirebirdEnv();
         QTemporaryDir dir;
         const QString text = csvText();
@@ -212,9 +206,5 @@ int main(int argc, char **argv)
             std::printf("%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql)\n", label,
                 readSeconds, readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds);
         }
-    } catch (const AppError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    }
-    return 0;
+    });
 }

@@ -11,15 +11,12 @@
 #include "core/PurchaseRecordStore.h"
 #include "sales_desk/SaleRegistration.h"
 #include "shared/AppError.h"
-#include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SqlHelpers.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace BenchRecords;
@@ -134,7 +131,7 @@ void report(const char *name, double ms, double whole)
 
 void benchSale(const QString &label, const QString &path, const KestrelSettingsValues &settings, int runs)
 {
-    QSqlDatabase db = attach(path);
+    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     const QDateTime now(dayOf(kRecords - 1), QTime(18, 0));
     const auto clock = [now] { return now; };
     PurchaseRecordStore store(kConnection, DbMode::MainPc, clock);
@@ -221,9 +218,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    kRecords = takeRecords(arguments, kRecords);
-    try {
-        const DataFolder folder(arguments);
+    return RunBench([&] {
+        const KeptRecords kept(arguments, kRecords);
+        kRecords = kept.records();
         const int runs = arguments.isEmpty() ? 30 : std::max(1, arguments.first().toInt());
 
         KestrelSettings *settings = KestrelSettings::createTempInstance();
@@ -234,14 +231,8 @@ int main(int argc, char *argv[])
         settings->set(SettingKey::ShopPlace, QStringLiteral("東京都千代田区1-1"));
         settings->set(SettingKey::BizName, QStringLiteral("株式会社ケストレル"));
         settings->set(SettingKey::BizPlace, QStringLiteral("麹町税務署"));
-        const Files files = databaseFiles(folder.path(), kRecords);
-        benchSale(QStringLiteral("index statistics as filled"), files.asFilled, settings->values(), runs);
-        QSqlDatabase::removeDatabase(kConnection);
-        benchSale(QStringLiteral("index statistics recomputed"), files.recomputed, settings->values(), runs);
-    } catch (const AppError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    }
-    QSqlDatabase::removeDatabase(kConnection);
-    return 0;
+        kept.benchBoth([&](const QString &label, const QString &path) {
+            benchSale(label, path, settings->values(), runs);
+        });
+    });
 }

@@ -9,13 +9,11 @@
 
 #include "bench/BenchRecords.h"
 #include "shared/AppError.h"
-#include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 #include "transmission/SendResultCsv.h"
 #include "transmission/SendResultQuery.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -69,7 +67,7 @@ SendResultList searched(QSqlDatabase db, const SendResultConditions &conditions,
 
 void bench(const QString &label, const QString &path, bool plans, const QString &csvPath)
 {
-    QSqlDatabase db = attach(path);
+    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     const QDate today = dayOf(kRecords - 1);
     const QDateTime now(today, QTime(18, 0));
     const QDate monthFirst(today.addMonths(-1).year(), today.addMonths(-1).month(), 1);
@@ -86,7 +84,7 @@ void bench(const QString &label, const QString &path, bool plans, const QString 
     const SendResultConditions month = conditions(monthFirst, monthLast);
 
     // Warm the file cache alike for both files.
-    run(db, QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE"));
+    RunBenchStatement(db, QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE"));
 
     QRandomGenerator random(4711);
     QSqlQuery byKey(db);
@@ -190,20 +188,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    kRecords = takeRecords(arguments, kRecords);
     const bool plans = arguments.contains(QStringLiteral("--plans"));
-    try {
-        const DataFolder folder(arguments);
-        const Files files = databaseFiles(folder.path(), kRecords);
+    return RunBench([&] {
+        const KeptRecords kept(arguments, kRecords);
+        kRecords = kept.records();
         const QTemporaryDir temporary;
         const QString csvPath = temporary.filePath(QStringLiteral("send-result.csv"));
-        bench(QStringLiteral("index statistics as filled"), files.asFilled, plans, csvPath);
-        QSqlDatabase::removeDatabase(kConnection);
-        bench(QStringLiteral("index statistics recomputed"), files.recomputed, plans, csvPath);
-        QSqlDatabase::removeDatabase(kConnection);
-    } catch (const AppError &error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
-    }
-    return 0;
+        kept.benchBoth(
+            [&](const QString &label, const QString &path) { bench(label, path, plans, csvPath); });
+    });
 }
