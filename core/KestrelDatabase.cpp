@@ -7,6 +7,7 @@
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -343,6 +344,19 @@ void KestrelDatabase::checkConnect(Connection which)
 {
     if (!reconnect(which))
         throw AppError(kStopped);
+}
+
+QSqlDatabase KestrelDatabase::answeringConnection(const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!ConnectionAnswers(db)) {
+        ClearStaleErrno();
+        db.close();
+        db.open();
+    }
+    if (!ConnectionAnswers(db))
+        throw AppError(kStopped);
+    return db;
 }
 
 bool KestrelDatabase::hasNoteTable()

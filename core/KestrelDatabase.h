@@ -83,6 +83,9 @@ public:
     bool reconnect(Connection which);
     // The probe that raises kStopped when the connection stays closed.
     void checkConnect(Connection which);
+    // The same probe on a connection known by its name only: the connection, reopened once when it
+    // does not answer; raises kStopped when it still does not.
+    static QSqlDatabase answeringConnection(const QString &connectionName);
     // Whether the open connection answers a small information request; a failure closes it.
     static bool answers(QSqlDatabase db);
 

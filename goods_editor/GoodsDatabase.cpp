@@ -129,14 +129,7 @@ GoodsDatabase::GoodsDatabase(QString connectionName)
 
 QSqlDatabase GoodsDatabase::open() const
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!ConnectionAnswers(db)) {
-        db.close();
-        db.open();
-    }
-    if (!ConnectionAnswers(db))
-        throw AppError(KestrelDatabase::kStopped);
-    return db;
+    return KestrelDatabase::answeringConnection(m_connectionName);
 }
 
 template <typename F> auto GoodsDatabase::inTransaction(F &&work)

@@ -74,13 +74,7 @@ std::optional<qint64> GoodsEntryRules::RateFromBands(const QList<LiquorTaxBand> 
 
 void GoodsEntryRules::openLocal()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_localConnection, false);
-    if (!ConnectionAnswers(db)) {
-        db.close();
-        db.open();
-    }
-    if (!ConnectionAnswers(db))
-        throw AppError(KestrelDatabase::kStopped);
+    KestrelDatabase::answeringConnection(m_localConnection);
 }
 
 std::optional<qint64> GoodsEntryRules::lqTaxRate(const QString &lqCode, double alcohol)

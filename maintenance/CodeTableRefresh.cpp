@@ -167,14 +167,7 @@ void CodeTableRefresh::createMissingTables(QSqlDatabase db)
 
 QSqlDatabase CodeTableRefresh::openLocal() const
 {
-    QSqlDatabase db = QSqlDatabase::database(m_localConnection, false);
-    if (!ConnectionAnswers(db)) {
-        db.close();
-        db.open();
-    }
-    if (!ConnectionAnswers(db))
-        throw AppError(KestrelDatabase::kStopped);
-    return db;
+    return KestrelDatabase::answeringConnection(m_localConnection);
 }
 
 void CodeTableRefresh::copyAll(QSqlDatabase master, QSqlDatabase local) const
