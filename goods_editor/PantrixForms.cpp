@@ -36,6 +36,7 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         auto *suppForm = new TptrxSuppListForm(mainForm);
         m_windows.emplace_back(suppForm);
         auto *splash = new TBackupSplashForm(mainForm);
+        splash->setWindowTitle(QStringLiteral("Pantrix for Kestrel"));
         m_windows.emplace_back(splash);
         auto *prompt = new TptrxBackupRestorePassForm(mainForm);
         m_windows.emplace_back(prompt);

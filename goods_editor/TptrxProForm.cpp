@@ -397,10 +397,6 @@ BackupRestoreFlow TptrxProForm::backupFlow(QPushButton *button)
         return prompt.ask(label);
     };
     hooks.splash = m_splash;
-    hooks.beforeBackupMessage = [splash = QPointer<TBackupSplashForm>(m_splash)] {
-        if (splash)
-            splash->hide();
-    };
     hooks.clock = m_backupClock;
     hooks.gbak = m_gbak;
     hooks.log = [](const QString &line) { qInfo().noquote() << "backup/restore:" << line; };

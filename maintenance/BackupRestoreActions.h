@@ -21,7 +21,7 @@ public:
 
     explicit BackupRestoreActions(BackupRestoreHooks hooks);
 
-    void BackUpButtonClick() { backUp(); }
+    bool BackUpButtonClick() { return backUp(); } // true when an archive was written
     void RestoreButtonClick() { restore(); }
     void Button6Click() { chooseRestoreFile(); } // RestoreFileOpenDialog
     void Button7Click() { chooseBackupFolder(); } // folder dialog

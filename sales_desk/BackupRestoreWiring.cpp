@@ -12,10 +12,6 @@
 #include <QPointer>
 #include <QSqlDatabase>
 
-namespace {
-
-} // namespace
-
 BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
 {
     const QPointer<TkstlProForm> window(&form);
@@ -106,5 +102,9 @@ void BindBackupSplash(TkstlMainForm &mainForm, TBackupSplashForm *splash)
     mainForm.hooks().hideBackupSplash = [shown] {
         if (shown)
             shown->hide();
+    };
+    mainForm.hooks().runBackup = [] {
+        TkstlProForm *settings = KestrelForms::currentForm(&KestrelForms::kstlProForm);
+        return settings && BackupRestoreActions(BackupRestoreHooksFor(*settings)).BackUpButtonClick();
     };
 }

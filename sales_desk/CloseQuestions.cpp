@@ -4,6 +4,9 @@
 
 #include <QSqlQuery>
 
+const QString CloseQuestions::kBackupFailedQuestion
+    = QStringLiteral("バックアップを作成できませんでした。\r\nバックアップを取らずに終了しますか。");
+
 QDate CloseQuestions::firstRecentDay(const QDateTime &now)
 {
     return now.addSecs(-168 * 3600).date();

@@ -32,6 +32,9 @@ public:
         return connected && mainPcMode && !installerStarted;
     }
 
+    // Asked when the backup asked for at the close made no archive (default No).
+    static const QString kBackupFailedQuestion;
+
     static QString unsentQuestion(const RecentCounts &counts);
     static QString backupQuestion(const QString &backupFolder);
 };

@@ -49,6 +49,11 @@ ExplanationPage::ExplanationPage(const QString &acceptCaption, QWidget *parent)
     m_text->setReadOnly(true);
     m_text->setOpenLinks(false);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The same size on the clerk's page and on the customer display, whatever the window's own font
+    // (the family still follows the window).
+    QFont textFont;
+    textFont.setPixelSize(kExplanationTextPixels);
+    m_text->setFont(textFont);
     layout->addWidget(m_text, 1);
 
     m_accept = new TColorButton(acceptCaption, this);

@@ -18,6 +18,8 @@ const QList<ExplanationLanguage> &ExplanationLanguages();
 // The accept button's colours: the usual face, the lighter one of the chosen language and hover.
 inline constexpr int kExplanationBackColor = 1816710;
 inline constexpr int kExplanationHoverColor = 1825694;
+// The explanation text's size on both windows, the main window's own font size.
+inline constexpr int kExplanationTextPixels = 16;
 
 // The accept button's pulse: 17 brightness factors, one step every 100 ms.
 inline constexpr int kPulseSteps = 17;

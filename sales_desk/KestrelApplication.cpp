@@ -31,21 +31,31 @@ constexpr int kMainWindowHandOver = 1000;
 
 } // namespace
 
-bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs, QWidget *splash)
+bool StartAsFirstInstance(SingleInstanceGuard &guard, int timeoutMs, QWidget *splash, int closeWaitMs)
 {
     if (guard.start() == SingleInstanceGuard::Role::First)
         return true;
-    if (guard.askFirstInstanceToShow(timeoutMs) == SingleInstanceGuard::HandOver::Shown)
+    QString text = QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
+                                  "しばらく待ってから、もう一度起動してください。");
+    switch (guard.askFirstInstanceToShow(timeoutMs)) {
+    case SingleInstanceGuard::HandOver::Shown:
         return false;
-    // The other instance may have ended while we asked: then this one is the instance.
-    if (guard.start() == SingleInstanceGuard::Role::First)
-        return true;
+    case SingleInstanceGuard::HandOver::Closing:
+        // Its threads are stopping or gone: showing its window again would send nothing.
+        if (guard.waitForFirstToEnd(closeWaitMs))
+            return true;
+        text = QStringLiteral("Kestrel は終了処理中です。\r\n終了してから、もう一度起動してください。");
+        break;
+    case SingleInstanceGuard::HandOver::NoAnswer:
+        // The other instance may have ended while we asked: then this one is the instance.
+        if (guard.start() == SingleInstanceGuard::Role::First)
+            return true;
+        break;
+    }
     // The splash stays on top: it must not hide the message.
     if (splash)
         splash->close();
-    AppMessageDlg(QStringLiteral("Kestrel は既に起動していますが、応答がありません。\r\n"
-                                 "しばらく待ってから、もう一度起動してください。"),
-        MsgKind::Warning, MsgButton::OK);
+    AppMessageDlg(text, MsgKind::Warning, MsgButton::OK);
     return false;
 }
 
@@ -98,6 +108,10 @@ int RunKestrel(int argc, char **argv)
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
             [mainForm] { BringMainWindowForward(*mainForm); });
+        QObject::connect(mainForm, &TkstlMainForm::closingChanged, &guard, &SingleInstanceGuard::setClosing);
+        // The customer display, the keyboard, the camera window or a picker may still be open: the
+        // close ends the program all the same.
+        QObject::connect(mainForm, &TkstlMainForm::closeFinished, &app, [] { QCoreApplication::exit(0); });
         // After the database connect: the Firebird client's own handlers are in place by then.
         TerminationSignals termination;
         if (termination.install())
@@ -109,6 +123,8 @@ int RunKestrel(int argc, char **argv)
             mainForm->activateWindow();
         });
         exitCode = app.exec();
+        guard.setClosing(true);
+        guard.stopListening(); // no events run from here on: a later start waits for the lock
     } catch (const AppError &error) {
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
         exitCode = 1;

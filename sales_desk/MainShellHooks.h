@@ -37,7 +37,7 @@ struct MainShellHooks {
 
     // Close.
     std::function<void()> showBackupSplash;
-    std::function<void()> runBackup;
+    std::function<bool()> runBackup; // true when an archive was written
     std::function<void()> hideBackupSplash;
     std::function<void()> clearGoodsLines;
     std::function<int()> goodsButtonPagesHeight; // PageControl2's height, the placement's split value

@@ -659,7 +659,6 @@ void TkstlMainForm::useSettingsWindow(TkstlProForm *form)
             return { CertificateNotice::kNoCertificateLabel, QDateTime() };
         return { settings->clientCertDateText(), settings->ClientCertDeadLineDate };
     });
-    fill(m_hooks.runBackup, button("BackUpButton"));
     fill(m_hooks.refreshCodeTables, button("Button8"));
     fill(m_hooks.showUpdateDates, [settings] {
         if (settings)
@@ -1310,14 +1309,17 @@ void TkstlMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     m_closing = true;
+    emit closingChanged(true);
     const bool closed = runClose();
     m_closing = false;
     if (!closed) {
         event->ignore();
+        emit closingChanged(false);
         return;
     }
     m_closeDone = true;
     event->accept();
+    emit closeFinished();
 }
 
 bool TkstlMainForm::runClose()
@@ -1350,19 +1352,9 @@ bool TkstlMainForm::runClose()
             resumeAfterCancelledClose(true);
             return false;
         }
-        if (answer == MsgButton::Yes) {
-            if (m_hooks.showBackupSplash)
-                m_hooks.showBackupSplash();
-            try {
-                if (m_hooks.runBackup)
-                    m_hooks.runBackup();
-            } catch (const AppError &error) {
-                if (m_hooks.hideBackupSplash)
-                    m_hooks.hideBackupSplash();
-                AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
-            }
-            if (m_hooks.hideBackupSplash)
-                m_hooks.hideBackupSplash();
+        if (answer == MsgButton::Yes && !runCloseBackup()) {
+            resumeAfterCancelledClose(true);
+            return false;
         }
     }
 
@@ -1378,6 +1370,27 @@ bool TkstlMainForm::runClose()
         m_hooks.goodsButtonPagesHeight ? m_hooks.goodsButtonPagesHeight() : 0);
     m_settings->set(SettingKey::ThSendPause, false);
     return true;
+}
+
+bool TkstlMainForm::runCloseBackup()
+{
+    if (m_hooks.showBackupSplash)
+        m_hooks.showBackupSplash();
+    bool made = false;
+    try {
+        made = m_hooks.runBackup && m_hooks.runBackup();
+    } catch (const AppError &error) {
+        if (m_hooks.hideBackupSplash)
+            m_hooks.hideBackupSplash();
+        AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
+    }
+    if (m_hooks.hideBackupSplash)
+        m_hooks.hideBackupSplash();
+    // The clerk asked for a backup: quitting without one is a choice of its own.
+    return made
+        || AppMessageDlgDef(CloseQuestions::kBackupFailedQuestion, MsgKind::Confirmation,
+               MsgButton::Yes | MsgButton::No, MsgButton::No)
+        == MsgButton::Yes;
 }
 
 void TkstlMainForm::resumeAfterCancelledClose(bool threadsStopped)

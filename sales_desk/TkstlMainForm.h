@@ -214,6 +214,12 @@ public slots:
     void PageControlPopupMenuPopup(const QPoint &globalPos);
     void screenDpiChanged(qreal dpi);
 
+signals:
+    // The close has begun (true), or a question cancelled it and the program goes on (false).
+    void closingChanged(bool closing);
+    // The close steps are done: whatever other windows are open, the program is to end.
+    void closeFinished();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -243,6 +249,9 @@ private:
     void firstShow();
     // Runs the close steps; false when a question cancelled the close and the program goes on.
     bool runClose();
+    // The backup the clerk asked for at the close; false when none was made and the clerk does not
+    // quit without one.
+    bool runCloseBackup();
     void resumeAfterCancelledClose(bool threadsStopped);
     bool handleChildKey(QWidget *focused, QKeyEvent *event);
 

@@ -43,3 +43,9 @@ QString DefaultDatabaseFolder()
 {
     return folderBelowAppData(QStringLiteral("/deVudu/DB"));
 }
+
+QString DefaultBackupFolder()
+{
+    const QString base = AppDataFolder();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/deVudu/db-backup/");
+}

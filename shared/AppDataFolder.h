@@ -12,3 +12,7 @@ QString KestrelDataFolder();
 
 // "<AppDataFolder>/deVudu/DB", the default database folder. Raises AppError like KestrelDataFolder.
 QString DefaultDatabaseFolder();
+
+// "<AppDataFolder>/deVudu/db-backup/", the programs' default backup folder (not made here), or the
+// empty text when there is no usable data folder.
+QString DefaultBackupFolder();

@@ -1,11 +1,13 @@
 #include "shared/BackupRestoreFlow.h"
 
+#include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/TBackupSplashForm.h"
 #include "shared/TkstlBackupRestorePassForm.h"
 #include "shared/WaitCursor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -28,6 +30,7 @@ const QString BackupRestoreFlow::kSaveFailed
 const QString BackupRestoreFlow::kBackupEnded = QStringLiteral("バックアップ手続きを終了しました。");
 const QString BackupRestoreFlow::kExtractFailed = QStringLiteral("展開に失敗しました");
 const QString BackupRestoreFlow::kRestoreFailed = QStringLiteral("リストアに失敗しました");
+const QString BackupRestoreFlow::kRestoreCancelled = QStringLiteral("リストアを中止しました。");
 
 namespace {
 
@@ -48,6 +51,19 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// The program's own default folder is made on first use, for the user alone (the archives hold
+// personal data). A folder the user typed is never made: a typing mistake must not pass unnoticed.
+void makeDefaultBackupFolder(const QString &folder)
+{
+    const QString standard = DefaultBackupFolder();
+    if (standard.isEmpty() || QDir::cleanPath(folder) != QDir::cleanPath(standard)
+        || QFileInfo(folder).isDir())
+        return;
+    const QString path = QDir::cleanPath(folder);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 BackupRestoreFlow::BackupRestoreFlow(BackupRestoreFlowHooks hooks, BackupRestoreProfile profile)
@@ -56,40 +72,45 @@ BackupRestoreFlow::BackupRestoreFlow(BackupRestoreFlowHooks hooks, BackupRestore
 {
 }
 
-void BackupRestoreFlow::backUp()
+bool BackupRestoreFlow::backUp()
 {
+    m_splashShown = m_hooks.splash && m_hooks.splash->isVisible();
     if (!m_hooks.localMode || !m_hooks.localMode()) {
-        AppMessageDlg(kNotLocalBackup, MsgKind::Warning, MsgButton::OK);
-        return;
+        tell(kNotLocalBackup, MsgKind::Warning);
+        return false;
     }
     const QString folder = m_hooks.backupFolder ? m_hooks.backupFolder() : QString();
+    if (!folder.isEmpty())
+        makeDefaultBackupFolder(folder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        AppMessageDlg(kNoFolder, MsgKind::Warning, MsgButton::OK);
-        return;
+        tell(kNoFolder, MsgKind::Warning);
+        return false;
     }
     if (m_hooks.setBackupFolder && withSlash(folder) != folder)
         m_hooks.setBackupFolder(withSlash(folder));
 
     call(m_hooks.closeConnections);
+    bool made = false;
     {
         WaitCursor cursor;
         call(m_hooks.setBackupEnabled, false);
-        BackupDatabase();
-        tellAboutBackup(kBackupEnded, MsgKind::Information);
+        made = BackupDatabase();
+        tell(kBackupEnded, MsgKind::Information);
     }
     call(m_hooks.setBackupEnabled, true);
     call(m_hooks.reconnect);
+    return made;
 }
 
-void BackupRestoreFlow::BackupDatabase()
+bool BackupRestoreFlow::BackupDatabase()
 {
     // A prompt closed without OK gives the empty password, as an empty field would.
     const QString first = askPassword(kBackupFirstLabel).value_or(QString());
     const QString second = askPassword(kBackupSecondLabel).value_or(QString());
     if (first != second) {
         setSplash(false);
-        tellAboutBackup(kMismatch, MsgKind::Warning);
-        return;
+        tell(kMismatch, MsgKind::Warning);
+        return false;
     }
     FirebirdBackupJob work = job();
     work.typedPassword = second;
@@ -101,24 +122,37 @@ void BackupRestoreFlow::BackupDatabase()
     log(result);
     setSplash(false, result.ok() ? QStringLiteral("バックアップ完了") : QStringLiteral("バックアップ失敗"));
     if (!result.ok())
-        tellAboutBackup(kSaveFailed, MsgKind::Warning);
+        tell(kSaveFailed, MsgKind::Warning);
+    return result.ok();
 }
 
 void BackupRestoreFlow::restore()
 {
+    m_splashShown = false;
     if (!m_profile.restoreQuestion.isEmpty()
-        && AppMessageDlg(m_profile.restoreQuestion, MsgKind::Warning, MsgButton::OK | MsgButton::Cancel)
+        && tell(m_profile.restoreQuestion, MsgKind::Warning, MsgButton::OK | MsgButton::Cancel)
             != MsgButton::OK)
         return;
     // The browse and other-PC modes write nothing here.
     if (!m_hooks.localMode || !m_hooks.localMode()) {
-        AppMessageDlg(kNotLocalRestore, MsgKind::Warning, MsgButton::OK);
+        tell(kNotLocalRestore, MsgKind::Warning);
         return;
     }
     const QString file = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        AppMessageDlg(kNoFile, MsgKind::Warning, MsgButton::OK);
+        tell(kNoFile, MsgKind::Warning);
         return;
+    }
+    // Asked before anything stops: an archive made without a password needs none, and a prompt
+    // closed without OK leaves the database, the connections and the workers as they were.
+    QString typed;
+    if (BackupArchiveIsEncrypted(file)) {
+        const std::optional<QString> answer = askPassword(kRestoreLabel);
+        if (!answer) {
+            tell(kRestoreCancelled, MsgKind::Information);
+            return;
+        }
+        typed = *answer;
     }
 
     call(m_hooks.closeConnections);
@@ -126,22 +160,19 @@ void BackupRestoreFlow::restore()
     {
         WaitCursor cursor;
         call(m_hooks.setRestoreEnabled, false);
-        RestoreDatabase();
+        RestoreDatabase(typed);
         call(m_hooks.startWorkers);
-        AppMessageDlg(m_profile.restoreEnded, MsgKind::Information, MsgButton::OK);
+        tell(m_profile.restoreEnded, MsgKind::Information);
     }
     call(m_hooks.setRestoreEnabled, true);
     // Every failure left the live file as it was, so the program goes back to it.
     call(m_hooks.reconnect);
 }
 
-void BackupRestoreFlow::RestoreDatabase()
+void BackupRestoreFlow::RestoreDatabase(const QString &typedPassword)
 {
-    const std::optional<QString> typed = askPassword(kRestoreLabel);
-    if (!typed)
-        return; // the prompt closed without OK: no restore
     FirebirdBackupJob work = job();
-    work.typedPassword = *typed;
+    work.typedPassword = typedPassword;
     work.archiveFile = m_hooks.restoreFile ? m_hooks.restoreFile() : QString();
     work.requiredTables = m_profile.requiredTables;
     work.keptGenerators = m_profile.keptGenerators;
@@ -154,8 +185,7 @@ void BackupRestoreFlow::RestoreDatabase()
         text = kExtractFailed;
     else if (result.kind == FirebirdBackupResult::Kind::ToolNotStarted && !m_profile.toolNotStarted.isEmpty())
         text = m_profile.toolNotStarted;
-    AppMessageDlg(result.detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result.detail,
-        MsgKind::Warning, MsgButton::OK);
+    tell(result.detail.isEmpty() ? text : text + QStringLiteral("\r\n") + result.detail, MsgKind::Warning);
 }
 
 void BackupRestoreFlow::chooseRestoreFile()
@@ -212,6 +242,7 @@ FirebirdBackupJob BackupRestoreFlow::job() const
 
 std::optional<QString> BackupRestoreFlow::askPassword(const QString &label)
 {
+    hideSplash();
     if (m_hooks.askPassword)
         return m_hooks.askPassword(label);
     TkstlBackupRestorePassForm prompt(m_hooks.window);
@@ -222,16 +253,25 @@ void BackupRestoreFlow::setSplash(bool working, const QString &step)
 {
     if (!m_hooks.splash)
         return;
+    if (working && m_splashShown) {
+        m_hooks.splash->show();
+        m_hooks.splash->raise();
+    }
     m_hooks.splash->setWorking(working);
     if (!step.isEmpty() && m_profile.stepsOnSplash)
         m_hooks.splash->setStep(step);
 }
 
-void BackupRestoreFlow::tellAboutBackup(const QString &text, MsgKind kind)
+MsgButton BackupRestoreFlow::tell(const QString &text, MsgKind kind, MsgButtons buttons)
 {
-    if (m_hooks.beforeBackupMessage)
-        m_hooks.beforeBackupMessage();
-    AppMessageDlg(text, kind, MsgButton::OK);
+    hideSplash();
+    return AppMessageDlg(text, kind, buttons);
+}
+
+void BackupRestoreFlow::hideSplash()
+{
+    if (m_hooks.splash && m_hooks.splash->isVisible())
+        m_hooks.splash->hide();
 }
 
 void BackupRestoreFlow::log(const FirebirdBackupResult &result)

@@ -37,9 +37,9 @@ struct BackupRestoreFlowHooks {
     // Folder and file dialogs: the chosen path, empty when cancelled. Not set: the real dialogs.
     std::function<QString(const QString &start)> chooseFolder;
     std::function<QString(const QString &start)> chooseFile;
+    // Shown by the close while its backup runs. It stays on top, so the flow hides it before each
+    // message and prompt and shows it again while the work runs.
     TBackupSplashForm *splash = nullptr;
-    // Before each message of the backup: an always-on-top splash over the window would hide it.
-    std::function<void()> beforeBackupMessage;
     std::function<QDateTime()> clock; // not set: the local time
     QString gbak = QStringLiteral("gbak");
     std::function<void(const QString &line)> log; // the tool's output and the reasons, never a password
@@ -72,22 +72,27 @@ public:
     static const QString kBackupEnded;
     static const QString kExtractFailed;
     static const QString kRestoreFailed;
+    static const QString kRestoreCancelled;
 
     BackupRestoreFlow(BackupRestoreFlowHooks hooks, BackupRestoreProfile profile);
 
-    void backUp();
+    // True when an archive was written.
+    bool backUp();
     void restore();
     void chooseRestoreFile(); // starts in the backup folder
     void chooseBackupFolder();
 
 private:
-    void BackupDatabase();
-    void RestoreDatabase();
+    bool BackupDatabase();
+    void RestoreDatabase(const QString &typedPassword);
     FirebirdBackupJob job() const;
     std::optional<QString> askPassword(const QString &label);
     void setSplash(bool working, const QString &step = {});
     void log(const FirebirdBackupResult &result);
-    void tellAboutBackup(const QString &text, MsgKind kind);
+    MsgButton tell(const QString &text, MsgKind kind, MsgButtons buttons = MsgButton::OK);
+    void hideSplash();
+
+    bool m_splashShown = false; // the close showed it before the backup began
 
     BackupRestoreFlowHooks m_hooks;
     BackupRestoreProfile m_profile;

@@ -182,6 +182,28 @@ QString keepGenerators(const FirebirdBackupJob &job, const QString &restored)
     return {};
 }
 
+// A client over the network names its program; an embedded engine runs inside the program that
+// holds the file, so its process is that program.
+QString holderName(const QString &remoteProcess, qlonglong remotePid, qlonglong serverPid)
+{
+    QString program = QFileInfo(remoteProcess.trimmed()).fileName();
+    qlonglong pid = remotePid;
+    if (program.isEmpty() && serverPid > 0) {
+        const QString proc = QStringLiteral("/proc/%1/").arg(serverPid);
+        program = QFileInfo(QFileInfo(proc + QStringLiteral("exe")).symLinkTarget()).fileName();
+        if (program.isEmpty()) {
+            QFile comm(proc + QStringLiteral("comm"));
+            if (comm.open(QIODevice::ReadOnly))
+                program = QString::fromLocal8Bit(comm.readAll()).trimmed();
+        }
+        pid = serverPid;
+    }
+    // The name only: its folder says nothing to the clerk.
+    if (program.isEmpty())
+        return {};
+    return pid > 0 ? QStringLiteral("%1 (PID %2)").arg(program).arg(pid) : program;
+}
+
 FirebirdBackupResult failed(Kind kind, const QString &detail, const QString &output = {})
 {
     FirebirdBackupResult result;
@@ -198,30 +220,55 @@ QString BackupName(const QString &prefix, const QDateTime &now)
     return prefix + now.toString(QStringLiteral("yyyyMMddhhmm"));
 }
 
-int OtherAttachments(const QString &databaseFile, const QString &user, const QString &password, int timeoutMs)
+std::optional<QStringList> AttachmentHolders(
+    const QString &databaseFile, const QString &user, const QString &password, int timeoutMs)
 {
     // The monitoring tables need an answer from every process attached; one that does not answer must
-    // not hold the restore up, so the count runs apart and no answer in time counts as "cannot tell".
-    auto answer = std::make_shared<std::promise<int>>();
-    std::future<int> count = answer->get_future();
+    // not hold the restore up, so the query runs apart and no answer in time counts as "cannot tell".
+    using Holders = std::optional<QStringList>;
+    auto answer = std::make_shared<std::promise<Holders>>();
+    std::future<Holders> holders = answer->get_future();
     std::thread([answer, databaseFile, user, password] {
-        int others = -1;
+        Holders found;
         {
             ScopedConnection connection(databaseFile, user, password);
-            if (connection.isOpen()) {
-                QSqlQuery query(connection.db());
-                if (query.exec(QStringLiteral(
-                        "SELECT COUNT(*) FROM MON$ATTACHMENTS "
-                        "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0"))
-                    && query.next())
-                    others = query.value(0).toInt();
+            QSqlQuery query(connection.db());
+            if (connection.isOpen()
+                && query.exec(
+                    QStringLiteral("SELECT MON$REMOTE_PROCESS, MON$REMOTE_PID, MON$SERVER_PID "
+                                   "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                   "AND MON$SYSTEM_FLAG = 0"))) {
+                found.emplace();
+                while (query.next()) {
+                    found->append(holderName(
+                        query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toLongLong()));
+                }
             }
         }
-        answer->set_value(others);
+        answer->set_value(found);
     }).detach();
-    if (count.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
-        return -1;
-    return count.get();
+    if (holders.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        return std::nullopt;
+    return holders.get();
+}
+
+int OtherAttachments(const QString &databaseFile, const QString &user, const QString &password, int timeoutMs)
+{
+    const auto holders = AttachmentHolders(databaseFile, user, password, timeoutMs);
+    return holders ? int(holders->size()) : -1;
+}
+
+QString InUseText(const QStringList &holders)
+{
+    QStringList named;
+    for (const QString &holder : holders) {
+        if (!holder.isEmpty() && !named.contains(holder))
+            named << holder;
+    }
+    const QString text = QStringLiteral("ほかのプログラムがデータベースを使用中です。");
+    return named.isEmpty()
+        ? text
+        : text + QStringLiteral("\r\n使用中のプログラム：") + named.join(QStringLiteral("、"));
 }
 
 FirebirdBackupResult BackupFirebirdDatabase(const FirebirdBackupJob &job)
@@ -257,8 +304,7 @@ FirebirdBackupResult BackupFirebirdDatabase(const FirebirdBackupJob &job)
 
 FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
 {
-    const QFileInfo archive(job.archiveFile);
-    const QString entry = archive.completeBaseName() + QStringLiteral(".gbk");
+    const QString entry = BackupEntryName(job.archiveFile);
     const QFileInfo live(job.databaseFile);
     const QString temp = job.databaseFile + QStringLiteral(".temp");
 
@@ -304,10 +350,11 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
     // Linux would let the rename pass under another attachment, which would then write into the
     // replaced file and lose its work.
     if (live.exists()) {
-        const int others = OtherAttachments(job.databaseFile, job.user, job.password);
-        if (others != 0)
-            return fail(others > 0 ? QStringLiteral("ほかのプログラムがデータベースを使用中です。")
-                                   : QStringLiteral("現在のデータベースを確認できません。"));
+        const auto holders = AttachmentHolders(job.databaseFile, job.user, job.password);
+        if (!holders)
+            return fail(QStringLiteral("現在のデータベースを確認できません。"));
+        if (!holders->isEmpty())
+            return fail(InUseText(*holders));
         const QString bak = job.databaseFile + QStringLiteral(".bak");
         QFile::remove(bak);
         const QByteArray from = QFile::encodeName(job.databaseFile);
@@ -322,4 +369,18 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
     result.file = job.databaseFile;
     result.toolOutput = run.output;
     return result;
+}
+
+QString BackupEntryName(const QString &archiveFile)
+{
+    return QFileInfo(archiveFile).completeBaseName() + QStringLiteral(".gbk");
+}
+
+bool BackupArchiveIsEncrypted(const QString &archiveFile)
+{
+    try {
+        return ZipEntryIsEncrypted(archiveFile, BackupEntryName(archiveFile));
+    } catch (const AppError &) {
+        return false; // the extraction says what is wrong with it
+    }
 }

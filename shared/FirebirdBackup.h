@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // One backup or restore of a Firebird database file through gbak, shared by Kestrel and Pantrix.
 // gbak runs with an argument list, the account only in its own environment (on top of the program's
@@ -62,3 +63,18 @@ FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job);
 // cannot be opened or no answer comes within timeoutMs.
 int OtherAttachments(
     const QString &databaseFile, const QString &user, const QString &password, int timeoutMs = 30000);
+
+// The same attachments, each as its program's name and process id ("isql-fb (PID 42)"), or the empty
+// text when the attachment does not tell; nothing when it cannot be told.
+std::optional<QStringList> AttachmentHolders(
+    const QString &databaseFile, const QString &user, const QString &password, int timeoutMs = 30000);
+
+// "ほかのプログラムがデータベースを使用中です。", followed by the holders that have a name.
+QString InUseText(const QStringList &holders);
+
+// The one entry a backup archive holds: its own name with ".gbk".
+QString BackupEntryName(const QString &archiveFile);
+
+// Whether that entry is encrypted, so that a restore needs the password. False for an archive that
+// cannot be read or lacks the entry: its extraction then says what is wrong.
+bool BackupArchiveIsEncrypted(const QString &archiveFile);

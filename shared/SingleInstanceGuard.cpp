@@ -11,6 +11,7 @@ namespace {
 
 const QByteArray kShow = QByteArrayLiteral("show\n");
 const QByteArray kShown = QByteArrayLiteral("shown\n");
+const QByteArray kClosing = QByteArrayLiteral("closing\n");
 constexpr int kMaxLine = 64;
 
 QString userRuntimeFolder()
@@ -33,10 +34,7 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &name, const QString &fol
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    if (m_server) {
-        m_server->close();
-        QLocalServer::removeServer(socketPath());
-    }
+    stopListening();
 }
 
 SingleInstanceGuard::Role SingleInstanceGuard::start()
@@ -71,6 +69,22 @@ void SingleInstanceGuard::listen()
     });
 }
 
+void SingleInstanceGuard::stopListening()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    QLocalServer::removeServer(socketPath());
+    m_server.reset();
+}
+
+bool SingleInstanceGuard::lockIsFree() const
+{
+    QLockFile probe(lockPath());
+    probe.setStaleLockTime(0);
+    return probe.tryLock(0); // unlocked again when the probe ends
+}
+
 void SingleInstanceGuard::serve(QLocalSocket *socket)
 {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -81,7 +95,10 @@ void SingleInstanceGuard::serve(QLocalSocket *socket)
             return;
         }
         const QByteArray line = socket->readLine(kMaxLine + 1);
-        if (line == kShow) {
+        if (line == kShow && m_closing) {
+            socket->write(kClosing);
+            socket->flush();
+        } else if (line == kShow) {
             emit showRequested();
             socket->write(kShown);
             socket->flush();
@@ -124,6 +141,8 @@ SingleInstanceGuard::HandOver SingleInstanceGuard::askFirstInstanceToShow(int ti
         if (socket.state() == QLocalSocket::ConnectedState)
             break;
         socket.abort();
+        if (lockIsFree())
+            return HandOver::NoAnswer; // it has ended: nobody to ask
         waitAWhile(100);
     }
     if (socket.state() != QLocalSocket::ConnectedState)
@@ -134,5 +153,21 @@ SingleInstanceGuard::HandOver SingleInstanceGuard::askFirstInstanceToShow(int ti
     while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
         waitAWhile(int(deadline.remainingTime()));
     answer += socket.readAll();
-    return answer.startsWith(kShown) ? HandOver::Shown : HandOver::NoAnswer;
+    if (answer.startsWith(kShown))
+        return HandOver::Shown;
+    return answer.startsWith(kClosing) ? HandOver::Closing : HandOver::NoAnswer;
+}
+
+bool SingleInstanceGuard::waitForFirstToEnd(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    for (;;) {
+        if (start() == Role::First)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QTimer::singleShot(std::min<qint64>(100, deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }

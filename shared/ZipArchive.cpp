@@ -203,3 +203,14 @@ bool UnzipEntryWithPassword(
     extractEntry(zip.get(), static_cast<zip_uint64_t>(index), entryName, targetFile);
     return true;
 }
+
+bool ZipEntryIsEncrypted(const QString &archiveFile, const QString &entryName)
+{
+    ZipHandle zip = openForReading(archiveFile, QString());
+    const QByteArray name = entryName.toUtf8();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip.get(), name.constData(), ZIP_FL_ENC_GUESS, &stat) != 0)
+        return false;
+    return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+}

@@ -16,3 +16,7 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
 // whole. Raises AppError on a wrong password or damage.
 bool UnzipEntryWithPassword(
     const QString &archiveFile, const QString &entryName, const QString &targetFile, const QString &password);
+
+// Whether the entry of exactly that name is encrypted; false when the archive has no such entry.
+// Raises AppError when the archive cannot be read.
+bool ZipEntryIsEncrypted(const QString &archiveFile, const QString &entryName);

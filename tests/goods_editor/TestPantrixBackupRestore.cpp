@@ -148,20 +148,45 @@ private slots:
         QCOMPARE(f.goodsRows(), 1);
     }
 
+    void archiveWithoutPasswordRestoresWithoutPrompt()
+    {
+        Fixture f;
+        QVERIFY2(f.isValid(), qPrintable(f.goods->error()));
+        PantrixSettings settings(f.dir.filePath(QStringLiteral("Pantrix.ini")));
+        PantrixDatabase database;
+        auto form = f.form(settings, database);
+        {
+            ScriptedMessageAnswers answers;
+            form->Button4Click(); // both prompts left empty
+        }
+        QVERIFY(!BackupArchiveIsEncrypted(f.archive()));
+        QVERIFY(f.goods->exec(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE) VALUES ('4909999999996')")));
+        QCOMPARE(f.goodsRows(), 2);
+        f.labels.clear();
+        child<QLineEdit>(form.get(), "RestoreFileLEdit")->setText(f.archive());
+        ScriptedMessageAnswers answers;
+        form->Button5Click();
+        QCOMPARE(answers.texts(), QStringList { TptrxProForm::kRestoreEnded });
+        QCOMPARE(f.labels, QStringList());
+        QCOMPARE(f.goodsRows(), 1);
+    }
+
     void restoreFailuresKeepTheFile_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("held");
         QTest::addColumn<QString>("gbak");
-        QTest::addColumn<QString>("message"); // empty: only the end message
-        QTest::newRow("held by another connection")
-            << QStringLiteral("pw") << true << QString() << Flow::kRestoreFailed;
-        QTest::newRow("prompt closed") << QStringLiteral("<closed>") << false << QString() << QString();
-        QTest::newRow("wrong password")
-            << QStringLiteral("違う") << false << QString() << Flow::kExtractFailed;
+        QTest::addColumn<QString>("message"); // empty: only the last message
+        QTest::addColumn<QString>("last");
+        QTest::newRow("held by another connection") << QStringLiteral("pw") << true << QString()
+                                                    << Flow::kRestoreFailed << TptrxProForm::kRestoreEnded;
+        QTest::newRow("prompt closed")
+            << QStringLiteral("<closed>") << false << QString() << QString() << Flow::kRestoreCancelled;
+        QTest::newRow("wrong password") << QStringLiteral("違う") << false << QString()
+                                        << Flow::kExtractFailed << TptrxProForm::kRestoreEnded;
         QTest::newRow("tool not started")
             << QStringLiteral("pw") << false << QStringLiteral("/nonexistent/gbak")
-            << TptrxProForm::kToolNotStarted;
+            << TptrxProForm::kToolNotStarted << TptrxProForm::kRestoreEnded;
     }
     void restoreFailuresKeepTheFile()
     {
@@ -169,6 +194,7 @@ private slots:
         QFETCH(bool, held);
         QFETCH(QString, gbak);
         QFETCH(QString, message);
+        QFETCH(QString, last);
         Fixture f;
         QVERIFY2(f.isValid(), qPrintable(f.goods->error()));
         PantrixSettings settings(f.dir.filePath(QStringLiteral("Pantrix.ini")));
@@ -188,13 +214,18 @@ private slots:
         ScriptedMessageAnswers answers;
         form->Button5Click();
         const QStringList texts = answers.texts();
-        QCOMPARE(texts.last(), TptrxProForm::kRestoreEnded);
+        QCOMPARE(texts.last(), last);
         if (message.isEmpty()) {
             QCOMPARE(texts.size(), 1);
         } else {
             QCOMPARE(texts.size(), 2);
             QVERIFY2(texts.first().startsWith(message), qPrintable(texts.first()));
         }
+        // The connection that holds the file is this program's own: it is named with its process.
+        if (held)
+            QVERIFY2(
+                texts.first().contains(QStringLiteral("(PID %1)").arg(QCoreApplication::applicationPid())),
+                qPrintable(texts.first()));
         QCOMPARE(f.goodsRows(), 2);
         QVERIFY(QFile::exists(f.goods->path()));
         QVERIFY(goodsOpen());
@@ -277,10 +308,10 @@ private slots:
         child<QLineEdit>(form.get(), "RestoreFileLEdit")->setText(f.archive());
         ScriptedMessageAnswers answers;
         form->Button5Click();
-        QCOMPARE(answers.texts(), QStringList { TptrxProForm::kRestoreEnded });
+        QCOMPARE(answers.texts(), QStringList { Flow::kRestoreCancelled });
         QCOMPARE(note, TptrxBackupRestorePassForm::kNote);
         QCOMPARE(label, QString(Flow::kRestoreLabel).replace('\r', '\n'));
-        QCOMPARE(prompt.windowTitle(), QStringLiteral("Kestrel - バックアップ・リストア"));
+        QCOMPARE(prompt.windowTitle(), QStringLiteral("Pantrix for Kestrel - バックアップ・リストア"));
         QCOMPARE(f.goodsRows(), 2);
     }
 };

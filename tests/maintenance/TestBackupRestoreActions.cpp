@@ -2,6 +2,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "maintenance/BackupRestoreActions.h"
+#include "shared/AppDataFolder.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TBackupSplashForm.h"
 
@@ -203,14 +204,22 @@ private slots:
     void restoreFailuresTellTheirMessage_data()
     {
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << QStringLiteral("違う") << A::kExtractFailed;
-        QTest::newRow("prompt closed") << QStringLiteral("<closed>") << QString();
+        QTest::addColumn<QStringList>("texts"); // after the question
+        QTest::addColumn<QStringList>("calls");
+        const QStringList fullRun { QStringLiteral("close"), QStringLiteral("stopWorkers"),
+            QStringLiteral("restoreOff"), QStringLiteral("startWorkers"), QStringLiteral("restoreOn"),
+            QStringLiteral("reconnect") };
+        QTest::newRow("wrong password")
+            << QStringLiteral("違う") << QStringList { A::kExtractFailed, A::kRestoreEnded } << fullRun;
+        // Nothing was stopped: the prompt comes first.
+        QTest::newRow("prompt closed")
+            << QStringLiteral("<closed>") << QStringList { A::kRestoreCancelled } << QStringList();
     }
     void restoreFailuresTellTheirMessage()
     {
         QFETCH(QString, password);
-        QFETCH(QString, message);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, calls);
         Fixture f;
         f.passwords = QStringList { QStringLiteral("pw"), QStringLiteral("pw"), password };
         {
@@ -219,18 +228,116 @@ private slots:
         }
         QVERIFY(f.db.exec(QStringLiteral("INSERT INTO note_table VALUES ('残る')")));
         f.restoreFile = f.archive();
+        f.calls.clear();
         ScriptedMessageAnswers answers;
         answers.setNextAnswer(MsgButton::OK);
         A(f.hooks()).RestoreButtonClick();
-        const QStringList texts = answers.texts();
-        QCOMPARE(texts.first(), A::kRestoreQuestion);
-        QCOMPARE(texts.last(), A::kRestoreEnded);
-        if (message.isEmpty())
-            QCOMPARE(texts.size(), 2);
-        else
-            QVERIFY(texts.value(1).startsWith(message));
+        QStringList shown = answers.texts();
+        QCOMPARE(shown.takeFirst(), A::kRestoreQuestion);
+        QCOMPARE(shown.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QVERIFY2(shown.at(i).startsWith(texts.at(i)), qPrintable(shown.at(i)));
+        QCOMPARE(f.calls, calls);
         QCOMPARE(f.db.value(QStringLiteral("SELECT COUNT(*) FROM note_table")).toInt(), 3);
-        QVERIFY(f.calls.endsWith(QStringLiteral("reconnect")));
+    }
+
+    void archiveWithoutPasswordRestoresWithoutPrompt()
+    {
+        Fixture f;
+        QVERIFY2(f.db.isValid(), qPrintable(f.db.error()));
+        // Both prompts of the backup left empty: an archive without a password.
+        {
+            ScriptedMessageAnswers answers;
+            QVERIFY(A(f.hooks()).BackUpButtonClick());
+        }
+        QVERIFY(!BackupArchiveIsEncrypted(f.archive()));
+        const int backedUp = f.db.value(QStringLiteral("SELECT COUNT(*) FROM note_table")).toInt();
+        QVERIFY(f.db.exec(QStringLiteral("INSERT INTO note_table VALUES ('後')")));
+        f.labels.clear();
+        f.restoreFile = f.archive();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::OK);
+        A(f.hooks()).RestoreButtonClick();
+        QCOMPARE(answers.texts(), (QStringList { A::kRestoreQuestion, A::kRestoreEnded }));
+        QCOMPARE(f.labels, QStringList());
+        QCOMPARE(f.db.value(QStringLiteral("SELECT COUNT(*) FROM note_table")).toInt(), backedUp);
+    }
+
+    void defaultFolderIsMadeTypedFolderIsNot_data()
+    {
+        QTest::addColumn<bool>("programDefault");
+        QTest::newRow("the program's default") << true;
+        QTest::newRow("a typed folder") << false;
+    }
+    void defaultFolderIsMadeTypedFolderIsNot()
+    {
+        QFETCH(bool, programDefault);
+        Fixture f;
+        QVERIFY2(f.db.isValid(), qPrintable(f.db.error()));
+        f.folder = programDefault ? DefaultBackupFolder()
+                                  : AppDataFolder() + QStringLiteral("/deVudu/db-backup2/");
+        QDir(f.folder).removeRecursively(); // as on a new account (the run's home is a fresh one)
+        ScriptedMessageAnswers answers;
+        const bool made = A(f.hooks()).BackUpButtonClick();
+        QCOMPARE(made, programDefault);
+        if (programDefault) {
+            QCOMPARE(answers.texts(), QStringList { A::kBackupEnded });
+            QCOMPARE(QDir(f.folder).entryList(QDir::Files),
+                QStringList { QStringLiteral("Kestrel_202601311705.zip") });
+            QCOMPARE(QFile::permissions(f.folder) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther),
+                QFile::Permissions());
+        } else {
+            QCOMPARE(answers.texts(), QStringList { A::kNoFolder });
+            QVERIFY(!QFileInfo::exists(f.folder));
+        }
+    }
+
+    void splashIsHiddenAtEveryMessageAndPrompt_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QString>("gbak");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made") << QStringList { "pw", "pw" } << QStringLiteral("gbak")
+                              << QStringList { A::kBackupEnded } << true;
+        QTest::newRow("passwords differ") << QStringList { "pw", "px" } << QStringLiteral("gbak")
+                                          << QStringList { A::kMismatch, A::kBackupEnded } << false;
+        QTest::newRow("tool fails") << QStringList { "pw", "pw" } << QStringLiteral("/nonexistent/gbak")
+                                    << QStringList { A::kSaveFailed, A::kBackupEnded } << false;
+    }
+    void splashIsHiddenAtEveryMessageAndPrompt()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(QString, gbak);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, made);
+        Fixture f;
+        QVERIFY2(f.db.isValid(), qPrintable(f.db.error()));
+        f.passwords = passwords;
+        f.gbak = gbak;
+        // As the close shows it: on top before the backup begins.
+        f.splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.splash));
+        BackupRestoreHooks hooks = f.hooks();
+        QStringList coveredBy;
+        const auto prompt = hooks.askPassword;
+        hooks.askPassword = [&](const QString &label) {
+            if (f.splash.isVisible())
+                coveredBy << label;
+            return prompt(label);
+        };
+        QStringList shown;
+        const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &message) {
+            shown << message.text;
+            if (f.splash.isVisible())
+                coveredBy << message.text;
+            return MsgButton::OK;
+        });
+        const bool result = A(hooks).BackUpButtonClick();
+        SetMessageAnswerer(previous);
+        QCOMPARE(result, made);
+        QCOMPARE(shown, texts);
+        QCOMPARE(coveredBy, QStringList());
     }
 
     void guardsWarnAndTouchNothing_data()
@@ -267,8 +374,9 @@ private slots:
             A(f.hooks()).RestoreButtonClick();
             QCOMPARE(answers.texts(), (QStringList { A::kRestoreQuestion, message }));
         } else {
-            A(f.hooks()).BackUpButtonClick();
+            QVERIFY(!A(f.hooks()).BackUpButtonClick());
             QCOMPARE(answers.texts(), QStringList { message });
+            QCOMPARE(QFileInfo::exists(f.folder), !missingTarget); // a typed folder is never made
         }
         QCOMPARE(f.calls, QStringList());
         QVERIFY(f.labels.isEmpty());

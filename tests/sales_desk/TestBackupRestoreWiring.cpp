@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -71,19 +72,31 @@ private slots:
         mainForm.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->setCurrentIndex(2);
         const WorkerThread *oldSender = mainForm.FKstlSendDataTh();
         const WorkerThread *oldCopy = mainForm.FKstlDBTransTh();
-        bool stoppedWhileRestoring = false;
+        // The prompt comes before anything stops; the work itself runs with both threads gone.
+        bool runningAtPrompt = false;
         hooks.askPassword = [&](const QString &) {
-            stoppedWhileRestoring = !mainForm.FKstlSendDataTh() && !mainForm.FKstlDBTransTh()
-                && !mainForm.watchdogRunning()
-                && !QSqlDatabase::database(KestrelDatabase::kLocal1, false).isOpen();
+            runningAtPrompt = mainForm.FKstlSendDataTh() == oldSender && mainForm.FKstlDBTransTh() == oldCopy
+                && mainForm.watchdogRunning()
+                && QSqlDatabase::database(KestrelDatabase::kLocal1, false).isOpen();
             return std::optional<QString>(QStringLiteral("pw"));
         };
+        bool stoppedWhileRestoring = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, &mainForm, [&] {
+            stoppedWhileRestoring = stoppedWhileRestoring
+                || (!mainForm.FKstlSendDataTh() && !mainForm.FKstlDBTransTh() && !mainForm.watchdogRunning()
+                    && !QSqlDatabase::database(KestrelDatabase::kLocal1, false).isOpen());
+        });
+        watch.start();
         proForm.setRestoreFileName(QDir(folder).filePath(QStringLiteral("Kestrel_202601311705.zip")));
         answers.clear();
         answers.setNextAnswer(MsgButton::OK);
         BackupRestoreActions(hooks).RestoreButtonClick();
         QCOMPARE(answers.texts(),
             (QStringList { BackupRestoreActions::kRestoreQuestion, BackupRestoreActions::kRestoreEnded }));
+        watch.stop();
+        QVERIFY(runningAtPrompt);
         QVERIFY(stoppedWhileRestoring);
         QVERIFY(mainForm.FKstlSendDataTh() && mainForm.FKstlSendDataTh() != oldSender);
         QVERIFY(mainForm.FKstlDBTransTh() && mainForm.FKstlDBTransTh() != oldCopy);

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -218,6 +220,8 @@ private slots:
         const QString shown = page().expRichEdit()->toPlainText();
         QVERIFY2(shown.contains(text), qPrintable(shown.left(200)));
         QVERIFY2(shown.contains(QStringLiteral("OK “Accept”")), qPrintable(shown.right(200)));
+        QVERIFY2(
+            !shown.contains(QStringLiteral("“Accept””")), qPrintable(shown.right(200))); // no stray quote
         QVERIFY(!shown.contains(QLatin1Char('?')));
         QCOMPARE(marked(page()), QStringList { code });
         QVERIFY(m_answers->shown().isEmpty());
@@ -270,6 +274,32 @@ private slots:
             ColorToTColor(page().languageButton(QStringLiteral("ko"))->BackColor()), kExplanationHoverColor);
         QCOMPARE(
             ColorToTColor(page().languageButton(QStringLiteral("ja"))->BackColor()), kExplanationBackColor);
+    }
+
+    void displayTextAtLeastTheClerksSize_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("ja") << "ja";
+        QTest::newRow("en") << "en";
+        QTest::newRow("th") << "th";
+    }
+    void displayTextAtLeastTheClerksSize()
+    {
+        QFETCH(QString, code);
+        TkstlCustomerDForm *display = switchDisplayOn();
+        QVERIFY(display);
+        page().languageButton(code)->click();
+        QTextDocument *clerk = page().expRichEdit()->document();
+        QTextDocument *customer = display->explanation().expRichEdit()->document();
+        QCOMPARE(customer->toPlainText(), clerk->toPlainText());
+        // The size the body text is drawn at, its relative size taken from the document's own.
+        const auto bodyPixels = [](QTextDocument *document) {
+            const QTextCursor accept = document->find(QStringLiteral("Accept"));
+            return QFontInfo(accept.charFormat().font().resolve(document->defaultFont())).pixelSize();
+        };
+        QVERIFY(bodyPixels(clerk) >= 16);
+        QVERIFY2(bodyPixels(customer) >= bodyPixels(clerk),
+            qPrintable(QStringLiteral("%1 < %2").arg(bodyPixels(customer)).arg(bodyPixels(clerk))));
     }
 
     void switchingOnShowsTheChosenLanguage()

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -210,6 +211,59 @@ private slots:
         QVERIFY(second.isListening());
         QVERIFY(answers.shown().isEmpty());
         holder.waitForFinished(5000);
+    }
+
+    void closingInstanceIsWaitedFor_data()
+    {
+        QTest::addColumn<int>("endsAfterMs"); // -1: still closing when the wait is over
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("ends in time") << 300 << true;
+        QTest::newRow("still closing") << -1 << false;
+    }
+    void closingInstanceIsWaitedFor()
+    {
+        QFETCH(int, endsAfterMs);
+        QFETCH(bool, runs);
+        auto first = std::make_unique<SingleInstanceGuard>(QStringLiteral("closing"), folder());
+        QCOMPARE(first->start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(first.get(), &SingleInstanceGuard::showRequested);
+        first->setClosing(true);
+        if (endsAfterMs >= 0)
+            QTimer::singleShot(endsAfterMs, this, [&first] { first.reset(); });
+
+        ScriptedMessageAnswers answers;
+        SingleInstanceGuard second(QStringLiteral("closing"), folder());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(StartAsFirstInstance(second, 3000, nullptr, 1500), runs);
+        QVERIFY(clock.elapsed() < 4000);
+        // The closing window was never shown again.
+        QCOMPARE(asked.count(), 0);
+        if (runs) {
+            QCOMPARE(second.role(), SingleInstanceGuard::Role::First);
+            QVERIFY(second.isListening());
+            QVERIFY(answers.shown().isEmpty());
+        } else {
+            QCOMPARE(answers.texts().size(), 1);
+            QVERIFY(answers.texts().first().contains(QStringLiteral("終了処理中")));
+        }
+    }
+
+    void closingInstanceAnswersClosing()
+    {
+        SingleInstanceGuard first(QStringLiteral("answers"), folder());
+        first.start();
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        first.setClosing(true);
+        SingleInstanceGuard second(QStringLiteral("answers"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(second.askFirstInstanceToShow(3000), SingleInstanceGuard::HandOver::Closing);
+        QCOMPARE(asked.count(), 0);
+        // Once it no longer listens, a later start learns at once that it has ended.
+        first.stopListening();
+        SingleInstanceGuard third(QStringLiteral("answers"), folder());
+        QCOMPARE(third.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(third.askFirstInstanceToShow(300), SingleInstanceGuard::HandOver::NoAnswer);
     }
 
     // Run only as the other process of the tests above.

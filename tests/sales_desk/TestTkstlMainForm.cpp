@@ -5,6 +5,7 @@
 #include "HeaderRows.h"
 #include "core/KestrelProgramValues.h"
 #include "core/KestrelSettings.h"
+#include "sales_desk/CloseQuestions.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 #include "sales_desk/VisitorPages.h"
@@ -379,7 +380,10 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         answers.setNextAnswer(MsgButton::Cancel);
         int backups = 0;
-        form->hooks().runBackup = [&backups] { ++backups; };
+        form->hooks().runBackup = [&backups] {
+            ++backups;
+            return true;
+        };
         QVERIFY(!form->close());
         QCOMPARE(answers.shown().size(), 2);
         QVERIFY(answers.shown().at(1).text.startsWith(QStringLiteral("プログラムを終了します。")));
@@ -404,9 +408,11 @@ private slots:
         answers.setNextAnswer(MsgButton::Yes);
         QStringList steps;
         form->hooks().showBackupSplash = [&steps] { steps << QStringLiteral("splash"); };
-        form->hooks().runBackup = [this, &steps] {
+        bool pausedDuringBackup = false;
+        form->hooks().runBackup = [this, &steps, &pausedDuringBackup] {
             steps << QStringLiteral("backup");
-            QVERIFY(m_settings->flag(SettingKey::ThSendPause));
+            pausedDuringBackup = m_settings->flag(SettingKey::ThSendPause);
+            return true;
         };
         form->hooks().hideBackupSplash = [&steps] { steps << QStringLiteral("hide"); };
         form->hooks().clearGoodsLines = [&steps] { steps << QStringLiteral("goods"); };
@@ -414,11 +420,55 @@ private slots:
         // Nothing recent: only the backup question.
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(steps, (QStringList { "splash", "backup", "hide", "goods" }));
+        QVERIFY(pausedDuringBackup);
         QVERIFY(!form->FKstlSendDataTh());
         QVERIFY(!form->FKstlDBTransTh());
         QVERIFY(!QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
         QVERIFY(!m_settings->flag(SettingKey::ThSendPause));
         QVERIFY(!threadTimer(*form)->isActive());
+    }
+
+    void backupThatMadeNoArchiveAsksAgain_data()
+    {
+        QTest::addColumn<MsgButton>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("quit without a backup") << MsgButton::Yes << true;
+        QTest::newRow("stay") << MsgButton::No << false;
+    }
+    void backupThatMadeNoArchiveAsksAgain()
+    {
+        QFETCH(MsgButton, answer);
+        QFETCH(bool, closes);
+        auto form = makeForm();
+        form->show();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes); // take a backup
+        answers.setNextAnswer(answer);
+        bool splashShown = false;
+        bool splashShownAtQuestion = false;
+        form->hooks().showBackupSplash = [&splashShown] { splashShown = true; };
+        form->hooks().hideBackupSplash = [&splashShown] { splashShown = false; };
+        form->hooks().runBackup = [] { return false; };
+        const MessageAnswerer scripted = SetMessageAnswerer({});
+        SetMessageAnswerer([&](const AppMessage &message) {
+            splashShownAtQuestion = splashShownAtQuestion || splashShown;
+            return scripted(message);
+        });
+        const bool closed = form->close();
+        SetMessageAnswerer(scripted);
+        QCOMPARE(closed, closes);
+        QCOMPARE(answers.shown().size(), 2);
+        QCOMPARE(answers.shown().at(1).text, CloseQuestions::kBackupFailedQuestion);
+        QCOMPARE(answers.shown().at(1).buttons, MsgButton::Yes | MsgButton::No);
+        QCOMPARE(answers.shown().at(1).defaultButton, MsgButton::No);
+        QVERIFY(!splashShownAtQuestion);
+        QCOMPARE(form->FKstlSendDataTh() != nullptr, !closes);
+        if (!closes) {
+            QVERIFY(form->isVisible());
+            QVERIFY(form->FKstlSendDataTh()->isRunning());
+            QVERIFY(threadTimer(*form)->isActive());
+            QVERIFY(!m_settings->flag(SettingKey::ThSendPause));
+        }
     }
 
     void otherModesAskNothing_data()

@@ -213,6 +213,13 @@ private slots:
         const FirebirdBackupResult result = RestoreFirebirdDatabase(job);
         QCOMPARE(int(result.kind), expected);
         QVERIFY(!result.detail.isEmpty());
+        if (kind == QLatin1String("attached")) {
+            // The clerk is told which program to end.
+            const QString holder = QStringLiteral("isql-fb (PID %1)").arg(isql.processId());
+            QVERIFY2(result.detail.startsWith(QStringLiteral("ほかのプログラムがデータベースを使用中です。")),
+                qPrintable(result.detail));
+            QVERIFY2(result.detail.contains(holder), qPrintable(result.detail));
+        }
         if (isql.state() != QProcess::NotRunning) {
             isql.write("quit;\n");
             isql.closeWriteChannel();

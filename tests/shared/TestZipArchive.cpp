@@ -97,6 +97,11 @@ private slots:
             QVERIFY2(list.output.contains(QStringLiteral("encrypted")), qPrintable(list.output));
         }
 
+        // Whether a restore must ask for the password; an entry the archive lacks is not encrypted.
+        QCOMPARE(
+            ZipEntryIsEncrypted(archive, QStringLiteral("Kestrel_202612161030")), !zipPassword.isEmpty());
+        QVERIFY(!ZipEntryIsEncrypted(archive, QStringLiteral("Kestrel_202612161031")));
+
         // And our own extraction gives the same bytes.
         const QString ours = dir.filePath(QStringLiteral("ours"));
         UnzipWithPassword(archive, ours, zipPassword);
@@ -134,6 +139,7 @@ private slots:
         writeFileMakingFolder(archive, "PK\x03\x04 this is not really a zip");
         QVERIFY_THROWS_EXCEPTION(
             AppError, UnzipWithPassword(archive, dir.filePath(QStringLiteral("out")), QString()));
+        QVERIFY_THROWS_EXCEPTION(AppError, ZipEntryIsEncrypted(archive, QStringLiteral("t")));
         QVERIFY_THROWS_EXCEPTION(AppError,
             UnzipWithPassword(
                 dir.filePath(QStringLiteral("missing.zip")), dir.filePath(QStringLiteral("out")), QString()));
