@@ -1,4 +1,5 @@
 #include "testsupport/FreshHome.h"
+#include "testsupport/KestrelProcess.h"
 #include "testsupport/TestRegistry.h"
 
 #include "HeaderRows.h"
@@ -9,10 +10,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,26 +28,11 @@ QString iniPath()
     return KestrelDataFolder() + QStringLiteral("/Kestrel.ini");
 }
 
-// The real program under the class's fresh home, with its own single-instance folder.
-void startProbe(QProcess &probe, const QString &runtime, const QMap<QString, QString> &settings)
+// Its standard output is read by the tests.
+void startProbe(QProcess &probe, const QString &runtime, const std::map<QString, QString> &settings)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        env.insert(it.key(), it.value());
-    probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.start(probeProgram(), {});
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
+    StartKestrelProcess(probe, probeProgram(), runtime, settings);
 }
 
 } // namespace
@@ -151,16 +137,26 @@ private slots:
             IniFile(LayoutSettingsPath()).valueExists(QStringLiteral("WINDOWS"), QStringLiteral("MainForm")));
     }
 
-    void backupAtTheCloseOnANewAccount()
+    // The close with a backup into `folder` (empty: the program's default); the probe's output.
+    QString closeWithBackup(const QString &folder)
     {
-        writeSettings(true);
-        QVERIFY(!QFileInfo::exists(DefaultBackupFolder()));
+        writeSettings(true, folder);
         QProcess probe;
         startProbe(probe, m_runtime, { { QStringLiteral("KESTREL_PROBE_BACKUP"), QStringLiteral("Yes") } });
-        QVERIFY(probe.waitForStarted(10000));
+        [&] { QVERIFY(probe.waitForStarted(10000)); }();
         const QString output = runToEnd(probe, 60000);
-        QCOMPARE(probe.exitCode(), 0);
-        QVERIFY2(!output.contains(QStringLiteral("covered:")), qPrintable(output));
+        [&] {
+            QCOMPARE(probe.exitCode(), 0);
+            // Every message of the backup came with the splash out of its way.
+            QVERIFY2(!output.contains(QStringLiteral("covered:")), qPrintable(output));
+        }();
+        return output;
+    }
+
+    void backupAtTheCloseOnANewAccount()
+    {
+        QVERIFY(!QFileInfo::exists(DefaultBackupFolder()));
+        const QString output = closeWithBackup(QString());
         QVERIFY2(output.contains(QStringLiteral("message: バックアップ手続きを終了しました。")),
             qPrintable(output));
         const QStringList archives
@@ -175,13 +171,7 @@ private slots:
         // A folder that exists and that nobody can write into, not even the superuser (as a
         // read-only medium would be).
         const QString readOnly = QStringLiteral("/proc/");
-        writeSettings(false, readOnly);
-        QProcess probe;
-        startProbe(probe, m_runtime, { { QStringLiteral("KESTREL_PROBE_BACKUP"), QStringLiteral("Yes") } });
-        QVERIFY(probe.waitForStarted(10000));
-        const QString output = runToEnd(probe, 60000);
-        QCOMPARE(probe.exitCode(), 0);
-        QVERIFY2(!output.contains(QStringLiteral("covered:")), qPrintable(output));
+        const QString output = closeWithBackup(readOnly);
         const qsizetype failed = output.indexOf(QStringLiteral("message: 保存に失敗しました。"));
         const qsizetype askedAgain
             = output.indexOf(QStringLiteral("message: バックアップを作成できませんでした。"));
@@ -196,7 +186,7 @@ private slots:
         startProbe(first, m_runtime, { { QStringLiteral("KESTREL_PROBE_HOLD_MS"), QStringLiteral("2500") } });
         QVERIFY(first.waitForStarted(10000));
         QByteArray firstOutput;
-        QVERIFY2(waitFor(
+        QVERIFY2(WaitUntil(
                      [&] {
                          firstOutput += first.readAllStandardOutput();
                          return firstOutput.contains("holding") || first.state() == QProcess::NotRunning;

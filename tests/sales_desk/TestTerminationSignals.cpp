@@ -1,4 +1,5 @@
 #include "testsupport/FreshHome.h"
+#include "testsupport/KestrelProcess.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestHttpsServer.h"
 #include "testsupport/TestRegistry.h"
@@ -47,15 +48,6 @@ public:
         });
     }
 };
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
-        QTest::qWait(20);
-    return done();
-}
 
 } // namespace
 
@@ -132,28 +124,24 @@ private slots:
         }
 
         QProcess kestrel;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString runtime = m_home->path() + QStringLiteral("/run");
         QVERIFY(QDir().mkpath(runtime));
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime); // a single-instance lock of its own
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        kestrel.setProcessEnvironment(env);
         kestrel.setProcessChannelMode(QProcess::ForwardedChannels);
-        kestrel.start(program, {});
+        StartKestrelProcess(kestrel, program, runtime);
         QVERIFY(kestrel.waitForStarted(10000));
         const auto ended = [&] { return kestrel.state() == QProcess::NotRunning; };
 
         // The sender opens its log when it starts, after the handlers are in place.
         const QString httpLog = KestrelDataFolder() + QStringLiteral("/http.log");
-        QVERIFY2(waitFor([&] { return QFile::exists(httpLog) || ended(); }, 20000) && !ended(),
+        QVERIFY2(WaitUntil([&] { return QFile::exists(httpLog) || ended(); }, 20000) && !ended(),
             "the program did not start its sender");
         if (duringPost)
-            QVERIFY2(waitFor([&] { return peer.requestCount(kSendNo) > 0 || ended(); }, 30000) && !ended(),
+            QVERIFY2(WaitUntil([&] { return peer.requestCount(kSendNo) > 0 || ended(); }, 30000) && !ended(),
                 "the sender did not post");
         QCOMPARE(::kill(pid_t(kestrel.processId()), signalNumber), 0);
 
-        const bool finished = waitFor(ended, 25000);
+        const bool finished = WaitUntil(ended, 25000);
         if (!finished) {
             kestrel.kill();
             kestrel.waitForFinished(5000);
