@@ -255,6 +255,7 @@ private slots:
         pageCommand(0, QStringLiteral("ページ追加"));
         QCOMPARE(storedPages(), QStringList({ "0:お茶", "1:他PC", "2:New" }));
         QCOMPARE(m_messages->texts().size(), 1);
+        m_messages->clear();
     }
 
     void pageMenu()
@@ -270,6 +271,8 @@ private slots:
         QCOMPARE(pages()->count(), 2);
         m_messages->setNextAnswer(MsgButton::Yes);
         pageCommand(0, QStringLiteral("ページ削除"));
+        QCOMPARE(m_messages->texts().size(), 2);
+        m_messages->clear();
         QCOMPARE(storedPages(), QStringList({ "0:雑貨" }));
         // With one page left the delete is disabled.
         wiring().pageMenuOpening(pages()->tabBar()->mapToGlobal(pages()->tabBar()->tabRect(0).center()));
