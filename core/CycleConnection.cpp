@@ -45,7 +45,7 @@ void CycleConnection::open()
     ClearStaleErrno();
     m_openedHere = db.open();
     if (!m_openedHere)
-        m_error = db.lastError().text();
+        m_error = ConnectionFailureText(db.lastError().text());
 }
 
 bool CycleConnection::isOpen() const

@@ -93,81 +93,106 @@ GoodsButtonFace GoodsButtonFace::empty()
 
 QList<GoodsButtonPage> GoodsButtonPages::load(QSqlDatabase db)
 {
-    return RunInTransaction(db, [&] {
-        QList<GoodsButtonPage> pages;
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        SqlExec(query, QStringLiteral("SELECT page_caption FROM page_table ORDER BY page_index"));
-        while (query.next())
-            pages.append({ query.value(0).toString(), {} });
-
-        SqlPrepare(query,
-            QStringLiteral("SELECT button_caption, button_code, button_goodsType, button_reducedType, "
-                           "button_color FROM button_table WHERE button_page_ser = ? ORDER BY button_index"));
-        for (qsizetype k = 0; k < pages.size(); ++k) {
-            query.addBindValue(int(k));
-            SqlExec(query);
-            QList<GoodsButtonFace> buttons;
-            while (query.next()) {
-                GoodsButtonFace face;
-                face.caption = withoutTrailingBlanks(query.value(0).toString());
-                face.code = query.value(1).toString();
-                readGoodsType(withoutTrailingBlanks(query.value(2).toString()), face.goodsType);
-                readReducedType(withoutTrailingBlanks(query.value(3).toString()), face.reducedType);
-                if (query.value(4).isNull()) {
-                    face.backColor = GoodsButtonFace::kWhite;
-                    face.hoverColor = 0xEEEEEE;
-                    face.textColor = 0;
-                } else {
-                    face.setColor(query.value(4).toInt());
-                }
-                buttons.append(face);
-            }
-            // More rows than the grid holds: the page keeps its buttons empty.
-            if (buttons.size() <= kButtonsPerPage)
-                pages[k].buttons = buttons;
-        }
-        return pages;
-    });
+    return RunInTransaction(db, [&] { return readPages(db); });
 }
 
 void GoodsButtonPages::save(QSqlDatabase db, const QList<GoodsButtonPage> &pages)
 {
-    RunInTransaction(db, [&] {
-        QSqlQuery query(db);
-        SqlExec(query, QStringLiteral("DELETE FROM page_table"));
-        SqlExec(query, QStringLiteral("DELETE FROM button_table"));
-        // Set back through GEN_ID: a DML statement that runs inside this transaction.
-        SqlExec(query,
-            QStringLiteral("SELECT GEN_ID(gen_button_ser, -GEN_ID(gen_button_ser, 0)) FROM RDB$DATABASE"));
-        QSqlQuery page(db);
-        SqlPrepare(page,
-            SqlInsertStatement(QStringLiteral("page_table"),
-                { QStringLiteral("page_index"), QStringLiteral("page_caption") }));
-        QSqlQuery button(db);
-        SqlPrepare(button,
-            SqlInsertStatement(QStringLiteral("button_table"),
-                { QStringLiteral("button_page_ser"), QStringLiteral("button_caption"),
-                    QStringLiteral("button_index"), QStringLiteral("button_code"),
-                    QStringLiteral("button_goodsType"), QStringLiteral("button_reducedType"),
-                    QStringLiteral("button_color") }));
-        for (qsizetype k = 0; k < pages.size(); ++k) {
-            page.addBindValue(int(k));
-            page.addBindValue(pages[k].caption);
-            SqlExec(page);
-            const QList<GoodsButtonFace> &buttons = pages[k].buttons;
-            for (qsizetype i = 0; i < buttons.size() && i < kButtonsPerPage; ++i) {
-                button.addBindValue(int(k));
-                button.addBindValue(buttons[i].caption.left(kCaptionLength));
-                button.addBindValue(int(i));
-                button.addBindValue(buttons[i].code);
-                button.addBindValue(goodsTypeCode(buttons[i].goodsType));
-                button.addBindValue(reducedTypeCode(buttons[i].reducedType));
-                button.addBindValue(buttons[i].backColor);
-                SqlExec(button);
+    RunInTransaction(db, [&] { writePages(db, pages); });
+}
+
+bool GoodsButtonPages::saveIfUnchanged(
+    QSqlDatabase db, const QList<GoodsButtonPage> &expected, const QList<GoodsButtonPage> &pages)
+{
+    try {
+        return RunInTransaction(db, [&] {
+            // One snapshot: a save by another station committed after this read makes the deletes
+            // below fail on an update conflict, one committed before it shows in the comparison.
+            if (readPages(db) != expected)
+                return false;
+            writePages(db, pages);
+            return true;
+        });
+    } catch (const AppError &error) {
+        if (IsLockConflictText(error.message()))
+            return false;
+        throw;
+    }
+}
+
+QList<GoodsButtonPage> GoodsButtonPages::readPages(QSqlDatabase db)
+{
+    QList<GoodsButtonPage> pages;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    SqlExec(query, QStringLiteral("SELECT page_caption FROM page_table ORDER BY page_index"));
+    while (query.next())
+        pages.append({ query.value(0).toString(), {} });
+
+    SqlPrepare(query,
+        QStringLiteral("SELECT button_caption, button_code, button_goodsType, button_reducedType, "
+                       "button_color FROM button_table WHERE button_page_ser = ? ORDER BY button_index"));
+    for (qsizetype k = 0; k < pages.size(); ++k) {
+        query.addBindValue(int(k));
+        SqlExec(query);
+        QList<GoodsButtonFace> buttons;
+        while (query.next()) {
+            GoodsButtonFace face;
+            face.caption = withoutTrailingBlanks(query.value(0).toString());
+            face.code = query.value(1).toString();
+            readGoodsType(withoutTrailingBlanks(query.value(2).toString()), face.goodsType);
+            readReducedType(withoutTrailingBlanks(query.value(3).toString()), face.reducedType);
+            if (query.value(4).isNull()) {
+                face.backColor = GoodsButtonFace::kWhite;
+                face.hoverColor = 0xEEEEEE;
+                face.textColor = 0;
+            } else {
+                face.setColor(query.value(4).toInt());
             }
+            buttons.append(face);
         }
-    });
+        // More rows than the grid holds: the page keeps its buttons empty.
+        if (buttons.size() <= kButtonsPerPage)
+            pages[k].buttons = buttons;
+    }
+    return pages;
+}
+
+void GoodsButtonPages::writePages(QSqlDatabase db, const QList<GoodsButtonPage> &pages)
+{
+    QSqlQuery query(db);
+    SqlExec(query, QStringLiteral("DELETE FROM page_table"));
+    SqlExec(query, QStringLiteral("DELETE FROM button_table"));
+    // Set back through GEN_ID: a DML statement that runs inside this transaction.
+    SqlExec(
+        query, QStringLiteral("SELECT GEN_ID(gen_button_ser, -GEN_ID(gen_button_ser, 0)) FROM RDB$DATABASE"));
+    QSqlQuery page(db);
+    SqlPrepare(page,
+        SqlInsertStatement(
+            QStringLiteral("page_table"), { QStringLiteral("page_index"), QStringLiteral("page_caption") }));
+    QSqlQuery button(db);
+    SqlPrepare(button,
+        SqlInsertStatement(QStringLiteral("button_table"),
+            { QStringLiteral("button_page_ser"), QStringLiteral("button_caption"),
+                QStringLiteral("button_index"), QStringLiteral("button_code"),
+                QStringLiteral("button_goodsType"), QStringLiteral("button_reducedType"),
+                QStringLiteral("button_color") }));
+    for (qsizetype k = 0; k < pages.size(); ++k) {
+        page.addBindValue(int(k));
+        page.addBindValue(pages[k].caption);
+        SqlExec(page);
+        const QList<GoodsButtonFace> &buttons = pages[k].buttons;
+        for (qsizetype i = 0; i < buttons.size() && i < kButtonsPerPage; ++i) {
+            button.addBindValue(int(k));
+            button.addBindValue(buttons[i].caption.left(kCaptionLength));
+            button.addBindValue(int(i));
+            button.addBindValue(buttons[i].code);
+            button.addBindValue(goodsTypeCode(buttons[i].goodsType));
+            button.addBindValue(reducedTypeCode(buttons[i].reducedType));
+            button.addBindValue(buttons[i].backColor);
+            SqlExec(button);
+        }
+    }
 }
 
 void GoodsButtonPages::insertAt(QList<GoodsButtonFace> &buttons, int index)

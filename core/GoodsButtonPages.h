@@ -67,6 +67,11 @@ public:
     // Rewrites both tables from the pages in one transaction and sets gen_button_ser back to 0.
     // Raises AppError on a failure, the tables then left as they were.
     static void save(QSqlDatabase db, const QList<GoodsButtonPage> &pages);
+    // As save, but only while the tables still hold `expected` (the pages as load last gave them):
+    // false, nothing written, when another station saved them since or is saving them now.
+    // Raises AppError on any other failure.
+    static bool saveIfUnchanged(
+        QSqlDatabase db, const QList<GoodsButtonPage> &expected, const QList<GoodsButtonPage> &pages);
 
     // "挿入": the button at `index` and those after it move one place on, the last drops out, and the
     // button at `index` becomes empty.
@@ -101,4 +106,9 @@ public:
     static bool writeCustomColors(const QString &path, const QList<int> &colors);
     // "<Kestrel data folder>/Kestrel.btn"; raises AppError when there is no usable data folder.
     static QString customColorsPath();
+
+private:
+    // Inside an open transaction.
+    static QList<GoodsButtonPage> readPages(QSqlDatabase db);
+    static void writePages(QSqlDatabase db, const QList<GoodsButtonPage> &pages);
 };

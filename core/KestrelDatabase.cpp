@@ -273,8 +273,9 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
             continue;
         ClearStaleErrno();
         if (!db.open())
-            return failed(connectFailure(settings, m_plan,
-                which == Connection::Goods ? kGoodsFile : kKstlFile, db.lastError().text()));
+            return failed(
+                connectFailure(settings, m_plan, which == Connection::Goods ? kGoodsFile : kKstlFile,
+                    ConnectionFailureText(db.lastError().text())));
     }
 
     // A file made before the waiting records' index gets it once, on the main PC that sends. Without

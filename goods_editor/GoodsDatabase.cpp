@@ -307,7 +307,7 @@ void GoodsDatabase::updateOrInsertByJan(
 
 void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
-    inTransaction([&](QSqlDatabase db) {
+    const auto replace = [&](QSqlDatabase db) {
         QSqlQuery remove(db);
         SqlExec(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
         const QDateTime now = m_clock();
@@ -330,9 +330,41 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::f
             bindAll(query, columns);
             SqlExec(query);
         }
+        // Inside the replacement: when it fails here, the old rows stay and so does the message
+        // that nothing was registered.
+        QSqlQuery restart(db);
+        SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+    };
+    try {
+        inTransaction(replace);
+    } catch (const AppError &) {
+        // The engine does not undo a restart that was rolled back: keep the generator above the
+        // rows that came back, so later inserts get no key that a kept row holds.
+        try {
+            liftGoodsGenerator();
+        } catch (const AppError &) {
+        }
+        throw;
+    }
+}
+
+void GoodsDatabase::liftGoodsGenerator()
+{
+    QSqlDatabase db = open();
+    const qint64 highest = RunInTransaction(db, [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        SqlExec(
+            query, QStringLiteral("SELECT COALESCE(MAX(SER), 0), GEN_ID(gen_goods_ser, 0) FROM GOODS_TABLE"));
+        if (!query.next())
+            return qint64(-1);
+        const qint64 stored = query.value(0).toLongLong();
+        return query.value(1).toLongLong() < stored ? stored : qint64(-1);
     });
-    QSqlQuery restart(open());
-    SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+    if (highest < 0)
+        return;
+    QSqlQuery restart(db);
+    SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(highest));
 }
 
 QList<GoodsRecord> GoodsDatabase::goodsList()

@@ -80,8 +80,9 @@ public:
     // caller can show progress and name the row a failure stopped at.
     void updateOrInsertByJan(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
     // Statement 7 with the import that follows it: every goods row replaced by these, numbered from
-    // SER 1 again. The generator is set only after the new rows are committed, so a failed
-    // replacement leaves the old rows and a generator that cannot hand out their numbers again.
+    // SER 1 again. The generator is set in the same transaction, so a replacement either stores
+    // rows and generator or raises with the old rows kept; after a failure the generator is put
+    // back above every kept SER.
     void replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
     // Statement 8: every row by SER.
     QList<GoodsRecord> goodsList();
@@ -93,6 +94,8 @@ public:
 
 private:
     template <typename F> auto inTransaction(F &&work);
+    // Raises gen_goods_ser to the highest stored SER when it lies below.
+    void liftGoodsGenerator();
 
     QString m_connectionName;
     std::function<QDateTime()> m_clock;

@@ -23,6 +23,8 @@ struct GoodsListFetcher::State {
 
 class GoodsListFetcher::Worker : public QObject {
 public:
+    static constexpr int kReadAheadChunk = 2000;
+
     Worker(QString source, std::shared_ptr<State> state, GoodsListFetcher *fetcher)
         : m_source(std::move(source))
         , m_state(std::move(state))
@@ -61,21 +63,30 @@ public:
 
     void more(quint64 generation, int rows)
     {
-        if (!stale(generation) && generation == m_generation && m_query)
+        if (!stale(generation) && generation == m_generation && (m_query || !m_ahead.isEmpty()))
             deliver(generation, rows, false);
     }
 
-    // Lets go of the statement and its transaction.
+    // Lets go of the statement, its transaction and the rows read ahead.
     void drop()
     {
-        if (!m_query)
-            return;
-        m_query.reset();
+        m_ahead.clear();
+        m_aheadError.clear();
         m_generation = 0;
-        QSqlDatabase db = database();
-        ClearStaleErrno();
-        if (!db.commit())
-            db.rollback();
+        endQuery();
+    }
+
+    // Reads the rest of the statement into memory a chunk at a time, between the window's
+    // requests, and then ends its transaction: an idle list holds no transaction open, which
+    // would hold back the clean-up of a file Kestrel reads too.
+    void readAhead(quint64 generation)
+    {
+        if (stale(generation) || generation != m_generation || !m_query)
+            return;
+        if (!readRows(generation, m_ahead, kReadAheadChunk))
+            return; // stale: the next start drops it
+        if (m_query)
+            scheduleReadAhead(generation);
     }
 
     void closeConnection()
@@ -171,11 +182,33 @@ private:
         GoodsListBatch batch;
         batch.generation = generation;
         batch.first = first;
+        const qsizetype fromAhead = qMin<qsizetype>(rows, m_ahead.size());
+        batch.rows = m_ahead.mid(0, fromAhead);
+        m_ahead.remove(0, fromAhead);
+        if (m_query && batch.rows.size() < rows && !readRows(generation, batch.rows, rows)) {
+            drop();
+            return;
+        }
+        if (!m_query && m_ahead.isEmpty()) {
+            batch.error = m_aheadError;
+            batch.atEnd = true;
+            drop();
+        } else if (m_query) {
+            scheduleReadAhead(generation);
+        }
+        hand(std::move(batch));
+    }
+
+    // Reads rows of the statement into `rows` until it holds `limit`; at the statement's end the
+    // transaction ends (its error kept for the last batch). False when superseded meanwhile.
+    bool readRows(quint64 generation, QList<QVariantList> &rows, qsizetype limit)
+    {
         bool more = true;
         if (enter(generation)) {
             const int columns = m_query->record().count();
-            while (batch.rows.size() < rows) {
-                if (batch.rows.size() % 64 == 63 && stale(generation))
+            qsizetype read = 0;
+            while (rows.size() < limit) {
+                if (++read % 64 == 63 && stale(generation))
                     break;
                 ClearStaleErrno();
                 if (!m_query->next()) {
@@ -186,21 +219,36 @@ private:
                 row.reserve(columns);
                 for (int column = 0; column < columns; ++column)
                     row << m_query->value(column);
-                batch.rows << std::move(row);
+                rows << std::move(row);
             }
         }
         leave();
-        if (stale(generation)) {
-            drop();
-            return;
-        }
+        if (stale(generation))
+            return false;
         if (!more) {
             if (m_query->lastError().isValid())
-                batch.error = SqlFailureText(*m_query, m_query->lastQuery());
-            batch.atEnd = true;
-            drop();
+                m_aheadError = SqlFailureText(*m_query, m_query->lastQuery());
+            endQuery();
         }
-        hand(std::move(batch));
+        return true;
+    }
+
+    void endQuery()
+    {
+        if (!m_query)
+            return;
+        m_query.reset();
+        QSqlDatabase db = database();
+        ClearStaleErrno();
+        if (!db.commit())
+            db.rollback();
+    }
+
+    void scheduleReadAhead(quint64 generation)
+    {
+        // Queued, so that a new start or a request of the window comes in between two chunks.
+        QMetaObject::invokeMethod(
+            this, [this, generation] { readAhead(generation); }, Qt::QueuedConnection);
     }
 
     void hand(GoodsListBatch batch)
@@ -217,6 +265,8 @@ private:
     std::unique_ptr<ClonedConnection> m_connection;
     std::unique_ptr<QSqlQuery> m_query;
     quint64 m_generation = 0;
+    QList<QVariantList> m_ahead; // rows of m_generation read, not yet handed on
+    QString m_aheadError; // how the statement ended, once it has
 };
 
 GoodsListFetcher::GoodsListFetcher(const QString &source, QObject *parent)

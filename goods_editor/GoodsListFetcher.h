@@ -24,7 +24,9 @@ Q_DECLARE_METATYPE(GoodsListBatch)
 // Runs the goods list's statements on a connection of its own in a worker thread, so that typing
 // never waits for the database. Each start supersedes the statements before it: their rows are no
 // longer handed on, and one still running on the server is cancelled (fb_cancel_operation). The
-// rows come in batches: the first as soon as it is read, each further one when asked for.
+// rows come in batches: the first as soon as it is read, each further one when asked for. Behind
+// the first batch the worker reads the rest into memory and ends the statement's transaction, so
+// a list left idle holds no transaction of the goods file open.
 class GoodsListFetcher : public QObject {
     Q_OBJECT
 

@@ -3,6 +3,7 @@
 #include "core/ConnectionProbe.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 
@@ -78,7 +79,7 @@ PantrixConnectOutcome PantrixDatabase::connectAll(const PantrixSettingsValues &s
         db.setPassword(settings.password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
         if (!db.open()) {
-            outcome.error = db.lastError().text();
+            outcome.error = ConnectionFailureText(db.lastError().text());
             return outcome;
         }
     }

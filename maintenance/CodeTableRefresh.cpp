@@ -237,7 +237,7 @@ CodeTableRefresh::Outcome CodeTableRefresh::run()
     MasterConnection master(m_master);
     QSqlDatabase masterDb = master.db();
     if (!masterDb.open()) {
-        m_lastError = masterDb.lastError().text();
+        m_lastError = ConnectionFailureText(masterDb.lastError().text());
         return Outcome::MasterUnreachable;
     }
     try {

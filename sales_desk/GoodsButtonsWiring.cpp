@@ -28,6 +28,9 @@ namespace {
 
 const QString kLoadFailed = QStringLiteral("データベースに接続できませんでした。");
 const QString kSaveFailed = QStringLiteral("データベースエラー：ボタンの保存が行えませんでした");
+const QString kChangedElsewhere
+    = QStringLiteral("ボタンページが他のPCで変更されていたため、この変更は保存しませんでした。\r\n"
+                     "最新のボタンページを読み込み直しますので、もう一度操作してください。");
 const char *const kTag = "Tag";
 const char *const kBound = "goodsButtonBound";
 
@@ -314,6 +317,7 @@ void GoodsButtonsWiring::ResetMainFormButton()
         }
     }
     m_pages->setUpdatesEnabled(true);
+    m_storedPages = pages;
     m_loaded = true;
     loadCustomColors();
 }
@@ -336,11 +340,23 @@ bool GoodsButtonsWiring::SaveButtons()
             page.buttons.append(button->face());
         pages.append(page);
     }
+    // Another PC may have saved the pages since they were read: its pages are never overwritten
+    // from this PC's older copy.
+    QSqlDatabase db = database.database(KestrelDatabase::Connection::Local1);
     try {
-        GoodsButtonPages::save(database.database(KestrelDatabase::Connection::Local1), pages);
+        if (!GoodsButtonPages::saveIfUnchanged(db, m_storedPages, pages)) {
+            AppMessageDlg(kChangedElsewhere, MsgKind::Warning, MsgButton::OK);
+            ResetMainFormButton();
+            return false;
+        }
     } catch (const AppError &) {
         AppMessageDlg(kSaveFailed, MsgKind::Warning, MsgButton::OK);
         return false;
+    }
+    try {
+        m_storedPages = GoodsButtonPages::load(db);
+    } catch (const AppError &) {
+        m_storedPages = {}; // unknown: the next edit is refused and the pages read again
     }
     saveCustomColors();
     return true;
@@ -501,6 +517,10 @@ void GoodsButtonsWiring::deletePage()
 {
     const int index = m_hooks.clickPageIndex ? m_hooks.clickPageIndex() : -1;
     if (!editable() || index < 0 || index >= m_pages->count())
+        return;
+    if (AppMessageDlgDef(QStringLiteral("ページ「%1」とそのボタンを削除しますか？").arg(pageCaption(index)),
+            MsgKind::Confirmation, MsgButton::Yes | MsgButton::No, MsgButton::No)
+        != MsgButton::Yes)
         return;
     QWidget *sheet = m_pages->widget(index);
     m_pages->removeTab(index);

@@ -95,6 +95,8 @@ private:
     Hooks m_hooks;
     int &m_pageCount;
     bool m_loaded = false;
+    // The pages as the database held them when last read or saved here.
+    QList<GoodsButtonPage> m_storedPages;
     int m_pagesHeight = 240;
     QSplitter *m_splitter = nullptr;
     GoodsButtonsSplitSizer *m_sizer = nullptr;

@@ -17,10 +17,14 @@ namespace {
 // Each attachment keeps its own page cache in this mode, allocated when it attaches. 1024 pages (8 MB)
 // hold the upper levels and the pages in use of the indexes the sales desk and the sender read on a
 // few years' records; 2048 made every attach about 45 ms slower for no gain on those selections.
+// Remote attachments (other PC, headquarters, the maker's master) carry visitors' passport data:
+// they go encrypted and log in by SRP only, never in clear to a server that offers less.
 const QString kFirebirdConf
     = QStringLiteral("# Written by Kestrel: several processes share one database file.\n"
                      "ServerMode = SuperClassic\n"
-                     "DefaultDbCachePages = 1024\n");
+                     "DefaultDbCachePages = 1024\n"
+                     "WireCrypt = Required\n"
+                     "AuthClient = Srp256, Srp\n");
 
 QDateTime bootTime()
 {

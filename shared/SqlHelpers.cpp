@@ -54,6 +54,35 @@ QString TrimCharPadding(const QString &text)
     return text.left(end);
 }
 
+bool IsLockConflictText(const QString &text)
+{
+    static const QStringList kConflicts { QStringLiteral("update conflicts with concurrent update"),
+        QStringLiteral("deadlock"), QStringLiteral("lock conflict"), QStringLiteral("lock time-out") };
+    for (const QString &conflict : kConflicts) {
+        if (text.contains(conflict, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString ConnectionFailureText(const QString &driverText)
+{
+    const auto tells = [&](std::initializer_list<const char *> signs) {
+        return std::any_of(signs.begin(), signs.end(),
+            [&](const char *sign) { return driverText.contains(QLatin1String(sign), Qt::CaseInsensitive); });
+    };
+    if (tells({ "wire encryption", "wirecrypt", "wire crypt" }))
+        return QStringLiteral("データベースサーバーが通信の暗号化に対応していないため、接続しませんでした。"
+                              "サーバーの設定（WireCrypt）を確認してください。\r\n")
+            + driverText;
+    // What the client sees when no login method of the server is one it accepts.
+    if (tells({ "Error occurred during login", "No matching plugins" }))
+        return QStringLiteral("データベースサーバーにログインできませんでした。サーバーが SRP 認証に対応して"
+                              "いない可能性があります。サーバーの設定（AuthServer）を確認してください。\r\n")
+            + driverText;
+    return driverText;
+}
+
 bool ConnectionAnswers(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())

@@ -35,6 +35,14 @@ QString SearchTextCut(const QString &text);
 // is cut (never inside a character), which matches nothing it would not match whole.
 QString SqlContainsPattern(const QString &text);
 
+// True when a driver text tells of a lock or update conflict with another transaction: the work
+// may go through when it is run again once the other transaction has ended.
+bool IsLockConflictText(const QString &text);
+
+// The driver's text of an attachment that failed, with a plain explanation in front when the
+// server offers no wire encryption or no SRP login, both of which remote attachments require.
+QString ConnectionFailureText(const QString &driverText);
+
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
 

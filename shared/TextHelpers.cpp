@@ -202,3 +202,25 @@ bool HasInvalidChars(const QString &text)
     }
     return false;
 }
+
+bool IsRecordBlank(QChar c)
+{
+    return c.unicode() <= 0x20 || c.category() == QChar::Other_Control;
+}
+
+QString TrailingBlanksTrimmed(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && IsRecordBlank(text.at(end - 1)))
+        --end;
+    return text.left(end);
+}
+
+QString BlanksTrimmed(const QString &text)
+{
+    qsizetype begin = 0;
+    const qsizetype end = TrailingBlanksTrimmed(text).size();
+    while (begin < end && IsRecordBlank(text.at(begin)))
+        ++begin;
+    return text.mid(begin, end - begin);
+}

@@ -28,3 +28,11 @@ bool CheckJanDigit(const QString &code, QString &corrected);
 // True when the text holds a character outside the set the purchase records and printed lists
 // accept (any character outside the Basic Multilingual Plane included); the empty text is valid.
 bool HasInvalidChars(const QString &text);
+
+// The one blank rule of the stored records, for what is sent, copied to headquarters and listed:
+// the space and the control characters. U+3000 (the ideographic space) is text, kept everywhere.
+bool IsRecordBlank(QChar c);
+// The text without its trailing blanks.
+QString TrailingBlanksTrimmed(const QString &text);
+// The text without its leading and trailing blanks.
+QString BlanksTrimmed(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "core/HeadquartersKeys.h"
 #include "shared/SqlHelpers.h"
+#include "shared/TextHelpers.h"
 
 #include <QSqlQuery>
 #include <limits>
@@ -27,6 +28,8 @@ QVariant movedKey(const QVariant &value, qint64 offset)
         return QVariant(QMetaType::fromType<qlonglong>());
     return qlonglong(HeadquartersKeys::toHeadquarters(value.toLongLong(), offset));
 }
+
+const QString kVersionColumn = QStringLiteral("ROW_VERSION");
 
 std::vector<QSqlRecord> readAll(QSqlQuery &query)
 {
@@ -87,15 +90,7 @@ QVariant HeadquartersCopy::trimmedValue(const QVariant &value)
 {
     if (value.isNull() || value.typeId() != QMetaType::QString)
         return value;
-    // Blanks as the records know them: the space and the control characters, not U+3000.
-    const QString text = value.toString();
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= ' ')
-        ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= ' ')
-        --end;
-    return text.mid(begin, end - begin);
+    return BlanksTrimmed(value.toString());
 }
 
 HeadquartersCopyResult HeadquartersCopy::CopyToServer()
@@ -107,17 +102,20 @@ HeadquartersCopyResult HeadquartersCopy::CopyToServer()
     }
     copyBatches(QStringLiteral("SELECT FIRST %1 ")
             + columnList({ QStringLiteral("MASTER_SER") }, headerColumns())
+            + QStringLiteral(", RDB$RECORD_VERSION AS ") + kVersionColumn
             + QStringLiteral(" FROM HEADER_TABLE WHERE (COPY IS NULL OR COPY = '0') AND MASTER_SER > ?"
                              " ORDER BY MASTER_SER"),
-        QStringLiteral("UPDATE HEADER_TABLE SET COPY = '1' WHERE MASTER_SER = ?"), m_result.records,
-        [this](const QSqlRecord &row, qint64 key) { writeRecord(row, key); });
+        QStringLiteral("UPDATE HEADER_TABLE SET COPY = '1' WHERE MASTER_SER = ? AND RDB$RECORD_VERSION = ?"),
+        m_result.records, [this](const QSqlRecord &row, qint64 key) { writeRecord(row, key); });
     if (!m_result.stopped)
         copyBatches(QStringLiteral("SELECT FIRST %1 ")
                 + columnList(
                     { QStringLiteral("REC_MASTER_SER"), QStringLiteral("SEND_MASTER_SER") }, answerColumns())
+                + QStringLiteral(", RDB$RECORD_VERSION AS ") + kVersionColumn
                 + QStringLiteral(" FROM REC_HEADER_TABLE WHERE (COPY IS NULL OR COPY = '0')"
                                  " AND REC_MASTER_SER > ? ORDER BY REC_MASTER_SER"),
-            QStringLiteral("UPDATE REC_HEADER_TABLE SET COPY = '1' WHERE REC_MASTER_SER = ?"),
+            QStringLiteral(
+                "UPDATE REC_HEADER_TABLE SET COPY = '1' WHERE REC_MASTER_SER = ? AND RDB$RECORD_VERSION = ?"),
             m_result.answers, [this](const QSqlRecord &row, qint64 key) { writeAnswer(row, key); });
     return m_result;
 }
@@ -129,56 +127,81 @@ void HeadquartersCopy::copyBatches(const QString &select, const QString &mark, i
     qint64 after = std::numeric_limits<qint64>::min();
     bool full = true;
     while (full && !m_result.stopped) {
-        // The batch is read and marked in one snapshot: the mark of a row that another connection
-        // changed since it was read raises an update conflict, and that row keeps its "0".
-        RunInTransaction(m_local, [&] {
+        // Read and let go at once: a reading transaction left open would hold back the engine's
+        // clean-up, and a mark left uncommitted would block the sender's answer to that record.
+        const std::vector<QSqlRecord> rows = RunInTransaction(m_local, [&] {
             QSqlQuery query(m_local);
             query.setForwardOnly(true);
             SqlPrepare(query, select.arg(batchSize));
             query.addBindValue(qlonglong(after));
             SqlExec(query);
-            const std::vector<QSqlRecord> rows = readAll(query);
-            full = int(rows.size()) == batchSize;
+            return readAll(query);
+        });
+        full = int(rows.size()) == batchSize;
+        for (const QSqlRecord &row : rows) {
+            if (m_options.stopRequested && m_options.stopRequested()) {
+                m_result.stopped = true;
+                return;
+            }
+            const qint64 key = row.value(0).toLongLong();
+            after = key;
+            try {
+                write(row, key);
+            } catch (const AppError &error) {
+                ++m_result.failed;
+                m_result.lastError = error.message();
+                continue;
+            }
+            if (m_options.afterHeadquartersCommit)
+                m_options.afterHeadquartersCommit(key);
+            if (markCopied(mark, key, row.value(kVersionColumn).toLongLong()))
+                ++copied;
+            else
+                ++m_result.unmarked;
+        }
+    }
+}
+
+bool HeadquartersCopy::markCopied(const QString &mark, qint64 key, qint64 version)
+{
+    // Its own short transaction, so the row is locked only between this update and its commit.
+    // The version test leaves a row saved again since it was read to the next pass.
+    try {
+        return RunInTransaction(m_local, [&] {
             QSqlQuery marker(m_local);
             SqlPrepare(marker, mark);
-            for (const QSqlRecord &row : rows) {
-                if (m_options.stopRequested && m_options.stopRequested()) {
-                    m_result.stopped = true;
-                    return; // the marks so far are true: their rows reached headquarters
-                }
-                const qint64 key = row.value(0).toLongLong();
-                after = key;
-                try {
-                    write(row, key);
-                } catch (const AppError &error) {
-                    ++m_result.failed;
-                    m_result.lastError = error.message();
-                    continue;
-                }
-                if (m_options.afterHeadquartersCommit)
-                    m_options.afterHeadquartersCommit(key);
-                marker.bindValue(0, qlonglong(key));
-                if (marker.exec()) {
-                    ++copied;
-                } else {
-                    ++m_result.unmarked;
-                    m_result.lastError = SqlFailureText(marker, mark);
-                }
-            }
+            marker.addBindValue(qlonglong(key));
+            marker.addBindValue(qlonglong(version));
+            SqlExec(marker);
+            if (m_options.beforeMarkCommit)
+                m_options.beforeMarkCommit(key);
+            return marker.numRowsAffected() > 0;
         });
+    } catch (const AppError &error) {
+        // A lock or update conflict with the sender or the sales desk: theirs goes first.
+        m_result.lastError = error.message();
+        return false;
     }
+}
+
+std::vector<QSqlRecord> HeadquartersCopy::readLocalRows(const QString &select, qint64 key)
+{
+    return RunInTransaction(m_local, [&] {
+        QSqlQuery query(m_local);
+        query.setForwardOnly(true);
+        SqlPrepare(query, select);
+        query.addBindValue(qlonglong(key));
+        SqlExec(query);
+        return readAll(query);
+    });
 }
 
 void HeadquartersCopy::writeRecord(const QSqlRecord &header, qint64 localKey)
 {
-    QSqlQuery lines(m_local);
-    lines.setForwardOnly(true);
-    SqlPrepare(lines,
-        QStringLiteral("SELECT ") + detailColumns().join(QStringLiteral(", "))
-            + QStringLiteral(" FROM DETAILS_TABLE WHERE MASTER_SER = ? ORDER BY SERIAL"));
-    lines.addBindValue(qlonglong(localKey));
-    SqlExec(lines);
-    const std::vector<QSqlRecord> details = readAll(lines);
+    const std::vector<QSqlRecord> details
+        = readLocalRows(QStringLiteral("SELECT ") + detailColumns().join(QStringLiteral(", "))
+                + QStringLiteral(" FROM DETAILS_TABLE WHERE MASTER_SER = ? ORDER BY SERIAL"),
+            localKey);
     if (m_options.afterRead)
         m_options.afterRead(localKey);
 
@@ -214,14 +237,10 @@ void HeadquartersCopy::writeRecord(const QSqlRecord &header, qint64 localKey)
 
 void HeadquartersCopy::writeAnswer(const QSqlRecord &answer, qint64 localKey)
 {
-    QSqlQuery codes(m_local);
-    codes.setForwardOnly(true);
-    SqlPrepare(codes,
+    const std::vector<QSqlRecord> details = readLocalRows(
         QStringLiteral(
-            "SELECT DETAILNO, ERR_CODE FROM REC_DETAILS_TABLE WHERE REC_MASTER_SER = ? ORDER BY DETAILNO"));
-    codes.addBindValue(qlonglong(localKey));
-    SqlExec(codes);
-    const std::vector<QSqlRecord> details = readAll(codes);
+            "SELECT DETAILNO, ERR_CODE FROM REC_DETAILS_TABLE WHERE REC_MASTER_SER = ? ORDER BY DETAILNO"),
+        localKey);
     if (m_options.afterRead)
         m_options.afterRead(localKey);
 

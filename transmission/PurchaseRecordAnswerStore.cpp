@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcAnswerStore, "kestrel.transmission")
 
@@ -43,6 +45,22 @@ private:
     QSqlDatabase m_db;
     bool m_done = false;
 };
+
+// Runs the transaction `work` again while it fails on a lock or update conflict (the headquarters
+// copy's mark or a registration on the same row), a few times with growing pauses.
+template <typename F> auto RetryingConflicts(int tries, F &&work) -> std::invoke_result_t<F>
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const PurchaseRecordDbError &error) {
+            if (attempt >= tries || !IsLockConflictText(error.message()))
+                throw;
+            qCInfo(lcAnswerStore) << "conflict on storing an answer, try" << attempt + 1;
+            QThread::msleep(static_cast<unsigned long>(50 * attempt));
+        }
+    }
+}
 
 QString withTestMark(const QString &text, bool testEndpoint)
 {
@@ -82,6 +100,27 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(
         throw AppError(QStringLiteral("応答 %1 は受付結果ではありません").arg(status));
 
     const ReceptionReply reply = ReceptionReply::parse(body);
+    const PurchaseRecordAnswer answer = RetryingConflicts(
+        kConflictTries, [&] { return storeReplyOnce(posted, status, reply, testEndpoint, now); });
+
+    if (!answer.defects.isEmpty()) {
+        qCWarning(lcAnswerStore).noquote() << "answer" << answer.recMasterSer << "to record" << masterSer
+                                           << "stored in part:" << answer.defects.join(QStringLiteral("; "));
+    }
+    if (!answer.recordMarked) {
+        qCInfo(lcAnswerStore).noquote()
+            << "record" << masterSer
+            << (answer.match == RecordMatch::Missing
+                       ? "was deleted while it was posted"
+                       : "was saved again while it was posted; it stays to be sent again");
+    }
+    return answer;
+}
+
+PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReplyOnce(const PostedRecord &posted, int status,
+    const ReceptionReply &reply, bool testEndpoint, const QDateTime &now)
+{
+    const qint64 masterSer = posted.masterSer;
     PurchaseRecordAnswer answer;
     answer.defects = reply.defects;
     answer.recentResult = replyResult(reply.hasWarning, reply.resultOk, testEndpoint);
@@ -142,18 +181,6 @@ PurchaseRecordAnswer PurchaseRecordAnswerStore::storeReply(
     answer.match = markRecord(posted, { QString::number(status), now, answer.recentResult, true });
     answer.recordMarked = IsMarked(answer.match);
     transaction.commit();
-
-    if (!answer.defects.isEmpty()) {
-        qCWarning(lcAnswerStore).noquote() << "answer" << answer.recMasterSer << "to record" << masterSer
-                                           << "stored in part:" << answer.defects.join(QStringLiteral("; "));
-    }
-    if (!answer.recordMarked) {
-        qCInfo(lcAnswerStore).noquote()
-            << "record" << masterSer
-            << (answer.match == RecordMatch::Missing
-                       ? "was deleted while it was posted"
-                       : "was saved again while it was posted; it stays to be sent again");
-    }
     return answer;
 }
 
@@ -164,12 +191,14 @@ RecordMatch PurchaseRecordAnswerStore::markStatus(
         return RecordMatch::NotTried;
     if (status > 999)
         throw AppError(QStringLiteral("HTTP の状態 %1 は記録できません").arg(status));
-    Transaction transaction(m_db);
-    const RecordMatch match = markRecord(posted,
-        { status == 0 ? QStringLiteral("---") : QString::number(status), now,
-            withTestMark(QStringLiteral("待機"), testEndpoint), false });
-    transaction.commit();
-    return match;
+    const State state { status == 0 ? QStringLiteral("---") : QString::number(status), now,
+        withTestMark(QStringLiteral("待機"), testEndpoint), false };
+    return RetryingConflicts(kConflictTries, [&] {
+        Transaction transaction(m_db);
+        const RecordMatch match = markRecord(posted, state);
+        transaction.commit();
+        return match;
+    });
 }
 
 RecordMatch PurchaseRecordAnswerStore::markRecord(const PostedRecord &posted, const State &state)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 struct PurchaseRecord;
+struct ReceptionReply;
 
 // A record as it went out: what its answer is checked against before the answer marks it.
 struct PostedRecord {
@@ -60,17 +61,22 @@ public:
     // A 201 or 470 answer. The REC_HEADER_TABLE row is always written (with the reply members that
     // could be read, the two keys alone when the body is no JSON object), a REC_DETAILS_TABLE row
     // for each element of "details", and the record gets the status, the time and the result.
-    // Raises PurchaseRecordDbError (rolled back) when the database fails.
+    // A lock or update conflict (the headquarters copy's mark, a registration) rolls back and runs
+    // the transaction again, up to kConflictTries times. Raises PurchaseRecordDbError (rolled back)
+    // when the database fails, or the conflict lasts.
     PurchaseRecordAnswer storeReply(const PostedRecord &posted, int status, const QByteArray &body,
         bool testEndpoint, const QDateTime &now = QDateTime::currentDateTime());
 
     // Any other HTTP status (0: none came back): status, time and "待機". Negative result codes
-    // change nothing (NotTried). Raises PurchaseRecordDbError.
+    // change nothing (NotTried). Conflicts are run again as for storeReply. Raises
+    // PurchaseRecordDbError.
     RecordMatch markStatus(const PostedRecord &posted, int status, bool testEndpoint,
         const QDateTime &now = QDateTime::currentDateTime());
 
     // The RECENT_RESULT of a reply: "!!" for a warning code, else "OK" for result "OK", else "NG".
     static QString replyResult(bool hasWarning, bool resultOk, bool testEndpoint);
+
+    static constexpr int kConflictTries = 5;
 
 private:
     struct State {
@@ -79,6 +85,8 @@ private:
         QString recentResult;
         bool resetCopy = false;
     };
+    PurchaseRecordAnswer storeReplyOnce(const PostedRecord &posted, int status, const ReceptionReply &reply,
+        bool testEndpoint, const QDateTime &now);
     // Inside the open transaction.
     RecordMatch markRecord(const PostedRecord &posted, const State &state);
     bool updateRecord(qint64 masterSer, const qint64 *headerVersion, const State &state);

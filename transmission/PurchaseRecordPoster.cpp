@@ -141,6 +141,8 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     headers = curl_slist_append(headers, QByteArray("Content-Type: " + contentType()).constData());
     // No "Expect: 100-continue" round trip: the body is small and the service answers at once.
     headers = curl_slist_append(headers, "Expect:");
+    // Content-Type is the one header of the program's own: no "Accept: */*" either.
+    headers = curl_slist_append(headers, "Accept:");
 
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -148,6 +150,11 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     UseVerifiedTls(curl, &exchange.caFile);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    // Each post on a connection of its own, closed after it: libcurl sends a request again on a
+    // fresh connection when a reused one closes without an answer, and the service would then get
+    // the record twice. A post without an answer ends as such and waits for the program's retry.
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);

@@ -32,7 +32,8 @@ struct PurchaseRecordPostResult {
 };
 
 // Posts one purchase-record request over HTTPS (TLS 1.2 or later, server certificate and host
-// verified, client certificate from PEM). One object per thread; it keeps its connection open.
+// verified, client certificate from PEM), each on a new connection that is closed after it, so
+// that no post is ever sent twice without the program knowing. One object per thread.
 class PurchaseRecordPoster {
 public:
     explicit PurchaseRecordPoster(PurchaseRecordPostOptions options);

@@ -1,5 +1,7 @@
 #include "transmission/PurchaseRecordRequest.h"
 
+#include "shared/TextHelpers.h"
+
 #include "core/JsonTextWriter.h"
 #include "shared/AppError.h"
 #include "transmission/ESenderIDError.h"
@@ -140,11 +142,7 @@ void checkSender(const Row &header, const QString &configuredSenderId)
 
 QString PurchaseRecordRequest::trimmedRight(const QString &text)
 {
-    qsizetype end = text.size();
-    while (end > 0
-        && (text.at(end - 1).unicode() <= 0x20 || text.at(end - 1).category() == QChar::Other_Control))
-        --end;
-    return text.left(end);
+    return TrailingBlanksTrimmed(text);
 }
 
 QByteArray PurchaseRecordRequest::build(

@@ -46,12 +46,13 @@ void SendCycle::beginAttempt(const QString &sendNo)
 {
     Sync_Code = SendResult::InProgress;
     Last_SendNo = sendNo;
+    m_resultNote.clear();
 }
 
 SendAttemptDisplay SendCycle::finishAttempt(const QDateTime &now)
 {
     SendAttemptDisplay display;
-    display.resultText = SendResult::text(Sync_Code);
+    display.resultText = SendResult::text(Sync_Code) + m_resultNote;
     // A failing service or a refused request: wait five minutes, and end the cycle.
     const auto backOff = [&](const QString &text) {
         display.errorLabel = text;

@@ -22,6 +22,15 @@ struct SendIntervals {
     int failure = 300000; // after a service failure or a refused request
 };
 
+// How one attempt ended, beside its result code.
+enum class SendAttemptOutcome {
+    NoRecord, // nothing was waiting
+    RefusedBeforePosting, // another sender id, or the record could not be read or built
+    NotPosted, // no answer: the connection, TLS or the post failed, or the end was asked first
+    PostedAndStored, // answered, and the answer (or the status) is stored
+    PostedAnswerNotStored, // answered, but the database did not take it: kept, stored before any post
+};
+
 // How the main window shows the end of one attempt.
 struct SendAttemptDisplay {
     QString resultText;
@@ -54,6 +63,8 @@ public:
     // A new attempt: no result yet.
     void beginAttempt(const QString &sendNo = QString());
     void setSendNo(const QString &sendNo) { Last_SendNo = sendNo; }
+    // Shown after the result text of this attempt (why it ended as it did); cleared by beginAttempt.
+    void setResultNote(const QString &note) { m_resultNote = note; }
     // A 201 or 470 reply was stored.
     void replyStored() { ++SendCount; }
     // Takes the attempt's result code and decides the next interval and what is shown; a service
@@ -80,4 +91,5 @@ public:
 private:
     Intervals m_intervals;
     bool m_cycleEnded = false;
+    QString m_resultNote;
 };

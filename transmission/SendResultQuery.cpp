@@ -32,15 +32,6 @@ QString dayEnd(const QDate &day)
     return day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("2359999");
 }
 
-QString rightTrimmed(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    text.truncate(end);
-    return text;
-}
-
 void bindAll(QSqlQuery &query, const QVariantList &values)
 {
     for (const QVariant &value : values)
@@ -284,7 +275,7 @@ QString fieldText(const QVariant &value)
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     default:
-        return rightTrimmed(TrimCharPadding(value.toString()));
+        return TrailingBlanksTrimmed(value.toString());
     }
 }
 

@@ -254,19 +254,66 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
     ++attemptsMade;
 
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    std::optional<qint64> key;
-    const auto failed = [&](int code) {
-        m_cycle.Sync_Code = code;
-        if (m_inTransaction)
-            db.rollback();
-        m_inTransaction = false;
-        // A record of its own fault waits and the cycle goes on; without one the cycle ends.
-        if (key)
-            m_failedUntil.insert(*key, now().addMSecs(m_options.retryAfterMs));
-        else
-            m_cycle.endCycle();
-    };
+    // An answer kept from an earlier attempt goes first: its record must not be posted again.
+    const AttemptResult result = m_pending.isEmpty() ? postNext(db) : storePending(db);
+    if (m_inTransaction)
+        db.rollback();
+    m_inTransaction = false;
+    settle(result);
+    if (!result.warning.isEmpty()) {
+        onMainThread([&] {
+            if (m_host.warn)
+                m_host.warn(result.warning);
+        });
+    }
+    ShowSendResult();
+    return !result.stopped && !stopRequested();
+}
 
+void TKstlSendDataTh::settle(const AttemptResult &result)
+{
+    m_cycle.Sync_Code = result.code;
+    const auto waitRetry = [&] {
+        if (result.key)
+            m_failedUntil.insert(*result.key, now().addMSecs(m_options.retryAfterMs));
+    };
+    switch (result.outcome) {
+    case SendAttemptOutcome::NoRecord:
+        m_cycle.endCycle();
+        break;
+    case SendAttemptOutcome::RefusedBeforePosting:
+        // A record of its own fault waits and the cycle goes on; without one the cycle ends.
+        waitRetry();
+        if (!result.key)
+            m_cycle.endCycle();
+        break;
+    case SendAttemptOutcome::NotPosted:
+        // The next record would fare no better in this cycle. The record still waits its 30 s, so
+        // one that always fails cannot hold back the others.
+        if (!result.stopped)
+            waitRetry();
+        m_cycle.endCycle();
+        break;
+    case SendAttemptOutcome::PostedAndStored:
+        if (result.key) {
+            m_failedUntil.remove(*result.key);
+            m_pending.removeIf([&](const PendingAnswer &p) { return p.posted.masterSer == *result.key; });
+        }
+        if (result.code == 201 || result.code == 470)
+            m_cycle.replyStored();
+        break;
+    case SendAttemptOutcome::PostedAnswerNotStored:
+        if (result.answer && m_pending.isEmpty())
+            m_pending.append(*result.answer);
+        m_cycle.setResultNote(QStringLiteral("（応答は受信済み・保存を再試行し、再送しません）"));
+        m_cycle.endCycle();
+        break;
+    }
+}
+
+TKstlSendDataTh::AttemptResult TKstlSendDataTh::postNext(QSqlDatabase db)
+{
+    AttemptResult result;
     try {
         if (!db.transaction())
             throw PurchaseRecordDbError(db.lastError().text());
@@ -286,63 +333,81 @@ bool TKstlSendDataTh::attempt(int &attemptsMade)
             if (!db.commit())
                 throw PurchaseRecordDbError(db.lastError().text());
             m_inTransaction = false;
-            m_cycle.endCycle();
-            ShowSendResult();
-            return true;
+            return result;
         }
 
-        key = record->header.value(QStringLiteral("MASTER_SER")).toLongLong();
-        m_cycle.setSendNo(TrimCharPadding(record->header.value(QStringLiteral("SENDNO")).toString()));
+        result.key = record->header.value(QStringLiteral("MASTER_SER")).toLongLong();
+        const QString sendNo = TrimCharPadding(record->header.value(QStringLiteral("SENDNO")).toString());
+        m_cycle.setSendNo(sendNo);
         // The answer is matched against what goes out now (the header row's version and the text).
-        const PostedRecord posted = PostedRecord::of(*record, m_cycle.Check_SenderID);
+        PendingAnswer answer;
+        answer.posted = PostedRecord::of(*record, m_cycle.Check_SenderID);
+        answer.sendNo = sendNo;
+        answer.testEndpoint = m_cycle.SendTestServer;
         // No transaction stays open during the exchange.
         if (!db.commit())
             throw PurchaseRecordDbError(db.lastError().text());
         m_inTransaction = false;
         if (stopRequested()) {
-            ShowSendResult();
-            return false;
+            result.outcome = SendAttemptOutcome::NotPosted;
+            result.stopped = true;
+            return result;
         }
 
-        const std::optional<PostOutcome> post = PostPurchaseRecord(posted.request);
+        const std::optional<PostOutcome> post = PostPurchaseRecord(answer.posted.request);
         if (!post || !post->ok) {
-            // The connection or TLS failed: the next record would fare no better in this cycle. The
-            // record still waits its 30 s, so one that always fails cannot hold back the others.
-            m_cycle.Sync_Code = SendResult::CommunicationError;
-            m_cycle.endCycle();
-            if (post)
-                m_failedUntil.insert(*key, now().addMSecs(m_options.retryAfterMs));
-            if (post && post->certificateProblem) {
-                const QString text = kCertificateWarning + post->error;
-                onMainThread([&] {
-                    if (m_host.warn)
-                        m_host.warn(text);
-                });
-            }
-        } else {
-            m_cycle.Sync_Code = post->status;
-            PurchaseRecordAnswerStore store(db);
-            if (post->status == 201 || post->status == 470) {
-                store.storeReply(posted, post->status, post->body, m_cycle.SendTestServer, now());
-                m_cycle.replyStored();
-            } else {
-                store.markStatus(posted, post->status, m_cycle.SendTestServer, now());
-            }
-            m_failedUntil.remove(*key);
+            result.outcome = SendAttemptOutcome::NotPosted;
+            result.code = SendResult::CommunicationError;
+            result.stopped = !post;
+            if (post && post->certificateProblem)
+                result.warning = kCertificateWarning + post->error;
+            return result;
         }
+        answer.status = post->status;
+        answer.body = post->body;
+        answer.answeredAt = now();
+        return storeAnswer(db, answer);
     } catch (const ESenderIDError &) {
-        failed(SendResult::SenderIdMismatch);
+        result.code = SendResult::SenderIdMismatch;
     } catch (const PurchaseRecordDbError &) {
-        failed(SendResult::DatabaseError);
+        result.code = SendResult::DatabaseError;
     } catch (const std::exception &) {
-        failed(SendResult::CommunicationError);
+        result.code = SendResult::CommunicationError;
     }
-    if (m_inTransaction) {
-        db.commit();
-        m_inTransaction = false;
+    result.outcome = SendAttemptOutcome::RefusedBeforePosting;
+    return result;
+}
+
+TKstlSendDataTh::AttemptResult TKstlSendDataTh::storePending(QSqlDatabase db)
+{
+    const PendingAnswer answer = m_pending.constFirst();
+    m_cycle.setSendNo(answer.sendNo);
+    return storeAnswer(db, answer);
+}
+
+TKstlSendDataTh::AttemptResult TKstlSendDataTh::storeAnswer(QSqlDatabase db, const PendingAnswer &answer)
+{
+    AttemptResult result;
+    result.key = answer.posted.masterSer;
+    result.code = answer.status;
+    result.outcome = SendAttemptOutcome::PostedAndStored;
+    PurchaseRecordAnswerStore store(db);
+    try {
+        if (answer.status == 201 || answer.status == 470)
+            store.storeReply(
+                answer.posted, answer.status, answer.body, answer.testEndpoint, answer.answeredAt);
+        else
+            store.markStatus(answer.posted, answer.status, answer.testEndpoint, answer.answeredAt);
+    } catch (const PurchaseRecordDbError &) {
+        result.outcome = SendAttemptOutcome::PostedAnswerNotStored;
+        result.code = SendResult::DatabaseError;
+        result.answer = answer;
+    } catch (const std::exception &) {
+        // A reply the store cannot take at all (not an answer status): the record is posted again.
+        result.outcome = SendAttemptOutcome::RefusedBeforePosting;
+        result.code = SendResult::CommunicationError;
     }
-    ShowSendResult();
-    return !stopRequested();
+    return result;
 }
 
 std::optional<TKstlSendDataTh::PostOutcome> TKstlSendDataTh::PostPurchaseRecord(const QByteArray &request)

@@ -3,11 +3,15 @@
 #include "core/KestrelSettingsValues.h"
 #include "core/StopEvent.h"
 #include "core/WorkerThread.h"
+#include "transmission/PurchaseRecordAnswerStore.h"
 #include "transmission/SendCycle.h"
+#include "transmission/SendResult.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -101,6 +105,31 @@ private:
     void sendingCycle();
     // One attempt; false when the thread is to end.
     bool attempt(int &attemptsMade);
+
+    // An answer the database did not take: stored before anything else is posted.
+    struct PendingAnswer {
+        PostedRecord posted;
+        QString sendNo;
+        int status = 0;
+        QByteArray body;
+        bool testEndpoint = false;
+        QDateTime answeredAt;
+    };
+    struct AttemptResult {
+        SendAttemptOutcome outcome = SendAttemptOutcome::NoRecord;
+        int code = SendResult::InProgress;
+        std::optional<qint64> key;
+        bool stopped = false; // the end was asked before the post
+        std::optional<PendingAnswer> answer; // of a posted record
+        QString warning; // for the user, shown through the main thread
+    };
+    AttemptResult postNext(QSqlDatabase db);
+    AttemptResult storePending(QSqlDatabase db);
+    // Stores the answer of a post; PostedAnswerNotStored when the database did not take it.
+    AttemptResult storeAnswer(QSqlDatabase db, const PendingAnswer &answer);
+    // What follows from the outcome: waits, the end of the cycle, answers kept.
+    void settle(const AttemptResult &result);
+
     // Posts the request; nothing when the end was requested before the post.
     struct PostOutcome {
         bool ok = false;
@@ -128,6 +157,8 @@ private:
     // Records whose last attempt ended in one of the program's own error codes, by key: not tried
     // again before this time, so that one failing record does not hold back the others.
     QHash<qint64, QDateTime> m_failedUntil;
+    // Answers not yet stored, by record key, oldest first; their records are not posted again.
+    QList<PendingAnswer> m_pending;
 
     std::unique_ptr<PurchaseRecordPoster> m_poster;
     SendLog *m_log = nullptr;

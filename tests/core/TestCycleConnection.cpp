@@ -3,12 +3,14 @@
 #include "core/CycleConnection.h"
 #include "shared/FirebirdEnv.h"
 #include "testsupport/TestDatabase.h"
+#include "testsupport/TestFirebirdServer.h"
 
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <thread>
 
 // A worker's connection for one cycle leaves nothing behind: no connection name, no attachment,
@@ -82,6 +84,56 @@ private slots:
         QVERIFY(!cycle.error().isEmpty());
         CycleConnection unnamed(QStringLiteral("TestCycle"), {});
         QVERIFY(!unnamed.answers());
+    }
+
+    // A remote attachment goes encrypted with the SRP login, and a server that offers less is refused
+    // with a message that says so.
+    void remoteAttachmentNeedsEncryptionAndSrp_data()
+    {
+        QTest::addColumn<QString>("authServer");
+        QTest::addColumn<QString>("wireCrypt");
+        QTest::addColumn<QString>("refusal"); // the setting the message names; empty: connected
+        QTest::newRow("encrypted, SRP")
+            << QStringLiteral("Srp256, Srp") << QStringLiteral("Required") << QString();
+        QTest::newRow("encryption offered, SRP")
+            << QStringLiteral("Srp") << QStringLiteral("Enabled") << QString();
+        QTest::newRow("no encryption")
+            << QStringLiteral("Srp") << QStringLiteral("Disabled") << QStringLiteral("WireCrypt");
+        QTest::newRow("no SRP") << QStringLiteral("Legacy_Auth") << QStringLiteral("Enabled")
+                                << QStringLiteral("AuthServer");
+    }
+    void remoteAttachmentNeedsEncryptionAndSrp()
+    {
+        QFETCH(QString, authServer);
+        QFETCH(QString, wireCrypt);
+        QFETCH(QString, refusal);
+        TestFirebirdServer server({ authServer, wireCrypt });
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        std::unique_ptr<TestDatabase> remote;
+        if (refusal.isEmpty()) {
+            remote = std::make_unique<TestDatabase>(QStringLiteral("remote.gdb"),
+                TestDatabase::Options {
+                    {}, {}, TestDatabase::scriptText(QStringLiteral("kstl.sql")), &server });
+            QVERIFY2(remote->isValid(), qPrintable(remote->error()));
+        }
+        CycleConnection cycle(QStringLiteral("TestRemote"),
+            { server.databaseName(QStringLiteral("remote.gdb")), server.user(), server.password() });
+        if (!refusal.isEmpty()) {
+            QVERIFY(!cycle.answers());
+            QVERIFY2(cycle.error().startsWith(QStringLiteral("データベースサーバー"))
+                    && cycle.error().contains(refusal),
+                qPrintable(cycle.error()));
+            return;
+        }
+        QVERIFY2(cycle.answers(), qPrintable(cycle.error()));
+        QSqlQuery query(cycle.database());
+        QVERIFY(query.exec(QStringLiteral(
+            "SELECT RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED'), MON$AUTH_METHOD FROM MON$ATTACHMENTS "
+            "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toString(), QStringLiteral("TRUE"));
+        QVERIFY2(query.value(1).toString().startsWith(QStringLiteral("Srp")),
+            qPrintable(query.value(1).toString()));
     }
 };
 

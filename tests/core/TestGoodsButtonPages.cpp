@@ -1,5 +1,7 @@
 #include "testsupport/TestDatabase.h"
+
 #include "testsupport/TestRegistry.h"
+#include <QSqlError>
 
 #include "core/GoodsButtonPages.h"
 #include "shared/AppError.h"
@@ -168,6 +170,44 @@ private slots:
         QCOMPARE(m_db->value(QStringLiteral("SELECT page_caption FROM page_table")),
             QVariant(QStringLiteral("old")));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM button_table")), 0);
+    }
+
+    // Two PCs edit the pages on connections of their own: the one that saves from an older read is
+    // refused and writes nothing, so the other's pages stay whole.
+    void saveFromAnOlderReadIsRefused()
+    {
+        makeDatabase();
+        GoodsButtonPages::save(m_db->connection(),
+            { { QStringLiteral("P1"), numberedButtons() }, { QStringLiteral("P2"), numberedButtons() } });
+        const QString otherName = QStringLiteral("OtherPc");
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(m_db->connection(), otherName);
+            QVERIFY2(other.open(), qPrintable(other.lastError().text()));
+            const QList<GoodsButtonPage> readHere = GoodsButtonPages::load(m_db->connection());
+            const QList<GoodsButtonPage> readThere = GoodsButtonPages::load(other);
+
+            // The other PC adds a page.
+            QList<GoodsButtonPage> theirs = readThere;
+            theirs.append({ QStringLiteral("P3"), numberedButtons() });
+            QVERIFY(GoodsButtonPages::saveIfUnchanged(other, readThere, theirs));
+
+            // This PC, from its older read, renames the first page.
+            QList<GoodsButtonPage> mine = readHere;
+            mine[0].caption = QStringLiteral("renamed");
+            QVERIFY(!GoodsButtonPages::saveIfUnchanged(m_db->connection(), readHere, mine));
+            const QList<GoodsButtonPage> stored = GoodsButtonPages::load(m_db->connection());
+            QCOMPARE(stored.size(), 3);
+            QCOMPARE(stored[0].caption, QStringLiteral("P1"));
+            QCOMPARE(stored[2].caption, QStringLiteral("P3"));
+
+            // Read again, the rename goes through and keeps the other PC's page.
+            mine = stored;
+            mine[0].caption = QStringLiteral("renamed");
+            QVERIFY(GoodsButtonPages::saveIfUnchanged(m_db->connection(), stored, mine));
+            QCOMPARE(GoodsButtonPages::load(other), mine);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(otherName);
     }
 
     void saveIntoDroppedTableFails()

@@ -103,6 +103,32 @@ private slots:
         QCOMPARE(sers(m_batches[2]).last(), 450);
     }
 
+    // A list shown and left alone with rows still to come holds no transaction of the goods file
+    // open (it would be the file's oldest active one), and still hands on every row when asked.
+    void idleListHoldsNoTransaction()
+    {
+        const auto others = [this] {
+            return m_goods
+                ->value(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS "
+                                       "WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+                .toInt();
+        };
+        const quint64 generation = m_fetcher->start(serStatement(), 100);
+        QTRY_COMPARE(m_batches.size(), 1);
+        QVERIFY(!m_batches[0].atEnd);
+        QTRY_COMPARE_WITH_TIMEOUT(others(), 0, 5000);
+        QCOMPARE(attachments(), 2); // the list's connection stays, idle
+        m_fetcher->fetchMore(generation, 300);
+        QTRY_COMPARE(m_batches.size(), 2);
+        QCOMPARE(sers(m_batches[1]).first(), 101);
+        QVERIFY(!m_batches[1].atEnd);
+        m_fetcher->fetchMore(generation, 300);
+        QTRY_COMPARE(m_batches.size(), 3);
+        QCOMPARE(m_batches[2].rows.size(), 50);
+        QVERIFY(m_batches[2].atEnd);
+        QCOMPARE(sers(m_batches[2]).last(), 450);
+    }
+
     void aNewStartCancelsTheRunningStatement()
     {
         QElapsedTimer timer;

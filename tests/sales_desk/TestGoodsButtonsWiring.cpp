@@ -237,10 +237,42 @@ private slots:
         QVERIFY(QFile::exists(KestrelDataFolder() + QStringLiteral("/Kestrel.btn")));
     }
 
+    // Another PC saved the pages after this one read them: this PC's edit is refused with a
+    // message, nothing of the other PC's is lost, and the pages shown are read again.
+    void editAfterAnotherPcSavedIsRefusedAndReloads()
+    {
+        open();
+        QVERIFY(
+            m_kstl->exec(QStringLiteral("UPDATE page_table SET page_caption = '他PC' WHERE page_index = 1")));
+        pageCommand(0, QStringLiteral("ページ追加"));
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->texts().constLast().contains(QStringLiteral("他のPCで変更")),
+            qPrintable(m_messages->texts().constLast()));
+        QCOMPARE(storedPages(), QStringList({ "0:お茶", "1:他PC" }));
+        QCOMPARE(pages()->count(), 2);
+        QCOMPARE(pages()->tabText(1), QStringLiteral("他PC"));
+        // Read again, the next edit goes through.
+        pageCommand(0, QStringLiteral("ページ追加"));
+        QCOMPARE(storedPages(), QStringList({ "0:お茶", "1:他PC", "2:New" }));
+        QCOMPARE(m_messages->texts().size(), 1);
+        m_messages->clear();
+    }
+
     void pageMenu()
     {
         open();
+        // Forty buttons go with a page: it asks first, and No keeps it.
+        m_messages->setNextAnswer(MsgButton::No);
         pageCommand(0, QStringLiteral("ページ削除"));
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY2(m_messages->texts().constLast().contains(QStringLiteral("削除しますか")),
+            qPrintable(m_messages->texts().constLast()));
+        QCOMPARE(storedPages().size(), 2);
+        QCOMPARE(pages()->count(), 2);
+        m_messages->setNextAnswer(MsgButton::Yes);
+        pageCommand(0, QStringLiteral("ページ削除"));
+        QCOMPARE(m_messages->texts().size(), 2);
+        m_messages->clear();
         QCOMPARE(storedPages(), QStringList({ "0:雑貨" }));
         // With one page left the delete is disabled.
         wiring().pageMenuOpening(pages()->tabBar()->mapToGlobal(pages()->tabBar()->tabRect(0).center()));

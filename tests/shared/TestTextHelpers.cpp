@@ -8,6 +8,34 @@ class TestTextHelpers : public QObject {
     Q_OBJECT
 
 private slots:
+    // One blank rule for what is sent, copied and listed: spaces and control characters go,
+    // the ideographic space stays.
+    void recordBlanks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("trailingTrimmed");
+        QTest::addColumn<QString>("bothTrimmed");
+        QTest::newRow("CHAR padding")
+            << QStringLiteral("ABC   ") << QStringLiteral("ABC") << QStringLiteral("ABC");
+        QTest::newRow("ideographic space kept")
+            << QStringLiteral("\u3000名前\u3000") << QStringLiteral("\u3000名前\u3000")
+            << QStringLiteral("\u3000名前\u3000");
+        QTest::newRow("ideographic space before padding")
+            << QStringLiteral("名前\u3000  ") << QStringLiteral("名前\u3000") << QStringLiteral("名前\u3000");
+        QTest::newRow("controls") << QStringLiteral("\t a\r\n\u007f\u0085") << QStringLiteral("\t a")
+                                  << QStringLiteral("a");
+        QTest::newRow("blanks only") << QStringLiteral(" \t ") << QString() << QString();
+        QTest::newRow("empty") << QString() << QString() << QString();
+    }
+    void recordBlanks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, trailingTrimmed);
+        QFETCH(QString, bothTrimmed);
+        QCOMPARE(TrailingBlanksTrimmed(text), trailingTrimmed);
+        QCOMPARE(BlanksTrimmed(text), bothTrimmed);
+    }
+
     void checkJanDigit_data()
     {
         QTest::addColumn<QString>("code");

@@ -8,6 +8,11 @@
 
 TestFirebirdServer::TestFirebirdServer() = default;
 
+TestFirebirdServer::TestFirebirdServer(Options options)
+    : m_options(std::move(options))
+{
+}
+
 TestFirebirdServer::~TestFirebirdServer()
 {
     stop();
@@ -69,11 +74,11 @@ bool TestFirebirdServer::start()
                                   "RemoteServicePort = %1\n"
                                   "RemoteBindAddress = 127.0.0.1\n"
                                   "SecurityDatabase = %2\n"
-                                  "AuthServer = Srp\n"
+                                  "AuthServer = %3\n"
                                   "UserManager = Srp\n"
-                                  "WireCrypt = Enabled\n")
+                                  "WireCrypt = %4\n")
                        .arg(m_port)
-                       .arg(security)
+                       .arg(security, m_options.authServer, m_options.wireCrypt)
                        .toUtf8());
         conf.close();
 

@@ -8,7 +8,14 @@
 // test SYSDBA password, and data folder. It stops when the object ends.
 class TestFirebirdServer {
 public:
+    // What the server offers its clients; by default what the programs require.
+    struct Options {
+        QString authServer = QStringLiteral("Srp256, Srp");
+        QString wireCrypt = QStringLiteral("Required");
+    };
+
     TestFirebirdServer();
+    explicit TestFirebirdServer(Options options);
     ~TestFirebirdServer();
     TestFirebirdServer(const TestFirebirdServer &) = delete;
     TestFirebirdServer &operator=(const TestFirebirdServer &) = delete;
@@ -37,6 +44,7 @@ public:
 private:
     QProcessEnvironment serverEnvironment() const;
 
+    Options m_options;
     QTemporaryDir m_dir;
     QProcess m_server;
     int m_port = 0;

@@ -186,17 +186,49 @@ private slots:
                 throw AppError(QStringLiteral("crash between the commits"));
         };
         QVERIFY_THROWS_EXCEPTION(AppError, copy(kShop12, failing));
-        for (qint64 key : { 1001, 1002, 1003 })
-            QCOMPARE(mark(key), QStringLiteral("0"));
+        // Each mark is committed after its own record reached headquarters, and only then.
+        QCOMPARE(mark(1001), QStringLiteral("1"));
+        QCOMPARE(mark(1002), QStringLiteral("0"));
+        QCOMPARE(mark(1003), QStringLiteral("0"));
 
         const HeadquartersCopyResult result = copy(kShop12);
-        QCOMPARE(result.records, 3);
+        QCOMPARE(result.records, 2);
         QCOMPARE(result.answers, 1);
         for (qint64 key : { 1001, 1002, 1003 })
             QCOMPARE(mark(key), QStringLiteral("1"));
         QCOMPARE(m_hq->value(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")).toInt(), 3);
         QCOMPARE(m_hq->value(QStringLiteral("SELECT COUNT(*) FROM DETAILS_TABLE")).toInt(), 6);
         QCOMPARE(m_hq->value(QStringLiteral("SELECT COUNT(*) FROM REC_DETAILS_TABLE")).toInt(), 1);
+    }
+
+    // While a later record is written, the marks of the earlier ones are committed already and no
+    // transaction of the pass holds a lock on them: another station can save them at once.
+    void earlierMarksAreCommittedWhileLaterRecordsAreWritten()
+    {
+        for (qint64 key : { 1001, 1002, 1003 })
+            QVERIFY(addRecord(*m_local, key, 1));
+        QStringList seen;
+        HeadquartersCopyOptions options;
+        options.afterRead = [&](qint64 key) {
+            if (key != 1003)
+                return;
+            seen << mark(1001) << mark(1002);
+            // Only when nothing holds the row: a held one would make this wait for ever.
+            if (seen.endsWith(QStringLiteral("1")) && seen.count(QStringLiteral("1")) == 2)
+                seen << (m_local->exec(
+                             QStringLiteral("UPDATE HEADER_TABLE SET NOTE = 'saved' WHERE MASTER_SER = 1002"))
+                        ? QStringLiteral("saved")
+                        : m_local->error());
+        };
+        options.beforeMarkCommit = [&](qint64 key) {
+            if (key == 1001)
+                seen << QStringLiteral("mark 1001 held");
+        };
+        const HeadquartersCopyResult result = copy(kShop12, options);
+        QCOMPARE(seen,
+            QStringList({ QStringLiteral("mark 1001 held"), QStringLiteral("1"), QStringLiteral("1"),
+                QStringLiteral("saved") }));
+        QCOMPARE(result.records, 3);
     }
 
     void recordChangedAfterTheReadStaysToCopy()

@@ -113,6 +113,25 @@ private slots:
         QCOMPARE(m_server.requestCount(QStringLiteral("20240101090503007")), before + 2);
     }
 
+    // The peer reads the second post and closes without an answer, on the connection the first post
+    // could have left open: the client must not send it again by itself.
+    void postWithoutAnswerIsNotSentAgain()
+    {
+        const QString dropped = QStringLiteral("20240101090503901");
+        QByteArray second = kRequest;
+        second.replace("20240101090503007", dropped.toUtf8());
+        m_server.setAnswers(QStringLiteral("20240101090503007"), { { 201, kReply } });
+        // A second post of the same request would be answered, and the record posted twice unseen.
+        m_server.setAnswers(dropped, { { 0, {}, true }, { 201, kReply } });
+        PurchaseRecordPoster poster(optionsFor(m_server));
+        QCOMPARE(poster.post(kRequest).resultCode(), 201);
+        const PurchaseRecordPostResult result = poster.post(second);
+        QCOMPARE(result.resultCode(), 0);
+        QCOMPARE(m_server.requestCount(dropped), 1);
+        QCOMPARE(m_server.requests().last().headers.filter(QStringLiteral("Accept"), Qt::CaseInsensitive),
+            QStringList());
+    }
+
     void wrongPathIsRefusedByThePeer()
     {
         PurchaseRecordPostOptions options = optionsFor(m_server);

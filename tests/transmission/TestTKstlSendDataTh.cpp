@@ -335,6 +335,31 @@ private slots:
         QVERIFY(stopAndWait(*sender, 5000));
     }
 
+    // The peer reads the post and closes without an answer: one post, "no status" shown, and the
+    // record goes again only after its wait.
+    void postWithoutAnswerWaitsForTheRetry()
+    {
+        addRecords(1);
+        m_server.setAnswers(sendNo(1), { { 0, {}, true }, { 201, kOkBody.arg(sendNo(1)).toUtf8() } });
+        const SendDataThOptions o = options();
+        auto sender = startSender(o);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(sendNo(1)), 1, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_panel->logLines().size() >= 2, 5000);
+        QVERIFY2(m_panel->logLines().at(1).endsWith(QStringLiteral(" 接続エラー[000]")),
+            qPrintable(m_panel->logLines().join(QLatin1Char('\n'))));
+        QCOMPARE(status(1), QStringLiteral("---"));
+        QVERIFY(!m_db->value(QStringLiteral("SELECT HTTP_TIMESTAMP FROM HEADER_TABLE")).isNull());
+        QCOMPARE(m_server.requestCount(sendNo(1)), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requestCount(sendNo(1)), 2, 10000);
+        QVERIFY2(clock.elapsed() >= o.retryAfterMs - 300, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(status(1), QStringLiteral("201"), 5000);
+        QVERIFY(stopAndWait(*sender, 5000));
+        QCOMPARE(m_server.requestCount(sendNo(1)), 2);
+    }
+
     // The peer holds its answer while the record is saved again on another connection.
     void savedAgainDuringThePost_data()
     {
