@@ -3,6 +3,7 @@
 #include "core/ConnectionProbe.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 
@@ -55,7 +56,7 @@ void PantrixDatabase::closeAll()
 {
     for (const QString &name : { kLocal, kGoods, kGoodsList })
         if (QSqlDatabase::contains(name))
-            database(name).close();
+            CloseConnection(database(name));
 }
 
 PantrixConnectOutcome PantrixDatabase::connectAll(const PantrixSettingsValues &settings)

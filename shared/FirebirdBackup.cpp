@@ -3,6 +3,7 @@
 #include "shared/AppError.h"
 #include "shared/PasswordScrambler.h"
 #include "shared/RunAndCaptureOutput.h"
+#include "shared/SqlHelpers.h"
 #include "shared/ZipArchive.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ public:
     {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
+            CloseConnection(db);
         }
         QSqlDatabase::removeDatabase(m_name);
     }

@@ -33,10 +33,18 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &name, const QString &fol
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
+    release();
+}
+
+void SingleInstanceGuard::release()
+{
     if (m_server) {
         m_server->close();
         QLocalServer::removeServer(socketPath());
+        m_server.reset();
     }
+    if (m_lock)
+        m_lock->unlock();
 }
 
 SingleInstanceGuard::Role SingleInstanceGuard::start()

@@ -35,6 +35,24 @@ QString SearchTextCut(const QString &text);
 // is cut (never inside a character), which matches nothing it would not match whole.
 QString SqlContainsPattern(const QString &text);
 
+// Closes the connection with errno cleared first: the detach may be the process's last, which is
+// where a stale EINTR hangs the engine.
+inline void CloseConnection(QSqlDatabase db)
+{
+    ClearStaleErrno();
+    db.close();
+}
+
+// Closes every connection of the calling thread (CloseConnection).
+inline void CloseThreadConnections()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid() && db.isOpen())
+            CloseConnection(db);
+    }
+}
+
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
 

@@ -1,44 +1,84 @@
-#include "core/TerminationSignals.h"
+#include "shared/TerminationSignals.h"
 
 #include "shared/FirebirdEnv.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
-#include <array>
-#include <atomic>
+#include <QWidget>
 #include <csignal>
-#include <fcntl.h>
+#include <cstdio>
 #include <ibase.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::array kSignals { SIGTERM, SIGINT };
-
-std::atomic<int> g_writeEnd { -1 };
-int g_readEnd = -1;
-std::array<struct sigaction, kSignals.size()> g_previous {};
-
-void onSignal(int signalNumber)
+sigset_t terminationSet()
 {
-    const int saved = errno;
-    const unsigned char number = static_cast<unsigned char>(signalNumber);
-    const int fd = g_writeEnd.load();
-    if (fd >= 0)
-        (void)::write(fd, &number, 1); // a full pipe already holds a request to end
-    errno = saved;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
 }
 
-// The client installs its handlers at its first attachment, also a failed one; an empty name fails
-// at once and opens nothing.
-void letFirebirdInstallItsHandlers()
+void unblockInChild()
 {
-    ISC_STATUS_ARRAY status {};
-    isc_db_handle db = 0;
-    if (isc_attach_database(status, 0, "", &db, 0, nullptr) == 0)
-        isc_detach_database(status, &db);
+    UnblockTerminationSignals();
 }
 
 } // namespace
+
+void BlockTerminationSignals()
+{
+    const sigset_t set = terminationSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    static const bool forkHandler = pthread_atfork(nullptr, nullptr, unblockInChild) == 0;
+    (void)forkHandler;
+}
+
+void UnblockTerminationSignals()
+{
+    const sigset_t set = terminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool TerminationSignalsBlocked()
+{
+    sigset_t current;
+    sigemptyset(&current);
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &current) != 0)
+        return false;
+    return sigismember(&current, SIGTERM) == 1 && sigismember(&current, SIGINT) == 1
+        && sigismember(&current, SIGHUP) == 1;
+}
+
+void RejectOpenDialogs()
+{
+    // A dialog opened from another is on top; each one closed ends its own exec() loop later, when
+    // control returns to it, so the next one is found by what is still visible.
+    QList<QWidget *> closed;
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (closed.contains(modal))
+            break; // it refused to close
+        closed << modal;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
+
+void EndProcessWithoutClose()
+{
+    ClearStaleErrno();
+    fb_shutdown(5000, fb_shutrsn_app_stopped);
+    std::fflush(nullptr);
+    ::_exit(0);
+}
 
 TerminationSignals::TerminationSignals(QObject *parent)
     : QObject(parent)
@@ -47,48 +87,33 @@ TerminationSignals::TerminationSignals(QObject *parent)
 
 TerminationSignals::~TerminationSignals()
 {
-    if (!m_installed)
-        return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    const int writeEnd = g_writeEnd.exchange(-1);
-    ::close(writeEnd);
-    ::close(g_readEnd);
-    g_readEnd = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool TerminationSignals::install()
 {
-    if (m_installed)
+    if (m_fd >= 0)
         return true;
-    if (g_writeEnd.load() >= 0)
+    if (!TerminationSignalsBlocked())
+        return false; // a handler-less signal would end the process before the reader saw it
+    const sigset_t set = terminationSet();
+    m_fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (m_fd < 0)
         return false;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    g_readEnd = fds[0];
-    g_writeEnd = fds[1];
-    m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
-
-    letFirebirdInstallItsHandlers();
-    struct sigaction action { };
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &action, &g_previous[i]);
-    m_installed = true;
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignals);
     return true;
 }
 
-void TerminationSignals::readPipe()
+void TerminationSignals::readSignals()
 {
-    unsigned char numbers[16];
-    const ssize_t count = ::read(g_readEnd, numbers, sizeof numbers);
-    // The signal interrupted this thread's wait and left EINTR in errno; the close that follows goes
-    // into the engine.
+    QList<int> numbers;
+    signalfd_siginfo info {};
+    while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info))
+        numbers << int(info.ssi_signo);
+    // The last read ends with EAGAIN; what follows may go into the engine.
     ClearStaleErrno();
-    for (ssize_t i = 0; i < count; ++i)
-        emit received(numbers[i]);
+    for (int number : std::as_const(numbers))
+        emit received(number);
 }
