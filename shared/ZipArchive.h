@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // A standard zip holding one file, deflated and, when a password is given, encrypted with the zip
 // format's traditional (PKWARE) encryption so that any zip tool can read it back. Raise AppError.
@@ -16,3 +17,8 @@ void UnzipWithPassword(const QString &archiveFile, const QString &targetFolder, 
 // whole. Raises AppError on a wrong password or damage.
 bool UnzipEntryWithPassword(
     const QString &archiveFile, const QString &entryName, const QString &targetFile, const QString &password);
+
+// The size the archive declares for the entry of exactly that name once extracted; -1 when the
+// archive has no such entry. Extraction never writes more than this. Raises AppError when the archive
+// cannot be opened.
+qint64 ZipEntryDeclaredSize(const QString &archiveFile, const QString &entryName);
