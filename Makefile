@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # .ci/run asks for the lighter Check build (changing the type rebuilds everything).
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test check-asan bench format clean
 
 all: build
 
@@ -22,6 +22,18 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The suite built without optimisation under AddressSanitizer and UndefinedBehaviorSanitizer, in a
+# folder of its own (never part of CI: it takes several times as long). Leaks are not looked for: Qt
+# and the Firebird engine keep memory to the end of the process on purpose.
+ASAN_BUILD ?= build-asan
+check-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Asan >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+		ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:strict_string_checks=1 \
+		UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 1800
 
 # Benchmarks (never part of test or CI): the database files they fill are kept in $(BUILD)/bench-data.
 # Without a display the start-up is timed on a virtual one.

@@ -12,7 +12,7 @@ void ConnectionProbe::reconnectIfDead(QSqlDatabase db)
     try {
         if (!db.isValid() || isAlive(db))
             return;
-        db.close();
+        CloseConnection(db);
         db.open();
     } catch (...) {
         // Nothing is reported here: the caller's query tells.

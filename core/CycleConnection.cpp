@@ -29,7 +29,7 @@ CycleConnection::~CycleConnection()
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen() && db.driver() && db.driver()->hasFeature(QSqlDriver::Transactions))
             db.rollback(); // nothing to do unless the work left a transaction open
-        db.close();
+        CloseConnection(db);
     }
     if (m_registeredHere)
         QSqlDatabase::removeDatabase(m_name);

@@ -70,12 +70,18 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
         m_released.wait(lock, [this] { return m_finished; });
         for (isc_db_handle &attachment : attachments) {
             ISC_STATUS_ARRAY status {};
+            ClearStaleErrno();
             isc_detach_database(status, &attachment);
         }
     });
 }
 
 EmbeddedEngineWarmUp::~EmbeddedEngineWarmUp()
+{
+    stop();
+}
+
+void EmbeddedEngineWarmUp::stop()
 {
     finish();
     if (m_thread.joinable())

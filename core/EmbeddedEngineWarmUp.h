@@ -29,6 +29,8 @@ public:
     // Lets the attachments go, on the warm-up's own thread (the destructor waits for it). Call it
     // once the real connections are open.
     void finish();
+    // finish() and waits for the thread.
+    void stop();
 
 private:
     std::thread m_thread;

@@ -206,7 +206,7 @@ void KestrelDatabase::disconnectAll()
 {
     for (Connection which : { Connection::Local1, Connection::Local2, Connection::Goods }) {
         QSqlDatabase db = database(which);
-        db.close();
+        CloseConnection(db);
         addConnection(connectionName(which), {});
     }
     m_mode = DbMode::None;
@@ -325,7 +325,7 @@ bool KestrelDatabase::answers(QSqlDatabase db)
         ok = query.exec(QStringLiteral("select 1 from rdb$database")) && query.next();
     }
     if (!ok)
-        db.close();
+        CloseConnection(db);
     return ok;
 }
 
@@ -335,7 +335,7 @@ bool KestrelDatabase::reconnect(Connection which)
     if (answers(db))
         return true;
     ClearStaleErrno();
-    db.close();
+    CloseConnection(db);
     if (db.databaseName().isEmpty())
         return false;
     return db.open() && answers(db);
@@ -352,7 +352,7 @@ QSqlDatabase KestrelDatabase::answeringConnection(const QString &connectionName)
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     if (!ConnectionAnswers(db)) {
         ClearStaleErrno();
-        db.close();
+        CloseConnection(db);
         db.open();
     }
     if (!ConnectionAnswers(db))

@@ -1,4 +1,5 @@
 #include "goods_editor/ClonedConnection.h"
+#include "shared/SqlHelpers.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
@@ -21,7 +22,7 @@ ClonedConnection::~ClonedConnection()
 {
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
+        CloseConnection(db);
     }
     QSqlDatabase::removeDatabase(m_name);
 }

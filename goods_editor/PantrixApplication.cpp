@@ -10,6 +10,8 @@
 #include "shared/LayoutSettings.h"
 #include "shared/QtTranslation.h"
 #include "shared/SingleInstanceGuard.h"
+#include "shared/SqlHelpers.h"
+#include "shared/TerminationSignals.h"
 #include "shared/Theme.h"
 
 #include <QApplication>
@@ -43,6 +45,23 @@ int RunPantrix(int argc, char **argv)
     SetLayoutProfile(PantrixLayoutProfile());
 
     SingleInstanceGuard guard(kGuardName);
+    // A termination signal before the main window runs ends the program at once (nothing has been
+    // entered, a damaged settings file stays as it is); later it closes the window without questions.
+    TerminationSignals termination;
+    TPtrxMainForm *running = nullptr;
+    bool ending = false;
+    termination.install();
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
+        if (ending) {
+            RejectOpenDialogs();
+        } else if (running) {
+            running->closeWithoutQuestions();
+        } else {
+            CloseThreadConnections();
+            guard.release();
+            EndProcessWithoutClose();
+        }
+    });
     if (!StartAsFirstPantrix(guard))
         return 0;
 
@@ -60,12 +79,17 @@ int RunPantrix(int argc, char **argv)
         TPtrxMainForm *mainForm = forms.PtrxMainForm();
         QObject::connect(
             &guard, &SingleInstanceGuard::showRequested, mainForm, [mainForm] { mainForm->BringForward(); });
-        QTimer::singleShot(0, mainForm, [mainForm] {
+        QTimer::singleShot(0, mainForm, [mainForm, &running] {
+            running = mainForm;
             mainForm->show();
             mainForm->activateWindow();
         });
         exitCode = app.exec();
+        running = nullptr;
+        ending = true;
     } catch (const AppError &error) {
+        ending = running != nullptr;
+        running = nullptr;
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
         exitCode = 1;
     }

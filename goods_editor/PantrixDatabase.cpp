@@ -56,7 +56,7 @@ void PantrixDatabase::closeAll()
 {
     for (const QString &name : { kLocal, kGoods, kGoodsList })
         if (QSqlDatabase::contains(name))
-            database(name).close();
+            CloseConnection(database(name));
 }
 
 PantrixConnectOutcome PantrixDatabase::connectAll(const PantrixSettingsValues &settings)

@@ -13,6 +13,7 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TBackupSplashForm.h"
 #include "shared/TNumberEdit.h"
+#include "shared/TerminationSignals.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
 #include "shared/WarningSound.h"
@@ -900,16 +901,26 @@ void TPtrxMainForm::resizeEvent(QResizeEvent *event)
         label->setWordWrap(wrap);
 }
 
+void TPtrxMainForm::closeWithoutQuestions()
+{
+    m_noQuestions = true;
+    RejectOpenDialogs(); // the backup question among them: then the close goes on without one
+    if (!m_closing)
+        close();
+}
+
 void TPtrxMainForm::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     const QString folder = m_backupFolder ? m_backupFolder() : QString();
     const QString question
         = QStringLiteral("閉じる前にPantrixデータのバックアップを取りますか?"
                          "\r\n\r\nバックアップ先フォルダは”設定”-\"データベース操作\"- "
                          "\"バックアップ先\"で指定できます。\r\n\r\nバックアップ先フォルダ：")
         + folder;
-    if (AppMessageDlg(question, MsgKind::Information, MsgButton::Yes | MsgButton::No) == MsgButton::Yes
-        && m_backup) {
+    if (!m_noQuestions
+        && AppMessageDlg(question, MsgKind::Information, MsgButton::Yes | MsgButton::No) == MsgButton::Yes
+        && !m_noQuestions && m_backup) {
         if (m_splash) {
             m_splash->move(frameGeometry().center() - m_splash->rect().center());
             m_splash->show();
@@ -924,6 +935,7 @@ void TPtrxMainForm::closeEvent(QCloseEvent *event)
     } catch (const AppError &error) {
         showError(error.message());
     }
+    m_closing = false;
     event->accept();
 }
 

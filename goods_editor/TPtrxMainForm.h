@@ -84,6 +84,9 @@ public:
     void ApplySystemTheme();
 
     bool janFieldMarked() const { return m_janMarked; }
+    // Closes as the close does but asks nothing (a termination signal): no backup is offered, and an
+    // open dialog is left unanswered.
+    void closeWithoutQuestions();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,6 +135,8 @@ private:
     quint64 m_quietGeneration = 0; // the opening list, whose failure is not shown
     bool m_firstShown = false;
     bool m_janMarked = false;
+    bool m_noQuestions = false;
+    bool m_closing = false;
     std::optional<double> m_calledAlcohol; // a called-up degree the field shows rounded
 
     QWidget *m_entryArea = nullptr;

@@ -116,7 +116,7 @@ public:
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
             db.rollback();
-            db.close();
+            CloseConnection(db);
         }
         QSqlDatabase::removeDatabase(m_name);
     }

@@ -6,6 +6,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
 
+#include "shared/SqlHelpers.h"
 #include "shared/TBackupSplashForm.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ BackupRestoreHooks BackupRestoreHooksFor(TkstlProForm &form)
             { KestrelDatabase::kLocal1, KestrelDatabase::kLocal2, KestrelDatabase::kGoods }) {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             if (db.isValid())
-                db.close();
+                CloseConnection(db);
         }
     };
     hooks.reconnect = [window] {

@@ -15,7 +15,7 @@ class CodePickerForm : public SearchListWindow {
 
 protected:
     struct Setup {
-        CodeTable table;
+        PickerTable table;
         QString className;
         QString caption;
         QString placementName;

@@ -10,49 +10,49 @@ struct Columns {
     QStringList titles;
 };
 
-Columns columnsOf(CodeTable table)
+Columns columnsOf(PickerTable table)
 {
     switch (table) {
-    case CodeTable::Country:
+    case PickerTable::Country:
         return { "COUNTRY_TABLE",
             { QStringLiteral("COUNTRY_NAME"), QStringLiteral("COUNTRY_NAME_AP"),
                 QStringLiteral("COUNTRY_CODE_ALPHA_3"), QStringLiteral("COUNTRY_REG") },
             { QStringLiteral("国名"), QStringLiteral("アルファベット"), QStringLiteral("国コード"),
                 QStringLiteral("地域") } };
-    case CodeTable::Status:
+    case PickerTable::Status:
         return { "STATUS_TABLE",
             { QStringLiteral("STATUS_CODE"), QStringLiteral("STATUS_NAME"), QStringLiteral("STATUS_NOTE") },
             { QStringLiteral("在留資格コード"), QStringLiteral("在留資格名等"),
                 QStringLiteral("STATUS_NOTE") } };
-    case CodeTable::Port:
+    case PickerTable::Port:
         return { "PORT_TABLE",
             { QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"), QStringLiteral("PORT_KANA"),
                 QStringLiteral("PORT_PREF"), QStringLiteral("PORT_TYPE") },
             { QStringLiteral("出国地コード"), QStringLiteral("名称"), QStringLiteral("かな"),
                 QStringLiteral("都道府県"), QStringLiteral("区分") } };
-    case CodeTable::Ship:
+    case PickerTable::Ship:
         return { "SHIP_TABLE", { QStringLiteral("SHIP_CODE"), QStringLiteral("SHIP_NAME") },
             { QStringLiteral("船コード"), QStringLiteral("名称") } };
-    case CodeTable::lqCode:
+    case PickerTable::lqCode:
         break;
     }
     return { "LQCODE_TABLE", { QStringLiteral("LQCODE_CODE"), QStringLiteral("LQCODE_NAME") },
         { QStringLiteral("コード"), QStringLiteral("名称") } };
 }
 
-QList<ContainsTerm> termsOf(CodeTable table, const QString &t)
+QList<ContainsTerm> termsOf(PickerTable table, const QString &t)
 {
     switch (table) {
-    case CodeTable::Country:
+    case PickerTable::Country:
         return {
             { QStringLiteral("COUNTRY_NAME"), ToFullWidthKatakana(t) },
             { QStringLiteral("UPPER(COUNTRY_NAME_AP)"), ToHalfWidth(t).toUpper() },
             { QStringLiteral("UPPER(COUNTRY_CODE_ALPHA_3)"), ToHalfWidth(t).toUpper() },
             { QStringLiteral("COUNTRY_REG"), ToFullWidthKatakana(t).toUpper() },
         };
-    case CodeTable::Status:
+    case PickerTable::Status:
         return {};
-    case CodeTable::Port:
+    case PickerTable::Port:
         return {
             { QStringLiteral("PORT_CODE"), ToHalfWidth(t) },
             { QStringLiteral("PORT_NAME"), t },
@@ -60,13 +60,13 @@ QList<ContainsTerm> termsOf(CodeTable table, const QString &t)
             { QStringLiteral("PORT_PREF"), t },
             { QStringLiteral("PORT_TYPE"), t },
         };
-    case CodeTable::Ship:
+    case PickerTable::Ship:
         return {
             { QStringLiteral("SHIP_CODE"), ToHalfWidth(t) },
             { QStringLiteral("UPPER(SHIP_NAME)"), ToFullWidthKatakana(t).toUpper() },
             { QStringLiteral("UPPER(SHIP_NAME)"), ToFullWidthHiragana(t).toUpper() },
         };
-    case CodeTable::lqCode:
+    case PickerTable::lqCode:
         break;
     }
     return {
@@ -77,7 +77,7 @@ QList<ContainsTerm> termsOf(CodeTable table, const QString &t)
 
 } // namespace
 
-CodePickerQuery::CodePickerQuery(CodeTable table)
+CodePickerQuery::CodePickerQuery(PickerTable table)
     : m_table(table)
 {
 }
@@ -89,9 +89,9 @@ QStringList CodePickerQuery::columns() const
 
 QList<int> CodePickerQuery::hiddenColumns() const
 {
-    if (m_table == CodeTable::Status)
+    if (m_table == PickerTable::Status)
         return { 2 }; // STATUS_NOTE, shown under the grid instead
-    if (m_table == CodeTable::Port)
+    if (m_table == PickerTable::Port)
         return { 2 }; // PORT_KANA, searched but not shown
     return {};
 }
@@ -113,15 +113,15 @@ TColumnSort CodePickerQuery::defaultSort() const
 {
     TColumnSort sort;
     switch (m_table) {
-    case CodeTable::Country:
+    case PickerTable::Country:
         sort.Index = 2;
         break;
-    case CodeTable::Port:
+    case PickerTable::Port:
         sort.Index = -1;
         break;
-    case CodeTable::Status:
-    case CodeTable::Ship:
-    case CodeTable::lqCode:
+    case PickerTable::Status:
+    case PickerTable::Ship:
+    case PickerTable::lqCode:
         sort.Index = 0;
         break;
     }
@@ -132,7 +132,7 @@ PickerStatement CodePickerQuery::defaultList() const
 {
     // The port list starts in the order of its kinds, without a sort column.
     TColumnSort order = defaultSort();
-    if (m_table == CodeTable::Port)
+    if (m_table == PickerTable::Port)
         order.Index = 4;
     return { selectAll() + orderBy(order), {} };
 }
@@ -141,7 +141,7 @@ QString CodePickerQuery::orderBy(const TColumnSort &sort) const
 {
     const QStringList names = columns();
     int sortable = int(names.size());
-    if (m_table == CodeTable::Status)
+    if (m_table == PickerTable::Status)
         sortable = 2;
     if (sort.Index < 0 || sort.Index >= sortable)
         return {};
@@ -152,7 +152,7 @@ PickerStatement CodePickerQuery::search(const PickerSearch &search) const
 {
     PickerStatement statement;
     QStringList conditions;
-    if (m_table == CodeTable::Status && !search.oldStatusCodes) {
+    if (m_table == PickerTable::Status && !search.oldStatusCodes) {
         QStringList marks;
         for (const QString &code : currentStatusCodes()) {
             marks << QStringLiteral("?");
@@ -161,7 +161,7 @@ PickerStatement CodePickerQuery::search(const PickerSearch &search) const
         conditions << QStringLiteral("STATUS_CODE IN (") + marks.join(QStringLiteral(", "))
                 + QLatin1Char(')');
     }
-    if (m_table == CodeTable::Port && (search.portType == 1 || search.portType == 2)) {
+    if (m_table == PickerTable::Port && (search.portType == 1 || search.portType == 2)) {
         conditions << QStringLiteral("PORT_TYPE = ?");
         statement.values << (search.portType == 1 ? QStringLiteral("空港") : QStringLiteral("海港"));
     }

@@ -9,7 +9,7 @@
 #include <QVariantList>
 
 // The code tables the five pickers show.
-enum class CodeTable { Country, Status, Port, Ship, lqCode };
+enum class PickerTable { Country, Status, Port, Ship, lqCode };
 
 // What a search is made of: the typed text, the sort column and the pickers' own filters.
 struct PickerSearch {
@@ -24,9 +24,9 @@ struct PickerSearch {
 // the sort column, and the column titles with the sort mark.
 class CodePickerQuery {
 public:
-    explicit CodePickerQuery(CodeTable table);
+    explicit CodePickerQuery(PickerTable table);
 
-    CodeTable table() const { return m_table; }
+    PickerTable table() const { return m_table; }
     // The grid's columns in order.
     QStringList columns() const;
     // Columns that are read but not shown.
@@ -48,5 +48,5 @@ public:
 private:
     QString selectAll() const;
 
-    CodeTable m_table;
+    PickerTable m_table;
 };

@@ -1,7 +1,6 @@
 #include "sales_desk/KestrelApplication.h"
 
 #include "core/EmbeddedEngineWarmUp.h"
-#include "core/TerminationSignals.h"
 #include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
@@ -16,6 +15,8 @@
 #include "shared/AppMessageDlg.h"
 #include "shared/QtTranslation.h"
 #include "shared/SingleInstanceGuard.h"
+#include "shared/SqlHelpers.h"
+#include "shared/TerminationSignals.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,6 +29,16 @@ namespace {
 const QString kApplicationTitle = QStringLiteral("Kestrel");
 const QString kUiFontFamily = QStringLiteral("Noto Sans CJK JP");
 constexpr int kMainWindowHandOver = 1000;
+
+// A termination signal before the main window runs: nothing has been entered yet, and what the
+// start-up has read (a damaged settings file among it) stays as it is.
+[[noreturn]] void EndStartup(EmbeddedEngineWarmUp &warmUp, SingleInstanceGuard &guard)
+{
+    warmUp.stop();
+    CloseThreadConnections();
+    guard.release();
+    EndProcessWithoutClose();
+}
 
 } // namespace
 
@@ -85,6 +96,19 @@ int RunKestrel(int argc, char **argv)
     splash->showNow();
 
     SingleInstanceGuard guard;
+    // From here a termination signal ends the program, also while a start-up dialog is open.
+    TerminationSignals termination;
+    TkstlMainForm *running = nullptr; // the main window, while the loop runs it
+    bool ending = false; // the loop has ended: the windows are going
+    termination.install();
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&] {
+        if (ending)
+            RejectOpenDialogs();
+        else if (running)
+            running->closeWithoutQuestions();
+        else
+            EndStartup(warmUp, guard);
+    });
     if (!StartAsFirstInstance(guard, 5000, splash.data())) {
         delete splash.data();
         return 0;
@@ -112,20 +136,20 @@ int RunKestrel(int argc, char **argv)
         // The customer display, the keyboard, the camera window or a picker may still be open: the
         // close ends the program all the same.
         QObject::connect(mainForm, &TkstlMainForm::closeFinished, &app, [] { QCoreApplication::exit(0); });
-        // After the database connect: the Firebird client's own handlers are in place by then.
-        TerminationSignals termination;
-        if (termination.install())
-            QObject::connect(&termination, &TerminationSignals::received, mainForm,
-                [mainForm] { mainForm->closeWithoutQuestions(); });
         // The loop's start shows the main window, which runs its first-show work.
-        QTimer::singleShot(0, mainForm, [mainForm] {
+        QTimer::singleShot(0, mainForm, [mainForm, &running] {
+            running = mainForm;
             mainForm->show();
             mainForm->activateWindow();
         });
         exitCode = app.exec();
         guard.setClosing(true);
         guard.stopListening(); // no events run from here on: a later start waits for the lock
+        running = nullptr;
+        ending = true;
     } catch (const AppError &error) {
+        ending = running != nullptr;
+        running = nullptr;
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
         exitCode = 1;
     }

@@ -5,6 +5,7 @@
 #include "sales_desk/ConfirmationNote.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/EngineIoFailure.h"
 #include "shared/TextHelpers.h"
 
 #include <QRegularExpression>
@@ -211,10 +212,12 @@ SaleRegistration::Outcome SaleRegistration::registerSale(const Sale &sale)
             m_store.storeNew(records);
     } catch (const AppError &error) {
         outcome.result = Outcome::Result::Failed;
-        outcome.message = error.message();
-        const QString lower = outcome.message.toLower();
-        if (lower.contains(QLatin1String("lock conflict")) || lower.contains(QLatin1String("deadlock")))
-            outcome.message += QStringLiteral("\r\n送信処理と重なりました。もう一度登録してください。");
+        outcome.message = storeFailureText(error.message());
+        return outcome;
+    }
+    if (const QString problem = m_store.checkStored(records); !problem.isEmpty()) {
+        outcome.result = Outcome::Result::Failed;
+        outcome.message = incompleteStoreText(records, rewrite, problem);
         return outcome;
     }
     for (const PurchaseRecord &record : records) {
@@ -225,6 +228,38 @@ SaleRegistration::Outcome SaleRegistration::registerSale(const Sale &sale)
     outcome.sale.sendNo = outcome.sendNos.last();
     outcome.result = Outcome::Result::Stored;
     return outcome;
+}
+
+QString SaleRegistration::storeFailureText(const QString &driverText) const
+{
+    const EngineIoFailure failure = EngineIoFailureOf(driverText);
+    if (failure != EngineIoFailure::None)
+        return EngineIoFailureText(failure, m_store.databaseName())
+            + QStringLiteral("\r\nこの販売は登録されていません。\r\n\r\n") + driverText;
+    const QString lower = driverText.toLower();
+    if (lower.contains(QLatin1String("lock conflict")) || lower.contains(QLatin1String("deadlock")))
+        return driverText + QStringLiteral("\r\n送信処理と重なりました。もう一度登録してください。");
+    return driverText;
+}
+
+QString SaleRegistration::incompleteStoreText(
+    const QList<PurchaseRecord> &records, bool rewrite, const QString &problem)
+{
+    // A new record with lines missing must not go to the agency: it is taken out again.
+    QString removal;
+    if (!rewrite) {
+        try {
+            m_store.removeNew(records);
+            removal = QStringLiteral("この販売は登録されていません。もう一度登録してください。");
+        } catch (const AppError &error) {
+            removal = QStringLiteral("不完全な記録を削除できませんでした。送信の前に確かめてください。\r\n")
+                + error.message();
+        }
+    } else {
+        removal = QStringLiteral("修正した記録が不完全です。もう一度登録してください。");
+    }
+    return QStringLiteral("データベースに正しく保存できませんでした。\r\n") + problem + QStringLiteral("\r\n")
+        + removal;
 }
 
 QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)

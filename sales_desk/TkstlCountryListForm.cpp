@@ -9,7 +9,7 @@
 TkstlCountryListForm::TkstlCountryListForm(QWidget *parent)
     : CodePickerForm(
         Setup {
-            .table = CodeTable::Country,
+            .table = PickerTable::Country,
             .className = QStringLiteral("TkstlCountryListForm"),
             .caption = QStringLiteral("Kestrel 国コード検索"),
             .placementName = QStringLiteral("CountryListForm"),

@@ -28,6 +28,7 @@
 #include "shared/FirebirdEnv.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TColumnSort.h"
+#include "shared/TerminationSignals.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
 #include "transmission/SendResultPage.h"
@@ -925,6 +926,9 @@ void TkstlMainForm::closeWithoutQuestions()
 {
     m_quitFlag = true;
     m_noQuestions = true;
+    // A question of the close under way counts as answered to quit without a backup; any other
+    // dialog is left unanswered.
+    RejectOpenDialogs();
     if (m_closing)
         return; // the close under way ends the program, asking nothing more
     if (!m_closeDone)
@@ -1334,7 +1338,7 @@ bool TkstlMainForm::runClose()
         if (counts && CloseQuestions::confirmsQuit(*counts)) {
             const MsgButton answer = AppMessageDlgDef(CloseQuestions::unsentQuestion(*counts),
                 MsgKind::Confirmation, MsgButton::Yes | MsgButton::No, MsgButton::No);
-            if (answer != MsgButton::Yes) {
+            if (answer != MsgButton::Yes && !m_noQuestions) {
                 resumeAfterCancelledClose(false);
                 return false;
             }
@@ -1348,11 +1352,12 @@ bool TkstlMainForm::runClose()
         const MsgButton answer
             = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
                 MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
-        if (answer == MsgButton::Cancel) {
+        if (answer == MsgButton::Cancel && !m_noQuestions) {
             resumeAfterCancelledClose(true);
             return false;
         }
-        if (answer == MsgButton::Yes && !runCloseBackup()) {
+        // A termination signal during the close asks nothing more, the backup's questions neither.
+        if (answer == MsgButton::Yes && !m_noQuestions && !runCloseBackup()) {
             resumeAfterCancelledClose(true);
             return false;
         }

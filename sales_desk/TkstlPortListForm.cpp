@@ -6,7 +6,7 @@
 TkstlPortListForm::TkstlPortListForm(QWidget *parent)
     : CodePickerForm(
         Setup {
-            .table = CodeTable::Port,
+            .table = PickerTable::Port,
             .className = QStringLiteral("TkstlPortListForm"),
             .caption = QStringLiteral("Kestrel 出国地"),
             .placementName = QStringLiteral("PortListForm"),

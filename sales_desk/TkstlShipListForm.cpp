@@ -6,7 +6,7 @@
 TkstlShipListForm::TkstlShipListForm(QWidget *parent)
     : CodePickerForm(
         Setup {
-            .table = CodeTable::Ship,
+            .table = PickerTable::Ship,
             .className = QStringLiteral("TkstlShipListForm"),
             .caption = QStringLiteral("Kestrel 船"),
             .placementName = QStringLiteral("ShipListForm"),

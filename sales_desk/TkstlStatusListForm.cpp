@@ -20,7 +20,7 @@ constexpr int kHeight = 680;
 TkstlStatusListForm::TkstlStatusListForm(QWidget *parent)
     : CodePickerForm(
         Setup {
-            .table = CodeTable::Status,
+            .table = PickerTable::Status,
             .className = QStringLiteral("TkstlStatusListForm"),
             .caption = QStringLiteral("Kestrel 在留資格検索"),
             .placementName = QStringLiteral("StatusListForm"),

@@ -6,7 +6,7 @@
 TkstllqCodeListForm::TkstllqCodeListForm(QWidget *parent)
     : CodePickerForm(
         Setup {
-            .table = CodeTable::lqCode,
+            .table = PickerTable::lqCode,
             .className = QStringLiteral("TkstllqCodeListForm"),
             .caption = QStringLiteral("Kestrel （酒税）品目分類"),
             .placementName = QStringLiteral("lqCodeListForm"),

@@ -1,6 +1,7 @@
 #include "shared/DatabaseScript.h"
 
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,9 +164,11 @@ void CreateFirebirdDatabase(const QString &databaseName, const QString &user, co
     const QByteArray name = databaseName.toUtf8();
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
+    ClearStaleErrno();
     if (isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0) != 0)
         throw AppError(QStringLiteral("データベース「%1」を作成できません。\r\n%2")
                            .arg(databaseName, statusText(status)));
+    ClearStaleErrno();
     isc_detach_database(status, &handle);
 }
 
@@ -176,9 +179,11 @@ static void setForcedWrites(const QString &databaseName, const QString &user, co
     const QByteArray name = databaseName.toUtf8();
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
+    ClearStaleErrno();
     if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0)
         throw AppError(QStringLiteral("データベース「%1」に接続できません。\r\n%2")
                            .arg(databaseName, statusText(status)));
+    ClearStaleErrno();
     isc_detach_database(status, &handle);
 }
 
@@ -188,6 +193,7 @@ void DropFirebirdDatabase(const QString &databaseName, const QString &user, cons
     const QByteArray name = databaseName.toUtf8();
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
+    ClearStaleErrno();
     if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0
         || isc_drop_database(status, &handle) != 0) {
         if (handle)
@@ -224,7 +230,7 @@ void CreateDatabaseFromScript(
             } catch (const AppError &error) {
                 failure = error.message();
             }
-            db.close();
+            CloseConnection(db);
         }
     }
     QSqlDatabase::removeDatabase(connection);

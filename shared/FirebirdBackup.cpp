@@ -3,6 +3,7 @@
 #include "shared/AppError.h"
 #include "shared/PasswordScrambler.h"
 #include "shared/RunAndCaptureOutput.h"
+#include "shared/SqlHelpers.h"
 #include "shared/ZipArchive.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -104,7 +106,7 @@ public:
     {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
+            CloseConnection(db);
         }
         QSqlDatabase::removeDatabase(m_name);
     }
@@ -302,11 +304,38 @@ FirebirdBackupResult BackupFirebirdDatabase(const FirebirdBackupJob &job)
     return result;
 }
 
+// Refuses an entry that would not fit in the free space of the database's folder, before anything
+// is written: extracting it would fill the disk the database lives on. Empty when it fits.
+QString RestoreSpaceShortage(const QString &archiveFile, const QString &entry, const QString &databaseFolder)
+{
+    qint64 declared = -1;
+    try {
+        declared = ZipEntryDeclaredSize(archiveFile, entry);
+    } catch (const AppError &error) {
+        return error.message();
+    }
+    if (declared < 0)
+        return {}; // the extraction says the entry is missing
+    const qint64 available = QStorageInfo(databaseFolder).bytesAvailable();
+    if (available < 0 || declared <= available)
+        return {};
+    return QStringLiteral("「%1」は展開すると %L2 バイトになりますが、データベースのフォルダー「%3」の"
+                          "空きは %L4 バイトしかありません。復元を中止しました。")
+        .arg(entry)
+        .arg(declared)
+        .arg(QDir::toNativeSeparators(databaseFolder))
+        .arg(available);
+}
+
 FirebirdBackupResult RestoreFirebirdDatabase(const FirebirdBackupJob &job)
 {
     const QString entry = BackupEntryName(job.archiveFile);
     const QFileInfo live(job.databaseFile);
     const QString temp = job.databaseFile + QStringLiteral(".temp");
+
+    if (const QString shortage = RestoreSpaceShortage(job.archiveFile, entry, live.absolutePath());
+        !shortage.isEmpty())
+        return failed(Kind::ExtractFailed, shortage);
 
     // A private folder beside the database: the same disk, and nobody else's to read.
     QTemporaryDir work(live.absolutePath() + QStringLiteral("/.restore-XXXXXX"));

@@ -53,6 +53,10 @@ QString BackupName(const QString &prefix, const QDateTime &now);
 // ".gbk" is deleted afterwards. No archive is made from a failed tool run.
 FirebirdBackupResult BackupFirebirdDatabase(const FirebirdBackupJob &job);
 
+// Why the archive's entry cannot be extracted beside the database: its declared size exceeds the
+// free space of the database's folder (both figures in the text). Empty when it fits.
+QString RestoreSpaceShortage(const QString &archiveFile, const QString &entry, const QString &databaseFolder);
+
 // Extracts only the entry <archive name>.gbk into a private folder, gbak -r into "<database>.temp"
 // (a stale one removed first), checks the result, raises the kept generators, and replaces the live
 // file by one rename while no other attachment holds it; the old file stays as "<database>.bak".

@@ -1,5 +1,7 @@
 #include "shared/RunAndCaptureOutput.h"
 
+#include "shared/TerminationSignals.h"
+
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
@@ -9,6 +11,7 @@ RunResult RunAndCaptureOutput(const QString &program, const QStringList &argumen
     RunResult result;
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier(UnblockTerminationSignals); // gbak and openssl end at SIGTERM
     if (!options.environment.isEmpty())
         process.setProcessEnvironment(options.environment);
     if (!options.workingFolder.isEmpty())

@@ -34,7 +34,14 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &name, const QString &fol
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
+    release();
+}
+
+void SingleInstanceGuard::release()
+{
     stopListening();
+    if (m_lock)
+        m_lock->unlock();
 }
 
 SingleInstanceGuard::Role SingleInstanceGuard::start()

@@ -22,6 +22,8 @@ public:
     explicit SingleInstanceGuard(const QString &name = QStringLiteral("deVudu-Kestrel"),
         const QString &folder = {}, QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
+    // Gives up the lock and the socket now, as the destructor does.
+    void release();
 
     // Takes the lock. First: this process is the one instance and listens for "show" (a lock or
     // socket that cannot be made at all still counts as first, so the program runs). Second: another

@@ -114,3 +114,12 @@ QString SqlPlanOf(QSqlDatabase db, const QString &statement)
     const int length = int(isc_vax_integer(reply.data() + 1, 2));
     return QString::fromUtf8(reply.data() + 3, length).trimmed();
 }
+
+void ThrowTransactionFailure(const QSqlDatabase &db, bool starting)
+{
+    const QString text = db.lastError().text();
+    NoteEngineIoFailure(db, text);
+    throw AppError((starting ? QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n")
+                             : QStringLiteral("データベースエラー：コミットできません。\r\n"))
+        + text);
+}

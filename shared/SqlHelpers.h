@@ -3,6 +3,7 @@
 #include "shared/FirebirdEnv.h"
 
 #include "shared/AppError.h"
+#include "shared/EngineIoFailure.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -43,6 +44,24 @@ bool IsLockConflictText(const QString &text);
 // server offers no wire encryption or no SRP login, both of which remote attachments require.
 QString ConnectionFailureText(const QString &driverText);
 
+// Closes the connection with errno cleared first: the detach may be the process's last, which is
+// where a stale EINTR hangs the engine.
+inline void CloseConnection(QSqlDatabase db)
+{
+    ClearStaleErrno();
+    db.close();
+}
+
+// Closes every connection of the calling thread (CloseConnection).
+inline void CloseThreadConnections()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid() && db.isOpen())
+            CloseConnection(db);
+    }
+}
+
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
 
@@ -53,45 +72,53 @@ QString SqlFailureText(const QSqlQuery &query, const QString &statement);
 template <typename Error = AppError> void SqlPrepare(QSqlQuery &query, const QString &statement)
 {
     ClearStaleErrno();
-    if (!query.prepare(statement))
+    if (!query.prepare(statement)) {
+        NoteEngineIoFailure(query);
         throw Error(SqlFailureText(query, statement));
+    }
 }
 
 // Runs the prepared statement.
 template <typename Error = AppError> void SqlExec(QSqlQuery &query)
 {
     ClearStaleErrno();
-    if (!query.exec())
+    if (!query.exec()) {
+        NoteEngineIoFailure(query);
         throw Error(SqlFailureText(query, query.lastQuery()));
+    }
 }
 
 // Runs a statement that has no bound values.
 template <typename Error = AppError> void SqlExec(QSqlQuery &query, const QString &statement)
 {
     ClearStaleErrno();
-    if (!query.exec(statement))
+    if (!query.exec(statement)) {
+        NoteEngineIoFailure(query);
         throw Error(SqlFailureText(query, statement));
+    }
 }
 
 // Runs `work` in a transaction of its own on `db`: committed when it returns, rolled back when it
 // raises (and the exception goes on). Failing to start or to commit raises AppError.
+// Raises AppError for a failed start or commit of a transaction on `db` (`starting` tells which),
+// noting an I/O failure first.
+[[noreturn]] void ThrowTransactionFailure(const QSqlDatabase &db, bool starting);
+
 template <typename F> auto RunInTransaction(QSqlDatabase db, F &&work) -> std::invoke_result_t<F>
 {
     ClearStaleErrno();
-    if (!db.transaction())
-        throw AppError(QStringLiteral("データベースエラー：トランザクションを開始できません。\r\n")
-            + db.lastError().text());
+    // After an I/O failure on its file the attachment's cache may be wrong: a fresh one writes.
+    if (!RenewAfterEngineIoFailure(db) || !db.transaction())
+        ThrowTransactionFailure(db, true);
     try {
         if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
             std::forward<F>(work)();
             if (!db.commit())
-                throw AppError(
-                    QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
+                ThrowTransactionFailure(db, false);
         } else {
             auto result = std::forward<F>(work)();
             if (!db.commit())
-                throw AppError(
-                    QStringLiteral("データベースエラー：コミットできません。\r\n") + db.lastError().text());
+                ThrowTransactionFailure(db, false);
             return result;
         }
     } catch (...) {

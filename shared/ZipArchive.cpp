@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -63,13 +64,22 @@ void extractEntry(zip_t *zip, zip_uint64_t index, const QString &name, const QSt
                 ? QStringLiteral("パスワードが違います。")
                 : QStringLiteral("「%1」を展開できません。(%2)").arg(name, archiveErrorText(zip)));
     }
+    // A stream that inflates to more than the entry declares is damaged or made to fill the disk.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool sized = zip_stat_index(zip, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
     QSaveFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
     char buffer[64 * 1024];
     zip_int64_t got = 0;
-    while (ok && (got = zip_fread(file, buffer, sizeof buffer)) > 0)
-        ok = out.write(buffer, got) == got;
-    const bool readFailed = got < 0;
+    zip_uint64_t written = 0;
+    bool tooLong = false;
+    while (ok && (got = zip_fread(file, buffer, sizeof buffer)) > 0) {
+        written += zip_uint64_t(got);
+        tooLong = sized && written > stat.size;
+        ok = !tooLong && out.write(buffer, got) == got;
+    }
+    const bool readFailed = got < 0 || tooLong;
     const QString readError = QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(file)));
     zip_fclose(file);
     // A wrong traditional password is often noticed only by the CRC at the end.
@@ -213,4 +223,16 @@ bool ZipEntryIsEncrypted(const QString &archiveFile, const QString &entryName)
     if (zip_stat(zip.get(), name.constData(), ZIP_FL_ENC_GUESS, &stat) != 0)
         return false;
     return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+}
+
+qint64 ZipEntryDeclaredSize(const QString &archiveFile, const QString &entryName)
+{
+    ZipHandle zip = openForReading(archiveFile, QString());
+    const QByteArray name = entryName.toUtf8();
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip.get(), name.constData(), ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return -1;
+    return stat.size > zip_uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                        : qint64(stat.size);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // A standard zip holding one file, deflated and, when a password is given, encrypted with the zip
 // format's traditional (PKWARE) encryption so that any zip tool can read it back. Raise AppError.
@@ -20,3 +21,8 @@ bool UnzipEntryWithPassword(
 // Whether the entry of exactly that name is encrypted; false when the archive has no such entry.
 // Raises AppError when the archive cannot be read.
 bool ZipEntryIsEncrypted(const QString &archiveFile, const QString &entryName);
+
+// The size the archive declares for the entry of exactly that name once extracted; -1 when the
+// archive has no such entry. Extraction never writes more than this. Raises AppError when the archive
+// cannot be opened.
+qint64 ZipEntryDeclaredSize(const QString &archiveFile, const QString &entryName);

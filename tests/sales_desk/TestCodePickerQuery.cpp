@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-Q_DECLARE_METATYPE(CodeTable)
+Q_DECLARE_METATYPE(PickerTable)
 
 namespace {
 
@@ -30,11 +30,11 @@ class TestCodePickerQuery : public QObject {
 private slots:
     void typedTextIsOnlyBound_data()
     {
-        QTest::addColumn<CodeTable>("table");
+        QTest::addColumn<PickerTable>("table");
         QTest::addColumn<QString>("text");
         for (const auto &[name, table] :
-            { std::pair { "country", CodeTable::Country }, std::pair { "port", CodeTable::Port },
-                std::pair { "ship", CodeTable::Ship }, std::pair { "liquor", CodeTable::lqCode } }) {
+            { std::pair { "country", PickerTable::Country }, std::pair { "port", PickerTable::Port },
+                std::pair { "ship", PickerTable::Ship }, std::pair { "liquor", PickerTable::lqCode } }) {
             QTest::newRow(qPrintable(QStringLiteral("%1: quote").arg(QLatin1String(name)))) << table << "'";
             QTest::newRow(qPrintable(QStringLiteral("%1: injection").arg(QLatin1String(name))))
                 << table << "x') OR 1=1 --";
@@ -44,7 +44,7 @@ private slots:
     }
     void typedTextIsOnlyBound()
     {
-        QFETCH(CodeTable, table);
+        QFETCH(PickerTable, table);
         QFETCH(QString, text);
         const PickerStatement statement = CodePickerQuery(table).search(searchFor(text));
         QVERIFY(!statement.sql.contains(text));
@@ -59,26 +59,28 @@ private slots:
 
     void formsOfTheText_data()
     {
-        QTest::addColumn<CodeTable>("table");
+        QTest::addColumn<PickerTable>("table");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("patterns");
         QTest::newRow("country: half-width kana")
-            << CodeTable::Country << "ﾄﾞｲﾂ" << QStringList { "%ドイツ%", "%ﾄﾞｲﾂ%", "%ﾄﾞｲﾂ%", "%ドイツ%" };
+            << PickerTable::Country << "ﾄﾞｲﾂ" << QStringList { "%ドイツ%", "%ﾄﾞｲﾂ%", "%ﾄﾞｲﾂ%", "%ドイツ%" };
         QTest::newRow("country: lower case")
-            << CodeTable::Country << "usa" << QStringList { "%ｕｓａ%", "%USA%", "%USA%", "%ＵＳＡ%" };
-        QTest::newRow("country: hiragana") << CodeTable::Country << "どいつ"
+            << PickerTable::Country << "usa" << QStringList { "%ｕｓａ%", "%USA%", "%USA%", "%ＵＳＡ%" };
+        QTest::newRow("country: hiragana") << PickerTable::Country << "どいつ"
                                            << QStringList { "%ドイツ%", "%どいつ%", "%どいつ%", "%ドイツ%" };
-        QTest::newRow("port") << CodeTable::Port << "ﾅﾘﾀ"
+        QTest::newRow("port") << PickerTable::Port << "ﾅﾘﾀ"
                               << QStringList { "%ﾅﾘﾀ%", "%ﾅﾘﾀ%", "%なりた%", "%ﾅﾘﾀ%", "%ﾅﾘﾀ%" };
-        QTest::newRow("ship") << CodeTable::Ship << "ｱｽｶ" << QStringList { "%ｱｽｶ%", "%アスカ%", "%あすか%" };
+        QTest::newRow("ship") << PickerTable::Ship << "ｱｽｶ"
+                              << QStringList { "%ｱｽｶ%", "%アスカ%", "%あすか%" };
         QTest::newRow("ship: upper-cased")
-            << CodeTable::Ship << "asuka" << QStringList { "%asuka%", "%ＡＳＵＫＡ%", "%ＡＳＵＫＡ%" };
-        QTest::newRow("liquor") << CodeTable::lqCode << "０１" << QStringList { "%01%", "%０１%" };
-        QTest::newRow("percent stays a wildcard") << CodeTable::lqCode << "%" << QStringList { "%%%", "%%%" };
+            << PickerTable::Ship << "asuka" << QStringList { "%asuka%", "%ＡＳＵＫＡ%", "%ＡＳＵＫＡ%" };
+        QTest::newRow("liquor") << PickerTable::lqCode << "０１" << QStringList { "%01%", "%０１%" };
+        QTest::newRow("percent stays a wildcard")
+            << PickerTable::lqCode << "%" << QStringList { "%%%", "%%%" };
     }
     void formsOfTheText()
     {
-        QFETCH(CodeTable, table);
+        QFETCH(PickerTable, table);
         QFETCH(QString, text);
         QFETCH(QStringList, patterns);
         QStringList values;
@@ -89,7 +91,7 @@ private slots:
 
     void emptyTextShowsAll()
     {
-        const PickerStatement statement = CodePickerQuery(CodeTable::Country).search(searchFor({}, 2));
+        const PickerStatement statement = CodePickerQuery(PickerTable::Country).search(searchFor({}, 2));
         QCOMPARE(statement.sql,
             QStringLiteral(
                 "SELECT COUNTRY_NAME, COUNTRY_NAME_AP, COUNTRY_CODE_ALPHA_3, COUNTRY_REG FROM COUNTRY_TABLE "
@@ -112,7 +114,7 @@ private slots:
         QFETCH(QString, kind);
         PickerSearch search = searchFor(QStringLiteral("横浜"));
         search.portType = portType;
-        const PickerStatement statement = CodePickerQuery(CodeTable::Port).search(search);
+        const PickerStatement statement = CodePickerQuery(PickerTable::Port).search(search);
         if (kind.isEmpty()) {
             QVERIFY(!statement.sql.contains(QStringLiteral("PORT_TYPE = ?")));
             QCOMPARE(statement.values.size(), 5);
@@ -127,52 +129,52 @@ private slots:
     void statusCodes()
     {
         PickerSearch search = searchFor({}, 0);
-        const PickerStatement current = CodePickerQuery(CodeTable::Status).search(search);
+        const PickerStatement current = CodePickerQuery(PickerTable::Status).search(search);
         QVERIFY(current.sql.contains(
             QStringLiteral("WHERE STATUS_CODE IN (?, ?, ?, ?, ?, ?) ORDER BY STATUS_CODE ASC")));
         QCOMPARE(current.values,
             (QVariantList { QStringLiteral("11"), QStringLiteral("14"), QStringLiteral("17"),
                 QStringLiteral("91"), QStringLiteral("95"), QStringLiteral("99") }));
         search.oldStatusCodes = true;
-        const PickerStatement all = CodePickerQuery(CodeTable::Status).search(search);
+        const PickerStatement all = CodePickerQuery(PickerTable::Status).search(search);
         QVERIFY(!all.sql.contains(QStringLiteral("WHERE")));
         QVERIFY(all.values.isEmpty());
     }
 
     void orderAndTitles_data()
     {
-        QTest::addColumn<CodeTable>("table");
+        QTest::addColumn<PickerTable>("table");
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("desc");
         QTest::addColumn<QString>("orderBy");
         QTest::addColumn<QStringList>("titles");
         QTest::newRow("country by name, ascending")
-            << CodeTable::Country << 0 << false << " ORDER BY COUNTRY_NAME ASC"
+            << PickerTable::Country << 0 << false << " ORDER BY COUNTRY_NAME ASC"
             << QStringList { "国名▽", "アルファベット", "国コード", "地域" };
         QTest::newRow("country by region, descending")
-            << CodeTable::Country << 3 << true << " ORDER BY COUNTRY_REG DESC"
+            << PickerTable::Country << 3 << true << " ORDER BY COUNTRY_REG DESC"
             << QStringList { "国名", "アルファベット", "国コード", "地域△" };
         QTest::newRow("country, no sort column")
-            << CodeTable::Country << -1 << false << ""
+            << PickerTable::Country << -1 << false << ""
             << QStringList { "国名", "アルファベット", "国コード", "地域" };
         QTest::newRow("country, index past the columns")
-            << CodeTable::Country << 4 << false << ""
+            << PickerTable::Country << 4 << false << ""
             << QStringList { "国名", "アルファベット", "国コード", "地域" };
-        QTest::newRow("status by name") << CodeTable::Status << 1 << true << " ORDER BY STATUS_NAME DESC"
+        QTest::newRow("status by name") << PickerTable::Status << 1 << true << " ORDER BY STATUS_NAME DESC"
                                         << QStringList { "在留資格コード", "在留資格名等△", "STATUS_NOTE" };
         QTest::newRow("status: the note does not sort")
-            << CodeTable::Status << 2 << false << ""
+            << PickerTable::Status << 2 << false << ""
             << QStringList { "在留資格コード", "在留資格名等", "STATUS_NOTE" };
-        QTest::newRow("port by kind") << CodeTable::Port << 4 << false << " ORDER BY PORT_TYPE ASC"
+        QTest::newRow("port by kind") << PickerTable::Port << 4 << false << " ORDER BY PORT_TYPE ASC"
                                       << QStringList { "出国地コード", "名称", "かな", "都道府県", "区分▽" };
-        QTest::newRow("ship by code") << CodeTable::Ship << 0 << false << " ORDER BY SHIP_CODE ASC"
+        QTest::newRow("ship by code") << PickerTable::Ship << 0 << false << " ORDER BY SHIP_CODE ASC"
                                       << QStringList { "船コード▽", "名称" };
-        QTest::newRow("liquor by code") << CodeTable::lqCode << 0 << false << " ORDER BY LQCODE_CODE ASC"
+        QTest::newRow("liquor by code") << PickerTable::lqCode << 0 << false << " ORDER BY LQCODE_CODE ASC"
                                         << QStringList { "コード▽", "名称" };
     }
     void orderAndTitles()
     {
-        QFETCH(CodeTable, table);
+        QFETCH(PickerTable, table);
         QFETCH(int, index);
         QFETCH(bool, desc);
         QFETCH(QString, orderBy);
@@ -188,18 +190,19 @@ private slots:
 
     void defaultLists_data()
     {
-        QTest::addColumn<CodeTable>("table");
+        QTest::addColumn<PickerTable>("table");
         QTest::addColumn<QString>("orderBy");
         QTest::addColumn<int>("sortIndex");
-        QTest::newRow("country") << CodeTable::Country << " ORDER BY COUNTRY_CODE_ALPHA_3 ASC" << 2;
-        QTest::newRow("status") << CodeTable::Status << " ORDER BY STATUS_CODE ASC" << 0;
-        QTest::newRow("port: by kind, no sort column") << CodeTable::Port << " ORDER BY PORT_TYPE ASC" << -1;
-        QTest::newRow("ship") << CodeTable::Ship << " ORDER BY SHIP_CODE ASC" << 0;
-        QTest::newRow("liquor") << CodeTable::lqCode << " ORDER BY LQCODE_CODE ASC" << 0;
+        QTest::newRow("country") << PickerTable::Country << " ORDER BY COUNTRY_CODE_ALPHA_3 ASC" << 2;
+        QTest::newRow("status") << PickerTable::Status << " ORDER BY STATUS_CODE ASC" << 0;
+        QTest::newRow("port: by kind, no sort column")
+            << PickerTable::Port << " ORDER BY PORT_TYPE ASC" << -1;
+        QTest::newRow("ship") << PickerTable::Ship << " ORDER BY SHIP_CODE ASC" << 0;
+        QTest::newRow("liquor") << PickerTable::lqCode << " ORDER BY LQCODE_CODE ASC" << 0;
     }
     void defaultLists()
     {
-        QFETCH(CodeTable, table);
+        QFETCH(PickerTable, table);
         QFETCH(QString, orderBy);
         QFETCH(int, sortIndex);
         const CodePickerQuery query(table);
@@ -219,8 +222,8 @@ private slots:
         QSqlDatabase db = OpenLocalConnection(database, QStringLiteral("statements"));
         QVERIFY(db.isOpen());
         int rowsFound = 0;
-        for (CodeTable table :
-            { CodeTable::Country, CodeTable::Status, CodeTable::Port, CodeTable::Ship, CodeTable::lqCode }) {
+        for (PickerTable table : { PickerTable::Country, PickerTable::Status, PickerTable::Port,
+                 PickerTable::Ship, PickerTable::lqCode }) {
             const CodePickerQuery query(table);
             for (const QString &text : { QString(), QStringLiteral("'"), QStringLiteral("%"),
                      QStringLiteral("ﾄﾞｲﾂ"), QString(2000, QChar(0x30A2)) }) {

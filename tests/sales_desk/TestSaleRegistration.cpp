@@ -1,4 +1,5 @@
 #include "testsupport/CodeTableSamples.h"
+#include "testsupport/SmallFilesystem.h"
 #include "testsupport/TestRegistry.h"
 
 #include "ShopSettingsSample.h"
@@ -9,6 +10,10 @@
 #include "sales_desk/SaleRegistration.h"
 #include "shared/ScriptedMessageAnswers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -611,6 +616,103 @@ private slots:
         const auto outcome = registration().registerSale(sale);
         QCOMPARE(outcome.result, RegistrationResult::Refused);
         QCOMPARE(outcome.message, SaleRegistration::tooManyModifiedLinesText());
+    }
+
+    // The disk the database lives on fills up, a sale is refused, space is freed, and the next sale
+    // on the same connection keeps every one of its goods lines: the engine's cache after the failed
+    // write is not trusted, and a stored sale is read back before it counts as stored. Every sale
+    // reported stored has all its lines, the refused one none.
+    void fullDiskThenFreedKeepsEveryLine()
+    {
+        SmallFilesystem disk(24);
+        if (!disk.isValid())
+            QSKIP("this machine does not let the test mount a small filesystem");
+        cleanup();
+        TestDatabase::Options options = CodeTableSampleOptions();
+        options.folder = disk.path();
+        m_db = std::make_unique<LocalSampleDatabase>(options);
+        QVERIFY2(m_db->isOpen(), qPrintable(m_db->error()));
+        m_store = std::make_unique<PurchaseRecordStore>(
+            QStringLiteral("kstlIBDb1"), DbMode::MainPc, [] { return kSaleNow; });
+        m_lookups = std::make_unique<CodeLookups>(QSqlDatabase::database(QStringLiteral("kstlIBDb1")));
+        ScriptedMessageAnswers answers;
+
+        // Fill the disk to its last byte.
+        const QString ballast = disk.filePath(QStringLiteral("ballast"));
+        {
+            QFile fill(ballast);
+            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(64 * 1024, 'x');
+            for (qsizetype size = block.size(); size > 0; size /= 2)
+                while (fill.write(block.constData(), size) == size) { }
+        }
+        QCOMPARE(QStorageInfo(disk.path()).bytesAvailable(), 0);
+
+        // Sales of 50 goods lines with long names, until one needs a page the file does not have.
+        const auto bigSale = [](int number) {
+            Sale sale = sampleSale(50, 1000);
+            for (GoodsLine &line : sale.lines)
+                line.goodsName
+                    = QStringLiteral("販売%1の商品%2").arg(number).arg(line.number).leftJustified(40, u'あ');
+            return sale;
+        };
+        QList<qint64> storedKeys;
+        SaleRegistration::Outcome refused;
+        int number = 0;
+        while (number < 100) {
+            refused = registration().registerSale(bigSale(++number));
+            if (refused.result != RegistrationResult::Stored)
+                break;
+            storedKeys << refused.masterSers;
+        }
+        QCOMPARE(refused.result, RegistrationResult::Failed);
+        QVERIFY2(refused.message.startsWith(QStringLiteral("ディスクの空きがありません。")),
+            qPrintable(refused.message));
+        QVERIFY2(
+            refused.message.contains(QDir::toNativeSeparators(disk.path())), qPrintable(refused.message));
+        const int refusedNumber = number;
+
+        QVERIFY(QFile::remove(ballast));
+        const auto stored = registration().registerSale(bigSale(++number));
+        QCOMPARE(stored.result, RegistrationResult::Stored);
+        QCOMPARE(stored.masterSers.size(), 1);
+        storedKeys << stored.masterSers;
+
+        // Read on a connection of the test's own: every goods row of each stored sale.
+        m_lookups.reset();
+        m_store.reset();
+        CloseLocalConnection();
+        QSqlDatabase fresh = m_db->file().connection();
+        QCOMPARE(headers(), storedKeys.size());
+        for (qint64 key : std::as_const(storedKeys)) {
+            QSqlQuery rows(fresh);
+            QVERIFY(rows.prepare(QStringLiteral(
+                "select SERIAL, GOODS_NAME, PRICE from DETAILS_TABLE where MASTER_SER = ? order by SERIAL")));
+            rows.addBindValue(key);
+            QVERIFY(rows.exec());
+            QList<int> serials;
+            QStringList names;
+            while (rows.next()) {
+                serials << rows.value(0).toInt();
+                names << rows.value(1).toString();
+                QCOMPARE(rows.value(2).toLongLong(), 1000);
+            }
+            QCOMPARE(serials.size(), 50);
+            const QString sale = names.first().section(u'の', 0, 0);
+            for (int i = 0; i < serials.size(); ++i) {
+                QCOMPARE(serials.at(i), i + 1);
+                QCOMPARE(
+                    names.at(i), QStringLiteral("%1の商品%2").arg(sale).arg(i + 1).leftJustified(40, u'あ'));
+            }
+        }
+        QCOMPARE(count(QStringLiteral(
+                     "select count(*) from DETAILS_TABLE where GOODS_NAME starting with '販売%1の'")
+                           .arg(refusedNumber)),
+            0);
+        QCOMPARE(count(QStringLiteral(
+                     "select count(*) from DETAILS_TABLE where GOODS_NAME starting with '販売%1の'")
+                           .arg(number)),
+            50);
     }
 };
 

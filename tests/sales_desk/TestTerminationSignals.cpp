@@ -1,5 +1,6 @@
 #include "testsupport/FreshHome.h"
 #include "testsupport/KestrelProcess.h"
+#include "testsupport/SignalMasks.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestHttpsServer.h"
 #include "testsupport/TestRegistry.h"
@@ -77,6 +78,7 @@ private slots:
         QTest::newRow("SIGTERM while the sender waits") << int(SIGTERM) << false;
         QTest::newRow("SIGINT while the sender waits") << int(SIGINT) << false;
         QTest::newRow("SIGTERM while the sender posts") << int(SIGTERM) << true;
+        QTest::newRow("SIGHUP while the sender posts") << int(SIGHUP) << true;
     }
     void endsLikeTheClose()
     {
@@ -139,6 +141,10 @@ private slots:
         if (duringPost)
             QVERIFY2(WaitUntil([&] { return peer.requestCount(kSendNo) > 0 || ended(); }, 30000) && !ended(),
                 "the sender did not post");
+        // Every thread by now (the sender's, the copy's, the engine's) keeps the signals blocked, so
+        // none is interrupted by them and no handler runs.
+        const QStringList unblocked = SignalMasks::threadsNotBlocking(kestrel.processId());
+        QVERIFY2(unblocked.isEmpty(), qPrintable(unblocked.join(QLatin1Char('\n'))));
         QCOMPARE(::kill(pid_t(kestrel.processId()), signalNumber), 0);
 
         const bool finished = WaitUntil(ended, 25000);

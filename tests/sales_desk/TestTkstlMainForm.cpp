@@ -400,6 +400,41 @@ private slots:
         QVERIFY(QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
     }
 
+    // A log-out while the close asks its questions: the question counts as answered to quit, no
+    // backup is made, and the close runs to its end.
+    void signalDuringTheCloseQuestionEndsTheClose_data()
+    {
+        QTest::addColumn<int>("questionAnswered"); // 0: the unsent-records question, 1: the backup question
+        QTest::newRow("unsent records asked") << 0;
+        QTest::newRow("backup offered") << 1;
+    }
+    void signalDuringTheCloseQuestionEndsTheClose()
+    {
+        QFETCH(int, questionAnswered);
+        seedRecentRecords();
+        auto form = makeForm();
+        form->show();
+        int backups = 0;
+        form->hooks().runBackup = [&backups] { ++backups; };
+        QStringList asked;
+        TkstlMainForm *raw = form.get();
+        const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &message) {
+            asked << message.text;
+            if (asked.size() - 1 < questionAnswered)
+                return MsgButton::Yes; // the clerk quits anyway and is then offered the backup
+            raw->closeWithoutQuestions(); // the signal comes while this question is open
+            return message.buttons.testFlag(MsgButton::Cancel) ? MsgButton::Cancel : MsgButton::No;
+        });
+        const bool closed = form->close();
+        SetMessageAnswerer(previous);
+        QVERIFY(closed);
+        QCOMPARE(asked.size(), questionAnswered + 1);
+        QCOMPARE(backups, 0);
+        QVERIFY(!form->FKstlSendDataTh());
+        QVERIFY(!form->FKstlDBTransTh());
+        QVERIFY(!QSqlDatabase::database(TkstlMainForm::kKstlIBDb1, false).isOpen());
+    }
+
     void fullCloseWithBackup()
     {
         auto form = makeForm();

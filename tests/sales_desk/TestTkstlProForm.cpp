@@ -472,7 +472,7 @@ private slots:
             oldRecord[2 * i] = name[i];
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("old binary record") << oldRecord << true;
-        QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 14) << true;
+        QTest::newRow("random bytes") << QByteArray("\x01\x02\xff\xfe garbage", 12) << true;
         QTest::newRow("cut short") << PrinterSetupToBytes(CurrentPrinter()).left(40) << true;
         QTest::newRow("wrong types") << QByteArray(
             "Kestrel printer setup 1\n{\"printer\": 5, \"pageWidthMm\": \"x\"}")

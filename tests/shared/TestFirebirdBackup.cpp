@@ -1,3 +1,4 @@
+#include "testsupport/SmallFilesystem.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -10,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -236,6 +239,44 @@ private slots:
         QCOMPARE(
             QDir(db.folder()).entryList({ QStringLiteral(".restore-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
+    }
+
+    // A backup that would not fit beside the database (a zip bomb, or a disk nearly full) is refused
+    // with both figures before a byte is written there.
+    void restoreRefusesEntryLargerThanFreeSpace()
+    {
+        SmallFilesystem disk(4);
+        if (!disk.isValid())
+            QSKIP("this machine does not let the test mount a small filesystem");
+        const QString live = disk.filePath(QStringLiteral("kstl.gdb"));
+        writeFile(live, QByteArray("the live database"));
+
+        QTemporaryDir backups;
+        const QString payload = backups.filePath(QStringLiteral("payload"));
+        const qint64 declared = 8 * 1024 * 1024; // zeros: a few kilobytes once compressed
+        writeFile(payload, QByteArray(declared, '\0'));
+        const QString archive = backups.filePath(QStringLiteral("Kestrel_202601311705.zip"));
+        writeArchive(archive, { QStringLiteral("Kestrel_202601311705.gbk") }, { payload });
+        QCOMPARE(ZipEntryDeclaredSize(archive, QStringLiteral("Kestrel_202601311705.gbk")), declared);
+        QCOMPARE(ZipEntryDeclaredSize(archive, QStringLiteral("other.gbk")), qint64(-1));
+
+        FirebirdBackupJob job;
+        job.databaseFile = live;
+        job.archiveFile = archive;
+        const qint64 available = QStorageInfo(disk.path()).bytesAvailable();
+        QVERIFY(available > 0 && available < declared);
+        const FirebirdBackupResult result = RestoreFirebirdDatabase(job);
+        QCOMPARE(int(result.kind), int(FirebirdBackupResult::Kind::ExtractFailed));
+        QVERIFY2(result.detail.contains(QLocale().toString(declared)), qPrintable(result.detail));
+        QVERIFY2(result.detail.contains(QLocale().toString(available)), qPrintable(result.detail));
+        QVERIFY2(result.detail.contains(disk.path()), qPrintable(result.detail));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("kstl.gdb") });
+        QCOMPARE(QStorageInfo(disk.path()).bytesAvailable(), available);
+
+        // What fits is not refused by this check.
+        QCOMPARE(RestoreSpaceShortage(archive, QStringLiteral("Kestrel_202601311705.gbk"), backups.path()),
+            QString());
     }
 
     void failingToolMakesNoArchive()
