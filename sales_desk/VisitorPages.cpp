@@ -793,9 +793,14 @@ void VisitorPages::birthDTPChange()
     SetSelectMark(true, m_birthMarker);
 }
 
-void VisitorPages::landDateDTPChange(QObject *sender)
+void VisitorPages::updateLandingLabel()
 {
     m_landSixMonthLabel->setVisible(LandingTooLongAgo(m_landDate->date(), m_sellDate->date()));
+}
+
+void VisitorPages::landDateDTPChange(QObject *sender)
+{
+    updateLandingLabel();
     // Picking a sale date must not pass for a picked landing date.
     if (sender != m_sellDate) {
         landDateChangeCheck = true;

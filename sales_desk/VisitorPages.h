@@ -188,6 +188,8 @@ private:
     void Button8Click();
     void Button12Click();
     void updateSixMonthLabel();
+    // SixMonthLabel from the landing and the sale date.
+    void updateLandingLabel();
     void nationTextChanged();
     void buildScannerField(QWidget *passportPage);
     // The nation field and its country name, as a reader sets them.

@@ -53,7 +53,6 @@ void VisitorPages::resetFields(const QDateTime &now)
     BirthChangeCheck = false;
     SetSelectMark(false, m_birthMarker);
     m_birthCaution->clear();
-    // SixMonthLabel belongs to the verdict, which hides it when SumButtonClick runs.
 
     m_portType->setCurrentIndex(0);
     m_departDate->setDate(today);
@@ -68,7 +67,6 @@ void VisitorPages::resetFields(const QDateTime &now)
     SetSelectMark(false, m_certificateMarker);
     UpdateCertificateFields();
     m_certificateKind->setCurrentIndex(0);
-    m_sixMonthLabel->hide();
     for (QLineEdit *edit : { m_mission, m_certificateNo, m_domicile })
         edit->clear();
 
@@ -78,7 +76,14 @@ void VisitorPages::resetFields(const QDateTime &now)
     m_sellDate->setDate(today);
     m_sellTime->setTime(now.time());
     m_transOrNot->setCurrentIndex(0);
+    transOrNotComboBoxChange();
     m_receiptSum->setAsInt64(0);
+
+    // The dates were set without their handlers (they must not count as picked), and an unchanged
+    // date raises no change at all: what they decide is worked out again from the fields as they
+    // now stand, so nothing of the previous sale's refusal survives.
+    updateLandingLabel();
+    updateSixMonthLabel();
 }
 
 void VisitorPages::loadRecalled(const VisitorEntry &entry, const NoteConfirmation &confirmation,
