@@ -71,10 +71,9 @@ void VisitorPages::buildScannerField(QWidget *passportPage)
         page->setSpacing(0);
         page->insertWidget(0, strip);
     }
-    // The page opens on the scanner field, also when the window first shows it.
+    // The page opens on the scanner field, also when the window first shows it; it is first in the
+    // page's Enter and Tab order too (setUpEnterOrder).
     passportPage->installEventFilter(this);
-    // First in the page's tab order, as it is first on the page.
-    QWidget::setTabOrder(m_scanner, m_name);
 }
 
 void VisitorPages::MRZInputEditEnter()
@@ -98,12 +97,12 @@ bool VisitorPages::MRZInputEditKeyPress(QKeyEvent *event)
         = text.startsWith(QLatin1Char('P')) ? ReadPassportMRZ(text, true) : ReadVisitJapanQR(text, true);
     if (read) {
         WarningBeep(SoundKind::Asterisk);
-    } else {
-        // The next scan replaces the whole text.
-        m_scanner->setFocus(Qt::OtherFocusReason);
-        m_scanner->selectAll();
-        WarningBeep(SoundKind::Exclamation);
+        return false; // the Enter goes on to the field
     }
+    // The next scan replaces the whole text.
+    m_scanner->setFocus(Qt::OtherFocusReason);
+    m_scanner->selectAll();
+    WarningBeep(SoundKind::Exclamation);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "sales_desk/TkstlTransListForm.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/DateFields.h"
 #include "shared/FieldMarking.h"
 #include "shared/TNumberEdit.h"
 #include "shared/TextHelpers.h"
@@ -145,6 +146,7 @@ VisitorPages::VisitorPages(
     buildScannerField(passportPage);
     buildVisaPage(scrolledContent(visaPage));
     buildSalePage(scrolledContent(salePage));
+    setUpEnterOrder();
     UpdateConfirmationNote();
 }
 
@@ -169,22 +171,25 @@ QLineEdit *VisitorPages::addLabelledEdit(
     return edit;
 }
 
-QDateEdit *VisitorPages::makeDatePicker(QWidget *parent, const char *name, bool withDecades)
+QDateEdit *VisitorPages::makeDatePicker(
+    QWidget *parent, const char *name, const std::function<void()> &picked, bool withDecades)
 {
     auto *picker = new QDateEdit(parent);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(kEntryDateFormat);
-    picker->setCalendarPopup(true);
     picker->setDate(m_hooks.now().date());
-    if (withDecades)
-        picker->setCalendarWidget(new DecadeCalendar(picker));
+    if (picked)
+        connect(picker, &QDateEdit::dateChanged, this, [picked] { picked(); });
+    // A date picked in the calendar counts also when it is the one the field shows.
+    QCalendarWidget *calendar
+        = SetDropDownCalendar(picker, withDecades ? new DecadeCalendar(picker) : nullptr, picked);
     // The drop-down calendar: 20-pixel letters and twice its height, to read and hit easily.
-    QCalendarWidget *calendar = picker->calendarWidget();
     QFont font = calendar->font();
     font.setPixelSize(20);
     calendar->setFont(font);
     calendar->setMinimumHeight(calendar->minimumSizeHint().height() * 2);
     calendar->setMinimumWidth(calendar->minimumSizeHint().width());
+    SelectSectionOnClick(picker);
     picker->installEventFilter(this);
     return picker;
 }
@@ -355,8 +360,8 @@ void VisitorPages::buildPassportPage(QWidget *page)
     grid->addWidget(m_labels.value(m_name), line, 0);
     grid->addWidget(row(page, { m_name }), line++, 1);
 
-    m_birth = makeDatePicker(page, "birthDTP", true);
-    connect(m_birth, &QDateEdit::dateChanged, this, [this] { birthDTPChange(); });
+    m_birth = makeDatePicker(
+        page, "birthDTP", [this] { birthDTPChange(); }, true);
     auto *birthLabel = new QLabel(QStringLiteral("生年月日※"), page);
     birthLabel->setObjectName(QStringLiteral("birthDTPLabel"));
     birthLabel->setBuddy(m_birth);
@@ -434,8 +439,7 @@ void VisitorPages::buildVisaPage(QWidget *page)
     grid->addWidget(m_labels.value(m_status), line, 0);
     grid->addWidget(row(page, { m_status, m_statusName, button2 }), line++, 1);
 
-    m_landDate = makeDatePicker(page, "landDateDTP");
-    connect(m_landDate, &QDateEdit::dateChanged, this, [this] { landDateDTPChange(m_landDate); });
+    m_landDate = makeDatePicker(page, "landDateDTP", [this] { landDateDTPChange(m_landDate); });
     auto *landLabel = new QLabel(QStringLiteral("上陸年月日（許可年月日）※"), page);
     landLabel->setObjectName(QStringLiteral("landDateDTPLabel"));
     landLabel->setBuddy(m_landDate);
@@ -474,9 +478,8 @@ void VisitorPages::buildVisaPage(QWidget *page)
     m_mission->setEnabled(false);
     groupGrid->addWidget(m_labels.value(m_mission), 0, 0);
     groupGrid->addWidget(m_mission, 0, 1, 1, 3);
-    m_certificateDate = makeDatePicker(m_certificateGroup, "ShoumeiDTP");
+    m_certificateDate = makeDatePicker(m_certificateGroup, "ShoumeiDTP", [this] { ShoumeiDTPChange(); });
     m_certificateDate->setEnabled(false);
-    connect(m_certificateDate, &QDateEdit::dateChanged, this, [this] { ShoumeiDTPChange(); });
     m_label34 = new QLabel(QStringLiteral("発給年月日△"), m_certificateGroup);
     m_label34->setObjectName(QStringLiteral("Label34"));
     m_label34->setBuddy(m_certificateDate);
@@ -529,7 +532,7 @@ void VisitorPages::buildVisaPage(QWidget *page)
     m_departTick->setObjectName(QStringLiteral("departDateDTPCheckBox"));
     m_departTick->setAccessibleName(QStringLiteral("出国予定日を設定する"));
     m_departTick->installEventFilter(this);
-    m_departDate = makeDatePicker(page, "departDateDTP");
+    m_departDate = makeDatePicker(page, "departDateDTP", {});
     connect(m_departTick, &QCheckBox::toggled, this, [this] { departDateDTPChange(); });
     auto *departLabel = new QLabel(QStringLiteral("出国予定日◇"), page);
     departLabel->setObjectName(QStringLiteral("departDateDTPLabel"));
@@ -608,8 +611,7 @@ void VisitorPages::buildSalePage(QWidget *page)
     grid->addWidget(sumLabel, line, 0);
     grid->addWidget(row(box, { m_receiptSum }), line++, 1);
 
-    m_sellDate = makeDatePicker(box, "sellDateDTP");
-    connect(m_sellDate, &QDateEdit::dateChanged, this, [this] { landDateDTPChange(m_sellDate); });
+    m_sellDate = makeDatePicker(box, "sellDateDTP", [this] { landDateDTPChange(m_sellDate); });
     auto *sellDateLabel = new QLabel(QStringLiteral("譲渡年月日※"), box);
     sellDateLabel->setObjectName(QStringLiteral("sellDateDTPLabel"));
     sellDateLabel->setBuddy(m_sellDate);
@@ -622,6 +624,7 @@ void VisitorPages::buildSalePage(QWidget *page)
     m_sellTime->setObjectName(QStringLiteral("sellTimeDTP"));
     m_sellTime->setDisplayFormat(QStringLiteral("HH:mm"));
     m_sellTime->setTime(m_hooks.now().time());
+    SelectSectionOnClick(m_sellTime);
     m_sellTime->installEventFilter(this);
     auto *sellTimeLabel = new QLabel(QStringLiteral("譲渡時刻◇"), box);
     sellTimeLabel->setObjectName(QStringLiteral("sellTimeDTPLabel"));
@@ -912,6 +915,8 @@ void VisitorPages::portTypeComboBoxChange()
 void VisitorPages::departDateDTPChange()
 {
     const bool enabled = VisitorFieldChecks::departureEnabled(m_departTick->isChecked());
+    // Registration drops an unticked date, so it is not offered for editing either.
+    m_departDate->setEnabled(m_departTick->isChecked());
     // Leaf controls only: the two name fields inside the same rows stay as they are.
     for (QWidget *child : m_departGroup->findChildren<QWidget *>()) {
         const bool leaf = qobject_cast<QLineEdit *>(child) || qobject_cast<QAbstractButton *>(child)
@@ -989,8 +994,33 @@ void VisitorPages::nameLEditExit(QLineEdit *edit)
 
 void VisitorPages::moveFocusLater(QWidget *from, int stops)
 {
-    // After the key is handled, as a posted "next control" message would.
-    QTimer::singleShot(0, from, [from, stops] { TabStopAfter(from, stops)->setFocus(Qt::TabFocusReason); });
+    // After the key is handled, as a posted "next control" message would; within the page, whose
+    // last field leads back to its first, so Enter never leaves for a control outside the pages.
+    QTimer::singleShot(0, from, [this, from, stops] {
+        for (const QList<QWidget *> &order : std::as_const(m_enterOrder)) {
+            if (order.contains(from)) {
+                StopAfterIn(order, from, stops)->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+        TabStopAfter(from, stops)->setFocus(Qt::TabFocusReason);
+    });
+}
+
+void VisitorPages::setUpEnterOrder()
+{
+    const auto button
+        = [this](const char *name) { return m_pageControl->findChild<QWidget *>(QString::fromLatin1(name)); };
+    m_enterOrder = {
+        { m_scanner, m_name, m_birth, m_nation, button("Button5"), m_docType, m_passportNo, m_permitNo },
+        { m_status, button("Button2"), m_landDate, m_certificateKind, m_mission, m_certificateDate,
+            m_domicile, m_certificateNo, m_portType, m_departTick, m_departDate, m_port, button("Button6"),
+            m_vehicle, button("Button7") },
+        { m_receiptNo, m_receiptSum, m_sellDate, m_sellTime, m_transOrNot, m_transName, button("Button8"),
+            m_note, m_noteButton },
+    };
+    for (const QList<QWidget *> &order : std::as_const(m_enterOrder))
+        SetTabOrder(order);
 }
 
 void VisitorPages::dropDocTypeList()
@@ -1092,7 +1122,7 @@ bool VisitorPages::handleKey(QWidget *control, QKeyEvent *event)
                 m_note->setFocus(Qt::OtherFocusReason);
         } else if (control == m_landDate || control == m_sellTime) {
             // Enter stays in these two pickers.
-        } else if (qobject_cast<QAbstractButton *>(control)) {
+        } else if (qobject_cast<QAbstractButton *>(control) && control != m_departTick) {
             return false;
         } else {
             moveFocusLater(control, 1);

@@ -136,7 +136,7 @@ public:
     bool ReadPassportMRZ(const QString &S, bool Err_Output);
     bool ReadVisitJapanQR(const QString &QR_Str, bool Err_Output);
     // The scanner field "MRZInputEdit": Enter reads a passport zone ("P...") or else a Visit Japan
-    // Web code.
+    // Web code. True when the key is swallowed, which only a failed read does.
     void MRZInputEditEnter();
     void MRZInputEditExit();
     bool MRZInputEditKeyPress(QKeyEvent *event);
@@ -161,7 +161,9 @@ private:
     void buildVerdictArea(QWidget *page);
     QLineEdit *addLabelledEdit(QWidget *parent, const char *name, const QString &label, int maxLength,
         const QString &hint, VisitorFieldChecks::Field field);
-    QDateEdit *makeDatePicker(QWidget *parent, const char *name, bool withDecades = false);
+    // A date picker whose `picked` runs when its date changes or is picked again in its calendar.
+    QDateEdit *makeDatePicker(
+        QWidget *parent, const char *name, const std::function<void()> &picked, bool withDecades = false);
     QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &items);
     QToolButton *makePickerButton(QWidget *parent, const char *name);
     QLabel *makeMarker(QWidget *parent, const char *name);
@@ -175,6 +177,8 @@ private:
     bool handleKey(QWidget *control, QKeyEvent *event);
     // Moves the focus `stops` tab stops on from `from`, once the current key is handled.
     void moveFocusLater(QWidget *from, int stops);
+    // Each page's fields in the order Enter and Tab walk them.
+    void setUpEnterOrder();
     void dropDocTypeList();
 
     void nationEnter();
@@ -202,6 +206,7 @@ private:
     QHash<QLineEdit *, VisitorFieldChecks::Field> m_checked;
     QHash<QLineEdit *, QLabel *> m_labels;
     QHash<QWidget *, QWidget *> m_strips;
+    QList<QList<QWidget *>> m_enterOrder;
 
     QLineEdit *m_scanner = nullptr;
     bool m_readingCode = false;

@@ -40,7 +40,7 @@ void VisitorPages::resetFields(const QDateTime &now)
 {
     const QDate today = now.date();
     // "パスポート情報"
-    for (QLineEdit *edit : { m_name, m_nation, m_nationName, m_passportNo, m_permitNo })
+    for (QLineEdit *edit : { m_scanner, m_name, m_nation, m_nationName, m_passportNo, m_permitNo })
         edit->clear();
     m_docType->setCurrentIndex(0);
     // "査証情報"

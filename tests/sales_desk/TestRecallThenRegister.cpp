@@ -1,6 +1,7 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"
 
+#include "DatePicking.h"
 #include "FakeWorker.h"
 #include "RecallSamples.h"
 #include "SaleEntry.h"
@@ -11,6 +12,7 @@
 #include "sales_desk/SaleRecallWiring.h"
 #include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/VisitorPages.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
@@ -22,6 +24,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTest>
 
 // A stored record recalled on the real main window and then registered.
@@ -422,6 +425,80 @@ private slots:
         QVERIFY(!made.isEmpty());
         QCOMPARE(column(QStringLiteral("trim(NAME)"), made).toString(), QStringLiteral("JOHN SMITH"));
         QCOMPARE(column(QStringLiteral("trim(HTTP_STATUS)"), made).toString(), QStringLiteral("---"));
+    }
+
+    // The previous visitor's passport zone leaves the scanner field with every reset.
+    void resetEmptiesScannerField_data()
+    {
+        QTest::addColumn<QString>("reset");
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("registration") << "registration";
+        QTest::newRow("recall") << "recall";
+    }
+    void resetEmptiesScannerField()
+    {
+        QFETCH(QString, reset);
+        auto *scanner = SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("MRZInputEdit"));
+        scanner->setFocus();
+        QTest::keyClicks(scanner, VisitorPages::kDemoZone);
+        QTest::keyClick(scanner, Qt::Key_Return);
+        QCOMPARE(SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("passportNoLEdit"))->text(),
+            QStringLiteral("C01X00T47"));
+        QCOMPARE(scanner->text(), VisitorPages::kDemoZone);
+        m_answers->clear();
+        if (reset == QLatin1String("clear")) {
+            m_form->saleRecall().ACButton()->click();
+        } else if (reset == QLatin1String("registration")) {
+            SaleEntry::fillSale(*m_form, QStringLiteral("ERIKA MUSTERMANN"), m_now.date());
+            m_form->sendButton()->click();
+            QCOMPARE(records(), 1);
+        } else {
+            m_form->Button10Click(
+                RecallSamples::store(connection(), QStringLiteral("470"), generalSale()).first);
+            QCOMPARE(SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("nameLEdit"))->text(),
+                QStringLiteral("JOHN SMITH"));
+        }
+        QCOMPARE(m_answers->texts().filter(QStringLiteral("エラー")), QStringList());
+        QCOMPARE(scanner->text(), QString());
+    }
+
+    // A visitor who landed (or was born) on the very date the reset pre-fills: picking that date in
+    // the calendar counts, and the sale is stored.
+    void calendarPickOfTheShownDateRegisters_data()
+    {
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("landing date") << "landDateDTP";
+        QTest::newRow("birth date") << "birthDTP";
+    }
+    void calendarPickOfTheShownDateRegisters()
+    {
+        QFETCH(QString, picker);
+        const bool birth = picker == QLatin1String("birthDTP");
+        auto *picked = SaleEntry::control<QDateEdit>(m_form.get(), picker);
+        typeVisitorButBirth(QStringLiteral("JOHN SMITH"));
+        // The other date picked as usual.
+        if (birth)
+            SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("landDateDTP"))
+                ->setDate(m_now.date().addDays(-3));
+        else
+            SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("birthDTP"))
+                ->setDate(QDate(1980, 5, 17));
+        SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+        setReceiptSum();
+        m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))
+            ->setCurrentWidget(m_form->findChild<QWidget *>(
+                birth ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet6")));
+        const QDate shown = picked->date();
+        QVERIFY(DatePicking::pick(picked, shown));
+        QCOMPARE(picked->date(), shown);
+
+        const QStringList before = keys();
+        m_answers->clear();
+        m_form->sendButton()->click();
+        QCOMPARE(m_answers->texts(), QStringList());
+        const QString made = newKey(before);
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(column(birth ? QStringLiteral("BIRTH") : QStringLiteral("LANDDATE"), made).toDate(), shown);
     }
 };
 
