@@ -70,7 +70,8 @@ inline bool pick(QDateEdit *field, const QDate &date)
     QCalendarWidget *calendar = field->calendarWidget();
     if (auto *decades = qobject_cast<DecadeCalendar *>(calendar)) {
         const int firstYear = decades->shownYear() - 1;
-        auto *year = decades->findChild<QToolButton *>(QStringLiteral("decadeCell%1").arg(date.year() - firstYear));
+        auto *year
+            = decades->findChild<QToolButton *>(QStringLiteral("decadeCell%1").arg(date.year() - firstYear));
         if (!year)
             return false;
         QTest::mouseClick(year, Qt::LeftButton);
