@@ -19,12 +19,8 @@ PassportPage::PassportPage(
     , m_hooks(hooks)
     , m_calls(calls)
 {
-    auto *outer = new QVBoxLayout(page);
-    auto *grid = new QGridLayout;
-    outer->addLayout(grid);
-    outer->addStretch(1);
+    auto [outer, grid] = fieldGrid(page);
     int line = 0;
-    // Created in tab order: Qt's focus chain follows creation.
     nameLEdit = m_kit.addLabelledEdit(page, "nameLEdit", QStringLiteral("氏名※"), 39, QString(), Field::Name);
     halfWidthOnly(nameLEdit);
     nameLEdit->setMinimumWidth(420);
@@ -37,10 +33,12 @@ PassportPage::PassportPage(
     birthLabel->setBuddy(birthDTP);
     birthDTPRPanel = m_kit.makeMarker(page, "birthDTPRPanel");
     birthDTPCautionLabel = redLabel(page, "birthDTPCautionLabel", QStringLiteral("生年月日入力してください"));
-    QWidget *birthBox = withStrip(page, birthDTP, m_kit.makeStrip(page, "BirthCheckHighLightPanel", birthDTP));
+    QWidget *birthBox
+        = withStrip(page, birthDTP, m_kit.makeStrip(page, "BirthCheckHighLightPanel", birthDTP));
     grid->addWidget(birthLabel, line, 0);
-    grid->addWidget(
-        row(page, { birthBox, m_kit.makeMonthListButton(page, "QSpeedButton1"), birthDTPRPanel, birthDTPCautionLabel }),
+    grid->addWidget(row(page,
+                        { birthBox, m_kit.makeMonthListButton(page, "QSpeedButton1"), birthDTPRPanel,
+                            birthDTPCautionLabel }),
         line++, 1);
 
     nationLEdit = m_kit.addLabelledEdit(
@@ -72,8 +70,8 @@ PassportPage::PassportPage(
     grid->addWidget(m_kit.caption(passportNoLEdit), line, 0);
     grid->addWidget(row(page, { passportNoLEdit }), line++, 1);
 
-    landingPermitNoLEdit = m_kit.addLabelledEdit(page, "landingPermitNoLEdit", QStringLiteral("許可書番号△"), 15,
-        QStringLiteral("例:20Abc1234567"), Field::LandingPermitNo);
+    landingPermitNoLEdit = m_kit.addLabelledEdit(page, "landingPermitNoLEdit", QStringLiteral("許可書番号△"),
+        15, QStringLiteral("例:20Abc1234567"), Field::LandingPermitNo);
     inputMethodClosed(landingPermitNoLEdit);
     landingPermitNoLEdit->setFixedWidth(200);
     docTypeCautionLabel

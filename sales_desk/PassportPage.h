@@ -18,7 +18,8 @@ class PassportPage : public QObject {
     Q_OBJECT
 
 public:
-    PassportPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
+    PassportPage(
+        QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
 
     // The document type relabels the two number fields and shows or hides the caution.
     void docTypeComboBoxChange();

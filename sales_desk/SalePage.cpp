@@ -15,7 +15,8 @@
 using namespace VisitorLayout;
 using Field = VisitorFieldChecks::Field;
 
-SalePage::SalePage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls)
+SalePage::SalePage(
+    QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls)
     : m_kit(kit)
     , m_hooks(hooks)
     , m_calls(calls)
@@ -52,8 +53,9 @@ SalePage::SalePage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     sellDateLabel->setObjectName(QStringLiteral("sellDateDTPLabel"));
     sellDateLabel->setBuddy(sellDateDTP);
     grid->addWidget(sellDateLabel, line, 0);
-    grid->addWidget(
-        row(box, { withStrip(box, sellDateDTP, m_kit.makeStrip(box, "SellDateCheckHighLightPanel", sellDateDTP)) }),
+    grid->addWidget(row(box,
+                        { withStrip(box, sellDateDTP,
+                            m_kit.makeStrip(box, "SellDateCheckHighLightPanel", sellDateDTP)) }),
         line++, 1);
 
     sellTimeDTP = new QTimeEdit(box);
@@ -66,13 +68,15 @@ SalePage::SalePage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     sellTimeLabel->setObjectName(QStringLiteral("sellTimeDTPLabel"));
     sellTimeLabel->setBuddy(sellTimeDTP);
     grid->addWidget(sellTimeLabel, line, 0);
-    grid->addWidget(
-        row(box, { withStrip(box, sellTimeDTP, m_kit.makeStrip(box, "SellTimeCheckHighLightPanel", sellTimeDTP)) }),
+    grid->addWidget(row(box,
+                        { withStrip(box, sellTimeDTP,
+                            m_kit.makeStrip(box, "SellTimeCheckHighLightPanel", sellTimeDTP)) }),
         line++, 1);
 
     transOrNotComboBox = m_kit.makeComboBox(box, "transOrNotComboBox", VisitorFieldChecks::transOrNotItems());
     transOrNotComboBox->setCurrentIndex(0);
-    connect(transOrNotComboBox, &QComboBox::currentIndexChanged, this, [this] { transOrNotComboBoxChange(); });
+    connect(
+        transOrNotComboBox, &QComboBox::currentIndexChanged, this, [this] { transOrNotComboBoxChange(); });
     auto *transLabel = new QLabel(QStringLiteral("運送区分※"), box);
     transLabel->setObjectName(QStringLiteral("transOrNotComboBoxLabel"));
     transLabel->setBuddy(transOrNotComboBox);

@@ -21,7 +21,8 @@ class SalePage : public QObject {
     Q_OBJECT
 
 public:
-    SalePage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
+    SalePage(
+        QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
 
     // Item 1 asks for the carrier; item 0 empties it.
     void transOrNotComboBoxChange();

@@ -19,19 +19,17 @@
 using namespace VisitorLayout;
 using Field = VisitorFieldChecks::Field;
 
-VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls)
+VisaPage::VisaPage(
+    QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls)
     : m_kit(kit)
     , m_hooks(hooks)
     , m_calls(calls)
 {
-    auto *outer = new QVBoxLayout(page);
-    auto *grid = new QGridLayout;
-    outer->addLayout(grid);
-    outer->addStretch(1);
+    auto [outer, grid] = fieldGrid(page);
     int line = 0;
 
-    statusLEdit = m_kit.addLabelledEdit(
-        page, "statusLEdit", QStringLiteral("在留資格※"), 2, QStringLiteral("例: 11"), Field::Status, m_calls.certificateRuleChanged);
+    statusLEdit = m_kit.addLabelledEdit(page, "statusLEdit", QStringLiteral("在留資格※"), 2,
+        QStringLiteral("例: 11"), Field::Status, m_calls.certificateRuleChanged);
     halfWidthOnly(statusLEdit);
     statusLEdit->setFixedWidth(70);
     StatusNameEdit = readOnlyName(page, "StatusNameEdit", 360);
@@ -53,13 +51,16 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     SixMonthLabel->hide();
     grid->addWidget(landLabel, line, 0);
     grid->addWidget(
-        row(page, { landBox, m_kit.makeMonthListButton(page, "SpeedButton4"), landDateDTPRPanel, SixMonthLabel }),
+        row(page,
+            { landBox, m_kit.makeMonthListButton(page, "SpeedButton4"), landDateDTPRPanel, SixMonthLabel }),
         line++, 1);
 
-    ShoumeiShoComboBox = m_kit.makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
+    ShoumeiShoComboBox
+        = m_kit.makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
     ShoumeiShoComboBox->setCurrentIndex(-1);
     ShoumeiShoComboBox->setEnabled(false);
-    connect(ShoumeiShoComboBox, &QComboBox::currentIndexChanged, this, [this] { m_calls.certificateRuleChanged(); });
+    connect(ShoumeiShoComboBox, &QComboBox::currentIndexChanged, this,
+        [this] { m_calls.certificateRuleChanged(); });
     ShoumeishoLabel = new QLabel(QStringLiteral("海外在住 証明書類△"), page);
     ShoumeishoLabel->setObjectName(QStringLiteral("ShoumeishoLabel"));
     ShoumeishoLabel->setBuddy(ShoumeiShoComboBox);
@@ -74,8 +75,8 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     auto *groupGrid = new QGridLayout(KakuninZikouGroupBox);
     groupGrid->setContentsMargins(6, 2, 6, 2);
     groupGrid->setVerticalSpacing(2);
-    ZaigaiKoukanLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "ZaigaiKoukanLEdit", QStringLiteral("在外公館名称△"), 0,
-        QString(), Field::ZaigaiKoukan, m_calls.confirmationChanged);
+    ZaigaiKoukanLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "ZaigaiKoukanLEdit",
+        QStringLiteral("在外公館名称△"), 0, QString(), Field::ZaigaiKoukan, m_calls.confirmationChanged);
     ZaigaiKoukanLEdit->setEnabled(false);
     groupGrid->addWidget(m_kit.caption(ZaigaiKoukanLEdit), 0, 0);
     groupGrid->addWidget(ZaigaiKoukanLEdit, 0, 1, 1, 3);
@@ -92,14 +93,14 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     KakuninZikouSixMonthLabel->hide();
     groupGrid->addWidget(Label34, 1, 0);
     groupGrid->addWidget(
-        row(KakuninZikouGroupBox, { certificateBox, ShoumeiDTPRPanel, KakuninZikouSixMonthLabel }), 1, 1, 1, 3);
+        row(KakuninZikouGroupBox, { certificateBox, ShoumeiDTPRPanel, KakuninZikouSixMonthLabel }), 1, 1, 1,
+        3);
     HonsekiLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "HonsekiLEdit", QStringLiteral("本籍△"), 0,
         QStringLiteral("本籍には地番必須"), Field::Honseki, m_calls.confirmationChanged);
     groupGrid->addWidget(m_kit.caption(HonsekiLEdit), 2, 0);
     groupGrid->addWidget(HonsekiLEdit, 2, 1);
-    HakyuuNoLEdit = m_kit.addLabelledEdit(
-        KakuninZikouGroupBox, "HakyuuNoLEdit", QStringLiteral("発給番号△"), 0, QString(), Field::HakyuuNo,
-        m_calls.confirmationChanged);
+    HakyuuNoLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "HakyuuNoLEdit", QStringLiteral("発給番号△"),
+        0, QString(), Field::HakyuuNo, m_calls.confirmationChanged);
     inputMethodClosed(HakyuuNoLEdit);
     groupGrid->addWidget(m_kit.caption(HakyuuNoLEdit), 2, 2);
     groupGrid->addWidget(HakyuuNoLEdit, 2, 3);
@@ -117,7 +118,8 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     KakuninZikouStrCountLabel = new QLabel(page);
     KakuninZikouStrCountLabel->setObjectName(QStringLiteral("KakuninZikouStrCountLabel"));
     KakuninZikouStrCountLabel->setEnabled(false);
-    auto *confirmationRow = row(page, { KakuninZikouLabel2, KakuninZikouLabel, KakuninZikouStrCountLabel }, false);
+    auto *confirmationRow
+        = row(page, { KakuninZikouLabel2, KakuninZikouLabel, KakuninZikouStrCountLabel }, false);
     static_cast<QHBoxLayout *>(confirmationRow->layout())->setStretch(1, 1);
     grid->addWidget(confirmationRow, line++, 0, 1, 2);
 
@@ -139,8 +141,8 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     auto *departLabel = new QLabel(QStringLiteral("出国予定日◇"), page);
     departLabel->setObjectName(QStringLiteral("departDateDTPLabel"));
     departLabel->setBuddy(departDateDTPCheckBox);
-    QWidget *departBox
-        = withStrip(page, departDateDTP, m_kit.makeStrip(page, "DepartDateCheckHighLightPanel", departDateDTP));
+    QWidget *departBox = withStrip(
+        page, departDateDTP, m_kit.makeStrip(page, "DepartDateCheckHighLightPanel", departDateDTP));
     grid->addWidget(departLabel, line, 0);
     grid->addWidget(row(page, { departDateDTPCheckBox, departBox }), line++, 1);
 
@@ -149,8 +151,8 @@ VisaPage::VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks 
     auto *departGrid = new QGridLayout(departGroupBox);
     departGrid->setContentsMargins(6, 2, 6, 2);
     departGrid->setVerticalSpacing(2);
-    portLEdit = m_kit.addLabelledEdit(
-        departGroupBox, "portLEdit", QStringLiteral("出国予定地◇"), 3, QStringLiteral("例: NGO"), Field::Port);
+    portLEdit = m_kit.addLabelledEdit(departGroupBox, "portLEdit", QStringLiteral("出国予定地◇"), 3,
+        QStringLiteral("例: NGO"), Field::Port);
     halfWidthOnly(portLEdit);
     portLEdit->setFixedWidth(90);
     PortNameEdit = readOnlyName(departGroupBox, "PortNameEdit", 260);

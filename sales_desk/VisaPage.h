@@ -24,7 +24,8 @@ class VisaPage : public QObject {
     Q_OBJECT
 
 public:
-    VisaPage(QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
+    VisaPage(
+        QWidget *page, VisitorFieldKit &kit, const VisitorPagesHooks &hooks, const VisitorPageCalls &calls);
 
     // SixMonthLabel: the landing lies 184 days or more from `saleDate`.
     void updateLandingLabel(const QDate &saleDate);

@@ -11,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -32,8 +33,8 @@ QString monthList()
 
 } // namespace
 
-VisitorFieldKit::VisitorFieldKit(
-    QObject *filter, std::function<QDate()> today, std::function<void(QObject *, bool)> keyEnabled, QObject *parent)
+VisitorFieldKit::VisitorFieldKit(QObject *filter, std::function<QDate()> today,
+    std::function<void(QObject *, bool)> keyEnabled, QObject *parent)
     : QObject(parent)
     , m_filter(filter)
     , m_today(std::move(today))
@@ -227,6 +228,15 @@ void VisitorFieldKit::moveFocusLater(QWidget *from, int stops)
 }
 
 namespace VisitorLayout {
+
+std::pair<QVBoxLayout *, QGridLayout *> fieldGrid(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    auto *grid = new QGridLayout;
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    return { outer, grid };
+}
 
 // A picker with its strip under it.
 QWidget *withStrip(QWidget *parent, QWidget *picker, QWidget *strip)

@@ -10,8 +10,11 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 class QComboBox;
+class QGridLayout;
+class QVBoxLayout;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -80,6 +83,8 @@ private:
 // The layout pieces of the visitor pages.
 namespace VisitorLayout {
 
+// A page's column: the grid of its fields (caption, field) above a stretch.
+std::pair<QVBoxLayout *, QGridLayout *> fieldGrid(QWidget *page);
 // A picker with its strip under it.
 QWidget *withStrip(QWidget *parent, QWidget *picker, QWidget *strip);
 // The widgets side by side, closed by a stretch unless `stretch` is false.
