@@ -10,29 +10,31 @@
 
 namespace {
 
-void fit(QLineEdit *line1, QLineEdit *line2)
+// Each line may take what the other leaves of the shared length, so typing in one never cuts the
+// other. `edited` is the line just changed; only it gives way should the two ever run over.
+void fit(QLineEdit *edited, QLineEdit *other)
 {
-    const auto [first, second] = GoodsButtonPages::fitCaptionLines(line1->text(), line2->text());
-    if (line1->text() != first)
-        line1->setText(first);
-    if (line2->text() != second)
-        line2->setText(second);
-    line2->setMaxLength(qMax(1, GoodsButtonPages::kCaptionLinesLength - int(first.size())));
+    const int total = GoodsButtonPages::kCaptionLinesLength;
+    const int room = qMax(0, total - int(other->text().size()));
+    if (edited->text().size() > room)
+        edited->setText(edited->text().left(room));
+    edited->setMaxLength(room);
+    other->setMaxLength(total - int(edited->text().size()));
 }
 
 } // namespace
 
 void BindCaptionLineFields(QLineEdit *line1, QLineEdit *line2)
 {
-    line1->setMaxLength(GoodsButtonPages::kCaptionLinesLength);
     QObject::connect(line1, &QLineEdit::textChanged, line2, [line1, line2] { fit(line1, line2); });
-    QObject::connect(line2, &QLineEdit::textChanged, line1, [line1, line2] { fit(line1, line2); });
+    QObject::connect(line2, &QLineEdit::textChanged, line1, [line1, line2] { fit(line2, line1); });
     fit(line1, line2);
 }
 
 void SetCaptionLineFields(QLineEdit *line1, QLineEdit *line2, const QString &text1, const QString &text2)
 {
     const auto [first, second] = GoodsButtonPages::fitCaptionLines(text1, text2);
+    line1->setMaxLength(GoodsButtonPages::kCaptionLinesLength);
     line2->setMaxLength(GoodsButtonPages::kCaptionLinesLength);
     line2->setText(QString());
     line1->setText(first);

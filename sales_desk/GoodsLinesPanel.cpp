@@ -93,6 +93,12 @@ QString GoodsLinesPanel::readFailureText()
     return QStringLiteral("エラー　商品テーブルから読み出しできませんでした。");
 }
 
+QString GoodsLinesPanel::liquorPartNotAppliedText()
+{
+    return QStringLiteral("酒税適用物品ですが、輸出酒類販売場の設定がないため、"
+                          "酒税の免税は適用せずに通常の物品として入力します。");
+}
+
 GoodsLines GoodsLinesPanel::goodsLines() const
 {
     GoodsLines lines;
@@ -183,6 +189,11 @@ void GoodsLinesPanel::bindLine(TKstlGoodsFrame *frame)
     hooks.suspendListPainting = [this](bool suspend) { m_box->setUpdatesEnabled(!suspend); };
     hooks.scrollListToEnd = [this] { m_scrollBar->setValue(m_scrollBar->maximum()); };
     hooks.sendFlag = [this] { return m_sendFlagLabel->text(); };
+    hooks.liquorPartNotApplied = [this] {
+        if (std::exchange(m_liquorNoticeShown, true))
+            return;
+        AppMessageDlg(liquorPartNotAppliedText(), MsgKind::Information, MsgButton::OK);
+    };
     if (m_hooks.database) {
         hooks.lqCodeNameLookup = [this](const QString &code) {
             return CodeLookups(m_hooks.database().database(KestrelDatabase::Connection::Local1))
@@ -226,6 +237,7 @@ void GoodsLinesPanel::ClearGoodsLines()
     const QList<TKstlGoodsFrame *> frames = std::exchange(m_frames, {});
     for (TKstlGoodsFrame *frame : frames)
         delete frame;
+    m_liquorNoticeShown = false;
 }
 
 void GoodsLinesPanel::SetActiveFrame(TKstlGoodsFrame *ActiveFrame)

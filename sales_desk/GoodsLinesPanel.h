@@ -58,6 +58,8 @@ public:
 
     static QString consumablesHint();
     static QString readFailureText();
+    // Told once a sale when a liquor row is sold in a shop without the liquor part.
+    static QString liquorPartNotAppliedText();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,4 +83,5 @@ private:
     QToolButton *m_bottom = nullptr;
     QLabel *m_sendFlagLabel = nullptr;
     QLabel *m_masterSerLabel = nullptr;
+    bool m_liquorNoticeShown = false;
 };

@@ -910,8 +910,13 @@ void TKstlGoodsFrame::FillFromGoods(const GoodsRecord &goods)
     else if (goods.tax1 == QLatin1String("1"))
         reduced2RB->setChecked(true);
     unitComboBox->setCurrentText(GoodsUnitNameOrDefault(goods.goodsUnitName).left(5));
-    lqCheckBox->setChecked(goods.carriesLiquorTax());
-    if (lqCheckBox->isChecked()) {
+    // The liquor part asks for a price without liquor tax, which a shop without it cannot make: the
+    // line could never be confirmed.
+    const bool liquorApplied = goods.carriesLiquorTax() && liquorPartVisible();
+    lqCheckBox->setChecked(liquorApplied);
+    if (goods.carriesLiquorTax() && !liquorApplied && m_hooks.liquorPartNotApplied)
+        m_hooks.liquorPartNotApplied();
+    if (liquorApplied) {
         lqCodeEdit->setText(goods.taxfreeLqCode);
         lqCodeEditKeyPress(nullptr);
         lqAlcoholNEdit->setValue(goods.taxfreeLqAlcohol.value_or(0));

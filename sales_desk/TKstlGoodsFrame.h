@@ -47,6 +47,8 @@ public:
         std::function<void(bool)> suspendListPainting;
         std::function<void()> scrollListToEnd;
         std::function<QString()> sendFlag; // SendFlagLabel
+        // A liquor row was looked up while the liquor part is off: it is entered without it.
+        std::function<void()> liquorPartNotApplied;
     };
 
     explicit TKstlGoodsFrame(QWidget *parent = nullptr);
@@ -71,7 +73,8 @@ public:
     GoodsLine line() const;
     void setLine(const GoodsLine &line);
     // The lookup's row into this line (not confirmed); a liquor rate that cannot be computed shows
-    // its message and leaves the price with liquor tax.
+    // its message and leaves the price with liquor tax. Without the liquor part (a shop that is not
+    // an export liquor shop) a liquor row is entered as an ordinary article at its sale price.
     void FillFromGoods(const GoodsRecord &goods);
 
     void ResetGoodsData();

@@ -29,3 +29,23 @@ QWidget *TabStopAfter(QWidget *from, int steps)
     }
     return next;
 }
+
+QWidget *StopAfterIn(const QList<QWidget *> &order, QWidget *from, int steps)
+{
+    const qsizetype start = order.indexOf(from);
+    if (start < 0)
+        return from;
+    QWidget *window = from->window();
+    for (qsizetype i = 1; i < order.size() && steps > 0; ++i) {
+        QWidget *next = order.at((start + i) % order.size());
+        if (isTabStop(next, window) && --steps == 0)
+            return next;
+    }
+    return from;
+}
+
+void SetTabOrder(const QList<QWidget *> &order)
+{
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}

@@ -1,73 +1,44 @@
 #pragma once
 
-#include "capture/VisitJapanQR.h"
 #include "core/ConfirmationNoteReader.h"
 #include "core/VisitorEntry.h"
-#include "core/VisitorFieldChecks.h"
 #include "sales_desk/ConfirmationNote.h"
+#include "sales_desk/ScannerField.h"
 #include "sales_desk/TaxFreeVerdict.h"
+#include "sales_desk/VisitorFieldKit.h"
+#include "sales_desk/VisitorPagesHooks.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QDateTimeEdit;
-class QGroupBox;
+class PassportPage;
 class QKeyEvent;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTimeEdit;
-class QToolButton;
 class QWidget;
-class TNumberEdit;
+class SalePage;
 class TkstlCountryListForm;
+class VerdictArea;
+class VisaPage;
 
 // The visitor's fields on the main window's pages "パスポート情報", "査証情報" and the sale fields of
-// "梱包・登録": it builds them into the pages, colours them by their checks, handles their keys,
-// lookups and pickers, and applies the rules that relabel or enable them. The main window owns it.
+// "梱包・登録": each page is a class of its own (PassportPage with the ScannerField, VisaPage,
+// SalePage and the VerdictArea under it); this class holds the rules that span the pages (the
+// picked dates, the landing-to-sale days, the certificate's confirmation text, the sale time of a
+// new entry), their keys, the entries as a whole, the reset and the recall, and the document
+// readers. The main window owns it.
 class VisitorPages : public QObject {
     Q_OBJECT
 
 public:
-    // What the pages need from the program; each has a default that reaches the running program's
-    // windows and the local database, tests replace them.
-    struct Hooks {
-        std::function<QDateTime()> now;
-        // A name of the code tables, or the empty text (CodeLookups over kstlIBDb1).
-        std::function<QString(const QString &code)> countryNameLookup;
-        std::function<QString(const QString &code)> statusNameLookup;
-        std::function<QString(const QString &code)> portNameLookup;
-        std::function<QString(const QString &code)> shipNameLookup;
-        // The pickers, shown modally: the chosen code and name, both empty without a choice.
-        std::function<std::pair<QString, QString>()> pickCountry;
-        std::function<std::pair<QString, QString>()> pickStatus;
-        std::function<std::pair<QString, QString>(int portType)> pickPort;
-        std::function<std::pair<QString, QString>()> pickShip;
-        // The carrier and note lists: the chosen text, empty without a choice.
-        std::function<QString()> pickCarrier;
-        std::function<QString()> pickNote;
-        // The on-screen keyboard's Enter key.
-        std::function<void(QObject *sender, bool enabled)> keyEnabled;
-        std::function<void()> beep;
-        // True while the form holds a new sale ("新規"), not a recalled record.
-        std::function<bool()> isNewSale;
-        // The main window's totals and verdict (TkstlMainForm::SumButtonClick).
-        std::function<void()> SumButtonClick;
-        std::function<void()> landDateChanged;
-        // A Visit Japan Web code checked against the settings window's key set (it may wait for a
-        // download in a local event loop).
-        std::function<VisitJapanQRResult(const QString &code)> readVisitJapanCode;
-    };
+    using Hooks = VisitorPagesHooks;
 
     VisitorPages(QTabWidget *pageControl, QWidget *passportPage, QWidget *visaPage, QWidget *salePage);
+    ~VisitorPages() override;
 
     Hooks &hooks() { return m_hooks; }
 
@@ -78,7 +49,7 @@ public:
     static std::pair<QString, QString> pickCountryWith(TkstlCountryListForm &form);
 
     // "選択済" on light blue when picked, else "未選択" on pink.
-    static void SetSelectMark(bool picked, QLabel *marker);
+    static void SetSelectMark(bool picked, QLabel *marker) { VisitorFieldKit::SetSelectMark(picked, marker); }
 
     void birthDTPChange();
     void docTypeComboBoxChange();
@@ -104,11 +75,11 @@ public:
     // SixMonthLabel and KakuninZikouSixMonthLabel are shown (whichever page is on top).
     bool sixMonthShown() const;
     bool certificateTooOldShown() const;
-    QLabel *StatusLabel() const { return m_statusLabel; }
+    QLabel *StatusLabel() const;
     // The buttons of "梱包・登録" whose actions registration and printing connect.
-    QPushButton *sendButton() const { return m_sendButton; }
-    QPushButton *consumPrintButton() const { return m_consumPrintButton; }
-    QPushButton *goodsPrintButton() const { return m_goodsPrintButton; }
+    QPushButton *sendButton() const;
+    QPushButton *consumPrintButton() const;
+    QPushButton *goodsPrintButton() const;
     // What registration reads and writes back: Label34's caption, nationLEdit rewritten ("DEU").
     QString label34Text() const;
     void setNationText(const QString &text);
@@ -135,125 +106,40 @@ public:
     // its message, without it a failure is silent.
     bool ReadPassportMRZ(const QString &S, bool Err_Output);
     bool ReadVisitJapanQR(const QString &QR_Str, bool Err_Output);
-    // The scanner field "MRZInputEdit": Enter reads a passport zone ("P...") or else a Visit Japan
-    // Web code.
-    void MRZInputEditEnter();
-    void MRZInputEditExit();
-    bool MRZInputEditKeyPress(QKeyEvent *event);
-    // The camera window empties the field before each zone it hands on.
+    // The camera window empties the scanner field before each zone it hands on.
     void clearScannerField();
-    // The hidden demonstration button "Button4": reads the specimen zone kDemoZone.
-    void Button4Click();
-    static const QString kDemoZone;
-    static const QColor kMoneyGreen;
+    static inline const QString &kDemoZone = ScannerField::kDemoZone;
+    static constexpr QColor kMoneyGreen = ScannerField::kMoneyGreen;
 
     // The colours of the fields and the date markers.
-    static const QColor kPink;
-    static const QColor kLightBlue;
+    static constexpr QColor kPink = VisitorFieldKit::kPink;
+    static constexpr QColor kLightBlue = VisitorFieldKit::kLightBlue;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildPassportPage(QWidget *page);
-    void buildVisaPage(QWidget *page);
-    void buildSalePage(QWidget *page);
-    void buildVerdictArea(QWidget *page);
-    QLineEdit *addLabelledEdit(QWidget *parent, const char *name, const QString &label, int maxLength,
-        const QString &hint, VisitorFieldChecks::Field field);
-    QDateEdit *makeDatePicker(QWidget *parent, const char *name, bool withDecades = false);
-    QComboBox *makeComboBox(QWidget *parent, const char *name, const QStringList &items);
-    QToolButton *makePickerButton(QWidget *parent, const char *name);
-    QLabel *makeMarker(QWidget *parent, const char *name);
-    QWidget *makeStrip(QWidget *parent, const char *name, QWidget *picker);
-    QToolButton *makeMonthListButton(QWidget *parent, const char *name);
-
-    void runCheck(QLineEdit *edit);
-    void colourEdit(QLineEdit *edit);
-    void nameLEditEnter(QLineEdit *edit);
-    void nameLEditExit(QLineEdit *edit);
     bool handleKey(QWidget *control, QKeyEvent *event);
-    // Moves the focus `stops` tab stops on from `from`, once the current key is handled.
-    void moveFocusLater(QWidget *from, int stops);
-    void dropDocTypeList();
-
-    void nationEnter();
-    void statusEnter();
-    void portEnter();
-    void vehicleEnter();
-    void Button5Click();
-    void Button2Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
-    void Button12Click();
-    void updateSixMonthLabel();
+    bool handleF2(QWidget *control);
+    bool handleEnter(QWidget *control);
     void nationTextChanged();
-    void buildScannerField(QWidget *passportPage);
+    // Each page's fields in the order Enter and Tab walk them.
+    void setUpEnterOrder();
     // The nation field and its country name, as a reader sets them.
     void setNationFromReader(const QString &code);
 
     Hooks m_hooks;
+    VisitorPageCalls m_calls;
     QTabWidget *m_pageControl = nullptr;
     QWidget *m_passportPage = nullptr;
     QWidget *m_salePage = nullptr;
-    QHash<QLineEdit *, VisitorFieldChecks::Field> m_checked;
-    QHash<QLineEdit *, QLabel *> m_labels;
-    QHash<QWidget *, QWidget *> m_strips;
-
-    QLineEdit *m_scanner = nullptr;
     bool m_readingCode = false;
-    QLineEdit *m_name = nullptr;
-    QDateEdit *m_birth = nullptr;
-    QLineEdit *m_nation = nullptr;
-    QLineEdit *m_nationName = nullptr;
-    QComboBox *m_docType = nullptr;
-    QLineEdit *m_passportNo = nullptr;
-    QLineEdit *m_permitNo = nullptr;
-    QLabel *m_birthCaution = nullptr;
-    QLabel *m_docTypeCaution = nullptr;
-    QLabel *m_birthMarker = nullptr;
-
-    QLineEdit *m_status = nullptr;
-    QLineEdit *m_statusName = nullptr;
-    QDateEdit *m_landDate = nullptr;
-    QLabel *m_landMarker = nullptr;
-    QComboBox *m_certificateKind = nullptr;
-    QGroupBox *m_certificateGroup = nullptr;
-    QLineEdit *m_mission = nullptr;
-    QDateEdit *m_certificateDate = nullptr;
-    QLabel *m_certificateMarker = nullptr;
-    QLineEdit *m_domicile = nullptr;
-    QLineEdit *m_certificateNo = nullptr;
-    QLabel *m_sixMonthLabel = nullptr; // KakuninZikouSixMonthLabel
-    QLabel *m_landSixMonthLabel = nullptr; // SixMonthLabel
-    QLabel *m_kindLabel = nullptr; // ShoumeishoLabel
-    QLabel *m_label34 = nullptr;
-    QLabel *m_confirmationLabel = nullptr; // KakuninZikouLabel
-    QLabel *m_confirmationCaption = nullptr; // KakuninZikouLabel2
-    QLabel *m_countLabel = nullptr; // KakuninZikouStrCountLabel
-    QLabel *m_countLabel2 = nullptr; // KakuninZikouStrCountLabel2
     ConfirmationNote m_confirmationNote;
-    QComboBox *m_portType = nullptr;
-    QDateEdit *m_departDate = nullptr;
-    QCheckBox *m_departTick = nullptr;
-    QGroupBox *m_departGroup = nullptr;
-    QLineEdit *m_port = nullptr;
-    QLineEdit *m_portName = nullptr;
-    QLineEdit *m_vehicle = nullptr;
-    QLineEdit *m_vehicleName = nullptr;
 
-    QLineEdit *m_receiptNo = nullptr;
-    TNumberEdit *m_receiptSum = nullptr;
-    QDateEdit *m_sellDate = nullptr;
-    QTimeEdit *m_sellTime = nullptr;
-    QComboBox *m_transOrNot = nullptr;
-    QLineEdit *m_transName = nullptr;
-    QLineEdit *m_note = nullptr;
-    QToolButton *m_noteButton = nullptr;
-
-    QLabel *m_statusLabel = nullptr;
-    QPushButton *m_sendButton = nullptr;
-    QPushButton *m_consumPrintButton = nullptr;
-    QPushButton *m_goodsPrintButton = nullptr;
+    std::unique_ptr<VisitorFieldKit> m_kit;
+    std::unique_ptr<PassportPage> m_passport;
+    std::unique_ptr<ScannerField> m_scannerField;
+    std::unique_ptr<VisaPage> m_visa;
+    std::unique_ptr<SalePage> m_sale;
+    std::unique_ptr<VerdictArea> m_verdict;
 };

@@ -1,9 +1,11 @@
 // The reset and the recall of the visitor pages' fields.
 #include "sales_desk/VisitorPages.h"
 
+#include "sales_desk/PassportPage.h"
+#include "sales_desk/SalePage.h"
+#include "sales_desk/VisaPage.h"
 #include "shared/TNumberEdit.h"
 
-#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,114 +42,116 @@ void VisitorPages::resetFields(const QDateTime &now)
 {
     const QDate today = now.date();
     // "パスポート情報"
-    for (QLineEdit *edit : { m_name, m_nation, m_nationName, m_passportNo, m_permitNo })
+    for (QLineEdit *edit : { m_scannerField->MRZInputEdit, m_passport->nameLEdit, m_passport->nationLEdit,
+             m_passport->nationNameEdit, m_passport->passportNoLEdit, m_passport->landingPermitNoLEdit })
         edit->clear();
-    m_docType->setCurrentIndex(0);
+    m_passport->docTypeComboBox->setCurrentIndex(0);
     // "査証情報"
-    m_status->clear();
-    m_statusName->clear();
-    setQuietly(m_landDate, today.addDays(-14));
+    m_visa->statusLEdit->clear();
+    m_visa->StatusNameEdit->clear();
+    setQuietly(m_visa->landDateDTP, today.addDays(-14));
     landDateChangeCheck = false;
-    SetSelectMark(false, m_landMarker);
-    setQuietly(m_birth, today.addMonths(-240));
+    SetSelectMark(false, m_visa->landDateDTPRPanel);
+    setQuietly(m_passport->birthDTP, today.addMonths(-240));
     BirthChangeCheck = false;
-    SetSelectMark(false, m_birthMarker);
-    m_birthCaution->clear();
-    // SixMonthLabel belongs to the verdict, which hides it when SumButtonClick runs.
+    SetSelectMark(false, m_passport->birthDTPRPanel);
+    m_passport->birthDTPCautionLabel->clear();
 
-    m_portType->setCurrentIndex(0);
-    m_departDate->setDate(today);
-    m_departTick->setChecked(false);
-    for (QLineEdit *edit : { m_port, m_vehicle, m_portName, m_vehicleName })
+    m_visa->portTypeComboBox->setCurrentIndex(0);
+    m_visa->departDateDTP->setDate(today);
+    m_visa->departDateDTPCheckBox->setChecked(false);
+    for (QLineEdit *edit :
+        { m_visa->portLEdit, m_visa->vehicleLEdit, m_visa->PortNameEdit, m_visa->vehicleNameEdit })
         edit->clear();
     portTypeComboBoxChange();
     docTypeComboBoxChange();
 
-    setQuietly(m_certificateDate, today);
+    setQuietly(m_visa->ShoumeiDTP, today);
     ShoumeiDateChangeCheck = false;
-    SetSelectMark(false, m_certificateMarker);
+    SetSelectMark(false, m_visa->ShoumeiDTPRPanel);
     UpdateCertificateFields();
-    m_certificateKind->setCurrentIndex(0);
-    m_sixMonthLabel->hide();
-    for (QLineEdit *edit : { m_mission, m_certificateNo, m_domicile })
+    m_visa->ShoumeiShoComboBox->setCurrentIndex(0);
+    for (QLineEdit *edit : { m_visa->ZaigaiKoukanLEdit, m_visa->HakyuuNoLEdit, m_visa->HonsekiLEdit })
         edit->clear();
 
     // "梱包・登録"
-    for (QLineEdit *edit : { m_receiptNo, m_transName, m_note })
+    for (QLineEdit *edit : { m_sale->receiptNoLEdit, m_sale->transNameLEdit, m_sale->noteLEdit })
         edit->clear();
-    m_sellDate->setDate(today);
-    m_sellTime->setTime(now.time());
-    m_transOrNot->setCurrentIndex(0);
-    m_receiptSum->setAsInt64(0);
+    m_sale->sellDateDTP->setDate(today);
+    m_sale->sellTimeDTP->setTime(now.time());
+    m_sale->transOrNotComboBox->setCurrentIndex(0);
+    transOrNotComboBoxChange();
+    m_sale->ReceiptSumNEdit->setAsInt64(0);
+
+    // The dates were set without their handlers (they must not count as picked), and an unchanged
+    // date raises no change at all: what they decide is worked out again from the fields as they
+    // now stand, so nothing of the previous sale's refusal survives.
+    m_visa->updateLandingLabel(m_sale->sellDateDTP->date());
+    m_visa->updateSixMonthLabel();
 }
 
 void VisitorPages::loadRecalled(const VisitorEntry &entry, const NoteConfirmation &confirmation,
     const std::function<void(const QString &)> &warn)
 {
-    m_name->setText(entry.name);
-    m_nation->setText(entry.nation);
+    m_passport->nameLEdit->setText(entry.name);
+    m_passport->nationLEdit->setText(entry.nation);
     if (!entry.nation.isEmpty())
-        m_nationName->setText(m_hooks.countryNameLookup(entry.nation.toUpper()));
-    m_birth->setDate(entry.birthDate);
+        m_passport->nationNameEdit->setText(m_hooks.countryNameLookup(entry.nation.toUpper()));
+    m_passport->birthDTP->setDate(entry.birthDate);
     birthDTPChange();
-    m_status->setText(entry.status);
+    m_visa->statusLEdit->setText(entry.status);
     if (!entry.status.isEmpty())
-        m_statusName->setText(m_hooks.statusNameLookup(entry.status));
-    m_landDate->setDate(entry.landDate);
+        m_visa->StatusNameEdit->setText(m_hooks.statusNameLookup(entry.status));
+    m_visa->landDateDTP->setDate(entry.landDate);
     landDateDTPChange();
-    selectCode(m_docType, entry.docType);
-    selectCode(m_portType, entry.portType);
-    selectCode(m_transOrNot, entry.transOrNot);
+    selectCode(m_passport->docTypeComboBox, entry.docType);
+    selectCode(m_visa->portTypeComboBox, entry.portType);
+    selectCode(m_sale->transOrNotComboBox, entry.transOrNot);
     docTypeComboBoxChange();
-    m_passportNo->setText(entry.passportNo);
-    m_permitNo->setText(entry.landingPermitNo);
+    m_passport->passportNoLEdit->setText(entry.passportNo);
+    m_passport->landingPermitNoLEdit->setText(entry.landingPermitNo);
     // A stored departure date ticks its box: registration stores the date, port and flight only
     // while it is ticked, so a modification would otherwise drop them.
     if (entry.departDate) {
-        m_departDate->setDate(*entry.departDate);
-        m_departTick->setChecked(true);
+        m_visa->departDateDTP->setDate(*entry.departDate);
+        m_visa->departDateDTPCheckBox->setChecked(true);
     }
     departDateDTPChange();
-    m_port->setText(entry.port);
+    m_visa->portLEdit->setText(entry.port);
     if (!entry.port.isEmpty())
-        m_portName->setText(m_hooks.portNameLookup(entry.port.toUpper()));
-    m_vehicle->setText(entry.vehicle);
+        m_visa->PortNameEdit->setText(m_hooks.portNameLookup(entry.port.toUpper()));
+    m_visa->vehicleLEdit->setText(entry.vehicle);
     if (!entry.vehicle.isEmpty())
-        m_vehicleName->setText(m_hooks.shipNameLookup(entry.vehicle.toUpper()));
-    m_sellDate->setDate(entry.sellDate);
-    m_sellTime->setTime(entry.sellTime);
-    m_receiptNo->setText(entry.receiptNo);
-    m_transName->setText(entry.transName);
+        m_visa->vehicleNameEdit->setText(m_hooks.shipNameLookup(entry.vehicle.toUpper()));
+    m_sale->sellDateDTP->setDate(entry.sellDate);
+    m_sale->sellTimeDTP->setTime(entry.sellTime);
+    m_sale->receiptNoLEdit->setText(entry.receiptNo);
+    m_sale->transNameLEdit->setText(entry.transName);
 
     if (confirmation.kind >= 0) {
-        m_certificateKind->setCurrentIndex(confirmation.kind);
+        m_visa->ShoumeiShoComboBox->setCurrentIndex(confirmation.kind);
         UpdateCertificateFields();
         if (confirmation.mission)
-            m_mission->setText(*confirmation.mission);
+            m_visa->ZaigaiKoukanLEdit->setText(*confirmation.mission);
         if (confirmation.dateItem) {
             // A date that cannot be read is not marked as picked: the clerk enters it again.
             if (const std::optional<QDate> date = ConfirmationDate(*confirmation.dateItem)) {
-                m_certificateDate->setDate(*date);
+                m_visa->ShoumeiDTP->setDate(*date);
                 ShoumeiDTPChange();
             } else if (warn) {
                 warn(ConfirmationDateWarning(confirmation.kind));
             }
         }
         if (confirmation.domicile)
-            m_domicile->setText(*confirmation.domicile);
+            m_visa->HonsekiLEdit->setText(*confirmation.domicile);
         if (confirmation.issueNo)
-            m_certificateNo->setText(*confirmation.issueNo);
+            m_visa->HakyuuNoLEdit->setText(*confirmation.issueNo);
     }
-    m_note->setText(confirmation.note);
-    m_receiptSum->setAsInt64(entry.receiptSum);
+    m_sale->noteLEdit->setText(confirmation.note);
+    m_sale->ReceiptSumNEdit->setAsInt64(entry.receiptSum);
 }
 
 void VisitorPages::addToSalePage(QWidget *widget)
 {
-    auto *content = m_salePage->findChild<QWidget *>(m_salePage->objectName() + QStringLiteral("Content"));
-    auto *layout = content ? qobject_cast<QBoxLayout *>(content->layout()) : nullptr;
-    if (!layout)
-        return;
-    // Above the stretch that closes the page.
-    layout->insertWidget(layout->count() - 1, widget);
+    m_sale->addToSalePage(widget);
 }

@@ -4,6 +4,7 @@
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/ColorMath.h"
+#include "shared/DateFields.h"
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
@@ -155,7 +156,8 @@ SendResultPage::SendResultPage(
     m_last = new QDateEdit(this);
     m_last->setObjectName(QStringLiteral("SearchDateTimePicker2"));
     for (QDateEdit *picker : { m_first, m_last }) {
-        picker->setCalendarPopup(true);
+        SetDropDownCalendar(picker);
+        SelectSectionOnClick(picker);
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         picker->setToolTip(QStringLiteral("データ登録日"));
         picker->installEventFilter(this);

@@ -86,19 +86,65 @@ private slots:
         QCOMPARE(action.goodsName, additive ? QStringLiteral("緑茶 菓子") : QStringLiteral("菓子"));
     }
 
+    // Typed line by line as the clerk does: the two lines share 18 characters, a line takes only the
+    // room the other leaves, and typing in one never cuts the other.
+    void captionLinesHoldEighteen_data()
+    {
+        QTest::addColumn<QString>("first"); // line typed first
+        QTest::addColumn<QString>("typed1");
+        QTest::addColumn<QString>("typed2");
+        QTest::addColumn<QString>("line1");
+        QTest::addColumn<QString>("line2");
+        QTest::newRow("line 1 after line 2") << "2" << QString(15, QLatin1Char('x')) << "abcdefgh"
+                                             << QString(10, QLatin1Char('x')) << "abcdefgh";
+        QTest::newRow("line 2 after line 1")
+            << "1" << QString(15, QLatin1Char('x')) << "abcdefgh" << QString(15, QLatin1Char('x')) << "abc";
+        QTest::newRow("both fit") << "2"
+                                  << "GREEN TEA"
+                                  << "BIG"
+                                  << "GREEN TEA"
+                                  << "BIG";
+        QTest::newRow("line 1 full") << "1" << QString(20, QLatin1Char('y')) << "z"
+                                     << QString(18, QLatin1Char('y')) << "";
+    }
     void captionLinesHoldEighteen()
     {
+        QFETCH(QString, first);
+        QFETCH(QString, typed1);
+        QFETCH(QString, typed2);
         TkstlSetButtonForm form;
         QLineEdit *line1 = control(form, "Name1LEdit");
         QLineEdit *line2 = control(form, "Name2LEdit");
-        QTest::keyClicks(line2, QStringLiteral("abcdefgh"));
-        QTest::keyClicks(line1, QString(15, QLatin1Char('x')));
-        QCOMPARE(line2->text(), QStringLiteral("abc"));
-        QTest::keyClicks(line2, QStringLiteral("zz"));
-        QCOMPARE(line2->text(), QStringLiteral("abc"));
-        QTest::keyClicks(line1, QString(10, QLatin1Char('y')));
-        QCOMPARE(line1->text().size(), 18);
-        QVERIFY(line2->text().isEmpty());
+        if (first == QLatin1String("1")) {
+            QTest::keyClicks(line1, typed1);
+            QTest::keyClicks(line2, typed2);
+        } else {
+            QTest::keyClicks(line2, typed2);
+            QTest::keyClicks(line1, typed1);
+        }
+        QTEST(line1->text(), "line1");
+        QTEST(line2->text(), "line2");
+        // Emptying one line gives its room back to the other.
+        line1->clear();
+        QTest::keyClicks(line2, QString(20, QLatin1Char('w')));
+        QCOMPARE(line2->text().size(), 18);
+        QTest::mouseClick(control<QPushButton>(form, "AddButton"), Qt::LeftButton);
+        QCOMPARE(form.SetButtonCompo.caption, QStringLiteral("\r\n") + line2->text());
+    }
+
+    // A caption read from a button is shown as it fits, and typing then keeps each line.
+    void captionShownThenTyped()
+    {
+        TkstlSetButtonForm form;
+        GoodsButtonFace face;
+        face.caption = QStringLiteral("お茶\r\n大");
+        form.setButton(face);
+        QLineEdit *line1 = control(form, "Name1LEdit");
+        QLineEdit *line2 = control(form, "Name2LEdit");
+        line1->end(false);
+        QTest::keyClicks(line1, QString(20, QLatin1Char('x')));
+        QCOMPARE(line2->text(), QStringLiteral("大"));
+        QCOMPARE(line1->text(), QStringLiteral("お茶") + QString(15, QLatin1Char('x')));
     }
 
     void pageTitle()

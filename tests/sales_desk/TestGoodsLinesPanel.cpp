@@ -186,6 +186,7 @@ private slots:
 
     void liquorRowComputesRateAndPrice()
     {
+        m_settings->set(SettingKey::LqShop, true);
         connect();
         QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
             { "TAXFREE_LQALCOHOL", 40.5 }, { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 },
@@ -204,6 +205,7 @@ private slots:
     void liquorRowWithoutRate()
     {
         // 20 degrees falls in the second band, whose threshold 90 is above it: no rate, no 酒税抜.
+        m_settings->set(SettingKey::LqShop, true);
         connect();
         ScriptedMessageAnswers answers;
         QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
@@ -219,6 +221,7 @@ private slots:
 
     void liquorRowWithStoredPrice()
     {
+        m_settings->set(SettingKey::LqShop, true);
         connect();
         QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
             { "TAXFREE_LQALCOHOL", 40.0 }, { "TAXFREE_LQTAXRATE", 400000 }, { "TAXFREE_LQCAPACITY", 700 },
@@ -227,6 +230,44 @@ private slots:
         QCOMPARE(entry()->UnitNEdit->AsInt64(), 2500);
         QCOMPARE(entry()->lqTaxRateNEdit->AsInt64(), 400000);
         QCOMPARE(entry()->lqUnitLabel->text(), QStringLiteral("酒税抜"));
+    }
+
+    // A shop without the liquor part sells a liquor row as an ordinary article at its sale price, so
+    // the line can be confirmed; the clerk is told once a sale.
+    void liquorRowWithoutLiquorPart_data()
+    {
+        QTest::addColumn<double>("alcohol");
+        QTest::addColumn<int>("storedPrice"); // -1: to be computed
+        QTest::newRow("rate that cannot be computed") << 20.0 << -1;
+        QTest::newRow("rate computed") << 40.5 << -1;
+        QTest::newRow("stored price") << 40.0 << 2500;
+    }
+    void liquorRowWithoutLiquorPart()
+    {
+        QFETCH(double, alcohol);
+        QFETCH(int, storedPrice);
+        connect();
+        ScriptedMessageAnswers answers;
+        QVERIFY(addGoods({ { "TAXFREE_LQINDIVIDUAL", "1" }, { "TAXFREE_LQCODE", "013" },
+            { "TAXFREE_LQALCOHOL", alcohol }, { "TAXFREE_LQTAXRATE", -1 }, { "TAXFREE_LQCAPACITY", 700 },
+            { "TAXFREE_LQPRICE", storedPrice }, { "PRICE2", 3000 } }));
+        for (int sale = 0; sale < 2; ++sale) {
+            for (int line = 0; line < 2; ++line) {
+                QVERIFY(m_panel->JanCodeSearch(QStringLiteral("4901234567894")));
+                QVERIFY(!entry()->liquorPartVisible());
+                QVERIFY(!entry()->lqCheckBox->isChecked());
+                QCOMPARE(entry()->UnitNEdit->AsInt64(), 3000);
+                QVERIFY(entry()->Button1Click(nullptr));
+                QVERIFY(!m_panel->goodsLines().last().liquor);
+                entry()->goodsPanelClick();
+            }
+            QCOMPARE(answers.texts(), QStringList(sale + 1, GoodsLinesPanel::liquorPartNotAppliedText()));
+            // The next sale.
+            m_panel->ClearGoodsLines();
+            m_panel->GoodsLineSet(nullptr, false);
+            entry()->goodsPanelClick();
+        }
+        QCOMPARE(WarningBeepCount(), 0);
     }
 
     void noGoodsTable()

@@ -1,6 +1,7 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"
 
+#include "DatePicking.h"
 #include "FakeWorker.h"
 #include "RecallSamples.h"
 #include "SaleEntry.h"
@@ -9,16 +10,21 @@
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/SaleRecall.h"
 #include "sales_desk/SaleRecallWiring.h"
+#include "sales_desk/TaxFreeVerdict.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/VisitorPages.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/TNumberEdit.h"
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTabWidget>
 #include <QTest>
 
 // A stored record recalled on the real main window and then registered.
@@ -308,6 +314,191 @@ private slots:
         QCOMPARE(
             rowsText(QStringLiteral("select * from DETAILS_TABLE where MASTER_SER = ? order by SERIAL"), key),
             lines);
+    }
+
+    // The visitor's fields but the landing date, which stays as the reset pre-filled it.
+    void typeVisitorButBirth(const QString &name, const QString &passportNo = QStringLiteral("TR1234567"))
+    {
+        const auto edit = [this](const char *objectName) {
+            return SaleEntry::control<QLineEdit>(m_form.get(), QString::fromLatin1(objectName));
+        };
+        edit("nameLEdit")->setText(name);
+        edit("nationLEdit")->setText(QStringLiteral("USA"));
+        edit("passportNoLEdit")->setText(passportNo);
+        edit("statusLEdit")->setText(QStringLiteral("11"));
+    }
+    void typeVisitor(const QString &name, const QString &passportNo = QStringLiteral("TR1234567"))
+    {
+        typeVisitorButBirth(name, passportNo);
+        SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("birthDTP"))->setDate(QDate(1980, 5, 17));
+    }
+    void setReceiptSum()
+    {
+        SaleEntry::control<TNumberEdit>(m_form.get(), QStringLiteral("ReceiptSumNEdit"))
+            ->setAsInt64(
+                SaleEntry::control<TNumberEdit>(m_form.get(), QStringLiteral("sumTotalNEdit"))->AsInt64());
+    }
+
+    // A refusal on the form, then the reset that clears, follows a registration or comes with a recall:
+    // the next sale's verdict is worked out from its own fields, and the sale is stored.
+    void refusalGoneAfterReset_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("reset");
+        for (const char *refusal : { "184 days", "consumables 500,000", "under 5,000" }) {
+            for (const char *reset : { "clear", "registration", "recall" })
+                QTest::addRow("%s, %s", refusal, reset)
+                    << QString::fromLatin1(refusal) << QString::fromLatin1(reset);
+        }
+    }
+    void refusalGoneAfterReset()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, reset);
+        const QDate today = m_now.date();
+        auto *landDate = SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("landDateDTP"));
+        auto *sixMonth = SaleEntry::control<QLabel>(m_form.get(), QStringLiteral("SixMonthLabel"));
+        auto *status2 = SaleEntry::control<QLabel>(m_form.get(), QStringLiteral("StatusLabel2"));
+        const QString recalled
+            = RecallSamples::store(connection(), QStringLiteral("470"), generalSale()).first;
+
+        // The refused sale, sold on the day that the reset pre-fills again.
+        typeVisitor(QStringLiteral("JANE DOE"));
+        const bool tooLate = refusal == QLatin1String("184 days");
+        landDate->setDate(today.addDays(tooLate ? -184 : -3));
+        if (tooLate)
+            SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+        else if (refusal == QLatin1String("consumables 500,000"))
+            SaleEntry::confirmLine(*m_form, QStringLiteral("500000"), true);
+        else
+            SaleEntry::confirmLine(*m_form, QStringLiteral("4999"), false);
+        QVERIFY(status2->text().contains(QStringLiteral("不可")));
+        QVERIFY(!m_form->sendButton()->isEnabled());
+
+        int expected = 2;
+        if (reset == QLatin1String("clear")) {
+            m_form->saleRecall().ACButton()->click();
+        } else if (reset == QLatin1String("registration")) {
+            // The clerk mends the one cause and stores that sale; its registration resets the form.
+            if (tooLate) {
+                landDate->setDate(today.addDays(-183));
+            } else if (refusal == QLatin1String("under 5,000")) {
+                SaleEntry::confirmLine(*m_form, QStringLiteral("1"), false);
+            } else {
+                m_form->DelStock(1);
+                SaleEntry::confirmLine(*m_form, QStringLiteral("499999"), true);
+            }
+            setReceiptSum();
+            QVERIFY(m_form->sendButton()->isEnabled());
+            m_answers->clear();
+            m_form->sendButton()->click();
+            QVERIFY2(m_answers->texts().isEmpty(), qPrintable(m_answers->texts().join(u'|')));
+            QCOMPARE(records(), expected++);
+        } else {
+            m_form->Button10Click(recalled);
+        }
+        QCOMPARE(mode(), QStringLiteral("新規"));
+
+        if (reset != QLatin1String("recall")) {
+            // Another visitor: the day's purchases of the one before do not count for him.
+            typeVisitor(QStringLiteral("JOHN SMITH"), QStringLiteral("TR7654321"));
+            SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+            SaleEntry::confirmLine(*m_form, QStringLiteral("6000"), true);
+            setReceiptSum();
+        }
+        QVERIFY(sixMonth->isHidden());
+        QCOMPARE(status2->text(), TaxFreeVerdict::sellableText());
+        QVERIFY(!SaleEntry::control<QLabel>(m_form.get(), QStringLiteral("StatusLabel"))
+                     ->text()
+                     .contains(QStringLiteral("不可")));
+        QVERIFY(m_form->sendButton()->isEnabled());
+        // Registration asks for a picked landing date; the recalled record brought its own.
+        if (reset != QLatin1String("recall"))
+            landDate->setDate(today.addDays(-3));
+
+        const QStringList before = keys();
+        m_answers->clear();
+        m_form->sendButton()->click();
+        QCOMPARE(m_answers->texts(), QStringList());
+        QCOMPARE(records(), expected);
+        const QString made = newKey(before);
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(column(QStringLiteral("trim(NAME)"), made).toString(), QStringLiteral("JOHN SMITH"));
+        QCOMPARE(column(QStringLiteral("trim(HTTP_STATUS)"), made).toString(), QStringLiteral("---"));
+    }
+
+    // The previous visitor's passport zone leaves the scanner field with every reset.
+    void resetEmptiesScannerField_data()
+    {
+        QTest::addColumn<QString>("reset");
+        QTest::newRow("clear") << "clear";
+        QTest::newRow("registration") << "registration";
+        QTest::newRow("recall") << "recall";
+    }
+    void resetEmptiesScannerField()
+    {
+        QFETCH(QString, reset);
+        auto *scanner = SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("MRZInputEdit"));
+        scanner->setFocus();
+        QTest::keyClicks(scanner, VisitorPages::kDemoZone);
+        QTest::keyClick(scanner, Qt::Key_Return);
+        QCOMPARE(SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("passportNoLEdit"))->text(),
+            QStringLiteral("C01X00T47"));
+        QCOMPARE(scanner->text(), VisitorPages::kDemoZone);
+        m_answers->clear();
+        if (reset == QLatin1String("clear")) {
+            m_form->saleRecall().ACButton()->click();
+        } else if (reset == QLatin1String("registration")) {
+            SaleEntry::fillSale(*m_form, QStringLiteral("ERIKA MUSTERMANN"), m_now.date());
+            m_form->sendButton()->click();
+            QCOMPARE(records(), 1);
+        } else {
+            m_form->Button10Click(
+                RecallSamples::store(connection(), QStringLiteral("470"), generalSale()).first);
+            QCOMPARE(SaleEntry::control<QLineEdit>(m_form.get(), QStringLiteral("nameLEdit"))->text(),
+                QStringLiteral("JOHN SMITH"));
+        }
+        QCOMPARE(m_answers->texts().filter(QStringLiteral("エラー")), QStringList());
+        QCOMPARE(scanner->text(), QString());
+    }
+
+    // A visitor who landed (or was born) on the very date the reset pre-fills: picking that date in
+    // the calendar counts, and the sale is stored.
+    void calendarPickOfTheShownDateRegisters_data()
+    {
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("landing date") << "landDateDTP";
+        QTest::newRow("birth date") << "birthDTP";
+    }
+    void calendarPickOfTheShownDateRegisters()
+    {
+        QFETCH(QString, picker);
+        const bool birth = picker == QLatin1String("birthDTP");
+        auto *picked = SaleEntry::control<QDateEdit>(m_form.get(), picker);
+        typeVisitorButBirth(QStringLiteral("JOHN SMITH"));
+        // The other date picked as usual.
+        if (birth)
+            SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("landDateDTP"))
+                ->setDate(m_now.date().addDays(-3));
+        else
+            SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("birthDTP"))
+                ->setDate(QDate(1980, 5, 17));
+        SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+        setReceiptSum();
+        m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))
+            ->setCurrentWidget(m_form->findChild<QWidget *>(
+                birth ? QStringLiteral("TabSheet1") : QStringLiteral("TabSheet6")));
+        const QDate shown = picked->date();
+        QVERIFY(DatePicking::pick(picked, shown));
+        QCOMPARE(picked->date(), shown);
+
+        const QStringList before = keys();
+        m_answers->clear();
+        m_form->sendButton()->click();
+        QCOMPARE(m_answers->texts(), QStringList());
+        const QString made = newKey(before);
+        QVERIFY(!made.isEmpty());
+        QCOMPARE(column(birth ? QStringLiteral("BIRTH") : QStringLiteral("LANDDATE"), made).toDate(), shown);
     }
 };
 

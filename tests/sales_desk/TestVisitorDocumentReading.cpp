@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -285,6 +286,36 @@ private slots:
                 VisitJapanQRReader::kErrorTitle + QStringLiteral("\r\n") + VisitJapanQRReader::kNoKey });
         QCOMPARE(scanner()->selectedText(), QStringLiteral("p<lower case"));
         QCOMPARE(WarningBeepCount(SoundKind::Exclamation), 2);
+    }
+
+    // The Enter that ends a scan is swallowed only when the read fails, so the next scan replaces the
+    // text; after a good read it goes on to the field as any Enter does.
+    void enterSwallowedOnlyOnFailure_data()
+    {
+        QTest::addColumn<QString>("scanned"); // "good code": the signed code of the fixture
+        QTest::addColumn<bool>("read");
+        QTest::newRow("zone") << QString(kShortNumber) << true;
+        QTest::newRow("zone with a wrong digit") << wrongDigit() << false;
+        QTest::newRow("code") << "good code" << true;
+        QTest::newRow("code that fails") << "p<lower case" << false;
+    }
+    void enterSwallowedOnlyOnFailure()
+    {
+        QFETCH(QString, scanned);
+        QFETCH(bool, read);
+        if (scanned == QLatin1String("good code"))
+            scanned = m_keys.token(QStringLiteral("good"));
+        QSignalSpy entered(scanner(), &QLineEdit::returnPressed);
+        scanner()->setFocus();
+        QTest::keyClicks(scanner(), scanned);
+        QTest::keyClick(scanner(), Qt::Key_Return);
+        QCOMPARE(entered.count(), read ? 1 : 0);
+        QCOMPARE(WarningBeepCount(SoundKind::Asterisk), read ? 1 : 0);
+        QCOMPARE(QApplication::focusWidget(), scanner());
+        QCOMPARE(scanner()->text(), scanned);
+        if (!read)
+            QCOMPARE(scanner()->selectedText(), scanned);
+        QCOMPARE(m_answers->shown().isEmpty(), read);
     }
 
     void demonstrationButton()

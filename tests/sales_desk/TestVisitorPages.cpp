@@ -1,6 +1,7 @@
 #include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestRegistry.h"
 
+#include "DatePicking.h"
 #include "FakeWorker.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/TkstlCountryListForm.h"
@@ -12,13 +13,16 @@
 #include "testsupport/PickerTestSupport.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -306,6 +310,193 @@ private slots:
         transport->hidePopup();
     }
 
+    // Enter from each field, typed on the real window: where the focus goes next. `setup` names what
+    // the row needs first: "95" (the certificate fields on), "ticked" (the departure date on), or
+    // text typed into the field.
+    void enterMoves_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const auto row = [](const char *page, const char *setup, const char *from, const char *to) {
+            QTest::addRow("%s %s %s", page, from, setup) << page << setup << from << to;
+        };
+        row("TabSheet1", "", "nameLEdit", "birthDTP");
+        row("TabSheet1", "", "birthDTP", "nationLEdit");
+        row("TabSheet1", "USA", "nationLEdit", "docTypeComboBox");
+        row("TabSheet1", "", "docTypeComboBox", "passportNoLEdit");
+        row("TabSheet1", "", "passportNoLEdit", "landingPermitNoLEdit");
+        row("TabSheet1", "", "landingPermitNoLEdit", "MRZInputEdit");
+        row("TabSheet6", "11", "statusLEdit", "landDateDTP");
+        row("TabSheet6", "", "landDateDTP", "portTypeComboBox");
+        row("TabSheet6", "", "portTypeComboBox", "departDateDTPCheckBox");
+        row("TabSheet6", "", "departDateDTPCheckBox", "statusLEdit");
+        row("TabSheet6", "ticked", "departDateDTPCheckBox", "departDateDTP");
+        row("TabSheet6", "ticked", "departDateDTP", "portLEdit");
+        row("TabSheet6", "ticked NRT", "portLEdit", "vehicleLEdit");
+        row("TabSheet6", "ticked AB123", "vehicleLEdit", "statusLEdit");
+        row("TabSheet6", "95", "landDateDTP", "ShoumeiShoComboBox");
+        row("TabSheet6", "95", "ShoumeiShoComboBox", "ZaigaiKoukanLEdit");
+        row("TabSheet6", "95", "ZaigaiKoukanLEdit", "ShoumeiDTP");
+        row("TabSheet6", "95", "ShoumeiDTP", "HonsekiLEdit");
+        row("TabSheet6", "95", "HonsekiLEdit", "HakyuuNoLEdit");
+        row("TabSheet6", "95", "HakyuuNoLEdit", "portTypeComboBox");
+        row("TabSheet4", "", "receiptNoLEdit", "ReceiptSumNEdit");
+        row("TabSheet4", "", "ReceiptSumNEdit", "sellDateDTP");
+        row("TabSheet4", "", "sellDateDTP", "sellTimeDTP");
+        row("TabSheet4", "", "sellTimeDTP", "transOrNotComboBox");
+        row("TabSheet4", "", "transOrNotComboBox", "transNameLEdit");
+        row("TabSheet4", "", "transNameLEdit", "noteLEdit");
+        row("TabSheet4", "", "noteLEdit", "Button12");
+    }
+    void enterMoves()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, setup);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        showPage(page.toLatin1().constData());
+        QStringList typed = setup.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (typed.removeOne(QStringLiteral("ticked")))
+            QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
+        if (typed.removeOne(QStringLiteral("95")))
+            field("statusLEdit")->setText(QStringLiteral("95"));
+        auto *start = m_form->findChild<QWidget *>(from);
+        QVERIFY(start->isEnabled());
+        focus(start);
+        QCOMPARE(QApplication::focusWidget(), start);
+        if (!typed.isEmpty())
+            QTest::keyClicks(start, typed.first());
+        pressEnter(start);
+        // A combo box the table sends to opens its list, which then holds the keys.
+        auto *target = m_form->findChild<QWidget *>(to);
+        auto *combo = qobject_cast<QComboBox *>(target);
+        QTRY_VERIFY2(QApplication::focusWidget() == target || (combo && combo->view()->isVisible()),
+            qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()));
+        if (combo && combo->view()->isVisible())
+            combo->hidePopup();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        // Never on a control outside the page.
+        QVERIFY(m_form->findChild<QWidget *>(page)->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // One click into a date or time field and digits typed: the section under the pointer and the ones
+    // after it take them.
+    void clickThenDigits_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<int>("character"); // clicked in the text "yyyy/MM/dd" or "HH:mm"
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("birth, year") << "TabSheet1"
+                                     << "birthDTP" << 1 << "19800517"
+                                     << "1980/05/17";
+        QTest::newRow("landing, year") << "TabSheet6"
+                                       << "landDateDTP" << 0 << "20240415"
+                                       << "2024/04/15";
+        QTest::newRow("landing, month") << "TabSheet6"
+                                        << "landDateDTP" << 6 << "0302"
+                                        << "2024/03/02";
+        QTest::newRow("landing, day") << "TabSheet6"
+                                      << "landDateDTP" << 9 << "07"
+                                      << "2024/04/07";
+        QTest::newRow("certificate, year") << "TabSheet6"
+                                           << "ShoumeiDTP" << 2 << "20231101"
+                                           << "2023/11/01";
+        QTest::newRow("departure, year") << "TabSheet6"
+                                         << "departDateDTP" << 3 << "20240601"
+                                         << "2024/06/01";
+        QTest::newRow("sale, year") << "TabSheet4"
+                                    << "sellDateDTP" << 1 << "20240509"
+                                    << "2024/05/09";
+        QTest::newRow("sale time, hour") << "TabSheet4"
+                                         << "sellTimeDTP" << 0 << "0930"
+                                         << "09:30";
+    }
+    void clickThenDigits()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, picker);
+        QFETCH(int, character);
+        QFETCH(QString, digits);
+        QFETCH(QString, value);
+        showPage(page.toLatin1().constData());
+        field("statusLEdit")->setText(QStringLiteral("95"));
+        QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
+        auto *date = m_form->findChild<QDateTimeEdit *>(picker);
+        QVERIFY(date->isEnabled());
+        DatePicking::clickCharacter(date, character);
+        QTRY_VERIFY(date->hasFocus());
+        QTest::keyClicks(date, digits);
+        QCOMPARE(date->text(), value);
+        QCOMPARE(DatePicking::textOf(date)->text(), value);
+    }
+
+    // A calendar choice of the date the field shows marks it as picked, as any other choice does.
+    void calendarPickOfTheShownDate_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("birth") << "TabSheet1"
+                               << "birthDTP"
+                               << "birthDTPRPanel";
+        QTest::newRow("landing") << "TabSheet6"
+                                 << "landDateDTP"
+                                 << "landDateDTPRPanel";
+        QTest::newRow("certificate") << "TabSheet6"
+                                     << "ShoumeiDTP"
+                                     << "ShoumeiDTPRPanel";
+    }
+    void calendarPickOfTheShownDate()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, picker);
+        QFETCH(QString, marker);
+        m_form->ACButtonClick();
+        showPage(page.toLatin1().constData());
+        field("statusLEdit")->setText(QStringLiteral("95"));
+        auto *date = m_form->findChild<QDateEdit *>(picker);
+        auto *mark = m_form->findChild<QLabel *>(marker);
+        const QDate shown = date->date();
+        QCOMPARE(mark->text(), QStringLiteral("未選択"));
+        QVERIFY(DatePicking::pick(date, shown));
+        QCOMPARE(date->date(), shown);
+        QCOMPARE(mark->text(), QStringLiteral("選択済"));
+        const VisitorEntry entry = m_form->visitorEntry();
+        QCOMPARE(entry.BirthChangeCheck, picker == QLatin1String("birthDTP"));
+        QCOMPARE(entry.landDateChangeCheck, picker == QLatin1String("landDateDTP"));
+        QCOMPARE(entry.ShoumeiDateChangeCheck, picker == QLatin1String("ShoumeiDTP"));
+    }
+
+    // The calendars' day, month and decade views in Japanese, also where the system speaks English.
+    void calendarsSpeakJapanese()
+    {
+        m_form.reset();
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        init();
+        const QList<QDateEdit *> pickers = m_form->findChildren<QDateEdit *>();
+        QVERIFY(pickers.size() >= 7);
+        for (QDateEdit *picker : pickers) {
+            if (!picker->calendarPopup())
+                continue;
+            QCalendarWidget *calendar = picker->calendarWidget();
+            QCOMPARE(calendar->locale().language(), QLocale::Japanese);
+            calendar->setCurrentPage(2024, 5);
+            auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+            QCOMPARE(month->text(), QStringLiteral("5月"));
+            auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            QStringList days;
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                days << view->model()->data(view->model()->index(0, column)).toString();
+            QVERIFY2(days.contains(QStringLiteral("月")), qPrintable(days.join(u',')));
+        }
+    }
+
     void departureEnabling()
     {
         showPage("TabSheet6");
@@ -316,8 +507,10 @@ private slots:
             QVERIFY(!field("vehicleLEdit")->isEnabled());
             QVERIFY(!field<QToolButton>("Button6")->isEnabled());
         }
+        QVERIFY(!field<QDateEdit>("departDateDTP")->isEnabled());
         QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
         QVERIFY(pages().departDateChecked());
+        QVERIFY(field<QDateEdit>("departDateDTP")->isEnabled());
         QVERIFY(field("portLEdit")->isEnabled());
         QVERIFY(field("vehicleLEdit")->isEnabled());
         QVERIFY(field<QToolButton>("Button7")->isEnabled());
@@ -326,6 +519,7 @@ private slots:
         QVERIFY(field("portLEdit")->isEnabled());
         pages().setDepartDateChecked(false);
         QVERIFY(!field("portLEdit")->isEnabled());
+        QVERIFY(!field<QDateEdit>("departDateDTP")->isEnabled());
         QVERIFY(field("vehicleNameEdit")->isEnabled());
     }
 
