@@ -275,6 +275,7 @@ void TkstlOCRForm::stopScanning()
 void TkstlOCRForm::DevComboBoxSelect()
 {
     stopScanning();
+    m_agreement.reset();
     m_source->stop();
     m_videoWindow->clearFrame();
     m_speedButton1->setEnabled(false);
@@ -349,6 +350,9 @@ bool TkstlOCRForm::callReader(const std::function<bool(const QString &)> &reader
 
 void TkstlOCRForm::Button1Click()
 {
+    // One frame is not enough: no check digit covers the name, and a misread name would go out.
+    if (!m_agreement.offer(m_scanMemo->text()))
+        return;
     if (!callReader(m_hooks.readPassportMRZ, m_scanMemo->text()))
         return; // a zone that does not read is silent: scanning goes on
     stopScanning();

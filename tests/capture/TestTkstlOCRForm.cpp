@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +39,7 @@ const QDateTime kNow(QDate(2030, 6, 15), QTime(12, 0));
 struct ScriptedReads {
     QMutex lock;
     QString zone;
+    QStringList zones; // when set, the texts of the first scans in turn, the last one from then on
     std::optional<QString> code;
     int zoneCalls = 0;
     int codeCalls = 0;
@@ -61,6 +63,8 @@ public:
         progress(50);
         QThread::msleep(delay);
         QMutexLocker lock(&m_reads->lock);
+        if (!m_reads->zones.isEmpty())
+            return m_reads->zones.at(std::min(m_reads->zoneCalls, int(m_reads->zones.size())) - 1);
         return m_reads->zone;
     }
     std::optional<QString> readCode(const QImage &) override
@@ -228,12 +232,40 @@ private slots:
         m_reads->zone = wrong;
         m_source->setPicture(asymmetricPicture());
         window->show();
-        QTRY_VERIFY(m_zones.size() >= 3);
+        QTRY_VERIFY(zoneCalls(*m_reads) >= 3);
         QVERIFY(window->isVisible());
         QVERIFY(m_sounds.isEmpty());
         QVERIFY(answers.texts().isEmpty());
-        QCOMPARE(m_zones.first(), wrong);
+        // It never reaches the reader, so the visitor's fields stay as they were.
+        QVERIFY(m_zones.isEmpty());
+        QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("ScanMemo"))->text(), wrong);
         window->close();
+    }
+
+    // No check digit covers the name: a zone is taken only when two frames in a row agree on it.
+    void namesMustAgree_data()
+    {
+        QTest::addColumn<QStringList>("frames");
+        QTest::addColumn<int>("scansBeforeRead");
+        QString otherName = kGbn;
+        otherName[13] = QLatin1Char('A'); // JAHN: every check digit still right
+        QTest::newRow("the name differs from frame to frame")
+            << QStringList { kGbn, otherName, kGbn, otherName, kGbn, otherName } << 7;
+        QTest::newRow("a misread name in the first frame") << QStringList { otherName, kGbn } << 3;
+    }
+
+    void namesMustAgree()
+    {
+        QFETCH(QStringList, frames);
+        QFETCH(int, scansBeforeRead);
+        auto window = makeWindow();
+        m_reads->zones = frames;
+        m_source->setPicture(asymmetricPicture());
+        window->show();
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(zoneCalls(*m_reads), scansBeforeRead);
+        QCOMPARE(m_zones, QStringList { frames.last() });
+        QCOMPARE(m_sounds, QList<int>({ TkstlOCRForm::kSoundAsterisk }));
     }
 
     // A reader failing for the program's own reason (a stopped database) is told once; scanning stops.
@@ -252,7 +284,7 @@ private slots:
         window->show();
         QTRY_COMPARE(answers.texts(), QStringList { QStringLiteral("データベースが停止しています。") });
         QTest::qWait(100);
-        QCOMPARE(zoneCalls(*m_reads), 1);
+        QCOMPARE(zoneCalls(*m_reads), 2); // the second agreeing frame reached the reader
         QCOMPARE(answers.texts().size(), 1);
         QVERIFY(window->isVisible());
         QVERIFY(m_sounds.isEmpty());
