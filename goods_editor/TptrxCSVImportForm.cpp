@@ -9,6 +9,7 @@
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/LayoutSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,7 +19,9 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -59,23 +62,41 @@ private:
     const QTableView *m_view;
 };
 
-// A grid whose current cell is only set by the user: the view would otherwise make the first cell
-// current whenever it gets the focus without a click (after a read, when the busy buttons hand the
-// focus on), which selects a data row nobody chose and arms "選択行一行削除".
+// A grid whose row is chosen by the user alone: a click or a key in it. The view makes a cell current
+// by itself too (when it gets the focus without a click: after a read, after a message box), which
+// would choose a data row nobody chose and arm "選択行一行削除"; such a cell is let go again.
 class ImportGridView : public QTableView {
 public:
     using QTableView::QTableView;
+    std::function<void(const QModelIndex &)> chosen;
 
 protected:
     void focusInEvent(QFocusEvent *event) override
     {
         const bool hadCurrent = currentIndex().isValid();
         QTableView::focusInEvent(event);
-        if (!hadCurrent && event->reason() != Qt::MouseFocusReason && currentIndex().isValid()) {
+        if (!hadCurrent && currentIndex().isValid() && event->reason() != Qt::MouseFocusReason) {
             const QSignalBlocker quiet(selectionModel());
             selectionModel()->clearCurrentIndex();
             viewport()->update();
         }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QTableView::mousePressEvent(event);
+        tellChosen();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QTableView::keyPressEvent(event);
+        tellChosen();
+    }
+
+private:
+    void tellChosen()
+    {
+        if (currentIndex().isValid() && chosen)
+            chosen(currentIndex());
     }
 };
 
@@ -173,7 +194,8 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     layout->addLayout(fileRow);
 
     m_model = new GoodsImportGridModel(this);
-    m_grid = new ImportGridView(this);
+    auto *view = new ImportGridView(this);
+    m_grid = view;
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new ImportGridDelegate(this, m_grid));
@@ -223,11 +245,9 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     connect(m_removeButton, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(m_newButton, &QPushButton::clicked, this, [this] { NewDBButtonClick(); });
     connect(m_addButton, &QPushButton::clicked, this, [this] { AddDBButtonClick(); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex &current) {
-            if (current.isValid())
-                StringGrid1SelectCell(current.column(), current.row() + kFirstDataRow);
-        });
+    view->chosen = [this](const QModelIndex &current) {
+        StringGrid1SelectCell(current.column(), current.row() + kFirstDataRow);
+    };
     connect(m_encodingCombo, &QComboBox::activated, this, [this](int index) {
         EncodingComboBoxChange(GoodsImportCsv::Encoding(m_encodingCombo->itemData(index).toInt()));
     });
@@ -283,6 +303,13 @@ void TptrxCSVImportForm::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TptrxCSVImportForm::showEvent(QShowEvent *event)
+{
+    // Its designed size is wider than a small screen: there the buttons at its edges would be out of reach.
+    FitWindowIntoScreen(*this, parentWidget());
+    QDialog::showEvent(event);
 }
 
 void TptrxCSVImportForm::reject()

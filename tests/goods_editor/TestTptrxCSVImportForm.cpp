@@ -72,6 +72,12 @@ class TestTptrxCSVImportForm : public QObject {
         return form;
     }
 
+    static void clickCell(QTableView *grid, int row, int column)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+            grid->visualRect(grid->model()->index(row, column)).center());
+    }
+
     static void read(TptrxCSVImportForm &form)
     {
         QTest::mouseClick(child<QPushButton>(&form, "Button1"), Qt::LeftButton);
@@ -247,7 +253,7 @@ private slots:
         auto *grid = child<QTableView>(form.get(), "StringGrid1");
         auto *remove = child<QPushButton>(form.get(), "Button2");
         QVERIFY(!remove->isEnabled());
-        grid->setCurrentIndex(form->gridModel()->index(1, 3));
+        clickCell(grid, 1, 3);
         QCOMPARE(form->TargetRow(), 3);
         QVERIFY(remove->isEnabled());
         QTest::mouseClick(remove, Qt::LeftButton);
@@ -256,9 +262,9 @@ private slots:
         QCOMPARE(model->cell(0, 0), QStringLiteral("1"));
         QCOMPARE(model->cell(1, 0), QStringLiteral("2"));
         QCOMPARE(model->cell(1, 3), QStringLiteral("c"));
-        grid->setCurrentIndex(model->index(0, 1));
+        clickCell(grid, 0, 1);
         QTest::mouseClick(remove, Qt::LeftButton);
-        grid->setCurrentIndex(model->index(0, 1));
+        clickCell(grid, 0, 1);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(model->rowCount(), 1); // the only row is emptied
         QCOMPARE(model->cell(0, 3), QString());
