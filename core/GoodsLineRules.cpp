@@ -21,7 +21,7 @@ qint64 GoodsLineRules::linePrice(qint64 unitPrice, qint64 quantity)
 
 std::optional<GoodsLineRules::Refusal> GoodsLineRules::confirmationRefusal(const GoodsLine &line)
 {
-    if (line.goodsName.contains(QLatin1Char('"')))
+    if (nameRefused(line.goodsName))
         return Refusal { doubleQuoteText(), true };
     if (line.goodsName.isEmpty())
         return Refusal { emptyNameText() };
@@ -60,6 +60,11 @@ qint64 GoodsLineRules::unitPriceWithoutLiquorTax(qint64 unitPrice, qint64 ratePe
     if (__builtin_sub_overflow(unitPrice, liquorTaxPerContainer(ratePerKl, capacityMl), &result))
         return std::numeric_limits<qint64>::min();
     return result;
+}
+
+bool GoodsLineRules::nameRefused(const QString &goodsName)
+{
+    return goodsName.contains(QLatin1Char('"'));
 }
 
 QString GoodsLineRules::doubleQuoteText()

@@ -26,6 +26,8 @@ public:
     // in the name, an empty name, a price of 0, a price beyond ±kMaxLinePrice, a liquor line whose
     // unit price is not without liquor tax. None when the line may be confirmed.
     static std::optional<Refusal> confirmationRefusal(const GoodsLine &line);
+    // A goods name that a line refuses to confirm whatever else it holds: one with a double quote.
+    static bool nameRefused(const QString &goodsName);
 
     // The state after a real change of one of the line's values.
     static GoodsLine::State stateAfterChange(bool edited)

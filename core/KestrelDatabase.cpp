@@ -9,8 +9,6 @@
 #include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -79,15 +77,6 @@ QString connectFailure(const DatabaseConnectionSettings &settings, const Connect
     if (!driverText.trimmed().isEmpty())
         text += QStringLiteral("\r\n\r\n詳細：") + driverText.trimmed();
     return text;
-}
-
-bool isDefaultFolder(const QString &folder)
-{
-    try {
-        return QDir::cleanPath(folder) == QDir::cleanPath(DefaultDatabaseFolder());
-    } catch (const AppError &) {
-        return false;
-    }
 }
 
 } // namespace
@@ -215,18 +204,8 @@ void KestrelDatabase::disconnectAll()
 
 void KestrelDatabase::createMissingFiles(const DatabaseConnectionSettings &settings) const
 {
-    // Only the default folder is made; a configured folder that is missing (a drive not mounted)
-    // must fail the connect rather than start an empty database beside the real one.
-    if (!QFileInfo(settings.localFolder).isDir() && isDefaultFolder(settings.localFolder))
-        QDir().mkpath(settings.localFolder);
-    if (!QFileInfo(settings.localFolder).isDir())
-        return;
-    for (const QString &fileName : { kKstlFile, kGoodsFile }) {
-        const QString path = inFolder(settings.localFolder, fileName);
-        if (!QFileInfo::exists(path))
-            CreateDatabaseFromScript(
-                path, DatabaseCreationScript(fileName), settings.parentUser, settings.parentPassword);
-    }
+    CreateMissingDatabaseFiles(
+        settings.localFolder, { kKstlFile, kGoodsFile }, settings.parentUser, settings.parentPassword);
 }
 
 ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &settings, bool announce)

@@ -270,14 +270,17 @@ void GoodsDatabase::updateGoods(int ser, const GoodsRecord &goods)
     });
 }
 
-void GoodsDatabase::deleteGoods(int ser)
+bool GoodsDatabase::deleteGoods(int ser)
 {
+    bool deleted = false;
     inTransaction([&](QSqlDatabase db) {
         QSqlQuery query(db);
         SqlPrepare(query, QStringLiteral("DELETE FROM GOODS_TABLE WHERE SER = ?"));
         query.addBindValue(ser);
         SqlExec(query);
+        deleted = query.numRowsAffected() > 0;
     });
+    return deleted;
 }
 
 void GoodsDatabase::updateOrInsertByJan(

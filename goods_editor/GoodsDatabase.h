@@ -73,8 +73,8 @@ public:
     // Statement 4: the 20 columns of the row with this SER. Raises AppError "商品データが見つかりません。"
     // when no row has it (another PC deleted it): nothing was saved.
     void updateGoods(int ser, const GoodsRecord &goods);
-    // Statement 5.
-    void deleteGoods(int ser);
+    // Statement 5. False when no row has the SER (another PC deleted it first).
+    bool deleteGoods(int ser);
     // Statement 6 for a whole import: each row updated by its JAN code or inserted, all in one
     // transaction. `beforeRow` (when given) hears the index of each row before it is written, so a
     // caller can show progress and name the row a failure stopped at.

@@ -122,9 +122,25 @@ CalledUpGoods GoodsEntryRules::callUp(int ser)
     return called;
 }
 
-void GoodsEntryRules::deleteGoods(int ser)
+bool GoodsEntryRules::deleteGoods(int ser)
 {
-    m_goods.deleteGoods(ser);
+    return m_goods.deleteGoods(ser);
+}
+
+QString GoodsEntryRules::quotedNameWarning(const QString &goodsName)
+{
+    if (!GoodsLineRules::nameRefused(goodsName))
+        return {};
+    return QStringLiteral("品名に「\"」が含まれています。\r\n"
+                          "Kestrelではこの品名の商品行を確定できません。\r\n\r\n"
+                          "このまま登録しますか？");
+}
+
+QString GoodsEntryRules::vanishedRowText(int ser)
+{
+    return QStringLiteral("削除する商品（Ser:%1）は見つかりませんでした。\r\n"
+                          "他のPCで既に削除されています。一覧を更新しました。")
+        .arg(ser);
 }
 
 QString GoodsEntryRules::CatNameLookup(const QString &code)

@@ -60,7 +60,13 @@ public:
     int registerGoods(std::optional<int> ser, const GoodsRecord &goods);
     // The whole row of this SER with its positions and names, or AppError (nothing half-read).
     CalledUpGoods callUp(int ser);
-    void deleteGoods(int ser);
+    // False when the row was already gone.
+    bool deleteGoods(int ser);
+    // The warning before registering a goods name that the sales desk's goods line refuses (one
+    // with a double quote); empty for any other name. The name is stored as it stands.
+    static QString quotedNameWarning(const QString &goodsName);
+    // The message when the called-up row was gone before its deletion.
+    static QString vanishedRowText(int ser);
 
     // The name of the first row whose code's first 2, 2, 5 or 3 characters equal the text exactly;
     // empty when none. The suppliers never include "77777".

@@ -4,8 +4,10 @@
 
 #include <QStringDecoder>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <unicode/ucsdet.h>
 
 namespace GoodsImportCsv {
 
@@ -86,18 +88,18 @@ struct Decoder {
         return result;
     }
 
-    static DecodedLines utf16(const QByteArray &bytes, Encoding encoding)
+    static DecodedLines utf16(const QByteArray &bytes, qsizetype skip, Encoding encoding)
     {
         DecodedLines result;
         result.encoding = encoding;
-        const qsizetype units = (bytes.size() - 2) / 2;
+        const qsizetype units = (bytes.size() - skip) / 2;
         QString text(units, Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
-        const auto *raw = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+        const auto *raw = reinterpret_cast<const uchar *>(bytes.constData()) + skip;
         for (qsizetype i = 0; i < units; ++i)
             out[i] = encoding == Encoding::Utf16LE ? char16_t(raw[2 * i] | raw[2 * i + 1] << 8)
                                                    : char16_t(raw[2 * i] << 8 | raw[2 * i + 1]);
-        const bool oddByte = (bytes.size() - 2) % 2 != 0;
+        const bool oddByte = (bytes.size() - skip) % 2 != 0;
         int number = 0;
         forEachLine(out, units, [&](qsizetype start, qsizetype length) {
             ++number;
@@ -193,16 +195,132 @@ qsizetype DecodedLines::characters() const
     return units;
 }
 
+namespace {
+
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool isValidCp932(const QByteArray &bytes)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == iconv_t(-1))
+        return false;
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char out[4096];
+    bool valid = true;
+    while (inLeft > 0 && valid) {
+        char *outPtr = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) && errno != E2BIG)
+            valid = false;
+    }
+    iconv_close(cd);
+    return valid;
+}
+
+bool hasLongUtf8Character(const QByteArray &bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0xE0)
+            return true;
+    return false;
+}
+
+// The first lines of a large file say as much as all of them; the sample ends at a line break, so
+// that no character is cut.
+QByteArray detectorSample(const QByteArray &bytes)
+{
+    constexpr qsizetype kSample = 1 << 20;
+    if (bytes.size() <= kSample)
+        return bytes;
+    const qsizetype end = bytes.lastIndexOf('\n', kSample);
+    return bytes.left(end > 0 ? end + 1 : kSample);
+}
+
+// ICU's confidence (0 to 100) for UTF-8 and for Shift_JIS; 0 for one it does not name.
+std::pair<int, int> detectorConfidence(const QByteArray &whole)
+{
+    const QByteArray bytes = detectorSample(whole);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCharsetDetector, decltype(&ucsdet_close)> detector(ucsdet_open(&status), ucsdet_close);
+    if (U_FAILURE(status))
+        return { 0, 0 };
+    ucsdet_setText(detector.get(), bytes.constData(), int32_t(bytes.size()), &status);
+    int32_t found = 0;
+    const UCharsetMatch **matches = ucsdet_detectAll(detector.get(), &found, &status);
+    int utf8 = 0;
+    int sjis = 0;
+    for (int32_t i = 0; U_SUCCESS(status) && i < found; ++i) {
+        const char *name = ucsdet_getName(matches[i], &status);
+        const int confidence = ucsdet_getConfidence(matches[i], &status);
+        if (U_FAILURE(status) || !name)
+            break;
+        if (std::strcmp(name, "UTF-8") == 0)
+            utf8 = qMax(utf8, confidence);
+        else if (std::strcmp(name, "Shift_JIS") == 0)
+            sjis = qMax(sjis, confidence);
+    }
+    return { utf8, sjis };
+}
+
+} // namespace
+
+Encoding detectEncoding(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Bom))
+        return Encoding::Utf8Bom;
+    if (bytes.startsWith("\xFF\xFE"))
+        return Encoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return Encoding::Utf16BE;
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return Encoding::Cp932;
+    if (hasLongUtf8Character(bytes)) {
+        const auto [utf8, sjis] = detectorConfidence(bytes);
+        if (utf8 > sjis)
+            return Encoding::Utf8;
+    }
+    // Valid UTF-8 that CP932 cannot read is UTF-8 after all.
+    return isValidCp932(bytes) ? Encoding::Cp932 : Encoding::Utf8;
+}
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8Bom:
+        return QStringLiteral("UTF-8 (BOM付き)");
+    case Encoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case Encoding::Utf16LE:
+        return QStringLiteral("UTF-16 LE");
+    case Encoding::Utf16BE:
+        return QStringLiteral("UTF-16 BE");
+    case Encoding::Cp932:
+        break;
+    }
+    return QStringLiteral("Shift_JIS (CP932)");
+}
+
 DecodedLines decode(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return Decoder::utf8(bytes, 3, Encoding::Utf8Bom, false);
-    if (bytes.startsWith("\xFF\xFE"))
-        return Decoder::utf16(bytes, Encoding::Utf16LE);
-    if (bytes.startsWith("\xFE\xFF"))
-        return Decoder::utf16(bytes, Encoding::Utf16BE);
-    if (QByteArrayView(bytes).isValidUtf8())
-        return Decoder::utf8(bytes, 0, Encoding::Utf8, true);
+    return decode(bytes, detectEncoding(bytes));
+}
+
+DecodedLines decode(const QByteArray &bytes, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8Bom:
+    case Encoding::Utf8: {
+        const qsizetype skip = bytes.startsWith(kUtf8Bom) ? 3 : 0;
+        return Decoder::utf8(bytes, skip, skip ? Encoding::Utf8Bom : Encoding::Utf8, false);
+    }
+    case Encoding::Utf16LE:
+        return Decoder::utf16(bytes, bytes.startsWith("\xFF\xFE") ? 2 : 0, encoding);
+    case Encoding::Utf16BE:
+        return Decoder::utf16(bytes, bytes.startsWith("\xFE\xFF") ? 2 : 0, encoding);
+    case Encoding::Cp932:
+        break;
+    }
     return Decoder::cp932(bytes);
 }
 

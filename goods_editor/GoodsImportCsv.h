@@ -37,11 +37,23 @@ private:
     QList<Span> m_spans;
 };
 
-// A byte-order mark chooses UTF-8 or UTF-16 (LE or BE); without one the file is UTF-8 when all of
-// it is valid UTF-8, else CP932 (through iconv, so NEC and IBM extensions such as "①" and "㈱"
-// survive). Lines end with CR LF, LF or CR; a break at the very end makes no further line. A line
+// The encoding of a file as it is read without being told: a byte-order mark chooses UTF-8 or
+// UTF-16 (LE or BE). Without one the choice is between CP932, the code page of Japanese Windows, and
+// UTF-8, with CP932 when in doubt: bytes that are no valid UTF-8 are CP932; valid UTF-8 is taken as
+// UTF-8 only when ICU's charset detector rates it above Shift_JIS and it holds at least one character
+// of three bytes or more (every kana and kanji is one). Only two-byte characters, such as CP932's
+// half-width kana read as UTF-8 (「ﾃｽ」 would be 「ý」), or plain ASCII, stay CP932.
+Encoding detectEncoding(const QByteArray &bytes);
+
+// How the import window names an encoding beside the file name.
+QString encodingName(Encoding encoding);
+
+// The lines of the file in the encoding given, or in the detected one (CP932 through iconv, so NEC
+// and IBM extensions such as "①" and "㈱" survive). A byte-order mark of the encoding given is
+// skipped. Lines end with CR LF, LF or CR; a break at the very end makes no further line. A line
 // that cannot be decoded stops the decoding: the lines then are only those before it.
 DecodedLines decode(const QByteArray &bytes);
+DecodedLines decode(const QByteArray &bytes, Encoding encoding);
 
 // Commas only separate fields; blanks belong to the field. A field that starts with a double quote
 // runs to the closing one, a comma inside is text and "" stands for one quote (text after the

@@ -1,5 +1,6 @@
 #include "goods_editor/GoodsImportReader.h"
 
+#include "core/GoodsLineRules.h"
 #include "goods_editor/GoodsDatabase.h"
 #include "goods_editor/GoodsImportCsv.h"
 #include "goods_editor/GoodsImportRules.h"
@@ -47,16 +48,44 @@ GoodsImportReadResult GoodsImportReader::readFile(
             + file.errorString();
         return result;
     }
-    // The bytes read are let go once decoded (a UTF-8 file's lines are kept as its bytes).
-    const GoodsImportCsv::DecodedLines decoded = GoodsImportCsv::decode(file.readAll());
+    QByteArray bytes = file.readAll();
     file.close();
-    return readLines(decoded, options, hooks);
+    return readBytes(std::move(bytes), options, hooks);
 }
 
 GoodsImportReadResult GoodsImportReader::read(
     const QByteArray &bytes, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
 {
-    return readLines(GoodsImportCsv::decode(bytes), options, hooks);
+    return readBytes(bytes, options, hooks);
+}
+
+GoodsImportReadResult GoodsImportReader::readBytes(
+    QByteArray bytes, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks)
+{
+    const GoodsImportCsv::Encoding encoding
+        = options.encoding ? *options.encoding : GoodsImportCsv::detectEncoding(bytes);
+    GoodsImportCsv::DecodedLines decoded = GoodsImportCsv::decode(bytes, encoding);
+    // The bytes read are let go once decoded (a UTF-8 file's lines are kept as its bytes).
+    bytes = QByteArray();
+    GoodsImportReadResult result = readLines(decoded, options, hooks);
+    result.encoding = decoded.encoding;
+    return result;
+}
+
+QString GoodsImportReader::quotedNameWarning(const QList<int> &rowNumbers)
+{
+    if (rowNumbers.isEmpty())
+        return {};
+    constexpr int kNamed = 10;
+    QStringList named;
+    for (int i = 0; i < rowNumbers.size() && i < kNamed; ++i)
+        named << QString::number(rowNumbers.at(i));
+    QString rows = named.join(QStringLiteral("、")) + QStringLiteral("行目");
+    if (rowNumbers.size() > kNamed)
+        rows += QStringLiteral("ほか（全%1行）").arg(rowNumbers.size());
+    return rows
+        + QStringLiteral(" 品名に「\"」が含まれています。\r\n"
+                         "Kestrelではこの品名の商品行を確定できません。登録はこのまま行えます。");
 }
 
 GoodsImportReadResult GoodsImportReader::readLines(const GoodsImportCsv::DecodedLines &decoded,
@@ -116,10 +145,13 @@ GoodsImportReadResult GoodsImportReader::readLines(const GoodsImportCsv::Decoded
             if (rateToCompute || row.at(ColLqPrice) == QLatin1String("-1"))
                 computeLiquorValues(row, rateToCompute ? bandsOf(row.at(ColLqCode)) : QList<LiquorTaxBand>());
         }
-        if (r < 2)
+        if (r < 2) {
             result.headings[r] = row;
-        else
+        } else {
+            if (GoodsLineRules::nameRefused(row.at(ColGoodsName)))
+                result.quotedNameRows << r - 1;
             result.rows.append(row);
+        }
         if (!goOn) {
             result.rows.squeeze();
             return result; // the rows read so far stay, without the right to be registered

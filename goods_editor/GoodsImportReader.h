@@ -15,6 +15,7 @@ struct GoodsImportReadOptions {
     bool janAdd = true; // empty JAN cells get in-store codes
     bool janDigit = true; // data rows' check digits are tested
     bool lqAutoCalc = false; // "-1" rates and prices are computed
+    std::optional<GoodsImportCsv::Encoding> encoding; // the user's choice; none: detected
 };
 
 // What reading needs from outside; each is called from the thread that reads.
@@ -35,6 +36,8 @@ struct GoodsImportReadResult {
     GoodsImportRows rows; // the data rows, column 0 their number from 1
     bool complete = false; // read to the end: the rows may be registered
     QString error; // a warning for the user (the file, its encoding, a failed lookup)
+    GoodsImportCsv::Encoding encoding = GoodsImportCsv::Encoding::Cp932; // the one the file was read in
+    QList<int> quotedNameRows; // data rows (from 1) whose goods name holds a double quote
 };
 
 // Reads the goods import file into grid rows: the encoding and fields of GoodsImportCsv, then for
@@ -50,8 +53,13 @@ public:
     // "N行目 JANコードのチェックデジットが間違っています。正しくは"<code>"です", or with no corrected code
     // "N行目 JANコードが空白です".
     static QString checkDigitMessage(int rowNumber, const QString &corrected);
+    // The warning on goods names with a double quote, which the sales desk's goods line refuses;
+    // they are stored as they stand. Empty when there are none.
+    static QString quotedNameWarning(const QList<int> &rowNumbers);
 
 private:
+    static GoodsImportReadResult readBytes(
+        QByteArray bytes, const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks);
     static GoodsImportReadResult readLines(const GoodsImportCsv::DecodedLines &decoded,
         const GoodsImportReadOptions &options, const GoodsImportReadHooks &hooks);
 };

@@ -21,6 +21,7 @@ constexpr int kColumns = 20;
 enum Column {
     ColNumber = 0,
     ColJan = 1,
+    ColGoodsName = 3,
     ColPrice1 = 9,
     ColPrice2 = 10,
     ColLqCode = 15,

@@ -36,12 +36,19 @@ bool StartAsFirstPantrix(SingleInstanceGuard &guard, int timeoutMs)
     return guard.start() == SingleInstanceGuard::Role::First;
 }
 
+void SetPantrixMessageCaptions()
+{
+    SetMessageCaptionPrefix(kApplicationTitle + QStringLiteral(" - "));
+    // The prefix already names the program, so a plain message is named as one, not as the program.
+    SetCustomMessageWord(QStringLiteral("メッセージ"));
+}
+
 int RunPantrix(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(kApplicationTitle);
     app.setWindowIcon(PantrixIcon());
-    SetMessageCaptionPrefix(kApplicationTitle + QStringLiteral(" - "));
+    SetPantrixMessageCaptions();
     SetLayoutProfile(PantrixLayoutProfile());
 
     SingleInstanceGuard guard(kGuardName);

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionProbe.h"
 #include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 
@@ -70,6 +71,15 @@ PantrixConnectOutcome PantrixDatabase::connectAll(const PantrixSettingsValues &s
         return outcome;
     }
     closeAll();
+    if (settings.mode == PantrixDbMode::Local && !settings.noEmbMode) {
+        try {
+            outcome.madeFiles = CreateMissingDatabaseFiles(
+                settings.localDbName, { kKstlFile, kGoodsFile }, settings.user, settings.password);
+        } catch (const AppError &error) {
+            outcome.error = error.message();
+            return outcome;
+        }
+    }
     const std::pair<QString, QString> targets[]
         = { { kLocal, kKstlFile }, { kGoods, kGoodsFile }, { kGoodsList, kGoodsFile } };
     for (const auto &[name, file] : targets) {

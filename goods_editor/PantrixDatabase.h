@@ -4,11 +4,13 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct PantrixConnectOutcome {
     bool connected = false;
     QString error; // the failure's text, without the leading message
+    QStringList madeFiles; // database files this connect made because the folder lacked them
 };
 
 // Pantrix's three connections: kstlIBDb on "kstl.gdb", TilloryIBDb and TilloryIBDb2 on
@@ -34,7 +36,8 @@ public:
     static QString databaseName(const PantrixSettingsValues &settings, const QString &fileName);
 
     // Closes the three connections and opens them again in their order from the settings; the
-    // ones opened before a failure stay open.
+    // ones opened before a failure stay open. In local mode with the embedded engine a missing
+    // "kstl.gdb" or "qn_goods.gdb" is first made from its script, as Kestrel does.
     PantrixConnectOutcome connectAll(const PantrixSettingsValues &settings);
     void closeAll();
 

@@ -9,7 +9,10 @@
 #include "goods_editor/TptrxSuppListForm.h"
 #include "goods_editor/TptrxlqCodeListForm.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/LayoutSettings.h"
 #include "shared/TBackupSplashForm.h"
+
+#include <utility>
 
 namespace {
 
@@ -23,6 +26,14 @@ PantrixForms::PantrixForms(PantrixSettings &settings, PantrixDatabase &database)
         auto *mainForm = new TPtrxMainForm;
         m_windows.emplace_back(mainForm);
         SetMessageDialogMainWindow(mainForm);
+        // Every placement save also keeps the goods list's layout.
+        LayoutProfile profile = CurrentLayoutProfile();
+        m_afterPlacementSave = profile.afterPlacementSave;
+        profile.afterPlacementSave = [main = QPointer<TPtrxMainForm>(mainForm)] {
+            if (main)
+                main->SaveListLayout();
+        };
+        SetLayoutProfile(profile);
         auto *importForm = new TptrxCSVImportForm(mainForm);
         m_windows.emplace_back(importForm);
         auto *proForm = new TptrxProForm(settings, database, mainForm, importForm, mainForm);
@@ -88,6 +99,9 @@ void PantrixForms::destroyAll()
         m_windows.pop_back();
     }
     SetMessageDialogMainWindow(nullptr);
+    LayoutProfile profile = CurrentLayoutProfile();
+    profile.afterPlacementSave = std::exchange(m_afterPlacementSave, {});
+    SetLayoutProfile(profile);
 }
 
 QStringList PantrixForms::creationOrder()

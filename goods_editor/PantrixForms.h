@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,4 +55,5 @@ private:
     void destroyAll();
 
     std::vector<QPointer<QWidget>> m_windows;
+    std::function<void()> m_afterPlacementSave; // the profile's own, given back at the end
 };

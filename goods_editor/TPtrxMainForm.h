@@ -12,10 +12,12 @@ class GoodsListModel;
 class QComboBox;
 class QDBusVariant;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 class QToolButton;
 class TBackupSplashForm;
 class TNumberEdit;
@@ -51,12 +53,21 @@ public:
 
     // Run by the settings window's connect: brings the goods table up to date, then the list.
     void UpdateDB_Unit();
+    // Reads the tax, goods-type and liquor-applicability lists again: run after every successful
+    // connect, so a connect that failed at start and was mended later still fills them.
+    void ReadEntryLists();
+    // The refusal of a registration while one of those lists is empty; empty when all are filled.
+    QString emptyEntryList() const;
     // Reads the list again with its statement; the current row stays current where it sat on screen
     // once the new rows are in.
     void RefreshButtonClick();
     // The probe the list windows run before they query.
     void DBCheckConnect_Reconnect();
     void OpenGoodsList();
+    // The goods list's column widths and sort under "Grid1" of the grid layout file. The sort read
+    // is the one the list first opens with (the opening order when it names no sortable column).
+    void LoadListLayout();
+    void SaveListLayout() const;
     // Lets go of the list's statement and its worker's connection: run before the connections close.
     void CloseGoodsList();
 
@@ -99,8 +110,18 @@ private slots:
     void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
+    // The window's parts: the entry fields on the left, row by row, the liquor panel on the right,
+    // the search box and goods list below, then the actions of its controls.
     void buildWindow();
+    QWidget *buildEntryFields();
+    void addTopRow(QGridLayout *grid, int &row);
+    void addTextRows(QGridLayout *grid, int &row);
+    void addCodeRows(QGridLayout *grid, int &row);
+    void addPriceAndListRows(QGridLayout *grid, int &row);
+    void addEntryButtons(QGridLayout *grid, int &row);
     QWidget *buildLiquorPanel();
+    void buildGoodsList(QWidget *central, QVBoxLayout *layout);
+    void connectActions();
     void setTabOrder();
     void watch(QWidget *control);
     bool enterPressed(QObject *watched);
@@ -113,6 +134,8 @@ private:
     void fillFields(const CalledUpGoods &called);
     void showError(const QString &text);
     void readListLookups();
+    bool readTaxList();
+    bool readLocalLists();
     int rowsShown() const;
     void searchTextChanged();
     void goodsListOpened(quint64 generation);
@@ -133,6 +156,7 @@ private:
         int column = 1;
     } m_placement;
     quint64 m_quietGeneration = 0; // the opening list, whose failure is not shown
+    std::optional<TColumnSort> m_restoredSort; // read from the layout file, for the first opening
     bool m_firstShown = false;
     bool m_janMarked = false;
     bool m_noQuestions = false;

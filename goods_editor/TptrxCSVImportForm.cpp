@@ -9,14 +9,19 @@
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/LayoutSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -56,6 +61,48 @@ private:
     const TptrxCSVImportForm *m_form;
     const QTableView *m_view;
 };
+
+// A grid whose row is chosen by the user alone: a click or a key in it. The view makes a cell current
+// by itself too (when it gets the focus without a click: after a read, after a message box), which
+// would choose a data row nobody chose and arm "選択行一行削除"; such a cell is let go again.
+class ImportGridView : public QTableView {
+public:
+    using QTableView::QTableView;
+    std::function<void(const QModelIndex &)> chosen;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        const bool hadCurrent = currentIndex().isValid();
+        QTableView::focusInEvent(event);
+        if (!hadCurrent && currentIndex().isValid() && event->reason() != Qt::MouseFocusReason) {
+            const QSignalBlocker quiet(selectionModel());
+            selectionModel()->clearCurrentIndex();
+            viewport()->update();
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QTableView::mousePressEvent(event);
+        tellChosen();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QTableView::keyPressEvent(event);
+        tellChosen();
+    }
+
+private:
+    void tellChosen()
+    {
+        if (currentIndex().isValid() && chosen)
+            chosen(currentIndex());
+    }
+};
+
+const GoodsImportCsv::Encoding kEncodings[]
+    = { GoodsImportCsv::Encoding::Cp932, GoodsImportCsv::Encoding::Utf8, GoodsImportCsv::Encoding::Utf8Bom,
+          GoodsImportCsv::Encoding::Utf16LE, GoodsImportCsv::Encoding::Utf16BE };
 
 QString chooseWithDialog(QWidget *parent, const QString &folder)
 {
@@ -127,8 +174,28 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     top->addWidget(m_removeButton, 0, Qt::AlignTop);
     layout->addLayout(top);
 
+    auto *fileRow = new QHBoxLayout;
+    m_fileLabel = new QLabel(this);
+    m_fileLabel->setObjectName(QStringLiteral("FileNameLabel"));
+    m_fileLabel->setTextFormat(Qt::PlainText);
+    m_fileLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_encodingCombo = new QComboBox(this);
+    m_encodingCombo->setObjectName(QStringLiteral("EncodingComboBox"));
+    for (const GoodsImportCsv::Encoding encoding : kEncodings)
+        m_encodingCombo->addItem(GoodsImportCsv::encodingName(encoding), int(encoding));
+    m_encodingCombo->setToolTip(QStringLiteral("文字化けする場合は文字コードを選び直してください。"));
+    auto *fileCaption = new QLabel(QStringLiteral("ファイル："), this);
+    auto *encodingCaption = new QLabel(QStringLiteral("文字コード："), this);
+    encodingCaption->setBuddy(m_encodingCombo);
+    fileRow->addWidget(fileCaption);
+    fileRow->addWidget(m_fileLabel, 1);
+    fileRow->addWidget(encodingCaption);
+    fileRow->addWidget(m_encodingCombo);
+    layout->addLayout(fileRow);
+
     m_model = new GoodsImportGridModel(this);
-    m_grid = new QTableView(this);
+    auto *view = new ImportGridView(this);
+    m_grid = view;
     m_grid->setObjectName(QStringLiteral("StringGrid1"));
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new ImportGridDelegate(this, m_grid));
@@ -178,11 +245,13 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
     connect(m_removeButton, &QPushButton::clicked, this, [this] { Button2Click(); });
     connect(m_newButton, &QPushButton::clicked, this, [this] { NewDBButtonClick(); });
     connect(m_addButton, &QPushButton::clicked, this, [this] { AddDBButtonClick(); });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex &current) {
-            if (current.isValid())
-                StringGrid1SelectCell(current.column(), current.row() + kFirstDataRow);
-        });
+    view->chosen = [this](const QModelIndex &current) {
+        StringGrid1SelectCell(current.column(), current.row() + kFirstDataRow);
+    };
+    connect(m_encodingCombo, &QComboBox::activated, this, [this](int index) {
+        EncodingComboBoxChange(GoodsImportCsv::Encoding(m_encodingCombo->itemData(index).toInt()));
+    });
+    showFile();
 }
 
 TptrxCSVImportForm::~TptrxCSVImportForm()
@@ -236,6 +305,13 @@ void TptrxCSVImportForm::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void TptrxCSVImportForm::showEvent(QShowEvent *event)
+{
+    // Its designed size is wider than a small screen: there the buttons at its edges would be out of reach.
+    FitWindowIntoScreen(*this, parentWidget());
+    QDialog::showEvent(event);
+}
+
 void TptrxCSVImportForm::reject()
 {
     if (!isBusy())
@@ -247,6 +323,7 @@ void TptrxCSVImportForm::setBusy(bool busy)
     for (QWidget *w :
         std::initializer_list<QWidget *> { m_readButton, m_clearButton, m_janAdd, m_janDigit, m_lqAutoCalc })
         w->setEnabled(!busy);
+    m_encodingCombo->setEnabled(!busy && !m_path.isEmpty());
     m_removeButton->setEnabled(!busy && m_targetRow >= kFirstDataRow);
     m_newButton->setEnabled(!busy && m_registerable);
     m_addButton->setEnabled(!busy && m_registerable);
@@ -290,8 +367,36 @@ void TptrxCSVImportForm::Button1Click()
     const QString path = m_chooseFile ? m_chooseFile(this, startFolder()) : QString();
     if (path.isEmpty())
         return;
+    readFile(path, std::nullopt);
+}
 
-    const GoodsImportReadOptions options { janAdd(), janDigit(), lqAutoCalc() };
+void TptrxCSVImportForm::EncodingComboBoxChange(GoodsImportCsv::Encoding encoding)
+{
+    if (isBusy() || m_path.isEmpty() || encoding == m_encoding)
+        return;
+    const QString path = m_path;
+    ClearButtonClick();
+    readFile(path, encoding);
+}
+
+void TptrxCSVImportForm::showFile()
+{
+    m_fileLabel->setText(m_path);
+    m_fileLabel->setToolTip(m_path);
+    if (m_encoding)
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(*m_encoding)));
+    else
+        m_encodingCombo->setCurrentIndex(-1);
+    m_encodingCombo->setEnabled(!isBusy() && !m_path.isEmpty());
+}
+
+void TptrxCSVImportForm::readFile(const QString &path, std::optional<GoodsImportCsv::Encoding> encoding)
+{
+    m_path = path;
+    m_encoding = encoding;
+    showFile();
+    GoodsImportReadOptions options { janAdd(), janDigit(), lqAutoCalc(), std::nullopt };
+    options.encoding = encoding;
     auto result = std::make_shared<GoodsImportReadResult>();
     const QString goodsSource = m_goodsConnection;
     const QString localSource = m_localConnection;
@@ -333,8 +438,13 @@ void TptrxCSVImportForm::Button1Click()
         m_newButton->setEnabled(m_registerable);
         m_addButton->setEnabled(m_registerable);
         m_grid->viewport()->update();
+        m_encoding = result->encoding;
+        showFile();
         if (!result->error.isEmpty())
             AppMessageDlg(result->error, MsgKind::Warning, MsgButton::OK);
+        else if (const QString warning = GoodsImportReader::quotedNameWarning(result->quotedNameRows);
+                 !warning.isEmpty())
+            AppMessageDlg(warning, MsgKind::Warning, MsgButton::OK);
     });
 }
 
@@ -406,6 +516,9 @@ void TptrxCSVImportForm::ClearButtonClick()
     m_addButton->setEnabled(false);
     m_model->clear();
     forgetSelection();
+    m_path.clear();
+    m_encoding.reset();
+    showFile();
 }
 
 void TptrxCSVImportForm::forgetSelection()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "goods_editor/GoodsImportCsv.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GoodsImportGridModel;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -41,6 +45,11 @@ public:
     static QString startFolder();
 
     void Button1Click();
+    // Reads the last file again in the encoding the user chose beside its name.
+    void EncodingComboBoxChange(GoodsImportCsv::Encoding encoding);
+    // The file read last and the encoding it was read in (none before the first read).
+    QString fileName() const { return m_path; }
+    std::optional<GoodsImportCsv::Encoding> fileEncoding() const { return m_encoding; }
     void AddDBButtonClick();
     void NewDBButtonClick();
     void ClearButtonClick();
@@ -57,6 +66,7 @@ signals:
     void workFinished();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
@@ -65,6 +75,8 @@ private:
     void startWork(Work work, std::function<void()> body, std::function<void()> done);
     void setBusy(bool busy);
     void showProgress(int done, int total);
+    void readFile(const QString &path, std::optional<GoodsImportCsv::Encoding> encoding);
+    void showFile();
     void registerRows(bool replace);
     void forgetSelection();
 
@@ -79,6 +91,10 @@ private:
     QCheckBox *m_janAdd = nullptr;
     QCheckBox *m_janDigit = nullptr;
     QLabel *m_label = nullptr;
+    QLabel *m_fileLabel = nullptr;
+    QComboBox *m_encodingCombo = nullptr;
+    QString m_path;
+    std::optional<GoodsImportCsv::Encoding> m_encoding;
     QProgressBar *m_progress = nullptr;
     QThread *m_worker = nullptr;
     bool m_registerable = false;

@@ -282,6 +282,8 @@ void TptrxProForm::ReadINIFile()
         m_importForm->setOptions(v.lqAutoCalc, v.janAdd, v.janDigit);
     m_noEmbMode = v.noEmbMode;
     m_taxAgencySite = v.taxAgencySite;
+    if (m_mainForm)
+        m_mainForm->LoadListLayout();
 }
 
 void TptrxProForm::WriteINIFile()
@@ -300,9 +302,19 @@ void TptrxProForm::Button1Click(QObject *sender)
     const PantrixConnectOutcome outcome = m_database.connectAll(values());
     if (outcome.connected && m_mainForm) {
         m_mainForm->UpdateDB_Unit();
+        m_mainForm->ReadEntryLists();
         m_mainForm->RefreshButtonClick();
     }
     QApplication::restoreOverrideCursor();
+    // Told once: the next start finds the files.
+    if (!outcome.madeFiles.isEmpty()) {
+        QStringList paths;
+        for (const QString &file : outcome.madeFiles)
+            paths << PantrixDatabase::folderWithSlash(m_localDbName->text()) + file;
+        AppMessageDlg(QStringLiteral("データベースファイルがなかったため、新しく作成しました。\r\n")
+                + paths.join(QStringLiteral("\r\n")),
+            MsgKind::Information, MsgButton::OK);
+    }
     if (!outcome.connected)
         AppMessageDlg(QStringLiteral("データベースに接続できません。\r\n") + outcome.error, MsgKind::Custom,
             MsgButton::OK);

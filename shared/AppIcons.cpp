@@ -35,3 +35,8 @@ QIcon PantrixIcon()
 {
     return resourceIcon(QStringLiteral("pantrix.svg"));
 }
+
+QIcon GearIcon()
+{
+    return resourceIcon(QStringLiteral("gear.svg"));
+}

@@ -8,3 +8,5 @@ QIcon KestrelIcon();
 // The notification-area icon while the sender sends.
 QIcon KestrelSendingIcon();
 QIcon PantrixIcon();
+// The picture of a settings button.
+QIcon GearIcon();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +23,12 @@ QString &captionPrefix()
 {
     static QString prefix = QStringLiteral("Kestrel - ");
     return prefix;
+}
+
+QString &customWord()
+{
+    static QString word;
+    return word;
 }
 
 QPointer<QWidget> &mainWindow()
@@ -114,6 +122,14 @@ MsgButton showDialog(const AppMessage &message)
         if (b == escapeButton(message.buttons))
             box.setEscapeButton(button);
     }
+    // A short text would make the box narrower than its caption, which the title bar then cuts off.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int captionWidth = QFontMetrics(QApplication::font()).horizontalAdvance(message.caption);
+        constexpr int kTitleBarButtons = 120; // close button, icon and margins of a usual title bar
+        grid->addItem(
+            new QSpacerItem(captionWidth + kTitleBarButtons, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
     const auto found = results.find(box.clickedButton());
     if (found == results.end()) {
@@ -147,7 +163,7 @@ QString MessageKindWord(MsgKind kind)
     case MsgKind::Custom:
         break;
     }
-    return QCoreApplication::applicationName();
+    return customWord().isEmpty() ? QCoreApplication::applicationName() : customWord();
 }
 
 QString MessageButtonText(MsgButton button)
@@ -186,6 +202,11 @@ QString MessageButtonText(MsgButton button)
 void SetMessageCaptionPrefix(const QString &prefix)
 {
     captionPrefix() = prefix;
+}
+
+void SetCustomMessageWord(const QString &word)
+{
+    customWord() = word;
 }
 
 QString MessageCaptionPrefix()

@@ -47,10 +47,13 @@ MsgButton AppMessageDlgDef(const QString &text, MsgKind kind, MsgButtons buttons
 // The program's part of every caption: "Kestrel - " unless the program sets its own.
 void SetMessageCaptionPrefix(const QString &prefix);
 QString MessageCaptionPrefix();
+// The word after the prefix for the custom kind (a plain message): the application's title unless
+// the program sets another, as one whose prefix already is its title does.
+void SetCustomMessageWord(const QString &word);
 
 // What a message without a given default button defaults to.
 MsgButton DefaultMessageButton(MsgButtons buttons);
-// "警告", "エラー", "情報", "確認", or the application's title for the custom kind.
+// "警告", "エラー", "情報", "確認", or for the custom kind the word set, else the application's title.
 QString MessageKindWord(MsgKind kind);
 // Japanese text of a button.
 QString MessageButtonText(MsgButton button);

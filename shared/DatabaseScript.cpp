@@ -1,10 +1,13 @@
 #include "shared/DatabaseScript.h"
 
+#include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -248,4 +251,54 @@ void CreateDatabaseFromScript(
         // The first failure is the one worth reporting.
     }
     throw AppError(failure);
+}
+
+namespace {
+
+// Making both files takes seconds; a wait far longer means the other program hangs.
+constexpr int kMakingWaitMs = 120000;
+
+bool isDefaultDatabaseFolder(const QString &folder)
+{
+    try {
+        return QDir::cleanPath(folder) == QDir::cleanPath(DefaultDatabaseFolder());
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
+} // namespace
+
+QStringList CreateMissingDatabaseFiles(
+    const QString &folder, const QStringList &fileNames, const QString &user, const QString &password)
+{
+    if (folder.trimmed().isEmpty())
+        return {};
+    if (!QFileInfo(folder).isDir() && isDefaultDatabaseFolder(folder))
+        QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir())
+        return {};
+    const QDir dir(folder);
+    const auto missing = [&] {
+        QStringList names;
+        for (const QString &fileName : fileNames)
+            if (!QFileInfo::exists(dir.filePath(fileName)))
+                names << fileName;
+        return names;
+    };
+    if (missing().isEmpty())
+        return {};
+    // Held while the files are made: another program that wants them waits, then finds them whole.
+    // A lock whose program has ended counts as free; one still held is never taken over. A folder
+    // that cannot hold the lock cannot hold the files either: their creation then tells why.
+    QLockFile making(dir.filePath(QStringLiteral(".kestrel-making.lock")));
+    making.setStaleLockTime(0);
+    if (!making.tryLock(kMakingWaitMs) && making.error() == QLockFile::LockFailedError)
+        throw AppError(QStringLiteral("データベースフォルダ「%1」のファイルを他のプログラムが作成中です。\r\n"
+                                      "しばらく待ってから接続し直してください。")
+                           .arg(folder));
+    const QStringList made = missing();
+    for (const QString &fileName : made)
+        CreateDatabaseFromScript(dir.filePath(fileName), DatabaseCreationScript(fileName), user, password);
+    return made;
 }

@@ -36,3 +36,13 @@ void RunSqlScript(QSqlDatabase db, const QString &script);
 // the new database is removed again, so no half-made file is left for the next start.
 void CreateDatabaseFromScript(
     const QString &databaseName, const QString &script, const QString &user, const QString &password);
+
+// The files of one database folder that the embedded engine opens, each made from its script when
+// the folder lacks it (both programs call this, so a shop gets the same files whichever starts
+// first). The default database folder is created when missing; any other missing folder makes
+// nothing, so that a drive not mounted fails the connect instead of starting an empty database
+// beside the real one. The files are made under a lock file of the folder, so when two programs
+// find them missing at once, one makes them and the other waits and then opens them whole. Returns
+// the names of the files this call made. Raises AppError when a file cannot be made.
+QStringList CreateMissingDatabaseFiles(
+    const QString &folder, const QStringList &fileNames, const QString &user, const QString &password);

@@ -1,27 +1,13 @@
 #include "testsupport/TestRegistry.h"
+#include "testsupport/TextEncodings.h"
 
 #include "goods_editor/GoodsImportCsv.h"
 
-#include <QProcess>
 #include <QTest>
 
 using GoodsImportCsv::Encoding;
 
 namespace {
-
-// The text in another encoding, made by the iconv tool as a clerk's spreadsheet program would.
-QByteArray iconvTo(const char *encoding, const QString &text)
-{
-    QProcess iconv;
-    iconv.start(QStringLiteral("iconv"),
-        { QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-            QString::fromLatin1(encoding) });
-    iconv.waitForStarted();
-    iconv.write(text.toUtf8());
-    iconv.closeWriteChannel();
-    iconv.waitForFinished();
-    return iconv.readAllStandardOutput();
-}
 
 const QString kText = QStringLiteral("JAN,品名\r\n見出し,２行目\r\n4901234567894,\"①,㈱\"\r\n,髙島屋\r\n");
 
@@ -68,11 +54,11 @@ private slots:
         QTest::newRow("UTF-8 without BOM") << kText.toUtf8() << int(Encoding::Utf8);
         QTest::newRow("UTF-8 with BOM")
             << QByteArray("\xEF\xBB\xBF") + kText.toUtf8() << int(Encoding::Utf8Bom);
-        QTest::newRow("UTF-16 LE") << iconvTo("UTF-16", kText)
+        QTest::newRow("UTF-16 LE") << IconvTo("UTF-16", kText)
                                    << int(Encoding::Utf16LE); // glibc writes LE with BOM
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + iconvTo("UTF-16BE", kText)
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + IconvTo("UTF-16BE", kText)
                                    << int(Encoding::Utf16BE);
-        QTest::newRow("CP932 with NEC signs") << iconvTo("CP932", kText) << int(Encoding::Cp932);
+        QTest::newRow("CP932 with NEC signs") << IconvTo("CP932", kText) << int(Encoding::Cp932);
     }
     void encodings()
     {
@@ -85,6 +71,69 @@ private slots:
         QCOMPARE(decoded.lines(),
             (QStringList { "JAN,品名", "見出し,２行目", "4901234567894,\"①,㈱\"", ",髙島屋" }));
         QCOMPARE(GoodsImportCsv::splitFields(decoded.line(2)).at(1), QStringLiteral("①,㈱"));
+    }
+
+    // Without a byte-order mark the choice is CP932 or UTF-8, CP932 when in doubt.
+    void detection_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CP932 half-width kana, also valid UTF-8")
+            << IconvTo("CP932", QStringLiteral("ﾃｽ")) << int(Encoding::Cp932) << QStringLiteral("ﾃｽ");
+        QTest::newRow("CP932 half-width kana line")
+            << IconvTo("CP932", QStringLiteral("4901234567894,ﾃｽﾄｼｮｳﾋﾝ,ｶﾌﾞ")) << int(Encoding::Cp932)
+            << QStringLiteral("4901234567894,ﾃｽﾄｼｮｳﾋﾝ,ｶﾌﾞ");
+        QTest::newRow("CP932 kanji") << IconvTo("CP932", QStringLiteral("商品,髙島屋"))
+                                     << int(Encoding::Cp932) << QStringLiteral("商品,髙島屋");
+        QTest::newRow("UTF-8 kana and kanji") << QStringLiteral("テスト商品,ﾃｽ").toUtf8()
+                                              << int(Encoding::Utf8) << QStringLiteral("テスト商品,ﾃｽ");
+        QTest::newRow("UTF-8 that is also valid CP932")
+            << QStringLiteral("タオル,アイス").toUtf8() << int(Encoding::Utf8)
+            << QStringLiteral("タオル,アイス");
+        QTest::newRow("UTF-8 with BOM, kana only")
+            << QByteArray("\xEF\xBB\xBF") + QStringLiteral("ﾃｽ").toUtf8() << int(Encoding::Utf8Bom)
+            << QStringLiteral("ﾃｽ");
+        QTest::newRow("ASCII") << QByteArray("4901234567894,A-1") << int(Encoding::Cp932)
+                               << QStringLiteral("4901234567894,A-1");
+        // Only two-byte UTF-8 characters: in doubt, CP932 (the user can choose UTF-8 beside the file name).
+        QTest::newRow("UTF-8 accents only")
+            << QStringLiteral("Café").toUtf8() << int(Encoding::Cp932) << QStringLiteral("Cafﾃｩ");
+    }
+    void detection()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(int(GoodsImportCsv::detectEncoding(bytes)), encoding);
+        const auto decoded = GoodsImportCsv::decode(bytes);
+        QCOMPARE(decoded.badLine, 0);
+        QCOMPARE(decoded.lines(), QStringList { text });
+    }
+
+    void chosenEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("CP932 kana read as UTF-8")
+            << IconvTo("CP932", QStringLiteral("ﾃｽ")) << int(Encoding::Utf8) << QStringLiteral("ý");
+        QTest::newRow("accents read as UTF-8")
+            << QStringLiteral("Café").toUtf8() << int(Encoding::Utf8) << QStringLiteral("Café");
+        QTest::newRow("UTF-8 mark skipped")
+            << QByteArray("\xEF\xBB\xBFok") << int(Encoding::Utf8) << QStringLiteral("ok");
+        QTest::newRow("UTF-16 LE mark skipped")
+            << IconvTo("UTF-16", QStringLiteral("品名")) << int(Encoding::Utf16LE) << QStringLiteral("品名");
+    }
+    void chosenEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, encoding);
+        QFETCH(QString, text);
+        const auto decoded = GoodsImportCsv::decode(bytes, Encoding(encoding));
+        QCOMPARE(decoded.badLine, 0);
+        QCOMPARE(decoded.lines(), QStringList { text });
     }
 
     void lineEnds_data()

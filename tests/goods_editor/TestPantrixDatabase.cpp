@@ -4,6 +4,8 @@
 
 #include "goods_editor/PantrixDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,11 +99,16 @@ private slots:
         QCOMPARE(prepared, 0);
     }
 
-    void missingGoodsFileKeepsWhatOpened()
+    // A goods file that is there but cannot be opened (a missing one is made, below).
+    void unreadableGoodsFileKeepsWhatOpened()
     {
         QTemporaryDir dir;
         TestDatabase kstl(QStringLiteral("kstl.gdb"), {}, dir.path() + QLatin1Char('/'));
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        QFile damaged(dir.filePath(PantrixDatabase::kGoodsFile));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
         PantrixDatabase database;
         PantrixSettingsValues v;
         v.localDbName = dir.path();
@@ -113,6 +120,39 @@ private slots:
         QVERIFY(answers(PantrixDatabase::kLocal));
         QVERIFY(!PantrixDatabase::database(PantrixDatabase::kGoods).isOpen());
         QVERIFY(!PantrixDatabase::database(PantrixDatabase::kGoodsList).isOpen());
+    }
+
+    // As Kestrel does: in local mode with the embedded engine the missing file is made from its
+    // script, and only that one; in server mode nothing is made.
+    void missingGoodsFileIsMade()
+    {
+        QTemporaryDir dir;
+        TestDatabase kstl(QStringLiteral("kstl.gdb"), {}, dir.path() + QLatin1Char('/'));
+        QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        PantrixDatabase database;
+        PantrixSettingsValues v;
+        v.localDbName = dir.path();
+        v.user = kstl.user();
+        v.password = kstl.password();
+        const PantrixConnectOutcome outcome = database.connectAll(v);
+        QVERIFY2(outcome.connected, qPrintable(outcome.error));
+        QCOMPARE(outcome.madeFiles, QStringList { PantrixDatabase::kGoodsFile });
+        QVERIFY(answers(PantrixDatabase::kGoodsList));
+        int taxes = -1;
+        {
+            QSqlQuery query(PantrixDatabase::database(PantrixDatabase::kGoods));
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM TAX_TABLE")) && query.next())
+                taxes = query.value(0).toInt();
+        }
+        QCOMPARE(taxes, 2);
+        // Nothing else is left beside the two files.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList { QStringLiteral("kstl.gdb"), QStringLiteral("qn_goods.gdb") }));
+        database.closeAll();
+
+        const PantrixConnectOutcome again = database.connectAll(v);
+        QVERIFY(again.connected);
+        QCOMPARE(again.madeFiles, QStringList());
     }
 
     void serverMode()

@@ -7,6 +7,7 @@
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "goods_editor/TPtrxMainForm.h"
+#include "shared/AppIcons.h"
 #include "shared/DatabaseScript.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
@@ -21,9 +22,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <memory>
 
 using SerList = QList<int>;
@@ -504,6 +507,71 @@ private slots:
         QCOMPARE(goodsRows(QStringLiteral("JAN_CODE = '4909999999996'")), 1);
         QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
         QTRY_COMPARE(m_form->goodsList()->rowCount(), 1);
+    }
+
+    void deleteOfARowGoneMeanwhileSaysSo()
+    {
+        QVERIFY(m_goods->exec(QStringLiteral(
+            "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME, TAX_1, TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL) "
+            "VALUES ('4901234567894', 'A', '0', '1', '0')")));
+        m_goods->connection().close();
+        m_form->RefreshButtonClick();
+        QVERIFY(selectRow(QStringLiteral("4901234567894")));
+        QTest::mouseClick(child<QPushButton>("Button5"), Qt::LeftButton);
+        const int ser = child<QLabel>("SerLabel")->text().toInt();
+        QVERIFY(ser > 0);
+        // Another PC deletes it first.
+        QVERIFY(m_goods->exec(QStringLiteral("DELETE FROM GOODS_TABLE")));
+        m_goods->connection().close();
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::Yes);
+        QTest::mouseClick(child<QPushButton>("Button6"), Qt::LeftButton);
+        QCOMPARE(answers.texts(),
+            (QStringList { QStringLiteral("削除します。\r\n本当に削除してよいですか？"),
+                GoodsEntryRules::vanishedRowText(ser) }));
+        QVERIFY(answers.texts().at(1).contains(QStringLiteral("Ser:%1").arg(ser)));
+        QCOMPARE(child<QLabel>("SerLabel")->text(), QStringLiteral("New"));
+        QTRY_COMPARE(m_form->goodsList()->rowCount(), 0);
+    }
+
+    // A name that the sales desk's goods line refuses is warned of, and stored as it stands on OK.
+    void quotedNameIsWarnedOf_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("OK stores it") << int(MsgButton::OK) << 1;
+        QTest::newRow("Cancel keeps the fields") << int(MsgButton::Cancel) << 0;
+    }
+    void quotedNameIsWarnedOf()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, stored);
+        ScriptedMessageAnswers answers;
+        typeInto("JanCodeLEdit", QStringLiteral("4901234567894"));
+        QTest::keyClick(child<QLineEdit>("JanCodeLEdit"), Qt::Key_Return);
+        typeInto("GoodsNameLEdit", QStringLiteral("12\" モニター"));
+        answers.setNextAnswer(MsgButton(answer));
+        QTest::mouseClick(child<QPushButton>("AddButton"), Qt::LeftButton);
+        QCOMPARE(answers.texts(), QStringList { GoodsEntryRules::quotedNameWarning(QStringLiteral("\"")) });
+        QCOMPARE(answers.shown().at(0).kind, MsgKind::Warning);
+        QCOMPARE(goodsRows(QStringLiteral("GOODS_NAME = '12\" モニター'")), stored);
+        QCOMPARE(
+            child<QLineEdit>("GoodsNameLEdit")->text(), stored ? QString() : QStringLiteral("12\" モニター"));
+        QVERIFY(GoodsEntryRules::quotedNameWarning(QStringLiteral("12インチ")).isEmpty());
+    }
+
+    void gearButtonShowsItsOwnPicture()
+    {
+        auto *gear = child<QToolButton>("SpeedButton1");
+        QVERIFY(!gear->icon().isNull());
+        const QImage shown = gear->icon().pixmap(20, 20).toImage();
+        const QImage gearPicture = GearIcon().pixmap(20, 20).toImage();
+        QCOMPARE(shown, gearPicture);
+        QVERIFY(shown
+            != QApplication::style()
+                   ->standardIcon(QStyle::SP_FileDialogDetailedView)
+                   .pixmap(20, 20)
+                   .toImage());
     }
 
     void calledUpRowKeepsUnknownCodesAndItsDegree()

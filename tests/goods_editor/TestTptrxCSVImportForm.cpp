@@ -1,13 +1,17 @@
 #include "testsupport/FreshHome.h"
+#include "testsupport/PickerTestSupport.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
+#include "testsupport/TextEncodings.h"
 
 #include "goods_editor/GoodsImportGridModel.h"
+#include "goods_editor/GoodsImportReader.h"
 #include "goods_editor/TptrxCSVImportForm.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -66,6 +70,12 @@ class TestTptrxCSVImportForm : public QObject {
         form->setOptions(true, true, true);
         form->show();
         return form;
+    }
+
+    static void clickCell(QTableView *grid, int row, int column)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+            grid->visualRect(grid->model()->index(row, column)).center());
     }
 
     static void read(TptrxCSVImportForm &form)
@@ -243,7 +253,7 @@ private slots:
         auto *grid = child<QTableView>(form.get(), "StringGrid1");
         auto *remove = child<QPushButton>(form.get(), "Button2");
         QVERIFY(!remove->isEnabled());
-        grid->setCurrentIndex(form->gridModel()->index(1, 3));
+        clickCell(grid, 1, 3);
         QCOMPARE(form->TargetRow(), 3);
         QVERIFY(remove->isEnabled());
         QTest::mouseClick(remove, Qt::LeftButton);
@@ -252,9 +262,9 @@ private slots:
         QCOMPARE(model->cell(0, 0), QStringLiteral("1"));
         QCOMPARE(model->cell(1, 0), QStringLiteral("2"));
         QCOMPARE(model->cell(1, 3), QStringLiteral("c"));
-        grid->setCurrentIndex(model->index(0, 1));
+        clickCell(grid, 0, 1);
         QTest::mouseClick(remove, Qt::LeftButton);
-        grid->setCurrentIndex(model->index(0, 1));
+        clickCell(grid, 0, 1);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(model->rowCount(), 1); // the only row is emptied
         QCOMPARE(model->cell(0, 3), QString());
@@ -307,6 +317,123 @@ private slots:
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(grid->model()->rowCount(), 100000);
         QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+    }
+
+    // The file's bytes as a clerk's program writes them, the encoding shown and the name stored.
+    void encodingsStoredAsText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        const auto file = [](const QString &name) {
+            return QStringLiteral("JAN,NAME\r\nJAN_CODE,GOODS_NAME\r\n4901234567900,,%1,,,,,,,1500\r\n")
+                .arg(name);
+        };
+        QTest::newRow("CP932 kana only") << IconvTo("CP932", file(QStringLiteral("ﾃｽ")))
+                                         << QStringLiteral("Shift_JIS (CP932)") << QStringLiteral("ﾃｽ");
+        QTest::newRow("CP932 kanji") << IconvTo("CP932", file(QStringLiteral("髙島屋の手ぬぐい①")))
+                                     << QStringLiteral("Shift_JIS (CP932)")
+                                     << QStringLiteral("髙島屋の手ぬぐい①");
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + file(QStringLiteral("ﾃｽ")).toUtf8()
+                                        << QStringLiteral("UTF-8 (BOM付き)") << QStringLiteral("ﾃｽ");
+        QTest::newRow("UTF-8 without BOM") << file(QStringLiteral("テスト商品")).toUtf8()
+                                           << QStringLiteral("UTF-8") << QStringLiteral("テスト商品");
+        QTest::newRow("UTF-8 also valid CP932")
+            << file(QStringLiteral("タオル")).toUtf8() << QStringLiteral("UTF-8") << QStringLiteral("タオル");
+    }
+    void encodingsStoredAsText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        const QString path = writeFile(bytes);
+        auto form = makeForm(path);
+        ScriptedMessageAnswers answers;
+        read(*form);
+        QCOMPARE(answers.texts(), QStringList());
+        QCOMPARE(child<QLabel>(form.get(), "FileNameLabel")->text(), path);
+        QCOMPARE(child<QComboBox>(form.get(), "EncodingComboBox")->currentText(), shown);
+        QVERIFY(child<QComboBox>(form.get(), "EncodingComboBox")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(form.get(), "AddDBButton"), Qt::LeftButton);
+        QTRY_VERIFY(!form->isBusy());
+        QCOMPARE(answers.texts(), QStringList { QStringLiteral("登録作業が終了しました。") });
+        QCOMPARE(
+            m_goods
+                ->value(QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4901234567900'"))
+                .toString(),
+            stored);
+    }
+
+    void encodingChosenBesideTheFileName()
+    {
+        const QString path = writeFile(IconvTo(
+            "CP932", QStringLiteral("JAN,NAME\r\nJAN_CODE,GOODS_NAME\r\n4901234567900,,ﾃｽ,,,,,,,1500\r\n")));
+        auto form = makeForm(path);
+        ScriptedMessageAnswers answers;
+        read(*form);
+        auto *combo = child<QComboBox>(form.get(), "EncodingComboBox");
+        QCOMPARE(combo->currentText(), QStringLiteral("Shift_JIS (CP932)"));
+        QCOMPARE(form->gridModel()->cell(0, 3), QStringLiteral("ﾃｽ"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QTRY_VERIFY(!form->isBusy());
+        QCOMPARE(combo->currentText(), QStringLiteral("UTF-8"));
+        QCOMPARE(form->gridModel()->cell(0, 3), QStringLiteral("ý"));
+        QCOMPARE(child<QLabel>(form.get(), "FileNameLabel")->text(), path);
+        QTest::keyClick(combo, Qt::Key_Up);
+        QTRY_VERIFY(!form->isBusy());
+        QCOMPARE(form->gridModel()->cell(0, 3), QStringLiteral("ﾃｽ"));
+        QVERIFY(child<QPushButton>(form.get(), "AddDBButton")->isEnabled());
+        QCOMPARE(answers.texts(), QStringList());
+        // Clearing forgets the file.
+        QTest::mouseClick(child<QPushButton>(form.get(), "ClearButton"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(form.get(), "FileNameLabel")->text(), QString());
+        QVERIFY(!combo->isEnabled());
+    }
+
+    void noRowSelectedAfterRead()
+    {
+        auto form = makeForm(
+            writeFile(kFormHeadings + goodsLine("4901234567900", "一") + goodsLine("4909999999998", "二")));
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ScriptedMessageAnswers answers;
+        read(*form);
+        RunEventLoop();
+        auto *grid = child<QTableView>(form.get(), "StringGrid1");
+        auto *remove = child<QPushButton>(form.get(), "Button2");
+        QCOMPARE(form->TargetRow(), -1);
+        QVERIFY(!remove->isEnabled());
+        // Nor when the focus comes to the grid by the keyboard.
+        grid->setFocus(Qt::TabFocusReason);
+        RunEventLoop();
+        QVERIFY(!grid->currentIndex().isValid());
+        QCOMPARE(form->TargetRow(), -1);
+        QVERIFY(!remove->isEnabled());
+        // A click chooses the row.
+        QTest::mouseClick(
+            grid->viewport(), Qt::LeftButton, {}, grid->visualRect(form->gridModel()->index(1, 2)).center());
+        QCOMPARE(form->TargetRow(), 3);
+        QVERIFY(remove->isEnabled());
+    }
+
+    void quotedNameWarnedAndStoredAsItStands()
+    {
+        auto form = makeForm(writeFile(kFormHeadings + goodsLine("4901234567900", "平")
+            + goodsLine("4909999999998", "\"大\"\"吟醸\"\"\"")));
+        ScriptedMessageAnswers answers;
+        read(*form);
+        QCOMPARE(answers.texts(), QStringList { GoodsImportReader::quotedNameWarning({ 2 }) });
+        QVERIFY(answers.texts().at(0).startsWith(QStringLiteral("2行目 品名に「\"」が含まれています。")));
+        QVERIFY(child<QPushButton>(form.get(), "AddDBButton")->isEnabled());
+        answers.clear();
+        QTest::mouseClick(child<QPushButton>(form.get(), "AddDBButton"), Qt::LeftButton);
+        QTRY_VERIFY(!form->isBusy());
+        QCOMPARE(answers.texts(), QStringList { QStringLiteral("登録作業が終了しました。") });
+        QCOMPARE(
+            m_goods
+                ->value(QStringLiteral("SELECT GOODS_NAME FROM GOODS_TABLE WHERE JAN_CODE = '4909999999998'"))
+                .toString(),
+            QStringLiteral("大\"吟醸\""));
     }
 };
 

@@ -6,10 +6,14 @@
 #include "shared/DatabaseScript.h"
 #include "shared/FirebirdEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class TestDatabaseScript : public QObject {
     Q_OBJECT
@@ -167,6 +171,69 @@ private slots:
             AppError, CreateFirebirdDatabase(db.path(), QStringLiteral("SYSDBA"), QString()));
         QCOMPARE(db.value(QStringLiteral("SELECT TRANS_NAME FROM TRANS_TABLE")).toString(),
             QStringLiteral("ヤマト"));
+    }
+
+    // Kestrel and Pantrix started at once on a new account both find the file missing: one file
+    // comes of it, whole, and neither program fails.
+    void twoProgramsMakeAMissingFileAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/db/");
+        QVERIFY(QDir().mkpath(folder));
+        QStringList made[2];
+        QString failed[2];
+        QThread *makers[2];
+        for (int i = 0; i < 2; ++i) {
+            makers[i] = QThread::create([&, i] {
+                try {
+                    made[i] = CreateMissingDatabaseFiles(
+                        folder, { QStringLiteral("qn_goods.gdb") }, QStringLiteral("SYSDBA"), QString());
+                } catch (const AppError &error) {
+                    failed[i] = error.message();
+                }
+            });
+        }
+        for (QThread *maker : makers)
+            maker->start();
+        for (QThread *maker : makers) {
+            QVERIFY(maker->wait(60000));
+            delete maker;
+        }
+        QCOMPARE(failed[0] + failed[1], QString());
+        QCOMPARE(made[0] + made[1], QStringList { QStringLiteral("qn_goods.gdb") });
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("qn_goods.gdb") });
+        int taxes = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("made"));
+            db.setDatabaseName(folder + QStringLiteral("qn_goods.gdb"));
+            db.setUserName(QStringLiteral("SYSDBA"));
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral("SELECT COUNT(*) FROM TAX_TABLE")) && query.next())
+                    taxes = query.value(0).toInt();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("made"));
+        QCOMPARE(taxes, 2);
+    }
+
+    void missingFolderMakesNothing_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not mounted") << QStringLiteral("/nonexistent/kestrel/db/");
+    }
+    void missingFolderMakesNothing()
+    {
+        QFETCH(QString, folder);
+        QCOMPARE(CreateMissingDatabaseFiles(
+                     folder, { QStringLiteral("kstl.gdb") }, QStringLiteral("SYSDBA"), QString()),
+            QStringList());
+        if (!folder.isEmpty())
+            QVERIFY(!QFileInfo::exists(folder));
     }
 
     void onServer()
