@@ -16,6 +16,9 @@ namespace {
 const char16_t kAsk[] = u"最新のコードに更新しますか";
 const char16_t kMasterUnreachable[] = u"deVuduサーバーへ接続不可。更新できませんでした。";
 const char16_t kRefreshed[] = u"最新のコードに更新しました。";
+const char16_t kNotConfigured[]
+    = u"マスターデータベースが設定されていないため、更新できませんでした。\r\n"
+      u"「データベース設定」の「deVuduサーバー接続用設定」で「マスターDB」を設定してください。";
 
 const char16_t kCreateUpdateTable[]
     = u"CREATE TABLE UPDATE_TABLE (update_name Char(20) not null primary key,update_date DATE not null);";
@@ -223,6 +226,8 @@ QString CodeTableRefresh::message(Outcome outcome)
         return text(kMasterUnreachable);
     case Outcome::Refreshed:
         return text(kRefreshed);
+    case Outcome::NotConfigured:
+        return text(kNotConfigured);
     case Outcome::Declined:
     case Outcome::CopyFailed:
         break;
@@ -234,6 +239,8 @@ CodeTableRefresh::Outcome CodeTableRefresh::run()
 {
     m_lastError.clear();
     QSqlDatabase local = openLocal();
+    if (m_master.databaseName.trimmed().isEmpty())
+        return Outcome::NotConfigured;
     MasterConnection master(m_master);
     QSqlDatabase masterDb = master.db();
     if (!masterDb.open()) {

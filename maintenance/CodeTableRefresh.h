@@ -21,6 +21,7 @@ class CodeTableRefresh {
 public:
     enum class Outcome {
         Declined, // the user did not answer Yes (the caller asks)
+        NotConfigured, // no master database is set ([DB] MasterDBName); nothing changed
         MasterUnreachable, // the master database could not be opened; nothing changed
         CopyFailed, // an error while copying; everything rolled back
         Refreshed,

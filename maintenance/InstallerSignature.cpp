@@ -1,5 +1,8 @@
 #include "maintenance/InstallerSignature.h"
 
+#include "shared/AppDataFolder.h"
+#include "shared/AppError.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,6 +44,23 @@ QString InstallerSignature::keyFileName()
 QString InstallerSignature::installedKeyPath()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(keyFileName());
+}
+
+QString InstallerSignature::dataFolderKeyPath()
+{
+    try {
+        return QDir(KestrelDataFolder()).filePath(keyFileName());
+    } catch (const AppError &) {
+        return QString();
+    }
+}
+
+QString InstallerSignature::keyPath()
+{
+    for (const QString &path : { installedKeyPath(), dataFolderKeyPath() })
+        if (!path.isEmpty() && QFile::exists(path))
+            return path;
+    return QString();
 }
 
 InstallerSignature::Verdict InstallerSignature::verify(

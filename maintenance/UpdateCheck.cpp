@@ -27,6 +27,11 @@ QString UpdateCheck::upToDateText()
     return QStringLiteral("お使いのプログラムは最新版です。");
 }
 
+QString UpdateCheck::noAddressText()
+{
+    return QStringLiteral("アップデート先が設定されていません。");
+}
+
 QString UpdateCheck::downloadQuestion()
 {
     return QStringLiteral(
@@ -148,10 +153,14 @@ UpdateCheck::Step UpdateCheck::downloadAndStart(const UpdateList::BuildLine &bui
     }
     if (verifiedInstaller(location, partial, final)) {
         m_host.inform(startingText());
-        if (m_host.startInstaller && m_host.startInstaller(final))
+        const QString refusal = m_host.startInstaller(final);
+        if (refusal.isEmpty())
             return Step::Started;
+        // Verified, but nothing took it: it stays where it is for an administrator to install.
+        m_host.inform(runErrorText() + QStringLiteral("\r\n\r\n") + refusal + QStringLiteral("\r\n") + final);
+    } else {
+        m_host.inform(runErrorText());
     }
-    m_host.inform(runErrorText());
     if (m_host.clearDownloadStatus)
         m_host.clearDownloadStatus();
     return Step::Next;

@@ -35,8 +35,9 @@ public:
         std::function<Download(const QString &location, const QString &path)> download;
         // The detached signature at that address; none when it cannot be fetched.
         std::function<std::optional<QByteArray>(const QString &location)> fetchSignature;
-        // Hands the verified installer to the desktop; false when that fails.
-        std::function<bool(const QString &path)> startInstaller;
+        // Hands the verified installer to the desktop's installer; empty when it was handed on,
+        // else why not (told to the user with the run error).
+        std::function<QString(const QString &path)> startInstaller;
         std::function<void()> clearDownloadStatus;
     };
     struct Context {
@@ -60,6 +61,7 @@ public:
     static QString installerPath(const QString &folder);
 
     static QString upToDateText();
+    static QString noAddressText();
     static QString downloadQuestion();
     static QString codeQuestion();
     static QString codeAtParentPcText();

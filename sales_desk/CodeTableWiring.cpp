@@ -49,6 +49,7 @@ CodeTableRefresh::Outcome RefreshCodeTables(TkstlProForm &form)
     }
     switch (outcome) {
     case CodeTableRefresh::Outcome::MasterUnreachable:
+    case CodeTableRefresh::Outcome::NotConfigured:
         AppMessageDlg(CodeTableRefresh::message(outcome), MsgKind::Warning, MsgButton::OK);
         break;
     case CodeTableRefresh::Outcome::Refreshed:

@@ -2,6 +2,7 @@
 
 #include "core/CodeLookups.h"
 #include "core/PurchaseRecordStore.h"
+#include "core/ShopSettingColumns.h"
 #include "sales_desk/ConfirmationNote.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
@@ -451,19 +452,21 @@ QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)
         h[QStringLiteral("SUMORNOT")] = shopType == QLatin1String("1")
             ? QVariant(QString::number(m_settings.integer(SettingKey::SumOrNot)))
             : QVariant();
-        const QList<std::tuple<SettingKey, QString, QString>> shopFields = {
-            { SettingKey::ShopName, QStringLiteral("SHOPNAME"), QStringLiteral("販売場名称") },
-            { SettingKey::ShopPlace, QStringLiteral("SHOPPLACE"), QStringLiteral("販売場所在地") },
-            { SettingKey::BizName, QStringLiteral("BIZNAME"), QStringLiteral("事業者氏名名称") },
-            { SettingKey::BizPlace, QStringLiteral("BIZPLACE"), QStringLiteral("事業者納税地") },
-        };
-        for (const auto &[key, column, label] : shopFields) {
+        for (const SettingKey key :
+            { SettingKey::ShopName, SettingKey::ShopPlace, SettingKey::BizName, SettingKey::BizPlace }) {
+            const ShopSettingColumn &field = ShopSettingColumnOf(key);
             const QString text = m_settings.text(key);
             if (text.isEmpty())
-                refuse(QStringLiteral("「%1」を入力してください。").arg(label));
+                refuse(QStringLiteral("「%1」を入力してください。").arg(field.label));
             if (HasInvalidChars(text))
-                refuse(halfKanaText(label));
-            h[column] = text;
+                refuse(halfKanaText(field.label));
+            // A longer value can only come from the settings file; the database would refuse it.
+            if (text.size() > field.length)
+                refuse(QStringLiteral("「%1」が%2文字を超えています。設定の「販売場・事業所情報」で修正して"
+                                      "ください。")
+                           .arg(field.label)
+                           .arg(field.length));
+            h[field.column] = text;
         }
         // 24-28 sale
         if (entry.sellDate > today)

@@ -1,6 +1,8 @@
 #include "sales_desk/TkstlProForm.h"
 
 #include "core/KestrelDatabase.h"
+#include "core/ShopSettingColumns.h"
+#include "sales_desk/AboutText.h"
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlCustomerDForm.h"
 #include "shared/AppDataFolder.h"
@@ -163,8 +165,9 @@ void TkstlProForm::FormCreate()
         AppMessageDlg(DamagedFilesMessage(damaged), MsgKind::Warning, MsgButton::OK);
 
     QFile license(QCoreApplication::applicationDirPath() + QStringLiteral("/Kestrel License.txt"));
-    if (license.open(QIODevice::ReadOnly))
-        m_licenseMemo->setPlainText(QString::fromUtf8(license.read(1024 * 1024)));
+    const QString ownTerms
+        = license.open(QIODevice::ReadOnly) ? QString::fromUtf8(license.read(1024 * 1024)) : QString();
+    m_licenseMemo->setPlainText(AboutText::licenceText(ownTerms));
 
     DBOpenButtonClick(nullptr);
 }
@@ -383,8 +386,8 @@ QWidget *TkstlProForm::buildShopPage()
 
     auto *senderId = lineEdit("senderIdLEdit", K::SenderId);
     auto *shopId = lineEdit("shopIdLEdit", K::ShopId);
-    for (QLineEdit *id : { senderId, shopId }) {
-        limitTyping(id, QStringLiteral("[0-9]{0,21}"));
+    for (const auto &[id, key] : { std::pair { senderId, K::SenderId }, std::pair { shopId, K::ShopId } }) {
+        limitTyping(id, QStringLiteral("[0-9]{0,%1}").arg(ShopSettingColumnOf(key).length));
         id->setPlaceholderText(QStringLiteral("21桁の数字"));
         connect(id, &QLineEdit::textChanged, this, [this, id] { idFieldChanged(id); });
         idFieldChanged(id);
@@ -393,10 +396,11 @@ QWidget *TkstlProForm::buildShopPage()
     auto *shopPlace = lineEdit("shopPlaceLEdit", K::ShopPlace);
     auto *bizName = lineEdit("bizNameLEdit", K::BizName);
     auto *bizPlace = lineEdit("bizPlaceLEdit", K::BizPlace);
-    limitTyping(shopName, QStringLiteral(".{0,70}"));
-    limitTyping(shopPlace, QStringLiteral(".{0,70}"));
-    limitTyping(bizName, QStringLiteral(".{0,50}"));
-    limitTyping(bizPlace, QStringLiteral(".{0,50}"));
+    // At most what the sale's column takes.
+    for (const auto &[edit, key] :
+        { std::pair { shopName, K::ShopName }, std::pair { shopPlace, K::ShopPlace },
+            std::pair { bizName, K::BizName }, std::pair { bizPlace, K::BizPlace } })
+        limitTyping(edit, QStringLiteral(".{0,%1}").arg(ShopSettingColumnOf(key).length));
     shopName->setToolTip(QStringLiteral("半角カナは送信できないため自動的に全角カナへ変換されます。"));
     for (QLineEdit *edit : { shopPlace, bizName, bizPlace })
         edit->setToolTip(QStringLiteral("半角カナは送信できないため自動的に全角に変換されます。"));
@@ -636,6 +640,10 @@ QWidget *TkstlProForm::buildAboutPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet4"));
     auto *layout = new QVBoxLayout(page);
+    auto *version = new QLabel(AboutText::programLine());
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(version);
     m_engineLabel = new QLabel;
     m_engineLabel->setObjectName(QStringLiteral("NoEmbeddedLabel"));
     layout->addWidget(m_engineLabel);

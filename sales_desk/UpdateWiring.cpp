@@ -5,7 +5,6 @@
 #include "maintenance/HttpsTransfer.h"
 #include "maintenance/InstallerSignature.h"
 #include "maintenance/TKstlDLForm.h"
-#include "maintenance/UpdateCheck.h"
 #include "maintenance/UpdateList.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
@@ -13,28 +12,12 @@
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/WaitCursor.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDesktopServices>
 #include <QFile>
-#include <QPointer>
-#include <QUrl>
 
 namespace {
-
-QString g_signingKeyPath;
-bool g_withDialogs = false;
-// The silent check's transfer while it runs; it goes with the main window that owns it.
-QPointer<HttpsTransfer> g_silent;
-
-class RunningCheck {
-public:
-    RunningCheck() { g_withDialogs = true; }
-    ~RunningCheck() { g_withDialogs = false; }
-    RunningCheck(const RunningCheck &) = delete;
-    RunningCheck &operator=(const RunningCheck &) = delete;
-};
 
 TkstlMainForm *currentMainForm()
 {
@@ -47,11 +30,11 @@ TkstlMainForm *currentMainForm()
 }
 
 HttpsTransfer::Options transferOptions(
-    const KestrelSettings *settings, const QString &url, qint64 maxBytes = 0)
+    const KestrelSettings &settings, const QString &url, qint64 maxBytes = 0)
 {
     HttpsTransfer::Options options;
     options.url = url;
-    options.caFile = settings->text(SettingKey::EndpointCAFile).trimmed();
+    options.caFile = settings.text(SettingKey::EndpointCAFile).trimmed();
     options.maxBytes = maxBytes;
     return options;
 }
@@ -60,26 +43,6 @@ QList<UpdateList::Entry> entriesOf(const HttpsTransfer::Result &result)
 {
     // Any failure leaves the list empty.
     return result.ok() ? UpdateList::parse(result.body) : QList<UpdateList::Entry>();
-}
-
-UpdateCheck::Context contextFor(TkstlProForm &form, bool withDialogs)
-{
-    UpdateCheck::Context context;
-    context.withDialogs = withDialogs;
-    context.programVersion = ProgramVersion();
-    context.codeUpdateDate = form.settings()->date(SettingKey::CodeUpdate);
-    context.mode = form.settings()->dbMode();
-    context.noEmbMode = form.NoEmbMode();
-    context.signingKeyPath
-        = g_signingKeyPath.isEmpty() ? InstallerSignature::installedKeyPath() : g_signingKeyPath;
-    if (withDialogs) {
-        try {
-            context.installerFolder = KestrelDataFolder();
-        } catch (const AppError &) {
-            // No data folder: the download reports that its file cannot be made.
-        }
-    }
-    return context;
 }
 
 UpdateCheck::Host noticeHost(const QPointer<TkstlMainForm> &main)
@@ -120,26 +83,109 @@ private:
     QPointer<QWidget> m_previous;
 };
 
-bool checkWithDialogs(TkstlProForm &form, const QPointer<TkstlMainForm> &main)
+// Marks the dialog check as running for its lifetime.
+class Running {
+public:
+    explicit Running(bool &flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~Running() { m_flag = false; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+UpdateWiring &UpdateWiring::instance()
+{
+    static UpdateWiring wiring;
+    return wiring;
+}
+
+UpdateWiring::UpdateWiring()
+{
+    setOpener({});
+}
+
+void UpdateWiring::setOpener(Opener opener)
+{
+    m_opener = opener ? std::move(opener)
+                      : Opener([](const QString &path) { return InstallerOpener::open(path); });
+}
+
+UpdateCheck::Context UpdateWiring::contextFor(TkstlProForm &form, bool withDialogs) const
+{
+    UpdateCheck::Context context;
+    context.withDialogs = withDialogs;
+    context.programVersion = ProgramVersion();
+    context.codeUpdateDate = form.settings()->date(SettingKey::CodeUpdate);
+    context.mode = form.settings()->dbMode();
+    context.noEmbMode = form.NoEmbMode();
+    context.signingKeyPath = m_signingKeyPath.isEmpty() ? InstallerSignature::keyPath() : m_signingKeyPath;
+    if (withDialogs) {
+        try {
+            context.installerFolder = KestrelDataFolder();
+        } catch (const AppError &) {
+            // No data folder: the download reports that its file cannot be made.
+        }
+    }
+    return context;
+}
+
+QList<UpdateList::Entry> UpdateWiring::readListWaiting(const KestrelSettings &settings, const QString &page)
+{
+    WaitCursor cursor;
+    HttpsTransfer transfer;
+    return entriesOf(transfer.run(transferOptions(settings, page, UpdateList::kMaxPageBytes)));
+}
+
+UpdateCheck::Download UpdateWiring::download(
+    TKstlDLForm &window, const KestrelSettings &settings, const QString &location, const QString &path)
+{
+    using Kind = UpdateCheck::Download::Kind;
+    window.showCentred();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return { Kind::FileNotCreated, 0 };
+    window.startProgress();
+    HttpsTransfer transfer;
+    QObject::connect(&transfer, &HttpsTransfer::progress, &window, &TKstlDLForm::setProgress);
+    m_running = &transfer;
+    // Written on the transfer's thread; this thread leaves the file alone until the end.
+    const HttpsTransfer::Result result = transfer.run(transferOptions(settings, location),
+        [&file](const char *data, qsizetype size) { return file.write(data, size) == size; });
+    m_running = nullptr;
+    const bool flushed = file.flush();
+    file.close();
+    if (!result.answered || result.aborted || !flushed)
+        return { Kind::Failed, 0 };
+    window.setFinished();
+    return { Kind::Answered, result.status };
+}
+
+std::optional<QByteArray> UpdateWiring::fetchSignature(
+    const KestrelSettings &settings, const QString &location)
+{
+    HttpsTransfer transfer;
+    m_running = &transfer;
+    const HttpsTransfer::Result result
+        = transfer.run(transferOptions(settings, location, InstallerSignature::kMaxSignatureBytes));
+    m_running = nullptr;
+    if (!result.ok())
+        return std::nullopt;
+    return result.body;
+}
+
+UpdateCheck::Host UpdateWiring::dialogHost(
+    TKstlDLForm &window, TkstlProForm &form, const QPointer<TkstlMainForm> &main)
 {
     const QPointer<TkstlProForm> settingsWindow(&form);
-    KestrelSettings *settings = form.settings();
-    const QString page = UpdateList::pageUrl(settings->text(SettingKey::EndpointUpdate));
-    QList<UpdateList::Entry> entries;
-    if (!page.isEmpty()) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        HttpsTransfer transfer;
-        entries = entriesOf(transfer.run(transferOptions(settings, page, UpdateList::kMaxPageBytes)));
-        QGuiApplication::restoreOverrideCursor();
-    }
-
-    TKstlDLForm window(main.data());
-    HttpsTransfer *running = nullptr;
-    QObject::connect(&window, &TKstlDLForm::abortRequested, &window, [&running] {
-        if (running)
-            running->abort();
-    });
-
+    const KestrelSettings &settings = *form.settings();
     UpdateCheck::Host host = noticeHost(main);
     host.inform = [&window](const QString &text) {
         MessagesOver over(&window);
@@ -155,88 +201,82 @@ bool checkWithDialogs(TkstlProForm &form, const QPointer<TkstlMainForm> &main)
         if (settingsWindow && refresh != actions.end() && refresh->second)
             refresh->second(*settingsWindow);
     };
-    host.download = [&](const QString &location, const QString &path) {
-        using Kind = UpdateCheck::Download::Kind;
-        window.showCentred();
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return UpdateCheck::Download { Kind::FileNotCreated, 0 };
-        window.startProgress();
-        HttpsTransfer transfer;
-        QObject::connect(&transfer, &HttpsTransfer::progress, &window, &TKstlDLForm::setProgress);
-        running = &transfer;
-        // Written on the transfer's thread; this thread leaves the file alone until the end.
-        const HttpsTransfer::Result result = transfer.run(transferOptions(settings, location),
-            [&file](const char *data, qsizetype size) { return file.write(data, size) == size; });
-        running = nullptr;
-        const bool flushed = file.flush();
-        file.close();
-        if (!result.answered || result.aborted || !flushed)
-            return UpdateCheck::Download { Kind::Failed, 0 };
-        window.setFinished();
-        return UpdateCheck::Download { Kind::Answered, result.status };
+    host.download = [this, &window, &settings](const QString &location, const QString &path) {
+        return download(window, settings, location, path);
     };
-    host.fetchSignature = [&](const QString &location) -> std::optional<QByteArray> {
-        HttpsTransfer transfer;
-        running = &transfer;
-        const HttpsTransfer::Result result
-            = transfer.run(transferOptions(settings, location, InstallerSignature::kMaxSignatureBytes));
-        running = nullptr;
-        if (!result.ok())
-            return std::nullopt;
-        return result.body;
-    };
-    host.startInstaller = [](const QString &path) {
-        // The desktop's package installer asks the user to confirm and authorise.
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    host.fetchSignature
+        = [this, &settings](const QString &location) { return fetchSignature(settings, location); };
+    host.startInstaller = [this](const QString &path) {
+        const InstallerOpener::Result opened = m_opener(path);
+        return opened.handed ? QString() : opened.reason;
     };
     host.clearDownloadStatus = [&window] { window.clearStatus(); };
+    return host;
+}
 
+bool UpdateWiring::checkWithDialogs(TkstlProForm &form, const QPointer<TkstlMainForm> &main)
+{
+    const QPointer<TkstlProForm> settingsWindow(&form);
+    const QString page = UpdateList::pageUrl(form.settings()->text(SettingKey::EndpointUpdate));
+    if (page.isEmpty()) {
+        UpdateCheck(contextFor(form, false), noticeHost(main)).run({});
+        AppMessageDlg(UpdateCheck::noAddressText(), MsgKind::Information, MsgButton::OK);
+        return false;
+    }
+    const QList<UpdateList::Entry> entries = readListWaiting(*form.settings(), page);
     if (!settingsWindow)
         return false;
-    UpdateCheck check(contextFor(form, true), std::move(host));
+
+    TKstlDLForm window(main.data());
+    QObject::connect(&window, &TKstlDLForm::abortRequested, &window, [this] {
+        if (m_running)
+            m_running->abort();
+    });
+    UpdateCheck check(contextFor(form, true), dialogHost(window, form, main));
     const bool started = check.run(entries);
     if (started && main)
         main->setQuitFlag(true);
     return started;
 }
 
-void silentCheck(TkstlProForm &form, const QPointer<TkstlMainForm> &main)
+void UpdateWiring::startSilentCheck(TkstlProForm &form, const QPointer<TkstlMainForm> &main)
 {
     const QPointer<TkstlProForm> settingsWindow(&form);
-    KestrelSettings *settings = form.settings();
-    const QString page = UpdateList::pageUrl(settings->text(SettingKey::EndpointUpdate));
+    const QString page = UpdateList::pageUrl(form.settings()->text(SettingKey::EndpointUpdate));
     if (page.isEmpty() || !main) {
         UpdateCheck(contextFor(form, false), noticeHost(main)).run({});
         return;
     }
     auto *transfer = new HttpsTransfer(main.data());
-    g_silent = transfer;
-    QObject::connect(transfer, &HttpsTransfer::finished, transfer, [transfer, settingsWindow, main] {
+    m_silent = transfer;
+    QObject::connect(transfer, &HttpsTransfer::finished, transfer, [this, transfer, settingsWindow, main] {
         const QList<UpdateList::Entry> entries = entriesOf(transfer->result());
         if (settingsWindow)
             UpdateCheck(contextFor(*settingsWindow, false), noticeHost(main)).run(entries);
-        g_silent.clear();
+        m_silent.clear();
         transfer->deleteLater();
     });
-    transfer->start(transferOptions(settings, page, UpdateList::kMaxPageBytes));
+    transfer->start(transferOptions(*form.settings(), page, UpdateList::kMaxPageBytes));
 }
 
-} // namespace
-
-bool ProgramUpdateConfirm(TkstlProForm &form, TkstlMainForm *mainForm, bool withDialogs)
+bool UpdateWiring::confirm(TkstlProForm &form, TkstlMainForm *mainForm, bool withDialogs)
 {
-    if (g_withDialogs || (!withDialogs && g_silent))
+    if (m_withDialogs || (!withDialogs && m_silent))
         return false;
     const QPointer<TkstlMainForm> main(mainForm);
     if (!withDialogs) {
-        silentCheck(form, main);
+        startSilentCheck(form, main);
         return false;
     }
     // The user's check takes over from a silent one under way: it sets the same notices.
-    delete g_silent.data();
-    RunningCheck running;
+    delete m_silent.data();
+    Running running(m_withDialogs);
     return checkWithDialogs(form, main);
+}
+
+bool ProgramUpdateConfirm(TkstlProForm &form, TkstlMainForm *mainForm, bool withDialogs)
+{
+    return UpdateWiring::instance().confirm(form, mainForm, withDialogs);
 }
 
 void Label5Click(TkstlProForm &form)
@@ -249,12 +289,7 @@ void Label5Click(TkstlProForm &form)
 
 bool UpdateCheckRunning()
 {
-    return g_withDialogs || g_silent;
-}
-
-void SetUpdateSigningKeyPath(const QString &path)
-{
-    g_signingKeyPath = path;
+    return UpdateWiring::instance().running();
 }
 
 void InstallUpdateCheck()

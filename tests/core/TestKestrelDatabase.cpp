@@ -3,11 +3,13 @@
 #include "testsupport/TestRegistry.h"
 
 #include "core/CycleConnection.h"
+#include "core/GoodsLineRules.h"
 #include "core/KestrelDatabase.h"
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/LiquorTaxBand.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,15 @@
 #include <QTest>
 
 namespace {
+
+// A folder whose files the first connect makes, kept until the process ends: the engine still
+// knows a file after its last detach and must find it at its shutdown.
+QString seedFolder()
+{
+    const QString folder = DefaultDatabaseFolder() + QStringLiteral("/seeded/");
+    QDir().mkpath(folder);
+    return folder;
+}
 
 DatabaseConnectionSettings mainPc(const QString &folder)
 {
@@ -284,6 +295,87 @@ private slots:
             QCOMPARE(count.value(0).toInt(), 1);
         }
         QVERIFY(!database.database(KestrelDatabase::Connection::Local2).isOpen());
+    }
+
+    // What a new shop's file holds before the first code refresh: the codes a sale needs.
+    void freshFileHoldsTheSeedCodes_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char *name, const char *select, const QVariant &expected) {
+            QTest::newRow(name) << QString::fromUtf8(select) << expected;
+        };
+        row("countries", "select count(*) from COUNTRY_TABLE", 249);
+        row("statuses", "select count(*) from STATUS_TABLE", 19);
+        row("airports", "select count(*) from PORT_TABLE where PORT_TYPE = '空港'", 33);
+        row("sea ports", "select count(*) from PORT_TABLE where PORT_TYPE = '海港'", 17);
+        row("Narita", "select PORT_NAME || '/' || PORT_PREF from PORT_TABLE where PORT_CODE = 'NRT'",
+            QStringLiteral("成田国際空港/千葉県"));
+        row("Kansai", "select PORT_NAME || '/' || PORT_TYPE from PORT_TABLE where PORT_CODE = 'KIX'",
+            QStringLiteral("関西国際空港/空港"));
+        row("Yokohama", "select PORT_NAME || '/' || PORT_TYPE from PORT_TABLE where PORT_CODE = 'YOK'",
+            QStringLiteral("横浜港/海港"));
+        row("one place a code",
+            "select count(*) from (select PORT_CODE from PORT_TABLE group by PORT_CODE "
+            "having count(*) > 1)",
+            0);
+        row("liquor items", "select count(*) from LQCODE_TABLE", 17);
+        row("shochu", "select LQCODE_NAME from LQCODE_TABLE where LQCODE_CODE = '004'",
+            QStringLiteral("単式蒸留焼酎"));
+        row("every item has rates",
+            "select count(*) from LQCODE_TABLE C where not exists "
+            "(select 1 from LQRATE_TABLE R where R.LQCODE_CODE = C.LQCODE_CODE)",
+            0);
+        row("rates dated", "select count(distinct LQTAX_DATA_DATE) from LQRATE_TABLE", 1);
+        row("accepted", "select HTTP_STATUS_MESS from HTTP_STATUS_TABLE where HTTP_STATUS_CODE = '201'",
+            QStringLiteral("受付済み"));
+        row("too many requests",
+            "select HTTP_STATUS_MESS from HTTP_STATUS_TABLE where HTTP_STATUS_CODE = '429'",
+            QStringLiteral("リクエストエラー（再送信待ち）"));
+        // Nothing here knows the agency's error texts or the ships: those tables stay empty.
+        row("no error texts", "select count(*) from ERROR_TABLE", 0);
+        row("no ships", "select count(*) from SHIP_TABLE", 0);
+    }
+    void freshFileHoldsTheSeedCodes()
+    {
+        QFETCH(QString, select);
+        QFETCH(QVariant, expected);
+        KestrelDatabase database(&PrepareEmbeddedFirebirdEnv);
+        const ConnectOutcome outcome = database.connectAll(mainPc(seedFolder()), false);
+        QVERIFY2(outcome.connected, qPrintable(outcome.message));
+        QSqlQuery query(database.database(KestrelDatabase::Connection::Local1));
+        QVERIFY2(query.exec(select) && query.next(), qPrintable(select));
+        QCOMPARE(query.value(0).toString(), expected.toString());
+    }
+
+    // The rate the goods line computes from the seed's bands on the date they apply from.
+    void freshFileComputesLiquorRates_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("alcoholTenths");
+        QTest::addColumn<qint64>("rate");
+        QTest::newRow("beer 5%") << "006" << 50 << qint64(155000);
+        QTest::newRow("sake 15%") << "001" << 150 << qint64(100000);
+        QTest::newRow("shochu 20.9%, below the step") << "004" << 209 << qint64(200000);
+        QTest::newRow("shochu 25%") << "004" << 250 << qint64(250000);
+        QTest::newRow("whisky 43%") << "009" << 430 << qint64(430000);
+        QTest::newRow("liqueur 12%") << "015" << 120 << qint64(120000);
+        QTest::newRow("liqueur 14%") << "015" << 140 << qint64(140000);
+    }
+    void freshFileComputesLiquorRates()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, alcoholTenths);
+        QFETCH(qint64, rate);
+        KestrelDatabase database(&PrepareEmbeddedFirebirdEnv);
+        QVERIFY(database.connectAll(mainPc(seedFolder()), false).connected);
+        const QSqlDatabase db = database.database(KestrelDatabase::Connection::Local1);
+        const auto computed = GoodsLineRules::liquorRate(ReadLiquorTaxBands(db, code), alcoholTenths);
+        QCOMPARE(computed.outcome, GoodsLineRules::LiquorRate::Outcome::Computed);
+        QCOMPARE(computed.rate, rate);
+        QSqlQuery date(db);
+        QVERIFY(date.exec(QStringLiteral("select first 1 LQTAX_DATA_DATE from LQRATE_TABLE")) && date.next());
+        QCOMPARE(date.value(0).toDate(), QDate(2026, 10, 1));
     }
 
     void missingConfiguredFolderIsNotCreated()

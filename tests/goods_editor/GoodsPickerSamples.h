@@ -30,9 +30,9 @@ public:
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
         local.folder = folder;
-        local.rows = QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
-                                    "INSERT INTO LQCODE_TABLE VALUES ('002', '合成清酒');"
-                                    "INSERT INTO LQCODE_TABLE VALUES ('011', 'ビール');");
+        local.rows = WithoutSeededCodes(QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
+                                                       "INSERT INTO LQCODE_TABLE VALUES ('002', '合成清酒');"
+                                                       "INSERT INTO LQCODE_TABLE VALUES ('011', 'ビール');"));
         m_local = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), local);
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"),
             QStringLiteral("INSERT INTO SEC_CAT_TABLE VALUES ('01', '衣料', 0, 0);"

@@ -51,7 +51,8 @@ class TestGoodsEntryRules : public QObject {
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kGoodsRows + goodsRows);
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
-        local.rows = QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');") + kRateRows;
+        local.rows = WithoutSeededCodes(
+            QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');") + kRateRows);
         m_local = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), local);
     }
     GoodsEntryRules rules()

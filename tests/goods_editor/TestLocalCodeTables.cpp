@@ -30,17 +30,18 @@ private slots:
         QCOMPARE(individual.size(), 2);
         QCOMPARE(individual.at(0).code, QStringLiteral("0"));
         QCOMPARE(individual.at(1).code, QStringLiteral("1"));
-        QVERIFY(!tables.firstLqTaxDataDate().has_value());
+        // A new file carries the liquor-tax rates in force, dated from when they apply.
+        QCOMPARE(tables.firstLqTaxDataDate().value_or(QDate()), QDate(2026, 10, 1));
     }
 
     void ratesOfOneItemCode()
     {
         TestDatabase local(QStringLiteral("kstl.gdb"),
-            QStringLiteral(
+            WithoutSeededCodes(QStringLiteral(
                 "INSERT INTO LQCODE_TABLE VALUES ('13', '清酒');"
                 "INSERT INTO LQRATE_TABLE VALUES (1, '13', 100000, 0, 0, 1, 22, '2023-10-01');"
                 "INSERT INTO LQRATE_TABLE VALUES (2, '21', 200000, 10000, 21, 21, 37, '2023-10-01');"
-                "INSERT INTO LQRATE_TABLE VALUES (3, '13', 120000, 10000, 22, 22, 100, '2023-10-01');"));
+                "INSERT INTO LQRATE_TABLE VALUES (3, '13', 120000, 10000, 22, 22, 100, '2023-10-01');")));
         QVERIFY2(local.isValid(), qPrintable(local.error()));
         LocalCodeTables tables(local.connection().connectionName());
         const QList<LiquorTaxBand> bands = tables.lqTaxBands(QStringLiteral("13"));

@@ -171,9 +171,9 @@ private slots:
         TestDatabase::Options local;
         local.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
         local.folder = folder;
-        local.rows = QStringLiteral(
-            "INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
-            "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');");
+        local.rows = WithoutSeededCodes(
+            QStringLiteral("INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
+                           "INSERT INTO LQRATE_TABLE VALUES (1, '001', 100000, 0, 0, 1, 22, '2023-10-01');"));
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), local);
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kListGoodsRows, folder);
         QVERIFY2(m_kstl->isValid() && m_goods->isValid(), qPrintable(m_kstl->error() + m_goods->error()));

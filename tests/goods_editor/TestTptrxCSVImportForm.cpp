@@ -91,9 +91,9 @@ private slots:
     {
         PrepareEmbeddedFirebirdEnv();
         m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"),
-            QStringLiteral(
+            WithoutSeededCodes(QStringLiteral(
                 "INSERT INTO LQRATE_TABLE (SER, LQCODE_CODE, LQTAX_BASE_RATE, LQTAX_PRG_RATE, "
-                "LQTAX_ALC_THR, LQTAX_ALC_MIN, LQTAX_ALC_MAX) VALUES (1, 'LQ1', 100000, 0, 1, 1, 22);"));
+                "LQTAX_ALC_THR, LQTAX_ALC_MIN, LQTAX_ALC_MAX) VALUES (1, 'LQ1', 100000, 0, 1, 1, 22);")));
         QVERIFY2(m_kstl->isValid(), qPrintable(m_kstl->error()));
     }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-// Rows of the master that the refresh must bring over trimmed.
+// Rows of the master that the refresh must bring over trimmed (WithoutSeededCodes in front).
 const char kMasterRows[] = R"SQL(
 INSERT INTO UPDATE_TABLE (update_name, update_date) VALUES (' code_update_date ', '2024-04-01');
 INSERT INTO ERROR_TABLE (ERR_CODE, ERR_MESS) VALUES ('  E1234567890123 ', ' 氏名が不正です ');
@@ -84,6 +84,8 @@ std::map<QString, QStringList> allCodeRows(QSqlDatabase db, bool trim)
 
 } // namespace
 
+Q_DECLARE_METATYPE(CodeTableRefresh::Outcome)
+
 class TestCodeTableRefresh : public QObject {
     Q_OBJECT
 
@@ -117,7 +119,8 @@ private slots:
         PrepareEmbeddedFirebirdEnv();
         QVERIFY2(m_server.start(), qPrintable(m_server.error()));
         m_seeded = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
-        m_master = makeMaster(QStringLiteral("master.gdb"), QString::fromUtf8(kMasterRows));
+        m_master
+            = makeMaster(QStringLiteral("master.gdb"), WithoutSeededCodes(QString::fromUtf8(kMasterRows)));
         QVERIFY2(m_master->isValid(), qPrintable(m_master->error()));
     }
 
@@ -194,8 +197,8 @@ private slots:
         QFETCH(QString, breakMaster);
         QFETCH(QString, localChange);
         static int serial = 0;
-        auto master = makeMaster(
-            QStringLiteral("broken%1.gdb").arg(++serial), QString::fromUtf8(kMasterRows) + breakMaster);
+        auto master = makeMaster(QStringLiteral("broken%1.gdb").arg(++serial),
+            WithoutSeededCodes(QString::fromUtf8(kMasterRows)) + breakMaster);
         QVERIFY2(master->isValid(), qPrintable(master->error()));
         auto local = makeLocal(QString::fromUtf8(kOldRows) + localChange);
         QVERIFY2(local->isValid(), qPrintable(local->error()));
@@ -260,15 +263,29 @@ private slots:
 
     void masterUnreachableChangesNothing_data()
     {
+        using O = CodeTableRefresh::Outcome;
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("databaseName");
-        QTest::newRow("wrong password") << QStringLiteral("wrong") << QString();
-        QTest::newRow("no such database") << QString() << QStringLiteral("127.0.0.1/1:KSTL_MASTER");
+        QTest::addColumn<QString>("databaseName"); // empty: the test master's; "none": not set
+        QTest::addColumn<CodeTableRefresh::Outcome>("outcome");
+        QTest::addColumn<QString>("told");
+        const QString unreachable = QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。");
+        QTest::newRow("wrong password")
+            << QStringLiteral("wrong") << QString() << O::MasterUnreachable << unreachable;
+        QTest::newRow("no such database")
+            << QString() << QStringLiteral("127.0.0.1/1:KSTL_MASTER") << O::MasterUnreachable << unreachable;
+        // A new shop's settings: the message names what to set instead of blaming the server.
+        QTest::newRow("no master database set")
+            << QString() << QStringLiteral("none") << O::NotConfigured
+            << QStringLiteral(
+                   "マスターデータベースが設定されていないため、更新できませんでした。\r\n"
+                   "「データベース設定」の「deVuduサーバー接続用設定」で「マスターDB」を設定してください。");
     }
     void masterUnreachableChangesNothing()
     {
         QFETCH(QString, password);
         QFETCH(QString, databaseName);
+        QFETCH(CodeTableRefresh::Outcome, outcome);
+        QFETCH(QString, told);
         auto local = makeLocal(QString::fromUtf8(kOldRows));
         QVERIFY2(local->isValid(), qPrintable(local->error()));
         QSqlDatabase db = local->connection();
@@ -277,12 +294,13 @@ private slots:
         MasterDatabaseAccount master = account(*m_master);
         if (!password.isEmpty())
             master.password = password;
-        if (!databaseName.isEmpty())
+        if (databaseName == QLatin1String("none"))
+            master.databaseName = QStringLiteral("  ");
+        else if (!databaseName.isEmpty())
             master.databaseName = databaseName;
         CodeTableRefresh refresh(db.connectionName(), master);
-        QCOMPARE(refresh.run(), CodeTableRefresh::Outcome::MasterUnreachable);
-        const QString told = CodeTableRefresh::message(CodeTableRefresh::Outcome::MasterUnreachable);
-        QCOMPARE(told, QStringLiteral("deVuduサーバーへ接続不可。更新できませんでした。"));
+        QCOMPARE(refresh.run(), outcome);
+        QCOMPARE(CodeTableRefresh::message(outcome), told);
         QVERIFY(!refresh.refreshedAt().isValid());
         QVERIFY(allCodeRows(db, false) == before);
         QVERIFY(!told.contains(m_server.password()));

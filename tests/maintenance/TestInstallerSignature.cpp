@@ -1,3 +1,4 @@
+#include "testsupport/FreshHome.h"
 #include "testsupport/TestRegistry.h"
 #include "testsupport/TestSigningKey.h"
 
@@ -120,6 +121,25 @@ private slots:
             QStringLiteral("update-signing-key.pem"));
         QCOMPARE(QFileInfo(InstallerSignature::installedKeyPath()).absolutePath(),
             QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    }
+
+    // An administrator's key in the data folder serves where none is installed; an installed key
+    // always wins, so a file the user's own programs can write never overrides it.
+    void keyPathPrefersTheInstalledKey()
+    {
+        if (QFile::exists(InstallerSignature::installedKeyPath()))
+            QSKIP("a key is installed beside the test program");
+        FreshHome home;
+        QVERIFY(InstallerSignature::keyPath().isEmpty());
+        const QString data = InstallerSignature::dataFolderKeyPath();
+        QCOMPARE(QFileInfo(data).absolutePath(), home.dataFolder() + QStringLiteral("/deVudu/Kestrel"));
+        QVERIFY(QDir().mkpath(QFileInfo(data).absolutePath()));
+        QVERIFY(QFile::copy(m_stranger.publicKey(), data));
+        QCOMPARE(InstallerSignature::keyPath(), data);
+        QVERIFY(QFile::copy(m_rsa.publicKey(), InstallerSignature::installedKeyPath()));
+        const QString chosen = InstallerSignature::keyPath();
+        QFile::remove(InstallerSignature::installedKeyPath());
+        QCOMPARE(chosen, InstallerSignature::installedKeyPath());
     }
 };
 

@@ -61,7 +61,7 @@ struct Recorder {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly))
                 opened = file.readAll();
-            return opens;
+            return opens ? QString() : QStringLiteral("no installer");
         };
         h.clearDownloadStatus = [this] { log << QStringLiteral("clear status"); };
         return h;
@@ -249,8 +249,9 @@ private slots:
         QTest::newRow("good, desktop fails")
             << Kind::Answered << 200 << "good" << false
             << QStringList { sig, inform(UpdateCheck::startingText()), QStringLiteral("start Kestrel_dl.deb"),
-                   runError, QStringLiteral("clear status"), QStringLiteral("program notice"), question(),
-                   second }
+                   inform(UpdateCheck::runErrorText() + QStringLiteral("\r\n\r\nno installer\r\n")
+                       + UpdateCheck::installerPath(m_dir.path())),
+                   QStringLiteral("clear status"), QStringLiteral("program notice"), question(), second }
             << false;
         QTest::newRow("good") << Kind::Answered << 200 << "good" << true
                               << QStringList { sig, inform(UpdateCheck::startingText()),

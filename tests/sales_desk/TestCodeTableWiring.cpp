@@ -28,9 +28,9 @@ private slots:
         QVERIFY2(server.start(), qPrintable(server.error()));
         TestDatabase master(QStringLiteral("master.gdb"),
             TestDatabase::Options {
-                QStringLiteral(
+                WithoutSeededCodes(QStringLiteral(
                     "INSERT INTO UPDATE_TABLE VALUES ('code_update_date', '2024-04-01');"
-                    "INSERT INTO LQRATE_TABLE VALUES (1, '11', 181000, 0, 0, 0, 100, '2023-10-01');"),
+                    "INSERT INTO LQRATE_TABLE VALUES (1, '11', 181000, 0, 0, 0, 100, '2023-10-01');")),
                 {}, DatabaseCreationScript(QStringLiteral("kstl.gdb")), &server });
         QVERIFY2(master.isValid(), qPrintable(master.error()));
         TestDatabase local(QStringLiteral("kstl.gdb"),

@@ -40,7 +40,7 @@ class TestGoodsLinesPanel : public QObject {
 
     void connect(const QString &goodsScript = {})
     {
-        m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), kLiquorCodes);
+        m_kstl = std::make_unique<TestDatabase>(QStringLiteral("kstl.gdb"), WithoutSeededCodes(kLiquorCodes));
         QVERIFY2(m_kstl->isValid(), qPrintable(m_kstl->error()));
         TestDatabase::Options options;
         options.folder = m_kstl->folder();

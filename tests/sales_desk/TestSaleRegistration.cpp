@@ -7,6 +7,7 @@
 #include "core/CodeLookups.h"
 #include "core/KestrelSettings.h"
 #include "core/PurchaseRecordStore.h"
+#include "core/ShopSettingColumns.h"
 #include "sales_desk/SaleRegistration.h"
 #include "shared/ScriptedMessageAnswers.h"
 
@@ -23,6 +24,7 @@ using RegistrationResult = SaleRegistration::Outcome::Result;
 using Change = std::function<void(Sale &)>;
 Q_DECLARE_METATYPE(RegistrationResult)
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(SettingKey)
 
 namespace {
 
@@ -309,6 +311,65 @@ private slots:
         QCOMPARE(outcome.focus, focus);
         QCOMPARE(headers(), 0);
         QCOMPARE(details(), 0);
+    }
+
+    // A shop setting longer than its column can only come from the settings file: it is refused by
+    // the field's name before the database sees it; one of exactly the column's length is stored.
+    void shopSettingLength_data()
+    {
+        QTest::addColumn<SettingKey>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message"); // empty: stored
+        const QString fix = QStringLiteral("設定の「販売場・事業所情報」で修正してください。");
+        QTest::newRow("shop name of 71") << SettingKey::ShopName << QString(71, u'店')
+                                         << QStringLiteral("「販売場名称」が70文字を超えています。") + fix;
+        QTest::newRow("shop name of 70") << SettingKey::ShopName << QString(70, u'店') << QString();
+        QTest::newRow("shop place of 71") << SettingKey::ShopPlace << QString(71, u'町')
+                                          << QStringLiteral("「販売場所在地」が70文字を超えています。") + fix;
+        QTest::newRow("business name of 51")
+            << SettingKey::BizName << QString(51, u'社')
+            << QStringLiteral("「事業者氏名名称」が50文字を超えています。") + fix;
+        QTest::newRow("business place of 51")
+            << SettingKey::BizPlace << QString(51, u'署')
+            << QStringLiteral("「事業者納税地」が50文字を超えています。") + fix;
+    }
+    void shopSettingLength()
+    {
+        QFETCH(SettingKey, key);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        const KestrelSettingsValues sample = m_settings;
+        KestrelSettings *settings = KestrelSettings::createTempInstance();
+        SetSampleShopSettings(*settings);
+        settings->set(key, value);
+        m_settings = settings->values();
+        ScriptedMessageAnswers answers;
+        const auto outcome = registration().registerSale(sampleSale());
+        m_settings = sample;
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(outcome.result, message.isEmpty() ? RegistrationResult::Stored : RegistrationResult::Failed);
+        QCOMPARE(headers(), message.isEmpty() ? 1 : 0);
+        if (message.isEmpty())
+            QCOMPARE(m_db->file()
+                         .value(QStringLiteral("select ") + ShopSettingColumnOf(key).column
+                             + QStringLiteral(" from HEADER_TABLE"))
+                         .toString(),
+                value);
+    }
+
+    // The lengths the settings window and the registration hold to are the columns' own.
+    void shopSettingLengthsAreTheColumns()
+    {
+        for (const ShopSettingColumn &field : ShopSettingColumns()) {
+            QSqlQuery query(QSqlDatabase::database(QStringLiteral("kstlIBDb1")));
+            QVERIFY(query.prepare(
+                QStringLiteral("select F.RDB$CHARACTER_LENGTH from RDB$RELATION_FIELDS R join RDB$FIELDS F "
+                               "on F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+                               "where R.RDB$RELATION_NAME = 'HEADER_TABLE' and R.RDB$FIELD_NAME = ?")));
+            query.addBindValue(field.column);
+            QVERIFY2(query.exec() && query.next(), qPrintable(field.column));
+            QCOMPARE(query.value(0).toInt(), field.length);
+        }
     }
 
     void passes_data()

@@ -2,6 +2,8 @@
 #include "testsupport/ThemeSwitch.h"
 
 #include "core/KestrelDatabase.h"
+#include "core/KestrelProgramValues.h"
+#include "core/ShopSettingColumns.h"
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppDataFolder.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -203,6 +206,35 @@ private slots:
         QVERIFY(edit->palette().color(QPalette::Base) != kPink);
     }
 
+    // Typing and pasting stop at the length of the sale's column the setting goes to.
+    void typingStopsAtTheColumnLength_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QChar>("character");
+        QTest::newRow("sender id") << "senderIdLEdit" << int(K::SenderId) << QChar(u'1');
+        QTest::newRow("shop id") << "shopIdLEdit" << int(K::ShopId) << QChar(u'2');
+        QTest::newRow("shop name") << "shopNameLEdit" << int(K::ShopName) << QChar(u'A');
+        QTest::newRow("shop place") << "shopPlaceLEdit" << int(K::ShopPlace) << QChar(u'B');
+        QTest::newRow("business name") << "bizNameLEdit" << int(K::BizName) << QChar(u'C');
+        QTest::newRow("business place") << "bizPlaceLEdit" << int(K::BizPlace) << QChar(u'D');
+    }
+    void typingStopsAtTheColumnLength()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QChar, character);
+        const int length = ShopSettingColumnOf(SettingKey(key)).length;
+        TkstlProForm form(settings);
+        auto *edit = child<QLineEdit>(form, field.toLatin1().constData());
+        edit->clear();
+        edit->insert(QString(length + 1, u'店')); // a paste one too long is refused whole
+        QVERIFY(edit->text().isEmpty());
+        QTest::keyClicks(edit, QString(length + 3, character));
+        QCOMPARE(edit->text(), QString(length, character));
+        QCOMPARE(settings->text(SettingKey(key)), QString(length, character));
+    }
+
     void halfWidthKanaBecomeFullWidthOnLeaving_data()
     {
         QTest::addColumn<QString>("field");
@@ -224,6 +256,26 @@ private slots:
         leave(edit);
         QCOMPARE(edit->text(), QStringLiteral("ガスト 1"));
         QCOMPARE(settings->text(SettingKey(key)), QStringLiteral("ガスト 1"));
+    }
+
+    // The about page says which program and build this is, and what it runs on under which licence.
+    void aboutPageNamesVersionBuildAndLibraries()
+    {
+        TkstlProForm form(settings);
+        const QString version = child<QLabel>(form, "VersionLabel")->text();
+        QVERIFY2(version.startsWith(QStringLiteral("Kestrel  バージョン ") + ProgramVersion()
+                     + QStringLiteral("  (ビルド ")),
+            qPrintable(version));
+        QVERIFY(!version.endsWith(QStringLiteral("(ビルド )")));
+        const QString memo = child<QPlainTextEdit>(form, "LicenseMemo")->toPlainText();
+        QVERIFY(memo.startsWith(version));
+        const QStringList expected { QStringLiteral("・Qt ") + QString::fromLatin1(qVersion())
+                + QStringLiteral(": LGPL-3.0"),
+            QStringLiteral("・Firebird"), QStringLiteral("・OpenSSL 3."), QStringLiteral("・libcurl 7."),
+            QStringLiteral("・libzip 1."), QStringLiteral("・Tesseract OCR 5."), QStringLiteral("・ZBar 0."),
+            QStringLiteral("SIL Open Font License 1.1") };
+        for (const QString &line : expected)
+            QVERIFY2(memo.contains(line), qPrintable(line));
     }
 
     void databaseFolderGetsTrailingSeparator_data()

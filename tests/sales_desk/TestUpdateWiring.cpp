@@ -37,21 +37,19 @@ QByteArray buildLine(const QString &build, const QString &embedded, const QStrin
 
 } // namespace
 
-// Stands in for the desktop's package installer: records what it was handed.
-class Opener : public QObject {
-    Q_OBJECT
-
-public:
+// Stands in for the desktop's opener: records what it was handed, and takes it or not.
+struct Opener {
     QList<QUrl> urls;
     QByteArray bytes;
+    bool takes = true;
 
-public slots:
-    void open(const QUrl &url)
+    InstallerOpener::Result open(const QString &path)
     {
-        urls << url;
-        QFile file(url.toLocalFile());
+        urls << QUrl::fromLocalFile(path);
+        QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             bytes = file.readAll();
+        return { takes, takes ? QString() : InstallerOpener::noInstallerText() };
     }
 };
 
@@ -101,20 +99,19 @@ private slots:
         QVERIFY2(m_key.make(m_keys.path()), qPrintable(m_key.error()));
         QVERIFY2(m_stranger.make(m_keys.path(), TestSigningKey::Algorithm::Rsa, QStringLiteral("stranger")),
             qPrintable(m_stranger.error()));
-        SetUpdateSigningKeyPath(m_key.publicKey());
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opener, "open");
+        UpdateWiring::instance().setSigningKeyPath(m_key.publicKey());
+        UpdateWiring::instance().setOpener([this](const QString &path) { return m_opener.open(path); });
     }
     void cleanupTestCase()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        SetUpdateSigningKeyPath(QString());
+        UpdateWiring::instance().setOpener({});
+        UpdateWiring::instance().setSigningKeyPath(QString());
     }
 
     void init()
     {
         UpdateInstallerStarted = false;
-        m_opener.urls.clear();
-        m_opener.bytes.clear();
+        m_opener = Opener();
         QFile::remove(installer());
         QFile::remove(partial());
         m_settings = KestrelSettings::createTempInstance();
@@ -194,8 +191,11 @@ private slots:
                                        << true << false << QString() << false << none;
         QTest::newRow("unreadable list")
             << newer << 404 << peer << pc << true << false << QString() << false << none;
-        QTest::newRow("empty address")
-            << newer << 200 << QString() << pc << true << false << QString() << false << none;
+        QTest::newRow("empty address, silent")
+            << newer << 200 << QString() << pc << false << false << QString() << false << none;
+        QTest::newRow("empty address, dialogs")
+            << newer << 200 << QString() << pc << true << false << QString() << false
+            << QStringList { UpdateCheck::noAddressText() };
         QTest::newRow("untrusted certificate") << newer << 200 << QStringLiteral("untrusted") << pc << true
                                                << false << QString() << false << none;
     }
@@ -289,30 +289,37 @@ private slots:
         QTest::addColumn<bool>("started");
         // The notice strip's "更新" instead of the settings window's button.
         QTest::addColumn<bool>("fromNotice");
+        QTest::addColumn<bool>("installerTakes"); // whether the desktop has a program for the package
         const QString good = QStringLiteral("Kestrel_Latest_Build,0.1,%1/pkg/k.deb,%1/pkg/server.deb");
         const QStringList started { UpdateCheck::startingText() };
         const QStringList runError { UpdateCheck::runErrorText() };
         QTest::newRow("good signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << false;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << false << true;
         QTest::newRow("good signature, from the notice")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << true;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good" << started << true << true << true;
         QTest::newRow("server kind: quoted location with a blank")
             << QStringLiteral("Kestrel_Latest_Build 0.1 %1/pkg/k.deb \"%1/pkg/a server.deb\"") << true
-            << "/pkg/a%20server.deb" << 200 << -1 << "good" << started << true << false;
+            << "/pkg/a%20server.deb" << 200 << -1 << "good" << started << true << false << true;
+        QTest::newRow("good signature, nothing on the PC installs it")
+            << good << false << "/pkg/k.deb" << 200 << -1 << "good"
+            << QStringList { UpdateCheck::startingText(),
+                   UpdateCheck::runErrorText() + QStringLiteral("\r\n\r\n")
+                       + InstallerOpener::noInstallerText() + QStringLiteral("\r\n") + installer() }
+            << false << false << false;
         QTest::newRow("bad signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false << false;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "bad" << runError << false << false << true;
         QTest::newRow("foreign key") << good << false << "/pkg/k.deb" << 200 << -1 << "stranger" << runError
-                                     << false << false;
+                                     << false << false << true;
         QTest::newRow("missing signature")
-            << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false << false;
+            << good << false << "/pkg/k.deb" << 200 << -1 << "none" << runError << false << false << true;
         QTest::newRow("cut off") << good << false << "/pkg/k.deb" << 200 << 1000 << "good"
-                                 << QStringList { UpdateCheck::abortedText() } << false << false;
+                                 << QStringList { UpdateCheck::abortedText() } << false << false << true;
         QTest::newRow("not found") << good << false << "/pkg/k.deb" << 404 << -1 << "good"
-                                   << QStringList { UpdateCheck::notFoundText() } << false << false;
+                                   << QStringList { UpdateCheck::notFoundText() } << false << false << true;
         QTest::newRow("http location")
             << QStringLiteral("Kestrel_Latest_Build,0.1,http://127.0.0.1:1/pkg/k.deb") << false
             << "/pkg/k.deb" << 200 << -1 << "good" << QStringList { UpdateCheck::abortedText() } << false
-            << false;
+            << false << true;
     }
     void download()
     {
@@ -325,6 +332,8 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(bool, started);
         QFETCH(bool, fromNotice);
+        QFETCH(bool, installerTakes);
+        m_opener.takes = installerTakes;
         QByteArray package = "!<arch>\ndebian-binary";
         package += QByteArray(200 * 1024, 'k');
         TestHttpsServer::File file { package, packageStatus };
@@ -353,8 +362,9 @@ private slots:
         QCOMPARE(bool(UpdateInstallerStarted), started);
         QCOMPARE(m_main->QuitFlag(), started);
         QCOMPARE(m_main->isVisible(), !started);
-        QCOMPARE(QFile::exists(installer()), started);
-        if (started) {
+        // A verified package keeps its name when nothing took it, for an administrator to install.
+        QCOMPARE(QFile::exists(installer()), started || !installerTakes);
+        if (started || !installerTakes) {
             QCOMPARE(m_opener.urls, QList<QUrl> { QUrl::fromLocalFile(installer()) });
             QCOMPARE(m_opener.bytes, package);
         } else {

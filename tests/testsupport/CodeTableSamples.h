@@ -8,12 +8,13 @@
 #include <QString>
 #include <memory>
 
-// A local database with the starting code tables and a few ports, ships and liquor items.
+// A local database with the starting code tables, its ports, ships and liquor items replaced by a
+// few samples.
 inline TestDatabase::Options CodeTableSampleOptions()
 {
     TestDatabase::Options options;
     options.script = DatabaseCreationScript(QStringLiteral("kstl.gdb"));
-    options.rows = QStringLiteral(
+    options.rows = WithoutSeededCodes(QStringLiteral(
         "INSERT INTO PORT_TABLE VALUES ('NRT', '成田国際空港', 'なりたこくさいくうこう', '千葉県', '空港');"
         "INSERT INTO PORT_TABLE VALUES ('HND', '東京国際空港', 'とうきょうこくさいくうこう', '東京都', "
         "'空港');"
@@ -24,7 +25,7 @@ inline TestDatabase::Options CodeTableSampleOptions()
         "INSERT INTO SHIP_TABLE VALUES ('ASK', 'Asuka II');"
         "INSERT INTO LQCODE_TABLE VALUES ('001', '清酒');"
         "INSERT INTO LQCODE_TABLE VALUES ('002', '合成清酒');"
-        "INSERT INTO LQCODE_TABLE VALUES ('011', 'ビール');");
+        "INSERT INTO LQCODE_TABLE VALUES ('011', 'ビール');"));
     return options;
 }
 

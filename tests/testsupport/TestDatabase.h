@@ -9,6 +9,13 @@
 
 class TestFirebirdServer;
 
+// A new kstl.gdb starts with ports, liquor-tax items and their rates; a fixture that brings its own
+// rows of those tables puts this in front of them, so that it holds only its own.
+inline QString WithoutSeededCodes(const QString &rows)
+{
+    return QStringLiteral("DELETE FROM LQRATE_TABLE;DELETE FROM LQCODE_TABLE;DELETE FROM PORT_TABLE;") + rows;
+}
+
 struct TestDatabaseOptions {
     QString rows; // statements run after the script (";"-separated)
     QString folder; // the folder to make the file in; empty: a new one

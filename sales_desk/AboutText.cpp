@@ -1,0 +1,103 @@
+#include "sales_desk/AboutText.h"
+
+#include "core/KestrelProgramValues.h"
+
+#include <KestrelBuildId.h>
+#include <QStringList>
+#include <QtGlobal>
+#include <curl/curl.h>
+#include <ibase.h>
+#include <leptonica/allheaders.h>
+#include <openssl/crypto.h>
+#include <spdlog/version.h>
+#include <tesseract/baseapi.h>
+#include <zbar.h>
+#include <zip.h>
+
+namespace {
+
+struct Library {
+    QString name;
+    QString version;
+    QString licence;
+};
+
+QString firebirdClientVersion()
+{
+    char text[256] = {};
+    isc_get_client_version(text);
+    return QString::fromLatin1(text);
+}
+
+QString leptonicaVersion()
+{
+    char *text = getLeptonicaVersion();
+    const QString version = QString::fromLatin1(text);
+    lept_free(text);
+    return version;
+}
+
+QString zbarVersion()
+{
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned patch = 0;
+    zbar::zbar_version(&major, &minor, &patch);
+    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
+}
+
+QList<Library> libraries()
+{
+    return {
+        { QStringLiteral("Qt"), QString::fromLatin1(qVersion()),
+            QStringLiteral("LGPL-3.0-only (GPL-2.0/GPL-3.0 の選択も可)") },
+        { QStringLiteral("Firebird クライアント・組み込みサーバー"), firebirdClientVersion(),
+            QStringLiteral("Initial Developer's Public License 1.0 / InterBase Public License 1.0") },
+        { QStringLiteral("OpenSSL"), QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING)),
+            QStringLiteral("Apache-2.0") },
+        { QStringLiteral("libcurl"), QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version),
+            QStringLiteral("curl (MIT/X 派生)") },
+        { QStringLiteral("spdlog"),
+            QStringLiteral("%1.%2.%3").arg(SPDLOG_VER_MAJOR).arg(SPDLOG_VER_MINOR).arg(SPDLOG_VER_PATCH),
+            QStringLiteral("MIT") },
+        { QStringLiteral("libzip"), QString::fromLatin1(zip_libzip_version()), QStringLiteral("BSD-3-Clause") },
+        { QStringLiteral("SimpleIni"), QString(), QStringLiteral("MIT") },
+        { QStringLiteral("Tesseract OCR"), QString::fromLatin1(tesseract::TessBaseAPI::Version()),
+            QStringLiteral("Apache-2.0") },
+        { QStringLiteral("Leptonica"), leptonicaVersion(), QStringLiteral("BSD-2-Clause") },
+        { QStringLiteral("ZBar"), zbarVersion(), QStringLiteral("LGPL-2.1-or-later") },
+        { QStringLiteral("GStreamer (カメラ映像)"), QString(), QStringLiteral("LGPL-2.1-or-later") },
+        { QStringLiteral("libcanberra"), QString(), QStringLiteral("LGPL-2.1-or-later") },
+        { QStringLiteral("Noto Sans CJK JP / Noto Sans Thai フォント"), QString(),
+            QStringLiteral("SIL Open Font License 1.1") },
+    };
+}
+
+} // namespace
+
+QString AboutText::programLine()
+{
+    const QString version = ProgramVersion().isEmpty() ? QStringLiteral("-.-.-.-") : ProgramVersion();
+    return QStringLiteral("Kestrel  バージョン %1  (ビルド %2)").arg(version, QStringLiteral(KESTREL_BUILD_ID));
+}
+
+QString AboutText::librariesText()
+{
+    QStringList lines { QStringLiteral("使用しているライブラリとそのライセンス:") };
+    for (const Library &library : libraries()) {
+        const QString name
+            = library.version.isEmpty() ? library.name : library.name + QStringLiteral(" ") + library.version;
+        lines << QStringLiteral("・%1: %2").arg(name, library.licence);
+    }
+    lines << QStringLiteral("各ライセンスの全文は /usr/share/doc/<パッケージ名>/copyright にあります。");
+    return lines.join(u'\n');
+}
+
+QString AboutText::licenceText(const QString &ownTerms)
+{
+    QStringList parts { programLine() };
+    if (!ownTerms.trimmed().isEmpty())
+        parts << ownTerms.trimmed();
+    parts << librariesText();
+    return parts.join(QStringLiteral("\n\n"));
+}
