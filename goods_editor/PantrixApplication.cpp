@@ -11,6 +11,7 @@
 #include "shared/QtTranslation.h"
 #include "shared/SingleInstanceGuard.h"
 #include "shared/Theme.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -51,6 +52,7 @@ int RunPantrix(int argc, char **argv)
     font.setFamily(kUiFontFamily);
     QApplication::setFont(font);
     ApplyThemeForSystemMode(kDarkStyleWin11, kLightStyle);
+    WindowPlacementGuard::install();
 
     int exitCode = 0;
     try {

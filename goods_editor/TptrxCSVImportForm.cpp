@@ -9,6 +9,7 @@
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,6 +93,7 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TptrxCSVImportForm"));
     setWindowTitle(QStringLiteral("Pantrix CSVインポート"));
+    UseDialogFrame(*this);
     setSizeGripEnabled(true);
 
     auto *layout = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include "shared/AppMessageDlg.h"
 #include "shared/QtTranslation.h"
 #include "shared/SingleInstanceGuard.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -83,6 +84,7 @@ int RunKestrel(int argc, char **argv)
     QFont font = QApplication::font();
     font.setFamily(kUiFontFamily);
     QApplication::setFont(font);
+    WindowPlacementGuard::install();
 
     int exitCode = 0;
     try {
