@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -135,7 +136,11 @@ TPtrxMainForm::TPtrxMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Pantrix for Kestrel  build:")
         + (version.isEmpty() ? QStringLiteral("-.-.-.-") : version));
     setWindowIcon(PantrixIcon());
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The usual minimum, less where the screen is smaller: the window must fit, title bar included.
+    QSize least(kMinimumWidth, kMinimumHeight);
+    if (const QScreen *shown = screen())
+        least = least.boundedTo(shown->availableGeometry().size() - QSize(12, 42));
+    setMinimumSize(least);
     buildWindow();
     try {
         LoadFormPlacement(*this, QStringLiteral("MainForm"), false);
@@ -412,9 +417,14 @@ QWidget *TPtrxMainForm::buildLiquorPanel()
         = [&](const QString &text, TNumberEdit *edit, const QString &unit, QPushButton *button) {
               m_wrappingCaptions << caption(text, edit, m_lqPanel);
               grid->addWidget(m_wrappingCaptions.last(), row, 0);
+              // Narrow spacing and widths from the content, so that field, unit and button fit the
+              // panel's column side by side.
               auto *line = new QHBoxLayout;
-              edit->setMinimumWidth(72);
+              line->setSpacing(3);
+              edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999")) + 10);
               edit->setMaximumWidth(110);
+              if (button)
+                  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
               line->addWidget(edit);
               if (!unit.isEmpty())
                   line->addWidget(new QLabel(unit, m_lqPanel));
