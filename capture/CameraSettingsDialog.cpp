@@ -1,5 +1,7 @@
 #include "capture/CameraSettingsDialog.h"
 
+#include "shared/WindowFrame.h"
+
 #include <QCamera>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -89,6 +91,7 @@ CameraSettingsDialog::CameraSettingsDialog(QCamera &camera, const QString &capti
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("CameraSettingsDialog"));
+    UseDialogFrame(*this);
     setWindowTitle(caption);
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;

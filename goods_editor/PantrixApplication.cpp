@@ -13,6 +13,7 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TerminationSignals.h"
 #include "shared/Theme.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -77,6 +78,7 @@ int RunPantrix(int argc, char **argv)
     font.setFamily(kUiFontFamily);
     QApplication::setFont(font);
     ApplyThemeForSystemMode(kDarkStyleWin11, kLightStyle);
+    WindowPlacementGuard::install();
 
     int exitCode = 0;
     try {

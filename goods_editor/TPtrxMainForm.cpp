@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <cmath>
 #include <utility>
@@ -65,7 +66,11 @@ TPtrxMainForm::TPtrxMainForm(QWidget *parent)
     setWindowTitle(QStringLiteral("Pantrix for Kestrel  build:")
         + (version.isEmpty() ? QStringLiteral("-.-.-.-") : version));
     setWindowIcon(PantrixIcon());
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The usual minimum, less where the screen is smaller: the window must fit, title bar included.
+    QSize least(kMinimumWidth, kMinimumHeight);
+    if (const QScreen *shown = screen())
+        least = least.boundedTo(shown->availableGeometry().size() - QSize(12, 42));
+    setMinimumSize(least);
     buildWindow();
     try {
         LoadFormPlacement(*this, QStringLiteral("MainForm"), false);

@@ -382,9 +382,14 @@ QWidget *TPtrxMainForm::buildLiquorPanel()
         = [&](const QString &text, TNumberEdit *edit, const QString &unit, QPushButton *button) {
               m_wrappingCaptions << caption(text, edit, m_lqPanel);
               grid->addWidget(m_wrappingCaptions.last(), row, 0);
+              // Narrow spacing and widths from the content, so that field, unit and button fit the
+              // panel's column side by side.
               auto *line = new QHBoxLayout;
-              edit->setMinimumWidth(72);
+              line->setSpacing(3);
+              edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("9,999,999")) + 10);
               edit->setMaximumWidth(110);
+              if (button)
+                  button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 12);
               line->addWidget(edit);
               if (!unit.isEmpty())
                   line->addWidget(new QLabel(unit, m_lqPanel));

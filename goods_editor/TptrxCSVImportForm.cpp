@@ -10,6 +10,7 @@
 #include "shared/AppDataFolder.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/LayoutSettings.h"
+#include "shared/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -139,6 +140,7 @@ TptrxCSVImportForm::TptrxCSVImportForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TptrxCSVImportForm"));
     setWindowTitle(QStringLiteral("Pantrix CSVインポート"));
+    UseDialogFrame(*this);
     setSizeGripEnabled(true);
 
     auto *layout = new QVBoxLayout(this);

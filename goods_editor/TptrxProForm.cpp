@@ -8,6 +8,7 @@
 #include "shared/AppMessageDlg.h"
 #include "shared/BackupRestoreFlow.h"
 #include "shared/TBackupSplashForm.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -80,6 +81,7 @@ TptrxProForm::TptrxProForm(PantrixSettings &settings, PantrixDatabase &database,
 {
     setObjectName(QStringLiteral("TptrxProForm"));
     setWindowTitle(QStringLiteral("Pantrix　プロパティ"));
+    UseDialogFrame(*this);
     auto *layout = new QVBoxLayout(this);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));

@@ -1,6 +1,7 @@
 #include "maintenance/TkstlPCNameForm.h"
 
 #include "core/GoodsButtonPages.h"
+#include "shared/WindowFrame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@ TkstlPCNameForm::TkstlPCNameForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TkstlPCNameForm"));
     setWindowTitle(QStringLiteral("Kestrel"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    UseDialogFrame(*this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("タブ　ラベル名"), this));
     auto *row = new QHBoxLayout;

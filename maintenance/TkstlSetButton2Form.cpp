@@ -8,6 +8,7 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 #include "shared/Tpl2DBGrid.h"
+#include "shared/WindowFrame.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -87,7 +88,7 @@ TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
 {
     setObjectName(QStringLiteral("TkstlSetButton2Form"));
     setWindowTitle(QStringLiteral("Kestrel ボタンへ商品登録"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    UseDialogFrame(*this);
     setMinimumSize(750, 400);
     resize(900, 560);
     ColumnSort.Index = 0;

@@ -1,6 +1,7 @@
 #include "maintenance/TkstlSetButtonForm.h"
 
 #include "maintenance/GoodsButtonFields.h"
+#include "shared/WindowFrame.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -17,7 +18,7 @@ TkstlSetButtonForm::TkstlSetButtonForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TkstlSetButtonForm"));
     setWindowTitle(QStringLiteral("ボタン登録"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    UseDialogFrame(*this);
     auto *layout = new QVBoxLayout(this);
     const std::pair<const char *, QString> labels[] = {
         { "Label1",

@@ -14,7 +14,6 @@ SearchListWindow::Setup CodePickerForm::baseSetup(const Setup &setup, const Code
     base.className = setup.className;
     base.caption = setup.caption;
     base.placementName = setup.placementName;
-    base.flags = setup.fixedSize ? Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint : Qt::Tool;
     base.connectionName = KestrelDatabase::kLocal1;
     base.columnCount = int(query.columns().size());
     base.hiddenColumns = query.hiddenColumns();

@@ -52,7 +52,10 @@ template <class Form> Form *programForm(Form *(KestrelForms::*which)() const)
 
 void centreOver(QWidget &dialog, QWidget *window)
 {
-    dialog.adjustSize();
+    // A window given its size by its own code keeps it (the goods-row window's grid wants its
+    // room); the others take the size their content asks for.
+    if (!dialog.testAttribute(Qt::WA_Resized))
+        dialog.adjustSize();
     FitWindowIntoScreen(dialog, window);
 }
 

@@ -45,6 +45,14 @@ void GoodsLineStack::arrange(int delta)
 {
     const int v = visibleHeight();
     const int c = m_clientHeight;
+    // A box grown taller (the window maximised after the lines were scrolled) keeps no line above
+    // its top while there is room below the last one.
+    if (delta == 0 && !m_lines.isEmpty()) {
+        if (v <= c && m_lines.first().top < 0)
+            stackFrom(0);
+        else if (v > c && m_lines.first().top + v < c - kMargin)
+            stackFrom(c - v - kMargin);
+    }
     if (v - c > 0) {
         m_maximum = v - c + kMargin;
     } else {

@@ -119,7 +119,16 @@ bool GoodsLinesPanel::modification() const
 
 int GoodsLinesPanel::lineHeight() const
 {
-    return GoodsLineStack::lineHeight(m_hooks.currentDpi ? m_hooks.currentDpi() : 96, liquorShop());
+    const int height
+        = GoodsLineStack::lineHeight(m_hooks.currentDpi ? m_hooks.currentDpi() : 96, liquorShop());
+    // A font with taller lines than the usual one gets a taller line, never cut controls.
+    return m_frames.isEmpty() ? height : qMax(height, m_frames.first()->minimumSizeHint().height());
+}
+
+void GoodsLinesPanel::keepLinesWhole(const TKstlGoodsFrame &frame)
+{
+    // The lines are placed by hand in the box: its minimum keeps the window from pressing them.
+    m_box->setMinimumWidth(frame.minimumSizeHint().width());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -156,6 +165,7 @@ void GoodsLinesPanel::AddGoodsLine(QObject *Sender)
     frame->setEdited(false);
     frame->setCancellationQuantity(m_sendFlagLabel->text() == QStringLiteral("取消"));
     frame->setLiquorPartVisible(liquorShop());
+    keepLinesWhole(*frame);
     const int height = lineHeight();
     const int top = n == 0 ? 0 : m_frames.at(n - 1)->y() + height;
     frame->setGeometry(0, top, m_box->width(), height);
@@ -220,7 +230,7 @@ void GoodsLinesPanel::bindLine(TKstlGoodsFrame *frame)
             hooks.taxPrice = [calculator](int choice, QPoint anchor) -> std::optional<qint64> {
                 calculator->setRateChoice(
                     choice == 1 ? TaxPriceRule::RateChoice::Reduced : TaxPriceRule::RateChoice::Standard);
-                calculator->move(anchor.x() - calculator->width() / 2, anchor.y());
+                calculator->placeBelow(anchor);
                 calculator->exec();
                 if (!calculator->Accepted())
                     return std::nullopt;
@@ -290,10 +300,13 @@ void GoodsLinesPanel::renumber()
 
 void GoodsLinesPanel::ChangegoodsFrame_Height()
 {
+    for (TKstlGoodsFrame *frame : std::as_const(m_frames))
+        frame->setLiquorPartVisible(liquorShop());
+    if (!m_frames.isEmpty())
+        keepLinesWhole(*m_frames.first());
     const int height = lineHeight();
     int top = 0;
     for (TKstlGoodsFrame *frame : std::as_const(m_frames)) {
-        frame->setLiquorPartVisible(liquorShop());
         frame->setGeometry(0, top, m_box->width(), height);
         top += height;
     }

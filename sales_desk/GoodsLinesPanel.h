@@ -67,6 +67,7 @@ protected:
 private:
     template <typename Op> void applyStack(Op &&op);
     void bindLine(TKstlGoodsFrame *frame);
+    void keepLinesWhole(const TKstlGoodsFrame &frame);
     int lineHeight() const;
     bool liquorShop() const;
     bool modification() const;

@@ -17,6 +17,7 @@
 #include "shared/SingleInstanceGuard.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TerminationSignals.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -117,6 +118,7 @@ int RunKestrel(int argc, char **argv)
     QFont font = QApplication::font();
     font.setFamily(kUiFontFamily);
     QApplication::setFont(font);
+    WindowPlacementGuard::install();
 
     int exitCode = 0;
     try {

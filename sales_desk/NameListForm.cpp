@@ -130,7 +130,7 @@ QToolButton *navigatorButton(QWidget *bar, const QString &name, const QString &t
 } // namespace
 
 NameListForm::NameListForm(const Setup &setup, QWidget *parent)
-    : ListWindow(setup.className, setup.caption, setup.placementName, Qt::Tool, parent)
+    : ListWindow(setup.className, setup.caption, setup.placementName, parent)
     , m_setup(setup)
 {
 

@@ -73,27 +73,34 @@ SaleTotalsBar::SaleTotalsBar(QFrame *panel7, QFrame *panel8, QFrame *lqSumPanel)
     bold.setBold(true);
     m_sumTotal->setFont(bold);
 
+    // The liquor totals in one row, left on the verdict's line: in a column of their own beside the
+    // other totals they would make the window wider than a small screen.
     QGridLayout *liquor = totalsGrid(lqSumPanel);
     m_lqTotal = addTotal(lqSumPanel, liquor, 0, 0, "lqTotalNEdit", QStringLiteral("酒税免税販売合計額"), 120);
-    m_lqTotalNum = addTotal(lqSumPanel, liquor, 1, 0, "lqTotalNumNEdit", QStringLiteral("酒類総本数"), 120);
+    m_lqTotalNum = addTotal(lqSumPanel, liquor, 0, 2, "lqTotalNumNEdit", QStringLiteral("酒類総本数"), 100);
 
-    // The one-line verdict takes the room between the buttons and the totals.
+    // The verdict has a line of its own along the bottom of the bar, right-aligned, so that its
+    // longest text shows whole on one line at the window's smallest width.
     m_statusLabel2 = new QLabel(panel7);
     m_statusLabel2->setObjectName(QStringLiteral("StatusLabel2"));
     m_statusLabel2->setTextFormat(Qt::PlainText);
     m_statusLabel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statusLabel2->setWordWrap(true);
     QFont statusFont = smaller(panel7, 15);
     statusFont.setBold(true);
     m_statusLabel2->setFont(statusFont);
-    m_statusLabel2->setMinimumWidth(120);
+    // As high as the liquor totals beside it, so the bar keeps its height when they show.
+    m_statusLabel2->setMinimumHeight(qMax(QFontMetrics(statusFont).height() + 2, 24));
     m_statusLabel2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *bar = qobject_cast<QBoxLayout *>(panel7->layout());
-    const int at = bar ? bar->indexOf(lqSumPanel) : -1;
-    if (at > 0 && bar->itemAt(at - 1)->spacerItem())
-        delete bar->takeAt(at - 1);
-    if (bar)
-        bar->insertWidget(bar->indexOf(lqSumPanel), m_statusLabel2, 1);
+    // Room for the longest verdict (35 characters) whatever the window's width.
+    m_statusLabel2->setMinimumWidth(QFontMetrics(statusFont).horizontalAdvance(QString(35, QChar(0x514D))));
+    if (auto *rows = qobject_cast<QBoxLayout *>(panel7->layout())) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(lqSumPanel);
+        line->addWidget(m_statusLabel2, 1);
+        rows->addLayout(line);
+    }
+    panel7->setFixedHeight(panel7->sizeHint().height());
 
     // "SUM": hidden, it recomputes the totals and the verdict.
     m_sumButton = new QPushButton(QStringLiteral("SUM"), panel7);

@@ -56,6 +56,9 @@ void BindSendResultPage(TkstlMainForm &form, SendResultPage &page)
             KestrelForms::current()->kstlKeyBoardForm()->KeyEnabled(&page, enabled);
     };
     page.setLogPanelWidth(qMax(100, form.settings()->integer(SettingKey::SplitLog)));
+    KestrelSettings *settings = form.settings();
+    QObject::connect(&page, &SendResultPage::logPanelWidthChanged, settings,
+        [settings](int width) { settings->set(SettingKey::SplitLog, width); });
 
     QPointer<SendResultPage> target(&page);
     form.hooks().resetSendResultSearch = [target] {

@@ -34,13 +34,19 @@ const QColor kForbiddenChars(0xF9, 0xD7, 0xDE); // 14604281
 const QColor kStateRed(0xFF, 0x00, 0x00);
 const QColor kStateGrey(0x80, 0x80, 0x80);
 
-constexpr int kGoodsPanelHeight = 98;
-constexpr int kLqPanelHeight = 47;
+constexpr int kRowSpacing = 2;
+constexpr int kControlSpacing = 4;
 
 void paintBackground(QWidget *widget, const std::optional<QColor> &colour)
 {
     if (!colour) {
-        widget->setPalette(QPalette());
+        // An inactive line: the theme's button highlight (clBtnHighlight) behind its controls,
+        // which keep the theme's own text colours.
+        QPalette palette;
+        palette.setResolveMask(0);
+        palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Light));
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
         return;
     }
     QPalette palette = widget->palette();
@@ -60,8 +66,21 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
+// A field just wide enough for `widest`, its largest value as shown, and its frame.
+void fitFieldTo(QLineEdit *edit, const QString &widest)
+{
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(widest) + 14);
+}
+
+// A button that may give way down to what its caption needs, below the style's wider default.
+void fitButtonTo(QPushButton *button)
+{
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
 TNumberEdit *numberField(const char *name, QWidget *parent, long double min, long double max, int figure,
-    long double value, int width)
+    long double value, const QString &widest)
 {
     auto *edit = new TNumberEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -72,7 +91,7 @@ TNumberEdit *numberField(const char *name, QWidget *parent, long double min, lon
     edit->setMax(max);
     edit->setLimit(true);
     edit->setValue(value);
-    edit->setFixedWidth(width);
+    fitFieldTo(edit, widest);
     return edit;
 }
 
@@ -121,27 +140,32 @@ void TKstlGoodsFrame::buildControls()
 
     goodsPanel = new QFrame(basePanel);
     goodsPanel->setObjectName(QStringLiteral("goodsPanel"));
-    goodsPanel->setFixedHeight(kGoodsPanelHeight - 4);
     base->addWidget(goodsPanel);
+    // Three rows laid out from their content, so that no control is pressed onto its neighbour at
+    // any width the main window allows: the name has a row of its own for the long names a JAN
+    // lookup brings.
     auto *rows = new QVBoxLayout(goodsPanel);
-    rows->setContentsMargins(4, 4, 4, 4);
-    rows->setSpacing(6);
+    rows->setContentsMargins(4, 3, 4, 3);
+    rows->setSpacing(kRowSpacing);
     auto *rowA = new QHBoxLayout;
     auto *rowB = new QHBoxLayout;
-    rows->addLayout(rowA);
-    rows->addLayout(rowB);
+    auto *rowC = new QHBoxLayout;
+    for (QHBoxLayout *row : { rowA, rowB, rowC }) {
+        row->setSpacing(kControlSpacing);
+        rows->addLayout(row);
+    }
 
     CountLabel = new QLabel(QStringLiteral("1"), goodsPanel);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
-    CountLabel->setFixedWidth(28);
     CountLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = small;
     bold.setBold(true);
     CountLabel->setFont(bold);
+    CountLabel->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("999")) + 4);
     rowA->addWidget(CountLabel);
     NLabel = new QLabel(goodsPanel);
     NLabel->setObjectName(QStringLiteral("NLabel"));
-    NLabel->setFixedWidth(52);
+    NLabel->setMinimumWidth(QFontMetrics(small).horizontalAdvance(QStringLiteral("Change")) + 6);
     rowA->addWidget(NLabel);
 
     rowA->addWidget(caption(QStringLiteral("JAN◇"), goodsPanel));
@@ -153,7 +177,7 @@ void TKstlGoodsFrame::buildControls()
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), janCodeEdit));
     janCodeEdit->setAttribute(Qt::WA_InputMethodEnabled, false);
     janCodeEdit->setInputMethodHints(Qt::ImhDigitsOnly);
-    janCodeEdit->setFixedWidth(130);
+    fitFieldTo(janCodeEdit, QStringLiteral("9999999999999"));
     rowA->addWidget(janCodeEdit);
 
     rowA->addWidget(caption(QStringLiteral("品名※"), goodsPanel));
@@ -162,9 +186,10 @@ void TKstlGoodsFrame::buildControls()
     goodsNameEdit->setMaxLength(50);
     goodsNameEdit->setPlaceholderText(QStringLiteral("品名"));
     goodsNameEdit->setToolTip(QStringLiteral("半角カナは送信できないため自動的に全角カナへ変換されます。"));
+    goodsNameEdit->setMinimumWidth(QFontMetrics(small).horizontalAdvance(QString(20, QChar(0x54C1))));
     rowA->addWidget(goodsNameEdit, 1);
 
-    rowA->addWidget(caption(QStringLiteral("物品区分※"), goodsPanel));
+    rowB->addWidget(caption(QStringLiteral("物品区分※"), goodsPanel));
     Panel2 = new QFrame(goodsPanel);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto *p2 = new QHBoxLayout(Panel2);
@@ -182,9 +207,9 @@ void TKstlGoodsFrame::buildControls()
     p2->addWidget(goodsType1RB);
     p2->addWidget(goodsType2RB);
     p2->addWidget(QSpeedButton1);
-    rowA->addWidget(Panel2);
+    rowB->addWidget(Panel2);
 
-    rowA->addWidget(caption(QStringLiteral("軽減税率※"), goodsPanel));
+    rowB->addWidget(caption(QStringLiteral("軽減税率※"), goodsPanel));
     Panel3 = new QFrame(goodsPanel);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto *p3 = new QHBoxLayout(Panel3);
@@ -196,11 +221,11 @@ void TKstlGoodsFrame::buildControls()
     reduced2RB->setObjectName(QStringLiteral("reduced2RB"));
     p3->addWidget(reduced1RB);
     p3->addWidget(reduced2RB);
-    rowA->addWidget(Panel3);
+    rowB->addWidget(Panel3);
+    rowB->addStretch(1);
 
-    rowB->addSpacing(86);
     rowB->addWidget(caption(QStringLiteral("数量※"), goodsPanel));
-    numberNEdit = numberField("numberNEdit", goodsPanel, -9999, 9999, 0, 1, 70);
+    numberNEdit = numberField("numberNEdit", goodsPanel, -9999, 9999, 0, 1, QStringLiteral("-9,999"));
     numberNEdit->setZeroVisible(false);
     numberNEdit->setToolTip(QStringLiteral("返品・取消はマイナス入力"));
     rowB->addWidget(numberNEdit);
@@ -212,38 +237,42 @@ void TKstlGoodsFrame::buildControls()
     unitComboBox->lineEdit()->setMaxLength(5);
     unitComboBox->setInsertPolicy(QComboBox::NoInsert);
     unitComboBox->setCurrentText(QStringLiteral("個"));
-    unitComboBox->setFixedWidth(70);
+    // Room for five characters beside the arrow.
+    unitComboBox->setMinimumWidth(QFontMetrics(small).horizontalAdvance(QString(5, QChar(0x7BB1))) + 32);
     rowB->addWidget(unitComboBox);
 
-    rowB->addWidget(caption(QStringLiteral("単価(税抜)"), goodsPanel));
-    UnitNEdit = numberField("UnitNEdit", goodsPanel, -999999999, 999999999, 0, 0, 120);
+    rowC->addWidget(caption(QStringLiteral("単価(税抜)"), goodsPanel));
+    UnitNEdit
+        = numberField("UnitNEdit", goodsPanel, -999999999, 999999999, 0, 0, QStringLiteral("-999,999,999"));
     UnitNEdit->setZeroVisible(false);
     UnitNEdit->setToolTip(QStringLiteral("\"F2\"キー：税込入力"));
-    rowB->addWidget(UnitNEdit);
+    rowC->addWidget(UnitNEdit);
     TaxPriceButton = new QPushButton(QStringLiteral("税込入力"), goodsPanel);
     TaxPriceButton->setObjectName(QStringLiteral("TaxPriceButton"));
     TaxPriceButton->setFocusPolicy(Qt::NoFocus);
-    rowB->addWidget(TaxPriceButton);
+    fitButtonTo(TaxPriceButton);
+    rowC->addWidget(TaxPriceButton);
     lqUnitLabel = new QLabel(goodsPanel);
     lqUnitLabel->setObjectName(QStringLiteral("lqUnitLabel"));
-    lqUnitLabel->setFixedWidth(50);
+    lqUnitLabel->setMinimumWidth(QFontMetrics(small).horizontalAdvance(QStringLiteral("酒税抜")) + 2);
     QPalette red = lqUnitLabel->palette();
     red.setColor(QPalette::WindowText, kStateRed);
     lqUnitLabel->setPalette(red);
-    rowB->addWidget(lqUnitLabel);
+    rowC->addWidget(lqUnitLabel);
 
-    rowB->addWidget(caption(QStringLiteral("計※（販売価額）"), goodsPanel));
+    rowC->addWidget(caption(QStringLiteral("計※（販売価額）"), goodsPanel));
     // Not limited: a product beyond the record's range is shown as it is and refused by "SET".
-    priceNEdit = numberField("priceNEdit", goodsPanel, -999999999, 999999999, 0, 0, 130);
+    priceNEdit = numberField(
+        "priceNEdit", goodsPanel, -999999999, 999999999, 0, 0, QStringLiteral("-9,999,999,999"));
     priceNEdit->setLimit(false);
     priceNEdit->setReadOnly(true);
     priceNEdit->setFocusPolicy(Qt::NoFocus);
-    rowB->addWidget(priceNEdit);
-    rowB->addStretch(1);
+    rowC->addWidget(priceNEdit);
+    rowC->addStretch(1);
     Button1 = new QPushButton(QStringLiteral("SET"), goodsPanel);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setMinimumWidth(70);
-    rowB->addWidget(Button1);
+    Button1->setMinimumWidth(64);
+    rowC->addWidget(Button1);
     DelSpeedButton = new QToolButton(goodsPanel);
     DelSpeedButton->setObjectName(QStringLiteral("DelSpeedButton"));
     DelSpeedButton->setText(QStringLiteral("✕"));
@@ -261,14 +290,21 @@ void TKstlGoodsFrame::buildControls()
         painter.drawLine(QPointF(12, 4), QPointF(4, 12));
     }
     DelSpeedButton->setIcon(QIcon(cross));
-    rowB->addWidget(DelSpeedButton);
+    rowC->addWidget(DelSpeedButton);
 
     lqPanel = new QFrame(basePanel);
     lqPanel->setObjectName(QStringLiteral("lqPanel"));
-    lqPanel->setFixedHeight(kLqPanelHeight);
     base->addWidget(lqPanel);
-    auto *lq = new QHBoxLayout(lqPanel);
-    lq->setContentsMargins(4, 2, 4, 6);
+    // Two rows: in one the liquor part would make the window wider than a small screen.
+    auto *lqRows = new QVBoxLayout(lqPanel);
+    lqRows->setContentsMargins(4, 1, 4, 3);
+    lqRows->setSpacing(kRowSpacing);
+    auto *lq = new QHBoxLayout;
+    auto *lq2 = new QHBoxLayout;
+    for (QHBoxLayout *row : { lq, lq2 }) {
+        row->setSpacing(kControlSpacing);
+        lqRows->addLayout(row);
+    }
     auto *checkColumn = new QVBoxLayout;
     checkColumn->setSpacing(0);
     lqCheckBox = new QCheckBox(QStringLiteral("酒税適用物品"), lqPanel);
@@ -282,6 +318,10 @@ void TKstlGoodsFrame::buildControls()
     strip.setColor(QPalette::Window, kFocusedField);
     lqCheckHighLightPanel->setPalette(strip);
     lqCheckHighLightPanel->setAutoFillBackground(true);
+    // Keeps its place while hidden, so the check box does not jump when it takes the focus.
+    QSizePolicy keepPlace = lqCheckHighLightPanel->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    lqCheckHighLightPanel->setSizePolicy(keepPlace);
     lqCheckHighLightPanel->setVisible(false);
     checkColumn->addWidget(lqCheckHighLightPanel);
     lq->addLayout(checkColumn);
@@ -294,7 +334,7 @@ void TKstlGoodsFrame::buildControls()
     lqCodeEdit->setToolTip(QStringLiteral("\"F2\"キー：品目分類　選択"));
     lqCodeEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), lqCodeEdit));
-    lqCodeEdit->setFixedWidth(64);
+    fitFieldTo(lqCodeEdit, QStringLiteral("e.g. 000"));
     lq->addWidget(lqCodeEdit);
     lqCodeButton = new QToolButton(lqPanel);
     lqCodeButton->setObjectName(QStringLiteral("lqCodeButton"));
@@ -305,32 +345,40 @@ void TKstlGoodsFrame::buildControls()
     lqCodeNameEdit->setObjectName(QStringLiteral("lqCodeNameEdit"));
     lqCodeNameEdit->setReadOnly(true);
     lqCodeNameEdit->setFocusPolicy(Qt::NoFocus);
-    lqCodeNameEdit->setMinimumWidth(90);
+    lqCodeNameEdit->setMinimumWidth(QFontMetrics(small).horizontalAdvance(QString(12, QChar(0x9152))));
     lq->addWidget(lqCodeNameEdit, 1);
 
     lq->addWidget(caption(QStringLiteral("アルコール分◇"), lqPanel));
-    lqAlcoholNEdit = numberField("lqAlcoholNEdit", lqPanel, 1, 99, 1, 1, 52);
+    lqAlcoholNEdit = numberField("lqAlcoholNEdit", lqPanel, 1, 99, 1, 1, QStringLiteral("99.9"));
     lqAlcoholNEdit->setToolTip(QStringLiteral("登録時に端数は切捨てされます。"));
     lq->addWidget(lqAlcoholNEdit);
     lq->addWidget(caption(QStringLiteral("度"), lqPanel));
     Button2 = new QPushButton(QStringLiteral("税率算出"), lqPanel);
     Button2->setObjectName(QStringLiteral("Button2"));
+    fitButtonTo(Button2);
     lq->addWidget(Button2);
-    lq->addWidget(caption(QStringLiteral("税率◇"), lqPanel));
-    lqTaxRateNEdit = numberField("lqTaxRateNEdit", lqPanel, 1, 9999999, 0, 1, 86);
-    lq->addWidget(lqTaxRateNEdit);
-    lq->addWidget(caption(QStringLiteral("円/kl"), lqPanel));
-    lq->addWidget(caption(QStringLiteral("容器容量◇"), lqPanel));
-    lqCapacityNEdit = numberField("lqCapacityNEdit", lqPanel, 1, 9999999, 0, 1, 70);
-    lq->addWidget(lqCapacityNEdit);
-    lq->addWidget(caption(QStringLiteral("ml"), lqPanel));
-    lq->addWidget(caption(QStringLiteral("本数◇"), lqPanel));
-    lqNumberNEdit = numberField("lqNumberNEdit", lqPanel, -9999, 9999, 0, 1, 52);
+
+    // The second row starts under the item code, right of the check box.
+    lq2->addSpacing(lqCheckBox->sizeHint().width() + kControlSpacing);
+    lq2->addWidget(caption(QStringLiteral("税率◇"), lqPanel));
+    lqTaxRateNEdit = numberField("lqTaxRateNEdit", lqPanel, 1, 9999999, 0, 1, QStringLiteral("9,999,999"));
+    lq2->addWidget(lqTaxRateNEdit);
+    lq2->addWidget(caption(QStringLiteral("円/kl"), lqPanel));
+    lq2->addSpacing(8);
+    lq2->addWidget(caption(QStringLiteral("容器容量◇"), lqPanel));
+    lqCapacityNEdit = numberField("lqCapacityNEdit", lqPanel, 1, 9999999, 0, 1, QStringLiteral("9,999,999"));
+    lq2->addWidget(lqCapacityNEdit);
+    lq2->addWidget(caption(QStringLiteral("ml"), lqPanel));
+    lq2->addSpacing(8);
+    lq2->addWidget(caption(QStringLiteral("本数◇"), lqPanel));
+    lqNumberNEdit = numberField("lqNumberNEdit", lqPanel, -9999, 9999, 0, 1, QStringLiteral("-9,999"));
     lqNumberNEdit->setEnabled(false);
-    lq->addWidget(lqNumberNEdit);
+    lq2->addWidget(lqNumberNEdit);
     Button3 = new QPushButton(QStringLiteral("単価算出"), lqPanel);
     Button3->setObjectName(QStringLiteral("Button3"));
-    lq->addWidget(Button3);
+    fitButtonTo(Button3);
+    lq2->addWidget(Button3);
+    lq2->addStretch(1);
 
     QWidget *order[] = { janCodeEdit, goodsNameEdit, goodsType1RB, goodsType2RB, reduced1RB, reduced2RB,
         numberNEdit, unitComboBox, UnitNEdit, Button1, lqCheckBox, lqCodeEdit, lqCodeButton, lqAlcoholNEdit,
@@ -393,6 +441,10 @@ void TKstlGoodsFrame::setConsumablesHint(const QString &hint)
 void TKstlGoodsFrame::setLiquorPartVisible(bool visible)
 {
     lqPanel->setVisible(visible);
+    // The line's least height is asked for at once, before the layouts would learn it themselves.
+    basePanel->layout()->invalidate();
+    basePanel->updateGeometry();
+    layout()->invalidate();
 }
 
 bool TKstlGoodsFrame::liquorPartVisible() const
@@ -551,6 +603,15 @@ void TKstlGoodsFrame::UnitNEditExit()
 
 // ---------------------------------------------------------------------------------------------------
 // Colours and focus
+
+void TKstlGoodsFrame::changeEvent(QEvent *event)
+{
+    QFrame::changeEvent(event);
+    // The inactive colour is the theme's: a theme switch (which reaches the frame as a palette
+    // change; its panels have palettes of their own) paints the line again.
+    if (event->type() == QEvent::PaletteChange)
+        setActiveEdit(m_activeEdit);
+}
 
 void TKstlGoodsFrame::setActiveEdit(bool active)
 {

@@ -294,15 +294,19 @@ void TkstlMainForm::buildWindow()
     // Bottom bar: settings button at the left, the sale totals at the right.
     m_panel7 = new QFrame(m_central);
     m_panel7->setObjectName(QStringLiteral("Panel7"));
-    m_panel7->setFixedHeight(60);
-    auto *bar = new QHBoxLayout(m_panel7);
-    bar->setContentsMargins(4, 4, 4, 4);
+    // The buttons and totals in one row, the verdict's line below them (the sale totals add it).
+    auto *barRows = new QVBoxLayout(m_panel7);
+    barRows->setContentsMargins(4, 4, 4, 2);
+    barRows->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    barRows->addLayout(bar);
     auto *settingsButton = new QToolButton(m_panel7);
     settingsButton->setObjectName(QStringLiteral("SpeedButton1"));
     settingsButton->setText(QStringLiteral("設定"));
     settingsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     settingsButton->setAutoRaise(true);
-    settingsButton->setMinimumSize(80, 48);
+    settingsButton->setMinimumSize(qMax(80, settingsButton->sizeHint().width()), 48);
     connect(settingsButton, &QToolButton::clicked, this, &TkstlMainForm::SpeedButton1Click);
     bar->addWidget(settingsButton);
     auto *keyboardButton = new QToolButton(m_panel7);
@@ -311,7 +315,7 @@ void TkstlMainForm::buildWindow()
     keyboardButton->setToolTip(QStringLiteral("簡易キーボードを表示します"));
     keyboardButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     keyboardButton->setAutoRaise(true);
-    keyboardButton->setMinimumSize(80, 48);
+    keyboardButton->setMinimumSize(qMax(80, keyboardButton->sizeHint().width()), 48);
     keyboardButton->setFocusPolicy(Qt::NoFocus); // the field being typed into keeps the focus
     connect(keyboardButton, &QToolButton::clicked, this, &TkstlMainForm::KBSpeedButtonClick);
     bar->addWidget(keyboardButton);
@@ -325,15 +329,15 @@ void TkstlMainForm::buildWindow()
     m_scanSpeedButton->setToolTip(QStringLiteral("PC接続のカメラでスキャン"));
     m_scanSpeedButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_scanSpeedButton->setAutoRaise(true);
-    m_scanSpeedButton->setMinimumSize(80, 48);
+    m_scanSpeedButton->setMinimumSize(qMax(80, m_scanSpeedButton->sizeHint().width()), 48);
     m_scanSpeedButton->setEnabled(false);
     connect(m_scanSpeedButton, &QToolButton::clicked, this, &TkstlMainForm::Button_OCRClick);
     bar->addWidget(m_scanSpeedButton);
     bar->addStretch(1);
+    // The liquor totals go on the verdict's line (the sale totals place them).
     auto *lqSumPanel = new QFrame(m_panel7);
     lqSumPanel->setObjectName(QStringLiteral("lqSumPanel"));
     lqSumPanel->hide();
-    bar->addWidget(lqSumPanel);
     auto *panel8 = new QFrame(m_panel7);
     panel8->setObjectName(QStringLiteral("Panel8"));
     m_goodsLines->hooks().liquorPartChanged

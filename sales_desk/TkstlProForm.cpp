@@ -13,6 +13,7 @@
 #include "shared/FieldMarking.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TextHelpers.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -120,7 +121,7 @@ TkstlProForm::TkstlProForm(KestrelSettings *settings, QWidget *parent)
     setWindowIcon(KestrelIcon());
     // Title and close only: a minimised modal window would leave the program blocked with nothing
     // on screen, and the window has nothing to gain from maximising.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(*this);
     setModal(true);
     buildWindow();
     resize(980, 680);
@@ -235,10 +236,13 @@ void TkstlProForm::showPage(const QString &pageName)
             }
         }
     }
-    // Over the window that opened it, whole on its screen, and kept above it by the window manager.
-    QWidget *owner = QApplication::activeWindow();
-    if (!owner || owner == this || !owner->isVisible())
-        owner = MessageDialogMainWindow();
+    // Over the main window, wherever it was opened from, whole on its screen, and kept above it by
+    // the window manager.
+    QWidget *owner = MessageDialogMainWindow();
+    if (!owner || !owner->isVisible())
+        owner = QApplication::activeWindow();
+    if (owner == this)
+        owner = nullptr;
     if (owner && owner->isVisible()) {
         winId();
         if (windowHandle() && owner->windowHandle())

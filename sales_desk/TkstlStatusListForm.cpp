@@ -1,11 +1,13 @@
 #include "sales_desk/TkstlStatusListForm.h"
 
 #include "core/CodeLookups.h"
+#include "shared/LayoutSettings.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TplDBGrid.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -85,7 +87,10 @@ void TkstlStatusListForm::showEvent(QShowEvent *event)
     CodePickerForm::showEvent(event);
     if (event->spontaneous())
         return;
-    resize(width(), kHeight);
+    // Its height at every showing, as far as the screen allows, and whole on it.
+    const int room = screen() ? screen()->availableGeometry().height() - 42 : kHeight;
+    resize(width(), qMin(kHeight, room));
+    FitWindowIntoScreen(*this);
     plDBGrid1()->setFocus();
     idle();
 }

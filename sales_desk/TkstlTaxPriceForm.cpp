@@ -3,7 +3,9 @@
 #include "core/KestrelSettings.h"
 #include "sales_desk/PostKeyToWindow.h"
 #include "shared/AppMessageDlg.h"
+#include "shared/LayoutSettings.h"
 #include "shared/TNumberEdit.h"
+#include "shared/WindowFrame.h"
 
 #include <QButtonGroup>
 #include <QFocusEvent>
@@ -38,7 +40,7 @@ TkstlTaxPriceForm::TkstlTaxPriceForm(KestrelSettings *settings, QWidget *parent)
 {
     setObjectName(QStringLiteral("TkstlTaxPriceForm"));
     setWindowTitle(QStringLiteral("Kestrel　単価税込入力"));
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    UseDialogFrame(*this);
     setModal(true);
     buildWindow();
     m_tax1->setAsInteger(m_settings->integer(K::Tax1));
@@ -218,6 +220,11 @@ void TkstlTaxPriceForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    if (m_anchor) {
+        move(m_anchor->x() - width() / 2, m_anchor->y());
+        FitWindowIntoScreen(*this);
+        m_anchor.reset();
+    }
     UnitPrice = 0;
     m_accepted = false;
     m_unit->setAsInt64(0);

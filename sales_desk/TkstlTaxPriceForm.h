@@ -4,6 +4,7 @@
 #include "sales_desk/TaxPriceRule.h"
 
 #include <QDialog>
+#include <optional>
 
 class KestrelSettings;
 class QButtonGroup;
@@ -23,6 +24,10 @@ public:
     explicit TkstlTaxPriceForm(KestrelSettings *settings = nullptr, QWidget *parent = nullptr);
 
     // The result: the unit price without tax; 0 after a close without "算出".
+    // Places the window at its next showing, once its size is known: its top at `anchor` and its
+    // centre above the anchor's x, then kept inside the screen.
+    void placeBelow(const QPoint &anchor) { m_anchor = anchor; }
+
     qint64 UnitPrice = 0;
     // Whether "算出" closed the window at its last showing; the caller takes UnitPrice only then.
     bool Accepted() const { return m_accepted; }
@@ -39,6 +44,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::optional<QPoint> m_anchor;
     void buildWindow();
     TNumberEdit *rateEdit(const char *name, SettingKey key);
     void settingChanged(SettingKey key);

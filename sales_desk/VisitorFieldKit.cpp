@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -103,8 +105,18 @@ QComboBox *VisitorFieldKit::makeComboBox(QWidget *parent, const char *name, cons
     auto *combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
-    // Wide enough for its longest item, so no choice is shown cut.
+    // Wide enough for its longest item, so no choice is shown cut: the style's own hint leaves a
+    // long Japanese item a few pixels short of its text field.
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    int widest = 0;
+    for (const QString &item : items)
+        widest = qMax(widest, combo->fontMetrics().horizontalAdvance(item));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = QRect(QPoint(0, 0), combo->sizeHint());
+    const QRect field
+        = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    combo->setMinimumWidth(widest + option.rect.width() - field.width() + 4);
     combo->installEventFilter(m_filter);
     return combo;
 }

@@ -1,5 +1,7 @@
 #include "shared/AppMessageDlg.h"
 
+#include "shared/WindowFrame.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -100,6 +102,7 @@ MsgButton showDialog(const AppMessage &message)
 {
     QWidget *parent = MessageDialogOwner();
     QMessageBox box(parent);
+    UseDialogFrame(box);
     QFont font = QApplication::font();
     font.setPointSize(kMessageFontPointSize);
     box.setFont(font);

@@ -3,16 +3,19 @@
 #include "shared/AppError.h"
 #include "shared/LayoutSettings.h"
 #include "shared/TplDBGrid.h"
+#include "shared/WindowFrame.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShowEvent>
 
-ListWindow::ListWindow(const QString &className, const QString &caption, const QString &placementName,
-    Qt::WindowFlags flags, QWidget *parent)
-    : QDialog(parent, flags)
+ListWindow::ListWindow(
+    const QString &className, const QString &caption, const QString &placementName, QWidget *parent)
+    : QDialog(parent)
     , m_placementName(placementName)
 {
+    UseDialogFrame(*this);
     setObjectName(className);
     setWindowTitle(caption);
     setModal(true);
@@ -21,7 +24,10 @@ ListWindow::ListWindow(const QString &className, const QString &caption, const Q
 ListWindow::~ListWindow()
 {
     try {
-        SaveFormPlacement(*this, m_placementName, 0);
+        // A window never shown nor placed has no place of its own yet: saving its default would
+        // put the next start's window at the corner of the screen.
+        if (m_shown || testAttribute(Qt::WA_Moved))
+            SaveFormPlacement(*this, m_placementName, 0);
     } catch (const AppError &) {
         // The layout file is a convenience; a window that cannot save it still closes.
     }
@@ -54,6 +60,12 @@ QPushButton *ListWindow::addChooseButton(QBoxLayout *layout)
     row->addWidget(button);
     layout->addLayout(row);
     return button;
+}
+
+void ListWindow::showEvent(QShowEvent *event)
+{
+    m_shown = true;
+    QDialog::showEvent(event);
 }
 
 void ListWindow::keyPressEvent(QKeyEvent *event)

@@ -17,8 +17,8 @@ public:
     ~ListWindow() override;
 
 protected:
-    ListWindow(const QString &className, const QString &caption, const QString &placementName,
-        Qt::WindowFlags flags, QWidget *parent);
+    ListWindow(
+        const QString &className, const QString &caption, const QString &placementName, QWidget *parent);
 
     // Restores the saved placement; called once the window has its own size.
     void loadPlacement();
@@ -28,7 +28,9 @@ protected:
     QPushButton *addChooseButton(QBoxLayout *layout);
 
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     QString m_placementName;
+    bool m_shown = false;
 };

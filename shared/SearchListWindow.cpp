@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ const QKeyEvent *keyPress(QEvent *event)
 } // namespace
 
 SearchListWindow::SearchListWindow(const Setup &setup, QWidget *parent)
-    : ListWindow(setup.className, setup.caption, setup.placementName, setup.flags, parent)
+    : ListWindow(setup.className, setup.caption, setup.placementName, parent)
     , m_connectionName(setup.connectionName)
     , m_escInSearchField(setup.escInSearchField)
     , m_escInGrid(setup.escInGrid)
@@ -99,10 +100,15 @@ SearchListWindow::SearchListWindow(const Setup &setup, QWidget *parent)
     m_button1 = addChooseButton(layout);
     connect(m_button1, &QPushButton::clicked, this, &SearchListWindow::Button1Click);
 
-    if (setup.fixedSize)
-        setFixedSize(setup.size);
-    else
+    if (setup.fixedSize) {
+        // A fixed size, but never taller or wider than the screen with a title bar and border.
+        QSize size = setup.size;
+        if (const QScreen *shown = screen())
+            size = size.boundedTo(shown->availableGeometry().size() - QSize(12, 42));
+        setFixedSize(size);
+    } else {
         resize(setup.size);
+    }
     loadPlacement();
 }
 
@@ -174,9 +180,12 @@ QStringList SearchListWindow::currentRow() const
 void SearchListWindow::Button1Click()
 {
     const QStringList row = currentRow();
-    // An empty list offers nothing to choose: the window stays for another search.
-    if (row.isEmpty())
+    // An empty list (a fresh install without codes, a search that found nothing) offers nothing
+    // to choose: the window closes with empty results, as by Esc.
+    if (row.isEmpty()) {
+        reject();
         return;
+    }
     takeChoice(row);
     accept();
 }
@@ -190,8 +199,12 @@ void SearchListWindow::DBGrid1TitleClick(int column)
 bool SearchListWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QKeyEvent *key = keyPress(event);
+    // Esc closes where the window says, and anywhere while the list is empty, so that the clerk is
+    // never held in a window with nothing to choose.
+    const bool empty = key && key->key() == Qt::Key_Escape && (!m_model || m_model->rowCount() == 0);
     if (key && key->key() == Qt::Key_Escape
-        && ((watched == m_grid && m_escInGrid) || (watched == m_edit1 && m_edit1 && m_escInSearchField))) {
+        && ((watched == m_grid && (m_escInGrid || empty))
+            || (watched == m_edit1 && m_edit1 && (m_escInSearchField || empty)))) {
         reject();
         return true;
     }

@@ -37,7 +37,6 @@ protected:
         QString className;
         QString caption;
         QString placementName;
-        Qt::WindowFlags flags = Qt::Dialog;
         QString connectionName;
         int columnCount = 0;
         QList<int> hiddenColumns;

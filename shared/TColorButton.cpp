@@ -43,6 +43,26 @@ void TColorButton::setHoverColor(const QColor &color)
     update();
 }
 
+namespace {
+
+// The wrapped caption lines that fit `rows` lines of the face: empty lines give way first, then the
+// last line that fits ends in "…", so a cut caption shows that it is cut.
+QStringList fitCaptionLines(QStringList lines, int rows, int room, const QFontMetrics &metrics)
+{
+    if (lines.size() <= rows)
+        return lines;
+    lines.removeAll(QString());
+    rows = qMax(rows, 1);
+    if (lines.size() <= rows)
+        return lines;
+    const QString rest = lines.mid(rows - 1).join(QString());
+    lines = lines.mid(0, rows - 1);
+    lines << metrics.elidedText(rest, Qt::ElideRight, room);
+    return lines;
+}
+
+} // namespace
+
 int TColorButton::captionTop(int faceHeight, int lineHeight, int lineCount)
 {
     if (lineCount > 1)
@@ -113,9 +133,11 @@ void TColorButton::paintEvent(QPaintEvent *)
     painter.fillRect(face, m_backColor);
     painter.setFont(font());
 
-    const QStringList lines = captionLines();
     const QFontMetrics metrics = fontMetrics();
     const int lineHeight = metrics.height();
+    QStringList lines = captionLines();
+    if (m_wordWrap)
+        lines = fitCaptionLines(lines, face.height() / lineHeight, face.width() - 4, metrics);
     const int lineCount = int(lines.size());
 
     if (!isEnabled()) {
@@ -133,7 +155,9 @@ void TColorButton::paintEvent(QPaintEvent *)
     }
 
     painter.setPen(m_foreColor);
-    const int top = captionTop(face.height(), lineHeight, lineCount);
+    // More than two lines (a wrapped caption) are centred as a block.
+    const int top = lineCount > 2 ? face.top() + (face.height() - lineHeight * lineCount) / 2
+                                  : captionTop(face.height(), lineHeight, lineCount);
     for (int i = 0; i < lineCount; ++i) {
         const int left = face.left() + (face.width() - metrics.horizontalAdvance(lines.at(i))) / 2;
         painter.drawText(left, top + i * lineHeight + metrics.ascent(), lines.at(i));

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -52,12 +53,23 @@ QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
     return frame;
 }
 
+// The focus mark is painted by the page (see paintFocusMark), not by a style sheet: a sheet set and
+// cleared on the frame would leave the control inside it with another font.
+const char *const kFocusMark = "focusMark";
+
 void markFocus(QFrame *frame, bool focused)
 {
-    frame->setFrameShape(focused ? QFrame::Box : QFrame::NoFrame);
-    frame->setStyleSheet(focused
-            ? QStringLiteral("QFrame#%1 { border: 2px solid #3399ff; }").arg(frame->objectName())
-            : QString());
+    frame->setProperty(kFocusMark, focused);
+    frame->update();
+}
+
+void paintFocusMark(QWidget *frame)
+{
+    if (!frame->property(kFocusMark).toBool())
+        return;
+    QPainter painter(frame);
+    painter.setPen(QPen(QColor(0x33, 0x99, 0xff), 2));
+    painter.drawRect(QRectF(frame->rect()).adjusted(1, 1, -1, -1));
 }
 
 // The balloon's text: no line breaks of its own, a break before every 50th character.
@@ -176,6 +188,8 @@ SendResultPage::SendResultPage(
     m_errorsOnly->setObjectName(QStringLiteral("DataSearchFlagCheckBox"));
     m_errorsOnly->installEventFilter(this);
     m_checkMark = highlightPanel(QStringLiteral("DSLCheckHighLightPanel"), m_errorsOnly, this);
+    for (QFrame *mark : { m_firstMark, m_lastMark, m_checkMark })
+        mark->installEventFilter(this);
     auto *search = new QPushButton(QStringLiteral("検索"), this);
     search->setObjectName(QStringLiteral("RefreshBitBtn"));
     search->setToolTip(QStringLiteral("データ検索"));
@@ -258,6 +272,10 @@ SendResultPage::SendResultPage(
     m_sendStatus->setMinimumWidth(0);
     m_sendStatus->setMaximumWidth(QWIDGETSIZE_MAX);
     m_sendStatus->SendTimeListBox()->setToolTip(QStringLiteral("送信番号ダブルクリック→データ確認"));
+    // The log keeps room for four of its lines on the smallest screen; the lower area takes three
+    // fifths of the rest, which gives it eight lines and more from 768 pixels up.
+    QListWidget *logList = m_sendStatus->SendTimeListBox();
+    logList->setMinimumHeight(4 * (logList->fontMetrics().height() + 4) + 2 * logList->frameWidth());
     auto *logLayout = new QVBoxLayout(m_logPanel);
     logLayout->setContentsMargins(0, 0, 0, 0);
     logLayout->addWidget(logTitle);
@@ -271,12 +289,14 @@ SendResultPage::SendResultPage(
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setChildrenCollapsible(false);
+    connect(
+        m_splitter, &QSplitter::splitterMoved, this, [this] { emit logPanelWidthChanged(logPanelWidth()); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(conditionsRow);
-    layout->addWidget(m_grid, 3);
-    layout->addWidget(m_splitter, 2);
+    layout->addWidget(m_grid, 2);
+    layout->addWidget(m_splitter, 3);
 
     connect(search, &QPushButton::clicked, this, [this] { RefreshBitBtnClick(true); });
     connect(reset, &QPushButton::clicked, this, &SendResultPage::RefreshResetBitBtnClick);
@@ -572,6 +592,11 @@ void SendResultPage::showBalloon(const QPoint &globalPos, const QModelIndex &ind
 
 bool SendResultPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint
+        && (watched == m_firstMark || watched == m_lastMark || watched == m_checkMark)) {
+        paintFocusMark(static_cast<QWidget *>(watched));
+        return false;
+    }
     if (watched == m_first || watched == m_last || watched == m_errorsOnly) {
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             const bool in = event->type() == QEvent::FocusIn;

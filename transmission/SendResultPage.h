@@ -96,6 +96,8 @@ public:
     QString currentMasterSer() const;
 
 signals:
+    // The clerk moved the split between the memo and the send log.
+    void logPanelWidthChanged(int width);
     void searchFinished();
 
 protected:

@@ -1,4 +1,5 @@
 #include "transmission/TPasswordDlg.h"
+#include "shared/WindowFrame.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,7 +13,7 @@ TPasswordDlg::TPasswordDlg(QWidget *owner)
 {
     setObjectName(QStringLiteral("TPasswordDlg"));
     setWindowTitle(QStringLiteral("パスワードダイアログ"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    UseDialogFrame(*this);
 
     auto *label1 = new QLabel(QStringLiteral("クライアント証明書　パスワード（識別符号）の入力:"), this);
     label1->setObjectName(QStringLiteral("Label1"));

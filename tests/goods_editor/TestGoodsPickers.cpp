@@ -294,7 +294,9 @@ private slots:
         search(form, QStringLiteral("7"));
         QCOMPARE(GridColumn(grid, 0), QStringList {}); // "77777" never shows
         QTest::mouseClick(button1(form), Qt::LeftButton);
-        QVERIFY(form.isVisible()); // nothing to choose
+        QTRY_VERIFY(!form.isVisible()); // nothing to choose: closed with empty results
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(form.Supp_Code, QString());
         QCOMPARE(answers.texts(), QStringList {});
 
         // The next showing empties the box and lists every supplier again.

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,7 +41,10 @@ private slots:
         ScriptedMessageAnswers answers;
         TPtrxMainForm mainForm;
         QVERIFY(mainForm.windowTitle().startsWith(QStringLiteral("Pantrix for Kestrel  build:")));
-        QCOMPARE(mainForm.minimumSize(), QSize(774, 661));
+        // 774 x 661, or less where the screen (800 x 600 here) is smaller.
+        const QSize available = mainForm.screen()->availableGeometry().size();
+        QCOMPARE(mainForm.minimumSize(),
+            QSize(qMin(774, available.width() - 12), qMin(661, available.height() - 42)));
         QVERIFY(mainForm.findChild<QWidget *>(QStringLiteral("GoodsEntryArea")));
         connect(
             &first, &SingleInstanceGuard::showRequested, &mainForm, [&mainForm] { mainForm.BringForward(); });

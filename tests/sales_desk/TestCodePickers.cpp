@@ -1,6 +1,7 @@
 #include "testsupport/PickerTestSupport.h"
 
 #include "testsupport/CodeTableSamples.h"
+#include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
 
 #include "sales_desk/TkstlCountryListForm.h"
@@ -82,7 +83,10 @@ private slots:
             form = std::make_unique<TkstllqCodeListForm>();
         QCOMPARE(form->objectName(), className);
         QCOMPARE(form->windowTitle(), caption);
-        QCOMPARE(form->windowType() == Qt::Tool, toolWindow);
+        // A dialog to the window manager, whether it can be resized or not: no minimise or maximise.
+        QCOMPARE(form->windowType(), Qt::Dialog);
+        QVERIFY(!(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(form->windowFlags() & Qt::WindowCloseButtonHint);
         if (!toolWindow)
             QCOMPARE(form->minimumSize(), form->maximumSize());
         QCOMPARE(edit1(*form) != nullptr, searchField);
@@ -385,17 +389,37 @@ private slots:
             QStringLiteral("永住者の配偶者等"));
     }
 
-    void emptyListChoosesNothing()
+    // A list with nothing in it never holds the clerk: "選択", Enter and Esc close it from the
+    // search field and the grid alike, with empty results.
+    void emptyListCloses_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("選択") << QStringLiteral("button");
+        QTest::newRow("Enter in the search field") << QStringLiteral("Enter");
+        QTest::newRow("Esc in the search field") << QStringLiteral("Esc field");
+        QTest::newRow("Esc in the grid") << QStringLiteral("Esc grid");
+    }
+
+    void emptyListCloses()
+    {
+        QFETCH(QString, how);
         TkstlShipListForm form;
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         search(form, QStringLiteral("該当なし"));
         QCOMPARE(form.plDBGrid1()->model()->rowCount(), 0);
-        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-        RunEventLoop();
-        QVERIFY(form.isVisible());
+        if (how == QLatin1String("button"))
+            CLICK_ON_SCREEN(form.findChild<QPushButton *>(QStringLiteral("Button1")));
+        else if (how == QLatin1String("Enter"))
+            QTest::keyClick(edit1(form), Qt::Key_Return);
+        else if (how == QLatin1String("Esc field"))
+            QTest::keyClick(edit1(form), Qt::Key_Escape);
+        else
+            QTest::keyClick(form.plDBGrid1(), Qt::Key_Escape);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(form.Ship_Code, QString());
-        form.hide();
+        QCOMPARE(form.Ship_Name, QString());
     }
 
     void searchErrorIsShownAndTheWindowStays()

@@ -62,6 +62,29 @@ private slots:
         QCOMPARE(stack.scrollPosition(), 0);
     }
 
+    // Lines scrolled to the end of a low box, then the box grows (the window is maximised).
+    void grownBoxKeepsLinesInView_data()
+    {
+        QTest::addColumn<int>("grownTo");
+        QTest::addColumn<int>("firstTop");
+        QTest::newRow("all fit now") << 800 << 0;
+        QTest::newRow("still scrolled, end at the bottom") << 450 << 450 - 500 - 5;
+        QTest::newRow("as before") << 320 << -185;
+    }
+
+    void grownBoxKeepsLinesInView()
+    {
+        QFETCH(int, grownTo);
+        QFETCH(int, firstTop);
+        GoodsLineStack low(stacked(5, 100), 320);
+        low.bottom();
+        GoodsLineStack grown(low.lines(), grownTo);
+        grown.arrange(0);
+        QCOMPARE(grown.lines().first().top, firstTop);
+        QCOMPARE(grown.lines().at(1).top, firstTop + 100);
+        QCOMPARE(grown.scrollPosition(), -firstTop);
+    }
+
     void wheelTowardTopStopsAtZero()
     {
         GoodsLineStack stack(stacked(5, 100), 320);

@@ -89,7 +89,8 @@ private slots:
         TkstlTransListForm trans;
         QCOMPARE(trans.objectName(), QStringLiteral("TkstlTransListForm"));
         QCOMPARE(trans.windowTitle(), QStringLiteral("Kestrel 運送事業者リスト"));
-        QCOMPARE(trans.windowType(), Qt::Tool);
+        QCOMPARE(trans.windowType(), Qt::Dialog);
+        QVERIFY(!(trans.windowFlags() & Qt::WindowMinimizeButtonHint));
         trans.show();
         TplDBGrid *grid = trans.plDBGrid1();
         QCOMPARE(GridTitle(grid, 0), QStringLiteral("運送事業者氏名名称"));

@@ -1,4 +1,5 @@
 #include "testsupport/CodeTableSamples.h"
+#include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
 
 #include "../transmission/SendResultSamples.h"
@@ -15,9 +16,11 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -199,6 +202,59 @@ private slots:
             QProcess::execute(QStringLiteral("import"),
                 { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("KESTREL_SHOT") });
         }
+    }
+
+    // The focus mark comes and goes around "エラー分のみ" and leaves its font as it was.
+    void focusMarkKeepsTheFont()
+    {
+        m_form->pageControl1()->setCurrentIndex(5);
+        QVERIFY(waitForSearch());
+        auto *check = control<QCheckBox>("DataSearchFlagCheckBox");
+        auto *words = control<QLineEdit>("DataSearchEdit");
+        const QFont before = check->font();
+        const QSize sizeBefore = check->sizeHint();
+        check->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(check->hasFocus());
+        QCOMPARE(control("DSLCheckHighLightPanel")->property("focusMark").toBool(), true);
+        CLICK_ON_SCREEN(words);
+        QTRY_VERIFY(!check->hasFocus());
+        QCOMPARE(control("DSLCheckHighLightPanel")->property("focusMark").toBool(), false);
+        QCOMPARE(check->font(), before);
+        QCOMPARE(check->sizeHint(), sizeBefore);
+    }
+
+    // The clerk's split between the memo and the log is kept in the settings.
+    void logPanelWidthIsWrittenBack()
+    {
+        m_form->pageControl1()->setCurrentIndex(5);
+        QVERIFY(waitForSearch());
+        auto *splitter = page().findChild<QSplitter *>(QStringLiteral("Splitter2"));
+        QVERIFY(splitter);
+        const QList<int> sizes = splitter->sizes();
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(60, 0));
+        QTRY_VERIFY(splitter->sizes().value(1) > sizes.value(1));
+        QCOMPARE(m_settings->integer(SettingKey::SplitLog), splitter->sizes().value(1));
+    }
+
+    // At 1366x768 the send log shows at least eight of its lines.
+    void sendLogShowsEightLines()
+    {
+        m_form->pageControl1()->setCurrentIndex(5);
+        QVERIFY(waitForSearch());
+        // The client area of a window on that screen, title bar and border left off.
+        m_form->resize(1366 - 2 * kBorderRoom, 768 - kTitleBarRoom - kBorderRoom);
+        auto *log = control<QListWidget>("SendTimeListBox");
+        for (int i = 0; i < 12; ++i)
+            log->addItem(QStringLiteral("2024/05/10 09:00:%1 送信 201").arg(i, 2, 10, QLatin1Char('0')));
+        QCoreApplication::processEvents();
+        const int row = log->visualItemRect(log->item(0)).height();
+        QVERIFY(row > 0);
+        QVERIFY2(log->viewport()->height() >= 8 * row,
+            qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(log->viewport()->height()).arg(row)));
     }
 };
 

@@ -1,4 +1,6 @@
+#include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
+#include "testsupport/ThemeSwitch.h"
 
 #include "core/GoodsLineRules.h"
 #include "core/KestrelProgramValues.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,7 +39,8 @@ class TestTKstlGoodsFrame : public QObject {
         m_panel = std::make_unique<GoodsLinesPanel>(m_settings);
         m_panel->hooks().currentDpi = [this] { return m_dpi; };
         m_panel->hooks().goodsTabShown = [] { return true; };
-        m_panel->resize(1000, height);
+        // As wide as the screen allows: the clicks reach the controls where they show.
+        m_panel->resize(qMin(1000, m_panel->screen()->availableGeometry().width() - 8), height);
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
         m_panel->activateWindow();
@@ -58,11 +62,10 @@ class TestTKstlGoodsFrame : public QObject {
     void typeAndSet(const QString &name, const QString &price)
     {
         TKstlGoodsFrame *frame = entry();
-        frame->goodsNameEdit->setFocus();
+        CLICK_ON_SCREEN(frame->goodsNameEdit);
         commitText(frame->goodsNameEdit, name);
-        frame->UnitNEdit->setFocus();
-        QTest::keyClicks(frame->UnitNEdit, price);
-        QTest::mouseClick(frame->Button1, Qt::LeftButton);
+        TYPE_ON_SCREEN(frame->UnitNEdit, price);
+        CLICK_ON_SCREEN(frame->Button1);
     }
 
 private slots:
@@ -114,6 +117,40 @@ private slots:
                 next = next->nextInFocusChain();
             QCOMPARE(next->objectName(), order.at(i)->objectName());
         }
+    }
+
+    // The active line in its light green, every other in the theme's button highlight, never in
+    // the window's own background.
+    void lineColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void lineColours()
+    {
+        QFETCH(bool, dark);
+        SwitchThemeWhileRunning(dark);
+        makePanel();
+        typeAndSet(QStringLiteral("緑茶"), QStringLiteral("1200"));
+        QCOMPARE(m_panel->goodsFrameList().size(), 2);
+        const QColor highlight = QApplication::palette().color(QPalette::Light);
+        CLICK_ON_SCREEN(line(0)->goodsNameEdit);
+        QVERIFY(line(0)->ActiveEdit());
+        QVERIFY(!line(1)->ActiveEdit());
+        const auto fill = [](QWidget *panel) {
+            return panel->autoFillBackground() ? panel->palette().color(QPalette::Window) : QColor();
+        };
+        QCOMPARE(fill(line(0)->goodsPanel), QColor(0xE0, 0xF8, 0xD8));
+        QCOMPARE(fill(line(1)->goodsPanel), highlight);
+        QCOMPARE(fill(line(1)->basePanel), highlight);
+        // The inactive line's texts keep the theme's colours.
+        QCOMPARE(line(1)->lqCheckBox->palette().color(QPalette::WindowText),
+            QApplication::palette().color(QPalette::WindowText));
+        SwitchThemeWhileRunning(!dark);
+        QCOMPARE(fill(line(1)->goodsPanel), QApplication::palette().color(QPalette::Light));
+        SwitchThemeWhileRunning(false);
     }
 
     void confirmAddsTheNextEntryLine()

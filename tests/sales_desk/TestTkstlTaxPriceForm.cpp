@@ -5,11 +5,13 @@
 #include "shared/IniFile.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
+#include "shared/WindowFrame.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -197,6 +199,34 @@ private slots:
         QCOMPARE(child<TNumberEdit>(again, QStringLiteral("Tax1NEdit"))->AsInteger(), 7);
         QCOMPARE(child<TNumberEdit>(again, QStringLiteral("Tax2NEdit"))->AsInteger(), 5);
         QVERIFY(child<QRadioButton>(again, QStringLiteral("TaxCulcRadioButton2"))->isChecked());
+    }
+
+    // Placed below the unit price with the width it has when shown (not the one before its first
+    // showing), and kept whole on the screen below a low goods line.
+    void placedBelowTheFieldAndOnScreen_data()
+    {
+        QTest::addColumn<bool>("low");
+        QTest::newRow("room below") << false;
+        QTest::newRow("low line") << true;
+    }
+
+    void placedBelowTheFieldAndOnScreen()
+    {
+        QFETCH(bool, low);
+        WindowPlacementGuard::install();
+        TkstlTaxPriceForm form(settings);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint anchor(area.center().x(), low ? area.bottom() - 20 : area.top() + 100);
+        form.placeBelow(anchor);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(qAbs(form.x() + form.width() / 2 - anchor.x()) <= 1);
+        if (!low)
+            QCOMPARE(form.y(), anchor.y());
+        QVERIFY(area.contains(form.geometry().marginsAdded(QMargins(0, 30, 0, 0))));
+        QCOMPARE(form.windowType(), Qt::Dialog);
+        QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+        form.hide();
     }
 };
 

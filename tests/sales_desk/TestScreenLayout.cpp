@@ -1,0 +1,234 @@
+#include "testsupport/ScreenCheck.h"
+#include "testsupport/TestRegistry.h"
+
+#include "core/KestrelSettings.h"
+#include "sales_desk/GoodsLinesPanel.h"
+#include "sales_desk/KestrelForms.h"
+#include "sales_desk/TKstlGoodsFrame.h"
+#include "sales_desk/TkstlMainForm.h"
+#include "shared/ScriptedMessageAnswers.h"
+#include "shared/TNumberEdit.h"
+#include "shared/Theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Overlaps that are meant; each says why.
+const QList<IntendedOverlap> kIntended = {};
+
+// A name as long as those a goods-database lookup brings.
+const QString kLongName = QStringLiteral("ロングセラー保湿クリーム　無香料　敏感肌用　大容量ボトル　詰替用");
+
+void useTheme(bool dark)
+{
+    UseProgramLook();
+    ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
+    QCoreApplication::processEvents();
+}
+
+// A dialog to the window manager: a title and a close button, no minimise or maximise.
+bool DialogFrame(const QWidget &window)
+{
+    const Qt::WindowFlags flags = window.windowFlags();
+    return window.windowType() == Qt::Dialog && (flags & Qt::WindowTitleHint) && (flags & Qt::WindowCloseButtonHint)
+        && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+} // namespace
+
+// Every window of the sales desk on the screens of a shop's counter PC: nothing covers, cuts or
+// leaves the screen.
+class TestScreenLayout : public QObject {
+    Q_OBJECT
+
+    // Types a goods line into the entry line where the clerk sees its fields, and confirms it.
+    void typeLine(TkstlMainForm &form, const QString &name, const QString &quantity, const QString &price)
+    {
+        TKstlGoodsFrame *line = form.goodsLinesPanel()->goodsFrameList().last();
+        TYPE_ON_SCREEN(line->goodsNameEdit, name);
+        if (quantity != QStringLiteral("1")) {
+            CLICK_ON_SCREEN(line->numberNEdit);
+            line->numberNEdit->selectAll();
+            QTest::keyClicks(line->numberNEdit, quantity);
+        }
+        TYPE_ON_SCREEN(line->UnitNEdit, price);
+        CLICK_ON_SCREEN(line->Button1);
+        QCoreApplication::processEvents();
+    }
+
+    // The faults of every shown window, each line led by where it was seen.
+    static QStringList faults(const QString &where, const QWidget *window = nullptr)
+    {
+        SaveScreenShot(where);
+        QCoreApplication::processEvents();
+        QStringList found;
+        for (const QString &fault : window ? LayoutProblems(window, kIntended) : LayoutProblemsOfAllWindows(kIntended))
+            found << where + QStringLiteral(": ") + fault;
+        return found;
+    }
+
+private slots:
+    void onCounterScreens_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1024x600") << QSize(1024, 600);
+        QTest::newRow("1366x768") << QSize(1366, 768);
+    }
+
+    void onCounterScreens()
+    {
+        if (OnCheckedScreen())
+            QSKIP("the child runs the checks themselves");
+        QFETCH(QSize, screen);
+        QString output;
+        const bool passed = RunOnScreenOfSize(screen, QStringLiteral("TestScreenLayout"),
+            { QStringLiteral("mainWindow"), QStringLiteral("goodsLineEveryWidth"), QStringLiteral("otherWindows") },
+            &output);
+        QVERIFY2(passed, qPrintable(output.right(6000)));
+    }
+
+    void mainWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The main window as it first opens, on each page, with and without the liquor part, with
+    // typed lines; then at its least size and maximised.
+    void mainWindow()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        QFETCH(bool, dark);
+        useTheme(dark);
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTabWidget *pages = form.pageControl1();
+        pages->setCurrentIndex(3);
+        typeLine(form, kLongName, QStringLiteral("1"), QStringLiteral("12000"));
+        typeLine(form, QStringLiteral("BAG"), QStringLiteral("-9"), QStringLiteral("123456789"));
+
+        QStringList found;
+        const QSize least = form.minimumSizeHint();
+        const QRect available = form.screen()->availableGeometry();
+        if (least.width() + 2 * kBorderRoom > available.width()
+            || least.height() + kTitleBarRoom + kBorderRoom > available.height())
+            found << QStringLiteral("least size %1x%2 does not fit the screen").arg(least.width()).arg(least.height());
+        for (const bool liquor : { false, true }) {
+            KestrelSettings::instance()->set(SettingKey::LqShop, liquor);
+            const QString part = liquor ? QStringLiteral("liquor") : QStringLiteral("plain");
+            for (int page = 0; page < pages->count(); ++page) {
+                pages->setCurrentIndex(page);
+                found << faults(QStringLiteral("%1 page %2 at %3 px").arg(part).arg(page).arg(form.width()));
+            }
+            pages->setCurrentIndex(3);
+            const QRect opened = form.geometry();
+            form.resize(form.minimumSizeHint());
+            found << faults(QStringLiteral("%1 goods page at least size %2 px").arg(part).arg(form.width()));
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            found << faults(QStringLiteral("%1 goods page maximised").arg(part));
+            form.showNormal();
+            form.setGeometry(opened);
+        }
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Every width from the least to the screen's: the goods line's controls never cover each other.
+    void goodsLineEveryWidth()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        useTheme(false);
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.pageControl1()->setCurrentIndex(3);
+        typeLine(form, kLongName, QStringLiteral("1"), QStringLiteral("12000"));
+        QStringList found;
+        for (const bool liquor : { false, true }) {
+            KestrelSettings::instance()->set(SettingKey::LqShop, liquor);
+            const int least = form.minimumSizeHint().width();
+            const int most = form.screen()->availableGeometry().width() - 2 * kBorderRoom;
+            for (int width = least; width <= most; width += 37) {
+                form.resize(width, form.height());
+                QCoreApplication::processEvents();
+                for (TKstlGoodsFrame *line : form.goodsLinesPanel()->goodsFrameList())
+                    for (const QString &fault : LayoutProblems(line, kIntended))
+                        if (!fault.contains(QStringLiteral("outside the screen")))
+                            found << QStringLiteral("width %1: %2").arg(width).arg(fault);
+            }
+        }
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The windows opened from the main window, each as it first shows over it: the settings window
+    // on each of its pages, the pickers and lists, the calculator, the keyboard, the goods-button
+    // dialogs and the backup notice.
+    void otherWindows_data() { mainWindow_data(); }
+
+    void otherWindows()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        QFETCH(bool, dark);
+        useTheme(dark);
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QStringList found;
+        for (QWidget *window : forms.windows()) {
+            const QString name = window->objectName();
+            // The camera window looks for cameras as it shows; its own tests place it.
+            if (window == &form || name == QLatin1String("TkstlOCRForm"))
+                continue;
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            const QList<QTabWidget *> tabs = window->findChildren<QTabWidget *>();
+            if (qobject_cast<QDialog *>(window) && !DialogFrame(*window))
+                found << name + QStringLiteral(": not framed as a dialog (title and close button only)");
+            if (tabs.isEmpty())
+                found << faults(name, window);
+            for (QTabWidget *pages : tabs) {
+                if (!pages->isVisible())
+                    continue;
+                for (int page = 0; page < pages->count(); ++page) {
+                    pages->setCurrentIndex(page);
+                    found << faults(QStringLiteral("%1 page %2").arg(name, pages->tabText(page)), window);
+                }
+            }
+            window->hide();
+        }
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+};
+
+KESTREL_TEST(TestScreenLayout)
+#include "TestScreenLayout.moc"
