@@ -1,7 +1,13 @@
 #include "capture/FrameReaders.h"
 
+#include "capture/ZoneLineFinder.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <omp.h>
 #include <string>
 #include <tesseract/baseapi.h>
@@ -37,7 +43,24 @@ QImage FrameReaders::zoneBandImage(const QImage &frame)
     return greyContiguous(frame.copy(zoneBand(frame.size())));
 }
 
+// The zone model's bytes: the file in the folder next to the program when one is there, else the copy
+// built into the program.
+static QByteArray zoneModel(const QString &language)
+{
+    const QString name = language + QStringLiteral(".traineddata");
+    QFile installed(
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString::fromLatin1(TesseractZBarReaders::kModelFolder) + QLatin1Char('/') + name));
+    if (installed.open(QIODevice::ReadOnly))
+        return installed.readAll();
+    Q_INIT_RESOURCE(ZoneModel);
+    QFile builtIn(QStringLiteral(":/tessdata/") + name);
+    return builtIn.open(QIODevice::ReadOnly) ? builtIn.readAll() : QByteArray();
+}
+
 struct TesseractZBarReaders::Engines {
+    QString language;
+    QByteArray model; // kept while the engine uses it
     tesseract::TessBaseAPI ocr;
     bool ocrTried = false;
     bool ocrReady = false;
@@ -51,20 +74,34 @@ struct TesseractZBarReaders::Engines {
         // Dictionaries are loaded at start-up only: zone text is no English.
         const std::vector<std::string> names { "load_system_dawg", "load_freq_dawg" };
         const std::vector<std::string> values { "0", "0" };
-        if (ocr.Init(nullptr, kLanguage, tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
-            qWarning("text recognition: the model \"%s\" could not be loaded", kLanguage);
+        const std::string name = language.toStdString();
+        int failed = 0;
+        if (language == QLatin1String(kLanguage)) {
+            model = zoneModel(language);
+            failed = model.isEmpty()
+                ? -1
+                : ocr.Init(model.constData(), int(model.size()), name.c_str(), tesseract::OEM_LSTM_ONLY,
+                    nullptr, 0, &names, &values, false, nullptr);
+        } else {
+            failed = ocr.Init(
+                nullptr, name.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false);
+        }
+        if (failed != 0) {
+            qWarning("text recognition: the model \"%s\" could not be loaded", name.c_str());
             return false;
         }
         ocr.SetVariable("tessedit_char_whitelist", kWhitelist);
-        ocr.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+        // Each line is given on its own: no layout analysis to go wrong on fillers and noise.
+        ocr.SetPageSegMode(tesseract::PSM_RAW_LINE);
         ocrReady = true;
         return true;
     }
 };
 
-TesseractZBarReaders::TesseractZBarReaders()
+TesseractZBarReaders::TesseractZBarReaders(const QString &language)
     : m_engines(std::make_unique<Engines>())
 {
+    m_engines->language = language;
     // Only QR codes: a shop's JAN barcodes in view would otherwise reach the code reader.
     m_engines->codes.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     m_engines->codes.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
@@ -98,23 +135,32 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
     // Tesseract's parallel sections spin one thread per core; on a busy PC that made a 0.1 s band take
     // several seconds. Nested parallelism off keeps it to this thread.
     omp_set_max_active_levels(0);
-    QImage grey = greyContiguous(band);
-    // The English model reads the zone's font best at about 960 pixels across the band.
-    if (grey.width() < kZoneReadWidth)
-        grey = grey.scaledToWidth(kZoneReadWidth, Qt::SmoothTransformation);
+    const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
     tesseract::TessBaseAPI &ocr = m_engines->ocr;
-    ocr.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    tesseract::ETEXT_DESC monitor;
-    monitor.progress_callback2 = &reportProgress;
-    monitor.cancel_this = const_cast<std::function<void(int)> *>(&progress);
-    QString text;
-    if (ocr.Recognize(&monitor) == 0) {
-        std::unique_ptr<char[]> utf8(ocr.GetUTF8Text());
-        if (utf8)
-            text = QString::fromUtf8(utf8.get());
+    QStringList lines;
+    for (qsizetype i = 0; i < found.lines.size(); ++i) {
+        const QImage &line = found.lines.at(i);
+        ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
+        // Each line is half of the work.
+        const std::function<void(int)> part = [&](int percent) {
+            if (progress)
+                progress(int((i * 100 + percent) / found.lines.size()));
+        };
+        tesseract::ETEXT_DESC monitor;
+        monitor.progress_callback2 = &reportProgress;
+        monitor.cancel_this = const_cast<std::function<void(int)> *>(&part);
+        QString text;
+        if (ocr.Recognize(&monitor) == 0) {
+            std::unique_ptr<char[]> utf8(ocr.GetUTF8Text());
+            if (utf8)
+                text = QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' '));
+        }
+        ocr.Clear();
+        lines.append(text);
     }
-    ocr.Clear();
-    return text;
+    if (progress)
+        progress(100);
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<QString> TesseractZBarReaders::readCode(const QImage &frame)

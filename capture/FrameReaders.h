@@ -24,14 +24,18 @@ public:
     static QImage zoneBandImage(const QImage &frame);
 };
 
-// Tesseract's LSTM engine on the English model, limited to the zone's characters, and ZBar for QR codes.
+// Tesseract's LSTM engine on the zone's own model "mrz" (made from OCR-B by scripts/make-mrz-model),
+// limited to the zone's characters and reading the two lines that ZoneLineFinder cuts out one by one;
+// ZBar for QR codes.
 class TesseractZBarReaders : public FrameReaders {
 public:
-    static inline const char *kLanguage = "eng";
+    static inline const char *kLanguage = "mrz";
     static inline const char *kWhitelist = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<";
-    static constexpr int kZoneReadWidth = 960; // narrower bands are enlarged to it
+    // Where the model is looked for first, next to the program; else the copy built into it.
+    static inline const char *kModelFolder = "tessdata";
 
-    TesseractZBarReaders();
+    // `language`: another installed model in its place (the benchmark compares "eng").
+    explicit TesseractZBarReaders(const QString &language = QString::fromLatin1(kLanguage));
     ~TesseractZBarReaders() override;
 
     QString readZone(const QImage &band, const std::function<void(int)> &progress) override;

@@ -13,8 +13,9 @@
 namespace CameraTestPictures {
 
 // A frame of the given size with the zone's two lines drawn in OCR-B inside the guide's band (200 to 280
-// of 480), on a light page, as a passport held to the camera shows it.
-inline QImage zoneFrame(const QString &zone, QSize size = QSize(640, 480))
+// of 480), on a light page, as a passport held to the camera shows it; `tilt` turns the page (degrees,
+// clockwise as shown).
+inline QImage zoneFrame(const QString &zone, QSize size = QSize(640, 480), qreal tilt = 0)
 {
     static const int fontId
         = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/opentype/ocr-b/OCRB.otf"));
@@ -23,6 +24,10 @@ inline QImage zoneFrame(const QString &zone, QSize size = QSize(640, 480))
     frame.fill(QColor(0x60, 0x60, 0x68));
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(tilt);
+    painter.translate(-size.width() / 2.0, -size.height() / 2.0);
     const qreal unit = size.height() / 480.0;
     painter.fillRect(
         QRectF(10 * unit, 40 * unit, size.width() - 20 * unit, 300 * unit), QColor(0xF2, 0xEE, 0xE4));

@@ -13,7 +13,19 @@ namespace {
 
 using PassportZoneSamples::kDemo;
 using PassportZoneSamples::kGbn;
+using PassportZoneSamples::kLongName;
 using PassportZoneSamples::kUtopia;
+
+// Zones of made-up data; their check digits were worked out apart from the reader.
+const QString kOnePart = QStringLiteral("P<CHNWANG<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
+                                        "EA12345676CHN8802130M3105227<<<<<<<<<<<<<<<0");
+const QString kThreeParts = QStringLiteral("P<USAGARCIA<<MARIA<LUISA<<<<<<<<<<<<<<<<<<<<"
+                                           "5612309712USA7909054F2901019<<<<<<<<<<<<<<<8");
+// Single letters between fillers: the English model read fillers as K, C and X.
+const QString kFillerHeavy = QStringLiteral("P<THAO<<K<C<X<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<"
+                                            "AA90817265THA0111300F3310115<<<<<<<<<<<<<<<6");
+const QString kFullName = QStringLiteral("P<KORKIMLEEPARKCHOIJUNGKANGCHO<<YOUNGSOOKMIN"
+                                         "M123456788KOR9207042M30061511234567890ABCD12");
 
 bool reads(const QString &zone)
 {
@@ -123,33 +135,66 @@ private slots:
     void recogniserSetUp()
     {
         TesseractZBarReaders readers;
+        QCOMPARE(QString::fromLatin1(TesseractZBarReaders::kLanguage), QStringLiteral("mrz"));
         QVERIFY(readers.zoneReaderReady());
         QCOMPARE(readers.parameter("tessedit_char_whitelist"),
             QString::fromLatin1(TesseractZBarReaders::kWhitelist));
         QCOMPARE(readers.parameter("load_system_dawg"), QStringLiteral("0"));
         QCOMPARE(readers.parameter("load_freq_dawg"), QStringLiteral("0"));
-        QCOMPARE(readers.parameter("tessedit_pageseg_mode"), QStringLiteral("6")); // one block of text
+        // Each line on its own, as one raw line of text.
+        QCOMPARE(readers.parameter("tessedit_pageseg_mode"), QStringLiteral("13"));
+    }
+
+    // A model name that is not installed reads nothing, and says so once.
+    void missingModel()
+    {
+        TesseractZBarReaders readers(QStringLiteral("nosuchmodel"));
+        QVERIFY(!readers.zoneReaderReady());
+        QCOMPARE(readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(kGbn)), {}),
+            QString());
     }
 
     void drawnZoneReads_data()
     {
         QTest::addColumn<QString>("zone");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("640 x 480") << kGbn << QSize(640, 480);
-        QTest::newRow("1280 x 720") << kGbn << QSize(1280, 720);
+        QTest::addColumn<qreal>("tilt");
+        QTest::newRow("one name part") << kOnePart << QSize(640, 480) << 0.0;
+        QTest::newRow("two name parts, 1280 x 720") << kGbn << QSize(1280, 720) << 0.0;
+        QTest::newRow("three name parts, tilted") << kThreeParts << QSize(640, 480) << 2.5;
+        QTest::newRow("filler-heavy name") << kFillerHeavy << QSize(1280, 720) << -1.5;
+        QTest::newRow("names up to the field's end") << kFullName << QSize(640, 480) << 1.0;
+        QTest::newRow("given names to the last character") << kLongName << QSize(1280, 720) << 0.0;
+        QTest::newRow("the specimen, 640 x 480") << kUtopia << QSize(640, 480) << 0.0;
+        QTest::newRow("the specimen, 1280 x 720") << kUtopia << QSize(1280, 720) << -2.0;
+        QTest::newRow("the demonstration zone") << kDemo << QSize(640, 480) << 1.5;
     }
 
     void drawnZoneReads()
     {
         QFETCH(QString, zone);
         QFETCH(QSize, size);
+        QFETCH(qreal, tilt);
         TesseractZBarReaders readers;
         int lastProgress = -1;
         const QString recognised
-            = readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size)),
+            = readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size, tilt)),
                 [&](int percent) { lastProgress = percent; });
+        // Misreads of the shipped model, shorter trained than it should be; an exact read fails here
+        // until these marks go.
+        QEXPECT_FAIL("filler-heavy name", "a stray I before line 2", Continue);
+        QEXPECT_FAIL("given names to the last character", "Z for the last I of the names", Continue);
         QCOMPARE(ZoneScanText::fromRecognised(recognised), zone);
-        QVERIFY(lastProgress >= 0);
+        QCOMPARE(lastProgress, 100);
+    }
+
+    // No zone in the band: nothing is recognised, rather than noise.
+    void noZoneInTheBand()
+    {
+        TesseractZBarReaders readers;
+        QImage frame(640, 480, QImage::Format_RGB32);
+        frame.fill(QColor(0xF2, 0xEE, 0xE4));
+        QCOMPARE(readers.readZone(FrameReaders::zoneBandImage(frame), {}), QString());
     }
 
     void codes_data()

@@ -1,0 +1,68 @@
+// Training lines for the zone's recognition model (scripts/make-mrz-model runs it): random valid zones
+// photographed as a webcam shows them, their two lines found and cut out exactly as the camera window
+// does, each written as a PNG with its text (.gt.txt) and a one-line box file for Tesseract.
+#include "bench/ZonePhotos.h"
+#include "capture/FrameReaders.h"
+#include "capture/ZoneLineFinder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv); // the font database
+    const QStringList args = app.arguments();
+    const auto value = [&](const char *name, const QString &fallback) {
+        const qsizetype i = args.indexOf(QString::fromLatin1(name));
+        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+    };
+    const QString out = value("--out", QStringLiteral("zone-lines"));
+    const int count = value("--count", QStringLiteral("100")).toInt();
+    const quint32 seed = value("--seed", QStringLiteral("49")).toUInt();
+    const bool frames = args.contains(QStringLiteral("--frames")); // also the whole pictures, to look at
+    QDir().mkpath(out);
+
+    QRandomGenerator random(seed);
+    const QSize sizes[] = { { 640, 480 }, { 1280, 720 }, { 800, 600 }, { 960, 540 } };
+    int written = 0;
+    int missed = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString zone = ZonePhotos::randomZone(random);
+        const QSize size = sizes[random.bounded(int(std::size(sizes)))];
+        // A little more than the camera window is asked to take, so that its range is well inside.
+        const ZonePhotos::Scene scene = ZonePhotos::randomScene(random, zone, size, 3.5);
+        const QImage frame = ZonePhotos::photo(scene, random.generate());
+        const ZoneLineFinder::Lines lines = ZoneLineFinder::find(FrameReaders::zoneBandImage(frame));
+        const QString base = QStringLiteral("%1/zone%2").arg(out).arg(i, 5, 10, QLatin1Char('0'));
+        if (frames)
+            frame.save(base + QStringLiteral("-frame.jpg"), "JPEG", 90);
+        if (lines.lines.size() != 2) {
+            ++missed;
+            continue;
+        }
+        for (int l = 0; l < 2; ++l) {
+            const QString name = base + QStringLiteral("-%1").arg(l);
+            const QString text = zone.mid(44 * l, 44);
+            const QImage &line = lines.lines.at(l);
+            line.save(name + QStringLiteral(".png"));
+            QFile gt(name + QStringLiteral(".gt.txt"));
+            QFile box(name + QStringLiteral(".box"));
+            if (!gt.open(QIODevice::WriteOnly) || !box.open(QIODevice::WriteOnly)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+                return 1;
+            }
+            gt.write(text.toLatin1() + '\n');
+            QTextStream(&box) << "WordStr 0 0 " << line.width() << ' ' << line.height() << " 0 #" << text
+                              << '\n'
+                              << "\t " << line.width() << ' ' << line.height() << ' ' << line.width() + 1
+                              << ' ' << line.height() + 1 << " 0\n";
+            ++written;
+        }
+    }
+    std::printf("%d lines written, %d pictures without two lines found\n", written, missed);
+    return 0;
+}

@@ -1,0 +1,158 @@
+// The camera window's zone reading on photo-like pictures: made-up valid zones held to a webcam (one to
+// three name parts, short and long; 640x480 and 1280x720; tilt up to 3 degrees, slight perspective,
+// blur, noise, JPEG, uneven light), each seen in a few successive frames. Every frame goes the way the
+// window sends it: its band to the frame readers, the text shaped, two agreeing frames accepted. The
+// zone model "mrz" against the packaged English model on the same frames.
+//
+// Usage: kestrel_zone_bench [zones (240)] [--save folder]   (the pictures, to look at)
+#include "bench/ZonePhotos.h"
+#include "capture/FrameReaders.h"
+#include "capture/ZoneAgreement.h"
+#include "capture/ZoneLineFinder.h"
+#include "capture/ZoneScanText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 4; // two seconds of the window's ticks
+constexpr int kTickMs = 500;
+
+const QString kSpecimen = QStringLiteral("P<UTOERIKSSON<<ANNA<MARIA<<<<<<<<<<<<<<<<<<<"
+                                         "L898902C36UTO7408122F1204159ZE184226B<<<<<10");
+const QString kDemonstration = QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<<<<<<<<<<<<"
+                                              "C01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4");
+
+struct Model {
+    explicit Model(const char *model)
+        : name(model)
+        , readers(std::make_unique<TesseractZBarReaders>(QString::fromLatin1(model)))
+    {
+    }
+    const char *name;
+    std::unique_ptr<TesseractZBarReaders> readers;
+    int exactFrames = 0;
+    int frames = 0;
+    int acceptedRight = 0;
+    int wrongAccepts = 0;
+    int exactBySize[2] = { 0, 0 };
+    int framesBySize[2] = { 0, 0 };
+    std::vector<double> times;
+};
+
+double percent(int part, int whole)
+{
+    return whole ? 100.0 * part / whole : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    int zones = 240;
+    QString save;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--save") && i + 1 < args.size())
+            save = args.at(++i);
+        else
+            zones = std::max(2, args.at(i).toInt());
+    }
+    if (!save.isEmpty())
+        QDir().mkpath(save);
+
+    Model models[] = { Model("mrz"), Model("eng") };
+    for (Model &model : models)
+        if (!model.readers->zoneReaderReady()) {
+            std::fprintf(stderr, "zone bench: the model %s does not load\n", model.name);
+            return 1;
+        }
+
+    std::vector<double> findTimes; // finding and levelling the lines alone, part of every frame's time
+    QRandomGenerator random(2049); // apart from the training's seeds
+    const QSize sizes[] = { { 640, 480 }, { 1280, 720 } };
+    for (int z = 0; z < zones; ++z) {
+        const QString zone = z == 0 ? kSpecimen : z == 1 ? kDemonstration : ZonePhotos::randomZone(random);
+        const int sizeIndex = z % 2;
+        const ZonePhotos::Scene scene = ZonePhotos::randomScene(random, zone, sizes[sizeIndex]);
+        ZoneAgreement agreements[2];
+        bool decided[2] = { false, false };
+        for (int f = 0; f < kFrames; ++f) {
+            const QImage frame = ZonePhotos::photo(scene, quint32(f));
+            QElapsedTimer finding;
+            finding.start();
+            ZoneLineFinder::find(FrameReaders::zoneBandImage(frame));
+            findTimes.push_back(double(finding.nsecsElapsed()) / 1e6);
+            if (!save.isEmpty() && f == 0)
+                frame.save(
+                    QStringLiteral("%1/zone%2.jpg").arg(save).arg(z, 3, 10, QLatin1Char('0')), "JPEG", 92);
+            for (int m = 0; m < 2; ++m) {
+                Model &model = models[m];
+                QElapsedTimer timer;
+                timer.start();
+                const QString text = ZoneScanText::fromRecognised(
+                    model.readers->readZone(FrameReaders::zoneBandImage(frame), {}));
+                model.times.push_back(double(timer.nsecsElapsed()) / 1e6);
+                const bool exact = text == zone;
+                ++model.frames;
+                ++model.framesBySize[sizeIndex];
+                model.exactFrames += exact;
+                model.exactBySize[sizeIndex] += exact;
+                if (!decided[m] && agreements[m].offer(text)) {
+                    decided[m] = true;
+                    if (exact)
+                        ++model.acceptedRight;
+                    else {
+                        ++model.wrongAccepts;
+                        std::printf("  %s wrong accept: %s\n              for: %s\n", model.name,
+                            qPrintable(text), qPrintable(zone));
+                    }
+                }
+            }
+        }
+        if ((z + 1) % 40 == 0)
+            std::printf(
+                "  %d zones: mrz %d/%d frames exact, %d accepted right, %d wrong; eng %d/%d, %d, %d\n", z + 1,
+                models[0].exactFrames, models[0].frames, models[0].acceptedRight, models[0].wrongAccepts,
+                models[1].exactFrames, models[1].frames, models[1].acceptedRight, models[1].wrongAccepts);
+        std::fflush(stdout);
+    }
+
+    std::printf(
+        "Zone reading on %d photo-like zones, %d successive frames each (640x480 and 1280x720 alike)\n",
+        zones, kFrames);
+    std::printf("%-5s %12s %10s %10s %16s %13s %9s %9s %9s\n", "model", "exact frames", "640x480", "1280x720",
+        "accepted right", "wrong accepts", "ms mean", "ms p95", "ms max");
+    for (Model &model : models) {
+        std::sort(model.times.begin(), model.times.end());
+        double sum = 0;
+        for (double t : model.times)
+            sum += t;
+        const double mean = model.times.empty() ? 0 : sum / double(model.times.size());
+        const double p95 = model.times.empty() ? 0 : model.times[model.times.size() * 95 / 100];
+        const double max = model.times.empty() ? 0 : model.times.back();
+        std::printf("%-5s %11.1f%% %9.1f%% %9.1f%% %15.1f%% %13d %9.1f %9.1f %9.1f\n", model.name,
+            percent(model.exactFrames, model.frames), percent(model.exactBySize[0], model.framesBySize[0]),
+            percent(model.exactBySize[1], model.framesBySize[1]), percent(model.acceptedRight, zones),
+            model.wrongAccepts, mean, p95, max);
+    }
+    std::sort(findTimes.begin(), findTimes.end());
+    std::printf("finding and levelling the two lines: %.1f ms median of the frame's time\n",
+        findTimes.empty() ? 0.0 : findTimes[findTimes.size() / 2]);
+    const Model &zoneModel = models[0];
+    const Model &english = models[1];
+    std::printf("mrz / eng: exact frames x%.2f, time per frame x%.2f; the window's tick is %d ms\n",
+        english.exactFrames ? double(zoneModel.exactFrames) / english.exactFrames : 0.0,
+        english.times.empty()
+            ? 0.0
+            : zoneModel.times[zoneModel.times.size() / 2] / english.times[english.times.size() / 2],
+        kTickMs);
+    return 0;
+}
