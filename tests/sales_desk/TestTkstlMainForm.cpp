@@ -415,7 +415,10 @@ private slots:
         auto form = makeForm();
         form->show();
         int backups = 0;
-        form->hooks().runBackup = [&backups] { ++backups; };
+        form->hooks().runBackup = [&backups] {
+            ++backups;
+            return true;
+        };
         QStringList asked;
         TkstlMainForm *raw = form.get();
         const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &message) {
