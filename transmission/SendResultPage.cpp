@@ -7,8 +7,6 @@
 #include "shared/TColumnSort.h"
 #include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
-#include "transmission/SendResultCsv.h"
-#include "transmission/SendResultReport.h"
 #include "transmission/SendStatusPanel.h"
 
 #include <QApplication>
@@ -25,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QToolTip>
@@ -184,6 +181,7 @@ SendResultPage::SendResultPage(
     print->setObjectName(QStringLiteral("BitBtn1"));
     print->setToolTip(QStringLiteral("印刷（プレビュー）"));
     auto *csv = new QPushButton(QStringLiteral("CSV"), this);
+    m_csvButton = csv;
     csv->setObjectName(QStringLiteral("BitBtn2"));
     csv->setToolTip(QStringLiteral("CSV出力"));
     auto *tilde = new QLabel(QStringLiteral("～"), this);
@@ -297,6 +295,7 @@ SendResultPage::SendResultPage(
             m_hooks.reuse(currentMasterSer());
     });
     connect(&m_watcher, &QFutureWatcher<SendResultList>::finished, this, &SendResultPage::searchDone);
+    connect(&m_exports, &SendResultExports::csvFinished, this, &SendResultPage::csvDone);
 
     const QDate today = QDate::currentDate();
     setDays(today, today);
@@ -514,44 +513,25 @@ void SendResultPage::DataErrorButtonClick()
 
 void SendResultPage::BitBtn1Click()
 {
-    if (!m_hooks.viewerDatabase)
-        return;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const Report report
-            = SendResultReport::layout(SendResultReport::load(m_hooks.viewerDatabase(), m_model->rows()));
-        QApplication::restoreOverrideCursor();
-        if (m_hooks.preview)
-            m_hooks.preview(report, window());
+        m_exports.showReport(m_model->rows(), m_first->date(), m_last->date(), window());
     } catch (const AppError &error) {
-        QApplication::restoreOverrideCursor();
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
     }
 }
 
 void SendResultPage::BitBtn2Click()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path = m_hooks.saveFileName ? m_hooks.saveFileName(window(), folder) : QString();
-    if (path.isEmpty())
+    if (!m_exports.startCsv(m_model->rows(), m_first->date(), m_last->date(), window()))
         return;
-    const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
-    const QList<QSqlRecord> rows = m_model->rows();
+    m_csvButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Written off the main thread: a month's list reads every goods line.
-    QFuture<SendResultCsv::Outcome> future = RunOffMainThread([target, rows, path] {
-        CycleConnection connection(QStringLiteral("SendResultCsv"), target);
-        if (!connection.answers()) {
-            SendResultCsv::Outcome failed;
-            failed.error = QString::fromUtf8(SendResultQuery::kReadFailed);
-            return failed;
-        }
-        return SendResultCsv::write(connection.database(), rows, path);
-    });
-    while (!future.isFinished())
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+void SendResultPage::csvDone(const SendResultCsv::Outcome &outcome)
+{
     QApplication::restoreOverrideCursor();
-    const SendResultCsv::Outcome outcome = future.result();
+    m_csvButton->setEnabled(true);
     if (!m_model->rows().isEmpty())
         m_grid->setCurrentIndex(m_model->index(int(m_model->rows().size()) - 1, 0));
     if (!outcome.written)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KestrelDatabase.h"
+#include "transmission/SendResultExports.h"
 #include "transmission/SendResultQuery.h"
 
 #include <QAbstractTableModel>
@@ -58,10 +59,6 @@ struct SendResultPageHooks {
     std::function<void(const QString &masterSer)> confirm; // Button1Click
     std::function<void(const QString &masterSer)> cancel; // Button9Click
     std::function<void(const QString &masterSer)> reuse; // Button10Click
-    std::function<QString()> businessName;
-    // The CSV save dialog: the chosen path or empty.
-    std::function<QString(QWidget *parent, const QString &folder)> saveFileName;
-    std::function<void(const Report &report, QWidget *parent)> preview;
     std::function<void(bool enabled)> keyEnabled; // the on-screen keyboard's Enter key
 };
 
@@ -92,6 +89,7 @@ public:
 
     bool searching() const { return m_busy; }
     SendResultModel *model() const { return m_model; }
+    SendResultExports &exports() { return m_exports; }
     const SendResultList &lastList() const { return m_list; }
     QString currentMasterSer() const;
 
@@ -109,6 +107,7 @@ private:
     QDateTime now() const;
     const QSqlRecord *currentRow() const;
     void showBalloon(const QPoint &globalPos, const QModelIndex &index);
+    void csvDone(const SendResultCsv::Outcome &outcome);
 
     SendResultPageHooks m_hooks;
     TplDBGrid *m_grid;
@@ -129,6 +128,8 @@ private:
     QPushButton *m_button10 = nullptr;
     QWidget *m_logPanel = nullptr;
     QSplitter *m_splitter = nullptr;
+    QPushButton *m_csvButton = nullptr;
+    SendResultExports m_exports;
     QFutureWatcher<SendResultList> m_watcher;
     SendResultList m_list;
     bool m_again = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -14,3 +16,10 @@ PdfFacts ReadPdfFacts(const QString &path);
 // the extracted text names some kanji by their look-alike radicals (U+2F6C for 目), and NFKC maps
 // them back (full-width punctuation becomes half-width on the way).
 QString ReadPdfText(const QString &path, int page = 0);
+
+// A word of a page as poppler found it, with its box in points from the page's top left corner.
+struct PdfWord {
+    QRectF box;
+    QString text;
+};
+QList<PdfWord> ReadPdfWords(const QString &path, int page);
