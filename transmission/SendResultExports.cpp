@@ -25,7 +25,8 @@ QString days(const QDate &firstDay, const QDate &lastDay)
 QString defaultSaveFileName(
     QWidget *parent, SendResultExports::FileKind kind, const QString &folder, const QString &fileName)
 {
-    const std::unique_ptr<QFileDialog> dialog = SendResultExports::makeSaveDialog(parent, kind, folder, fileName);
+    const std::unique_ptr<QFileDialog> dialog
+        = SendResultExports::makeSaveDialog(parent, kind, folder, fileName);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
 }
 
@@ -76,8 +77,8 @@ std::unique_ptr<QFileDialog> SendResultExports::makeSaveDialog(
     QWidget *parent, FileKind kind, const QString &folder, const QString &fileName)
 {
     const bool csv = kind == FileKind::Csv;
-    auto dialog = std::make_unique<QFileDialog>(parent, csv ? QStringLiteral("CSV出力") : QStringLiteral("PDF出力"),
-        folder,
+    auto dialog = std::make_unique<QFileDialog>(parent,
+        csv ? QStringLiteral("CSV出力") : QStringLiteral("PDF出力"), folder,
         csv ? QStringLiteral("CSV（カンマテキスト）ファイル (*.csv);;すべてのファイル (*.*)")
             : QStringLiteral("PDF ファイル (*.pdf);;すべてのファイル (*.*)"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -132,7 +133,8 @@ bool SendResultExports::writeReportPdf(const Report &report, const QString &file
     const QString creator = m_hooks.businessName ? m_hooks.businessName() : QString();
     if (SendResultReport::writePdf(report, path, creator))
         return true;
-    AppMessageDlg(QStringLiteral("PDF ファイル「%1」を書き込めませんでした。").arg(QDir::toNativeSeparators(path)),
+    AppMessageDlg(
+        QStringLiteral("PDF ファイル「%1」を書き込めませんでした。").arg(QDir::toNativeSeparators(path)),
         MsgKind::Warning, MsgButton::OK);
     return false;
 }
@@ -142,7 +144,8 @@ bool SendResultExports::startCsv(
 {
     if (csvRunning())
         return false;
-    const QString path = m_hooks.saveFileName(parent, FileKind::Csv, startFolder(), csvFileName(firstDay, lastDay));
+    const QString path
+        = m_hooks.saveFileName(parent, FileKind::Csv, startFolder(), csvFileName(firstDay, lastDay));
     if (path.isEmpty())
         return false;
     const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};

@@ -45,10 +45,12 @@ public:
 
     // The report of the rows in "印刷プレビュー", printed or written as a PDF from there. Raises
     // AppError when the records cannot be read.
-    void showReport(const QList<QSqlRecord> &rows, const QDate &firstDay, const QDate &lastDay, QWidget *parent);
+    void showReport(
+        const QList<QSqlRecord> &rows, const QDate &firstDay, const QDate &lastDay, QWidget *parent);
     // Asks for the file and starts writing it; false when the user chose none or a CSV is already
     // being written. csvFinished follows.
-    bool startCsv(const QList<QSqlRecord> &rows, const QDate &firstDay, const QDate &lastDay, QWidget *parent);
+    bool startCsv(
+        const QList<QSqlRecord> &rows, const QDate &firstDay, const QDate &lastDay, QWidget *parent);
     bool csvRunning() const { return m_csv.isRunning(); }
 
     // Where a save dialog starts: the desktop folder when it exists, else the documents folder

@@ -2,12 +2,11 @@
 
 #include "core/KestrelDatabase.h"
 #include "transmission/SendResultExports.h"
+#include "transmission/SendResultModel.h"
 #include "transmission/SendResultQuery.h"
+#include "transmission/SendResultSearch.h"
 
-#include <QAbstractTableModel>
 #include <QDateTime>
-#include <QFutureWatcher>
-#include <QList>
 #include <QSqlRecord>
 #include <QWidget>
 #include <functional>
@@ -24,27 +23,6 @@ class Report;
 class SendStatusPanel;
 class TColumnSort;
 class TplDBGrid;
-
-// The rows of the send-result list for its grid: 16 columns, striped rows.
-class SendResultModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setRows(QList<QSqlRecord> rows);
-    const QList<QSqlRecord> &rows() const { return m_rows; }
-    void setTitles(const QStringList &titles);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<QSqlRecord> m_rows;
-    QStringList m_titles;
-};
 
 // What the page needs from the windows around it; bound in the wiring.
 struct SendResultPageHooks {
@@ -63,8 +41,9 @@ struct SendResultPageHooks {
 };
 
 // The page "送信結果" (TabSheet5): search conditions, the result grid, the answer memo, the recall
-// buttons, the exports and the sender's log panel. The search runs off the main thread on a
-// connection of its own; the grid is frozen only while the new rows are put in.
+// buttons, the exports and the sender's log panel. It only shows: the search (SendResultSearch),
+// the view kept over a refresh (SendResultView), the exports (SendResultExports) and the grid's
+// mouse and keys (SendResultGridEvents) are classes of their own.
 class SendResultPage : public QWidget {
     Q_OBJECT
 
@@ -87,7 +66,7 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    bool searching() const { return m_busy; }
+    bool searching() const { return m_search.searching(); }
     SendResultModel *model() const { return m_model; }
     SendResultExports &exports() { return m_exports; }
     const SendResultList &lastList() const { return m_list; }
@@ -96,17 +75,14 @@ public:
 signals:
     void searchFinished();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     SendResultConditions conditions() const;
-    void startSearch();
-    void searchDone();
+    void showList(const SendResultList &list);
+    void moveByWheel(int steps);
     void setDays(const QDate &first, const QDate &last);
     QDateTime now() const;
     const QSqlRecord *currentRow() const;
-    void showBalloon(const QPoint &globalPos, const QModelIndex &index);
+    void showBalloon(const QModelIndex &index, const QPoint &globalPos);
     void csvDone(const SendResultCsv::Outcome &outcome);
 
     SendResultPageHooks m_hooks;
@@ -130,14 +106,10 @@ private:
     QSplitter *m_splitter = nullptr;
     QPushButton *m_csvButton = nullptr;
     SendResultExports m_exports;
-    QFutureWatcher<SendResultList> m_watcher;
+    SendResultSearch m_search;
     SendResultList m_list;
-    bool m_again = false;
-    bool m_busy = false; // from the start of a search until its rows are in
     // The view to restore after a search.
-    QString m_topKey;
-    int m_rowOffset = 0;
-    QString m_currentKey;
+    SendResultView m_view;
     int m_memoTop = 0;
     int m_memoStart = 0;
     int m_memoEnd = 0;

@@ -20,14 +20,6 @@
 
 namespace {
 
-QString pdfInfo(const QString &path)
-{
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), { path });
-    info.waitForFinished(10000);
-    return QString::fromUtf8(info.readAllStandardOutput());
-}
-
 GoodsLine goodsLine(const QString &jan, GoodsLine::GoodsType type)
 {
     GoodsLine line;
@@ -214,7 +206,7 @@ private slots:
         const QString text = ReadPdfText(path);
         for (const QString &expected : texts)
             QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
-        const QString info = pdfInfo(path);
+        const QString info = ReadPdfInfo(path);
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + title)), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Kestrel"))), qPrintable(info));
         QCOMPARE(TakeOpenedFiles(), QList<QUrl> { QUrl::fromLocalFile(path) });

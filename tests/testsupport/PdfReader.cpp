@@ -34,6 +34,12 @@ PdfFacts ReadPdfFacts(const QString &path)
     return facts;
 }
 
+QString ReadPdfInfo(const QString &path, bool xmp)
+{
+    return run(QStringLiteral("pdfinfo"),
+        xmp ? QStringList { QStringLiteral("-meta"), path } : QStringList { path });
+}
+
 QString ReadPdfText(const QString &path, int page)
 {
     QStringList arguments { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8") };

@@ -13,25 +13,12 @@
 #include <QFileDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace SendResultSamples;
-
-namespace {
-
-QString run(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdfinfo"), arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
 
 class TestSendResultExports : public QObject {
     Q_OBJECT
@@ -47,7 +34,9 @@ class TestSendResultExports : public QObject {
     {
         auto exports = std::make_unique<SendResultExports>();
         SendResultExports::Hooks &hooks = exports->hooks();
-        hooks.target = [this] { return ConnectionTarget { m_db->databaseName(), m_db->user(), m_db->password() }; };
+        hooks.target = [this] {
+            return ConnectionTarget { m_db->databaseName(), m_db->user(), m_db->password() };
+        };
         hooks.viewerDatabase = [this] { return m_db->connection(); };
         hooks.businessName = [] { return QStringLiteral("株式会社ケストレル"); };
         return exports;
@@ -55,10 +44,12 @@ class TestSendResultExports : public QObject {
     // The PDF's title, creator, and author and subject in its XMP metadata.
     static void verifyMetadata(const QString &path)
     {
-        const QString info = run({ path });
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Kestrel 購入記録表"))), qPrintable(info));
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+株式会社ケストレル"))), qPrintable(info));
-        const QString xmp = run({ QStringLiteral("-meta"), path });
+        const QString info = ReadPdfInfo(path);
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Kestrel 購入記録表"))),
+            qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+株式会社ケストレル"))),
+            qPrintable(info));
+        const QString xmp = ReadPdfInfo(path, true);
         QVERIFY2(xmp.contains(QStringLiteral("Clockmere")), qPrintable(xmp));
         QVERIFY(xmp.contains(QStringLiteral("PDF export")));
     }
@@ -73,7 +64,8 @@ private slots:
     void init()
     {
         QVERIFY2(m_db->exec(kClear), qPrintable(m_db->error()));
-        QVERIFY(store(*m_db, 1, "20240510090000001", { { "NOTE", "一行目\n二行目" } }, { { "カメラ" }, { "扇子" } }));
+        QVERIFY(store(
+            *m_db, 1, "20240510090000001", { { "NOTE", "一行目\n二行目" } }, { { "カメラ" }, { "扇子" } }));
     }
 
     // The save dialogs start in a folder that is there: the desktop, else the documents, else home.
@@ -110,10 +102,12 @@ private slots:
         QCOMPARE(dialog->defaultSuffix(), QStringLiteral("csv"));
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
         QCOMPARE(dialog->nameFilters(),
-            (QStringList { QStringLiteral("CSV（カンマテキスト）ファイル (*.csv)"), QStringLiteral("すべてのファイル (*.*)") }));
+            (QStringList { QStringLiteral("CSV（カンマテキスト）ファイル (*.csv)"),
+                QStringLiteral("すべてのファイル (*.*)") }));
         QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
         dialog->close();
-        QCOMPARE(SendResultExports::csvFileName(kDay.addDays(-7), kDay), QStringLiteral("送信結果_20240503-20240510.csv"));
+        QCOMPARE(SendResultExports::csvFileName(kDay.addDays(-7), kDay),
+            QStringLiteral("送信結果_20240503-20240510.csv"));
     }
 
     // The CSV is written on a thread of the pool; its line breaks are CR LF throughout.
@@ -123,8 +117,8 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("list.csv"));
         QString offeredFolder;
         QString offeredName;
-        exports->hooks().saveFileName = [&](QWidget *, SendResultExports::FileKind kind, const QString &folder,
-                                            const QString &fileName) {
+        exports->hooks().saveFileName = [&](QWidget *, SendResultExports::FileKind kind,
+                                            const QString &folder, const QString &fileName) {
             [&] { QCOMPARE(kind, SendResultExports::FileKind::Csv); }();
             offeredFolder = folder;
             offeredName = fileName;
@@ -149,9 +143,8 @@ private slots:
     void csvCancelledWritesNothing()
     {
         auto exports = makeExports();
-        exports->hooks().saveFileName = [](QWidget *, SendResultExports::FileKind, const QString &, const QString &) {
-            return QString();
-        };
+        exports->hooks().saveFileName = [](QWidget *, SendResultExports::FileKind, const QString &,
+                                            const QString &) { return QString(); };
         QVERIFY(!exports->startCsv(listed(), kDay, kDay, nullptr));
         QVERIFY(!exports->csvRunning());
     }
@@ -169,14 +162,15 @@ private slots:
         QFETCH(bool, viaPrintDialog);
         ScriptedMessageAnswers answers;
         auto exports = makeExports();
-        const QString path = m_dir.filePath(viaPrintDialog ? QStringLiteral("printed.pdf") : QStringLiteral("saved.pdf"));
+        const QString path
+            = m_dir.filePath(viaPrintDialog ? QStringLiteral("printed.pdf") : QStringLiteral("saved.pdf"));
         QFile::remove(path);
         QString offeredName;
-        exports->hooks().saveFileName = [&](QWidget *, SendResultExports::FileKind, const QString &,
-                                            const QString &fileName) {
-            offeredName = fileName;
-            return path;
-        };
+        exports->hooks().saveFileName
+            = [&](QWidget *, SendResultExports::FileKind, const QString &, const QString &fileName) {
+                  offeredName = fileName;
+                  return path;
+              };
         exports->hooks().choosePrinter = [&path](QPrinter &printer, QWidget *) {
             // What the print dialog leaves when "PDF ファイルに出力" is chosen.
             printer.setOutputFormat(QPrinter::PdfFormat);

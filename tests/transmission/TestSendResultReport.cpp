@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QTemporaryDir>
@@ -65,16 +64,10 @@ private slots:
         QVERIFY(first.contains(QStringLiteral("受付チェック日時")));
         QVERIFY(ReadPdfText(path, facts.pages).contains(QStringLiteral("P.%1 / %1").arg(facts.pages)));
 
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), { path });
-        QVERIFY(info.waitForFinished(10000));
-        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const QString text = ReadPdfInfo(path);
         QVERIFY2(text.contains(QStringLiteral("Kestrel 購入記録表")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("株式会社ケストレル")));
-        QProcess meta;
-        meta.start(QStringLiteral("pdfinfo"), { QStringLiteral("-meta"), path });
-        QVERIFY(meta.waitForFinished(10000));
-        const QString xmp = QString::fromUtf8(meta.readAllStandardOutput());
+        const QString xmp = ReadPdfInfo(path, true);
         QVERIFY2(xmp.contains(QStringLiteral("Clockmere")), qPrintable(xmp));
         QVERIFY(xmp.contains(QStringLiteral("PDF export")));
         if (!qEnvironmentVariableIsEmpty("KESTREL_KEEP_PDF"))
