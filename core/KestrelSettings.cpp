@@ -53,6 +53,8 @@ constexpr SettingKey kWriteOrder[] = {
     K::ConsumAutoPrintOut,
     K::GoodsAutoPrintOut,
     K::PaperSize,
+    K::PdfFolder,
+    K::PrintPreview,
     K::CustomerD,
     K::KB,
     K::ReceiptSumCulc,

@@ -46,6 +46,8 @@ constexpr Info kTable[] = {
     { K::ConsumAutoPrintOut, "Printer", "ConsumAutoPrintOut", T::Boolean, S::File },
     { K::GoodsAutoPrintOut, "Printer", "GoodsAutoPrintOut", T::Boolean, S::File },
     { K::PaperSize, "Printer", "PaperSize", T::Integer, S::File, 0, 2 },
+    { K::PdfFolder, "Printer", "PdfFolder", T::Text, S::File },
+    { K::PrintPreview, "Printer", "PrintPreview", T::Boolean, S::File },
     { K::SendPause, "", "SendPause", T::Boolean, S::Session },
     { K::SendTestServer, "Pro", "Send_TestServer", T::Boolean, S::File },
     { K::Tray, "Pro", "Tray", T::Boolean, S::File },

@@ -53,6 +53,10 @@ enum class SettingKey : int {
     ConsumAutoPrintOut,
     GoodsAutoPrintOut,
     PaperSize,
+    // [Printer] where the lists go when the printer is "PDF ファイルに出力"; empty: the documents folder
+    PdfFolder,
+    // [Printer] each list is shown in a print preview before it is printed
+    PrintPreview,
     // in memory: "国税庁サーバーへの送信停止", off at every start
     SendPause,
     // [Pro]

@@ -17,6 +17,8 @@ namespace {
 
 const QByteArray kMagic = QByteArrayLiteral("Kestrel printer setup 1\n");
 constexpr qint64 kMaxFileSize = 64 * 1024;
+const QString kOutputPdf = QStringLiteral("pdf");
+const QString kOutputPrinter = QStringLiteral("printer");
 
 QString orientationName(QPageLayout::Orientation orientation)
 {
@@ -45,7 +47,19 @@ QPrinter &CurrentPrinter()
 
 QString CurrentPrinterName()
 {
+    if (CurrentPrinterIsPdf())
+        return {};
     return CurrentPrinter().printerName().left(260);
+}
+
+bool CurrentPrinterIsPdf()
+{
+    return CurrentPrinter().outputFormat() == QPrinter::PdfFormat;
+}
+
+QString CurrentPrinterCaption()
+{
+    return CurrentPrinterIsPdf() ? kPdfPrinterCaption : CurrentPrinterName();
 }
 
 QByteArray PrinterSetupToBytes(const QPrinter &printer)
@@ -54,7 +68,10 @@ QByteArray PrinterSetupToBytes(const QPrinter &printer)
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
     const QJsonObject object {
-        { QStringLiteral("printer"), printer.printerName() },
+        { QStringLiteral("printer"),
+            printer.outputFormat() == QPrinter::PdfFormat ? QString() : printer.printerName() },
+        { QStringLiteral("output"),
+            printer.outputFormat() == QPrinter::PdfFormat ? kOutputPdf : kOutputPrinter },
         { QStringLiteral("pageSize"), layout.pageSize().key() },
         { QStringLiteral("pageWidthMm"), size.width() },
         { QStringLiteral("pageHeightMm"), size.height() },
@@ -80,6 +97,11 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
     const QJsonValue orientation = o.value(QStringLiteral("orientation"));
     const QJsonArray margins = o.value(QStringLiteral("marginsMm")).toArray();
     const QJsonValue duplex = o.value(QStringLiteral("duplex"));
+    // Files written before the PDF choice existed name a printer only.
+    const QJsonValue output = o.value(QStringLiteral("output"));
+    if (!output.isUndefined() && output != kOutputPdf && output != kOutputPrinter)
+        return false;
+    const bool pdf = output == kOutputPdf;
     if (!name.isString() || !width.isDouble() || !height.isDouble() || !orientation.isString()
         || margins.size() != 4 || !duplex.isDouble())
         return false;
@@ -97,7 +119,7 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
 
     // A printer that has gone since keeps the system's default and its page set-up.
     const QString printerName = name.toString();
-    if (!printerName.isEmpty() && QPrinterInfo::printerInfo(printerName).isNull())
+    if (!pdf && !printerName.isEmpty() && QPrinterInfo::printerInfo(printerName).isNull())
         return false;
 
     QPageSize pageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
@@ -108,7 +130,9 @@ bool PrinterSetupFromBytes(const QByteArray &bytes, QPrinter &printer)
         QPageLayout::Millimeter);
     if (!layout.isValid())
         return false;
-    if (!printerName.isEmpty())
+    if (pdf)
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    else if (!printerName.isEmpty())
         printer.setPrinterName(printerName);
     printer.setPageLayout(layout);
     printer.setColorMode(o.value(QStringLiteral("colorMode")).toString() == QLatin1String("grayscale")

@@ -10,8 +10,14 @@ class QPrinter;
 
 // The program's current printer (the system's default until a set-up is loaded or chosen).
 QPrinter &CurrentPrinter();
-// The name of the current printer.
+// The name of the current printer; empty when the lists go to PDF files.
 QString CurrentPrinterName();
+// The lists are written as PDF files instead of printed: the choice "PDF ファイルに出力" of the
+// printer set-up, and what a PC without any printer has until one is chosen.
+bool CurrentPrinterIsPdf();
+// What the settings window shows for the current printer.
+QString CurrentPrinterCaption();
+inline const QString kPdfPrinterCaption = QStringLiteral("PDF ファイルに出力");
 
 // The set-up of a printer as the file holds it.
 QByteArray PrinterSetupToBytes(const QPrinter &printer);

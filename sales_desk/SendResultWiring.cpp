@@ -7,10 +7,8 @@
 #include "sales_desk/TkstlKeyBoardForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
-#include "shared/ReportPreview.h"
 #include "transmission/SendResultPage.h"
 
-#include <QFileDialog>
 #include <QPointer>
 #include <QTabWidget>
 
@@ -42,19 +40,14 @@ void BindSendResultPage(TkstlMainForm &form, SendResultPage &page)
     hooks.confirm = [window](const QString &key) { window->Button1Click(key); };
     hooks.cancel = [window](const QString &key) { window->Button9Click(key); };
     hooks.reuse = [window](const QString &key) { window->Button10Click(key); };
-    hooks.businessName = [window] { return window->settings()->text(SettingKey::BizName); };
-    hooks.saveFileName = [](QWidget *parent, const QString &folder) {
-        QFileDialog dialog(parent, QString(), folder,
-            QStringLiteral("CSV（カンマテキスト）ファイル (*.csv);;すべてのファイル (*.*)"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("csv"));
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-    };
-    hooks.preview = [](const Report &report, QWidget *parent) { ShowReportPreview(report, parent); };
     hooks.keyEnabled = [&page](bool enabled) {
         if (KestrelForms::current() && KestrelForms::current()->kstlKeyBoardForm())
             KestrelForms::current()->kstlKeyBoardForm()->KeyEnabled(&page, enabled);
     };
+    SendResultExports::Hooks &exports = page.exports().hooks();
+    exports.target = hooks.target;
+    exports.viewerDatabase = hooks.viewerDatabase;
+    exports.businessName = [window] { return window->settings()->text(SettingKey::BizName); };
     page.setLogPanelWidth(qMax(100, form.settings()->integer(SettingKey::SplitLog)));
     KestrelSettings *settings = form.settings();
     QObject::connect(&page, &SendResultPage::logPanelWidthChanged, settings,

@@ -1182,6 +1182,8 @@ void TkstlMainForm::bindPrintedLists()
     hooks.visitorEntry = [this] { return visitorEntry(); };
     hooks.shopName = [this] { return m_settings->text(SettingKey::ShopName); };
     hooks.paperSize = [this] { return m_settings->integer(SettingKey::PaperSize); };
+    hooks.pdfFolder = [this] { return m_settings->text(SettingKey::PdfFolder); };
+    hooks.preview = [this] { return m_settings->flag(SettingKey::PrintPreview); };
     hooks.sendNo = [this] { return m_saleRecall ? m_saleRecall->sendNoLEdit()->text() : QString(); };
     connect(consumPrintButton(), &QPushButton::clicked, this, &TkstlMainForm::ConsumPrtBitBtnClick);
     connect(goodsPrintButton(), &QPushButton::clicked, this, &TkstlMainForm::GoodsPrtBitBtnClick);

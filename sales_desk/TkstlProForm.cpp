@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -42,6 +43,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QUrl>
@@ -160,7 +162,7 @@ void TkstlProForm::FormCreate()
     }
 
     LoadPrinterSetup(printerFilePath()); // a missing or damaged file leaves the system's default printer
-    m_printerNameLabel->setText(CurrentPrinterName());
+    m_printerNameLabel->setText(CurrentPrinterCaption());
     // The settings, layout and printer files are all read by now.
     if (const QStringList damaged = TakeDamagedFileNotices(); !damaged.isEmpty())
         AppMessageDlg(DamagedFilesMessage(damaged), MsgKind::Warning, MsgButton::OK);
@@ -635,6 +637,26 @@ QWidget *TkstlProForm::buildPrinterPage()
         K::ConsumAutoPrintOut));
     layout->addWidget(checkBox("goodsprintCheckBox",
         QStringLiteral("データ登録時に「販売商品リスト」を出力する"), K::GoodsAutoPrintOut));
+    layout->addWidget(checkBox(
+        "PrintPreviewCheckBox", QStringLiteral("印刷する前に「印刷プレビュー」を表示する"), K::PrintPreview));
+
+    // Where the lists go when the printer is "PDF ファイルに出力".
+    auto *pdfRow = new QHBoxLayout;
+    auto *pdfFolder = lineEdit("PdfFolderLEdit", K::PdfFolder);
+    pdfFolder->setPlaceholderText(
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    pdfRow->addWidget(buddyCaption(QStringLiteral("PDF ファイルの保存先："), pdfFolder));
+    pdfRow->addWidget(pdfFolder, 1);
+    auto *pdfBrowse = button("PdfFolderButton", QStringLiteral("参照..."));
+    connect(pdfBrowse, &QPushButton::clicked, this, [this, pdfFolder] {
+        const QString start = pdfFolder->text().isEmpty() ? pdfFolder->placeholderText() : pdfFolder->text();
+        const QString chosen
+            = QFileDialog::getExistingDirectory(this, QStringLiteral("PDF ファイルの保存先"), start);
+        if (!chosen.isEmpty())
+            pdfFolder->setText(QDir::toNativeSeparators(chosen));
+    });
+    pdfRow->addWidget(pdfBrowse);
+    layout->addLayout(pdfRow);
     layout->addStretch();
     return page;
 }
@@ -916,7 +938,7 @@ void TkstlProForm::Button2Click()
     } catch (const AppError &error) {
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
     }
-    m_printerNameLabel->setText(CurrentPrinterName());
+    m_printerNameLabel->setText(CurrentPrinterCaption());
 }
 
 void TkstlProForm::showEvent(QShowEvent *event)

@@ -1,11 +1,13 @@
 #include "shared/Report.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <numeric>
@@ -18,9 +20,10 @@ constexpr qreal kTolerance = 0.001;
 const QString kPage = QStringLiteral("PAGE#");
 const QString kTotalPages = QStringLiteral("TOTALPAGES#");
 
+// Growing texts come wrapped into lines of their own; every other text is one line.
 int textFlags(const ReportText &text)
 {
-    return int(text.alignment) | (text.grows ? Qt::TextWordWrap : Qt::TextSingleLine);
+    return int(text.alignment) | (text.grows ? 0 : Qt::TextSingleLine);
 }
 
 } // namespace
@@ -85,12 +88,15 @@ qreal Report::lineHeightMm(int pixelSize)
 
 QPageLayout Report::pageLayout() const
 {
-    return QPageLayout(m_pageSize, QPageLayout::Portrait, m_margins, QPageLayout::Millimeter);
+    return QPageLayout(m_pageSize, m_orientation, m_margins, QPageLayout::Millimeter);
 }
 
 qreal Report::contentWidthMm() const
 {
-    return m_pageSize.size(QPageSize::Millimeter).width() - m_margins.left() - m_margins.right();
+    QSizeF size = m_pageSize.size(QPageSize::Millimeter);
+    if (m_orientation == QPageLayout::Landscape)
+        size.transpose();
+    return size.width() - m_margins.left() - m_margins.right();
 }
 
 void Report::addBand(const ReportBand &band, int row)
@@ -124,7 +130,7 @@ QString Report::resolvedText(const QString &text, int row, int page, int totalPa
     return out + text.mid(from);
 }
 
-QFont Report::fontFor(const ReportText &text) const
+QFont Report::fontFor(const ReportText &text)
 {
     QFont font(defaultFontFamily());
     // Pixels of 1/96 inch are three quarters of a point, whatever the device's resolution.
@@ -136,6 +142,60 @@ QFont Report::fontFor(const ReportText &text) const
     // searched PDF would lose its numbers; the plain glyphs draw the same.
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
+}
+
+qreal Report::textWidthMm(const QString &text, int pixelSize, bool bold)
+{
+    // Measured at a printer's resolution, where hinting does not round the advances.
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        const int dotsPerMetre = qRound(1200 / kMmPerInch * 1000);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    ReportText item;
+    item.pixelSize = pixelSize;
+    item.bold = bold;
+    const QFontMetricsF metrics(fontFor(item), &device);
+    qreal widest = 0;
+    for (const QString &line : text.split(u'\n'))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    return widest / device.logicalDpiX() * kMmPerInch;
+}
+
+QString Report::drawnText(const ReportText &text, const QString &resolved, const QFont &font,
+    const QPaintDevice &device, qreal width, bool *elided)
+{
+    if (elided)
+        *elided = false;
+    const QFontMetricsF metrics(font, &device);
+    if (!text.grows) {
+        if (metrics.horizontalAdvance(resolved) <= width + kTolerance)
+            return resolved;
+        if (elided)
+            *elided = true;
+        return metrics.elidedText(resolved, Qt::ElideRight, width);
+    }
+    // Word boundaries first; a word wider than the line is broken where it must be.
+    QStringList lines;
+    for (const QString &paragraph : resolved.split(u'\n')) {
+        QTextLayout layout(paragraph, font, &device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines << QString();
+    }
+    return lines.join(u'\n');
 }
 
 Report::Arranged Report::arrange(const ReportBand &band, int row, const Context &context) const
@@ -169,10 +229,11 @@ Report::Arranged Report::arrange(const ReportBand &band, int row, const Context 
         const qreal top = text.rectMm.top() + shiftAt(text.rectMm.top());
         qreal height = text.rectMm.height();
         if (text.grows) {
-            const QFontMetricsF metrics(fontFor(text), &context.device());
-            const QRectF bounds
-                = metrics.boundingRect(QRectF(0, 0, context.toDotsX(text.rectMm.width()), 1e9),
-                    textFlags(text), resolvedText(text.text, row, 0, 0));
+            const QFont font = fontFor(text);
+            const QFontMetricsF metrics(font, &context.device());
+            const qreal width = context.toDotsX(text.rectMm.width());
+            const QRectF bounds = metrics.boundingRect(QRectF(0, 0, width, 1e9), textFlags(text),
+                drawnText(text, resolvedText(text.text, row, 0, 0), font, context.device(), width));
             height = qMax(height, context.toMmY(bounds.height()));
             growths.append(Growth { text.rectMm.bottom(), top + height - text.rectMm.bottom() });
         }
@@ -259,8 +320,8 @@ QList<Report::Page> Report::layOut(const Context &context) const
     return pages;
 }
 
-void Report::paintBand(
-    QPainter &painter, const Context &context, const Placed &placed, int page, int total) const
+void Report::paintBand(QPainter &painter, const Context &context, const Placed &placed, int page, int total,
+    QList<DrawnText> *drawn) const
 {
     const ReportBand &band = *placed.band;
     const Arranged &arranged = placed.arranged;
@@ -279,12 +340,30 @@ void Report::paintBand(
         const ReportText &text = band.texts.at(i);
         const QRectF rect(context.toDotsX(text.rectMm.left()), context.toDotsY(top + arranged.textTops.at(i)),
             context.toDotsX(text.rectMm.width()), context.toDotsY(arranged.textHeights.at(i)));
-        painter.setFont(fontFor(text));
-        painter.drawText(rect, textFlags(text), resolvedText(text.text, placed.row, page, total));
+        const QFont font = fontFor(text);
+        painter.setFont(font);
+        bool elided = false;
+        const QString shown = drawnText(text, resolvedText(text.text, placed.row, page, total), font,
+            context.device(), rect.width(), &elided);
+        painter.drawText(rect, textFlags(text), shown);
+        if (drawn)
+            drawn->append(DrawnText { page, rect, shown, font, elided });
     }
 }
 
 bool Report::paint(QPagedPaintDevice &device) const
+{
+    return paintPages(device, nullptr);
+}
+
+QList<Report::DrawnText> Report::paintAndList(QPagedPaintDevice &device) const
+{
+    QList<DrawnText> drawn;
+    paintPages(device, &drawn);
+    return drawn;
+}
+
+bool Report::paintPages(QPagedPaintDevice &device, QList<DrawnText> *drawn) const
 {
     device.setPageLayout(pageLayout());
     QPainter painter;
@@ -296,7 +375,7 @@ bool Report::paint(QPagedPaintDevice &device) const
         if (i > 0 && !device.newPage())
             return false;
         for (const Placed &placed : pages.at(i))
-            paintBand(painter, context, placed, int(i) + 1, int(pages.size()));
+            paintBand(painter, context, placed, int(i) + 1, int(pages.size()), drawn);
     }
     return painter.end();
 }

@@ -25,8 +25,9 @@ struct ReportText {
     bool italic = false;
     bool underline = false;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
-    // Wraps within its width and grows to its full height, and the band with it; what lies below it
-    // in the band moves down as far. Otherwise one line cut at the rectangle.
+    // Wraps within its width (at word boundaries where it can, anywhere where it must) and grows to
+    // its full height, and the band with it; what lies below it in the band moves down as far.
+    // Otherwise one line, elided with "…" when it is wider than its rectangle: never cut silently.
     bool grows = false;
 };
 
@@ -66,6 +67,7 @@ public:
     // The height of one line of the report's font at a size in pixels of 1/96 inch, with a little room.
     static qreal lineHeightMm(int pixelSize);
 
+    void setOrientation(QPageLayout::Orientation orientation) { m_orientation = orientation; }
     QPageLayout pageLayout() const;
     // The width between the left and right margins.
     qreal contentWidthMm() const;
@@ -94,6 +96,21 @@ public:
     bool paint(QPagedPaintDevice &device) const;
     // The number of pages the report takes on the device (laid out, nothing painted).
     int pageCount(QPagedPaintDevice &device) const;
+
+    // A text as it was painted: where (in device dots, from the page's top left margin corner), the
+    // text as drawn (wrapped lines joined by "\n", or elided) and the font.
+    struct DrawnText {
+        int page = 0; // from 1
+        QRectF rect;
+        QString text;
+        QFont font;
+        bool elided = false;
+    };
+    // Paints the report on the device, as paint() does, and lists every text drawn.
+    QList<DrawnText> paintAndList(QPagedPaintDevice &device) const;
+
+    // The width of a text in the report's font at a size, in millimetres.
+    static qreal textWidthMm(const QString &text, int pixelSize, bool bold = false);
 
     // Writes the report as a PDF through QPrinter with a title and creator; false when the file
     // cannot be written.
@@ -126,11 +143,17 @@ private:
 
     QList<Page> layOut(const Context &context) const;
     Arranged arrange(const ReportBand &band, int row, const Context &context) const;
-    void paintBand(
-        QPainter &painter, const Context &context, const Placed &placed, int page, int total) const;
-    QFont fontFor(const ReportText &text) const;
+    void paintBand(QPainter &painter, const Context &context, const Placed &placed, int page, int total,
+        QList<DrawnText> *drawn) const;
+    bool paintPages(QPagedPaintDevice &device, QList<DrawnText> *drawn) const;
+    static QFont fontFor(const ReportText &text);
+    // The text as it is drawn in a rectangle `width` dots wide: wrapped lines joined by "\n" for a
+    // growing text, elided for any other; `elided` tells which happened.
+    static QString drawnText(const ReportText &text, const QString &resolved, const QFont &font,
+        const QPaintDevice &device, qreal width, bool *elided = nullptr);
 
     QPageSize m_pageSize;
+    QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     QMarginsF m_margins;
     std::optional<ReportBand> m_reportHeader;
     std::optional<ReportBand> m_pageHeader;

@@ -103,6 +103,11 @@ QString quoted(const QString &field)
         return field;
     QString inner = field;
     inner.replace(u'"', QStringLiteral("\"\""));
+    // Every line break of the file is CR LF, inside a field too: a lone LF or CR would split the
+    // line for a reader that takes it as a line end.
+    inner.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    inner.replace(u'\r', u'\n');
+    inner.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return u'"' + inner + u'"';
 }
 

@@ -16,7 +16,8 @@ const QStringList &titles(); // 53
 const QStringList &recordColumns(); // 38 of HEADER_TABLE
 const QStringList &lineColumns(); // 15 of DETAILS_TABLE
 
-// A field quoted (inner quotes doubled) when it holds a comma, a quote, CR or LF.
+// A field quoted (inner quotes doubled) when it holds a comma, a quote, CR or LF; its line breaks
+// become CR LF.
 QString quoted(const QString &field);
 
 // The text in CP932; a character it cannot hold becomes "?" and `changed` is set.

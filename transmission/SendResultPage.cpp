@@ -3,13 +3,11 @@
 #include "core/CycleConnection.h"
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
-#include "shared/ColorMath.h"
 #include "shared/DateFields.h"
+#include "shared/FocusWatch.h"
 #include "shared/TColumnSort.h"
-#include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
-#include "transmission/SendResultCsv.h"
-#include "transmission/SendResultReport.h"
+#include "transmission/SendResultGridEvents.h"
 #include "transmission/SendStatusPanel.h"
 
 #include <QApplication>
@@ -20,31 +18,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <memory>
 
 namespace {
 
-constexpr int kStripeDark = 2236962; // 0x222222
-constexpr int kStripeLight = 16772846; // 0xFFEEEE
 const QString kServerStatusLink
     = QStringLiteral("https://www.nta.go.jp/taxes/shiraberu/gaikoku/yushutsu-menzei/");
 
+// The frame around a search control, with a box drawn while the control has the focus. Drawn, not
+// styled: a style sheet set and cleared on the frame would leave the control inside it with another
+// font. The mark is also the frame's "focusMark" property.
+class FocusMarkFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event);
+        if (!property("focusMark").toBool())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(0x33, 0x99, 0xff), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
+    auto *frame = new FocusMarkFrame(parent);
     frame->setObjectName(name);
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -53,103 +61,13 @@ QFrame *highlightPanel(const QString &name, QWidget *inner, QWidget *parent)
     return frame;
 }
 
-// The focus mark is painted by the page (see paintFocusMark), not by a style sheet: a sheet set and
-// cleared on the frame would leave the control inside it with another font.
-const char *const kFocusMark = "focusMark";
-
 void markFocus(QFrame *frame, bool focused)
 {
-    frame->setProperty(kFocusMark, focused);
+    frame->setProperty("focusMark", focused);
     frame->update();
 }
 
-void paintFocusMark(QWidget *frame)
-{
-    if (!frame->property(kFocusMark).toBool())
-        return;
-    QPainter painter(frame);
-    painter.setPen(QPen(QColor(0x33, 0x99, 0xff), 2));
-    painter.drawRect(QRectF(frame->rect()).adjusted(1, 1, -1, -1));
-}
-
-// The balloon's text: no line breaks of its own, a break before every 50th character.
-QString balloonText(QString text)
-{
-    text.remove(u'\r');
-    text.remove(u'\n');
-    for (qsizetype at = 49; at < text.size(); at += 51)
-        text.insert(at, QStringLiteral("\r\n"));
-    return text;
-}
-
-// Runs work on a thread of its own; the future holds its result.
-template <typename F> auto RunOffMainThread(F work) -> QFuture<std::invoke_result_t<F>>
-{
-    using R = std::invoke_result_t<F>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    QThread *thread = QThread::create([promise, work = std::move(work)]() mutable {
-        promise->addResult(work());
-        promise->finish();
-    });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-    return future;
-}
-
 } // namespace
-
-void SendResultModel::setRows(QList<QSqlRecord> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
-void SendResultModel::setTitles(const QStringList &titles)
-{
-    m_titles = titles;
-    emit headerDataChanged(Qt::Horizontal, 0, SendResultQuery::kColumnCount - 1);
-}
-
-int SendResultModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int SendResultModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : SendResultQuery::kColumnCount;
-}
-
-QVariant SendResultModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const QString field = SendResultQuery::columnFields().at(index.column());
-    switch (role) {
-    case Qt::DisplayRole:
-        return SendResultQuery::fieldText(m_rows.at(index.row()).value(field));
-    case Qt::TextAlignmentRole:
-        return index.column() == 12 || index.column() == 13 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                            : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::BackgroundRole:
-        // Record numbers count from 1: every second one is striped.
-        if ((index.row() + 1) % 2 == 0)
-            return TColorToColor(IsSystemDarkMode() ? kStripeDark : kStripeLight);
-        return {};
-    default:
-        return {};
-    }
-}
-
-QVariant SendResultModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
-        return m_titles.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
 
 SendResultPage::SendResultPage(
     TplDBGrid *grid, SendStatusPanel *sendStatus, TColumnSort &sort, QWidget *parent)
@@ -172,7 +90,6 @@ SendResultPage::SendResultPage(
         SelectSectionOnClick(picker);
         picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         picker->setToolTip(QStringLiteral("データ登録日"));
-        picker->installEventFilter(this);
     }
     m_firstMark = highlightPanel(QStringLiteral("SearchDateTimePicker1HighLightPanel"), m_first, this);
     m_lastMark = highlightPanel(QStringLiteral("SearchDateTimePicker2HighLightPanel"), m_last, this);
@@ -186,10 +103,7 @@ SendResultPage::SendResultPage(
     m_shop->hide();
     m_errorsOnly = new QCheckBox(QStringLiteral("エラー分のみ"), this);
     m_errorsOnly->setObjectName(QStringLiteral("DataSearchFlagCheckBox"));
-    m_errorsOnly->installEventFilter(this);
     m_checkMark = highlightPanel(QStringLiteral("DSLCheckHighLightPanel"), m_errorsOnly, this);
-    for (QFrame *mark : { m_firstMark, m_lastMark, m_checkMark })
-        mark->installEventFilter(this);
     auto *search = new QPushButton(QStringLiteral("検索"), this);
     search->setObjectName(QStringLiteral("RefreshBitBtn"));
     search->setToolTip(QStringLiteral("データ検索"));
@@ -200,6 +114,7 @@ SendResultPage::SendResultPage(
     print->setObjectName(QStringLiteral("BitBtn1"));
     print->setToolTip(QStringLiteral("印刷（プレビュー）"));
     auto *csv = new QPushButton(QStringLiteral("CSV"), this);
+    m_csvButton = csv;
     csv->setObjectName(QStringLiteral("BitBtn2"));
     csv->setToolTip(QStringLiteral("CSV出力"));
     auto *tilde = new QLabel(QStringLiteral("～"), this);
@@ -229,8 +144,12 @@ SendResultPage::SendResultPage(
         m_grid->setColumnWidth(column, widths.at(column));
     m_grid->horizontalHeader()->setSectionsClickable(true);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    m_grid->viewport()->installEventFilter(this);
-    m_grid->installEventFilter(this);
+    auto *gridEvents = new SendResultGridEvents(m_grid, this);
+    connect(gridEvents, &SendResultGridEvents::balloonAsked, this, &SendResultPage::showBalloon);
+    connect(gridEvents, &SendResultGridEvents::balloonHidden, this, [] { QToolTip::hideText(); });
+    connect(gridEvents, &SendResultGridEvents::wheelTurned, this, &SendResultPage::moveByWheel);
+    connect(
+        gridEvents, &SendResultGridEvents::keyReleased, this, &SendResultPage::HeaderTableDBGrid2CellClick);
     m_grid->show();
 
     // The answer memo and the recall buttons.
@@ -318,17 +237,27 @@ SendResultPage::SendResultPage(
         if (m_hooks.reuse)
             m_hooks.reuse(currentMasterSer());
     });
-    connect(&m_watcher, &QFutureWatcher<SendResultList>::finished, this, &SendResultPage::searchDone);
+    connect(&m_search, &SendResultSearch::listReady, this, &SendResultPage::showList);
+    connect(&m_search, &SendResultSearch::idle, this, &SendResultPage::searchFinished);
+    // The focus marks, and the on-screen keyboard's Enter kept off the date pickers.
+    for (const auto &[watched, mark] : { std::pair { static_cast<QWidget *>(m_first), m_firstMark },
+             std::pair { static_cast<QWidget *>(m_last), m_lastMark },
+             std::pair { static_cast<QWidget *>(m_errorsOnly), m_checkMark } }) {
+        const bool picker = watched != m_errorsOnly;
+        FocusWatch::watch(watched, [this, mark, picker](bool focused) {
+            markFocus(mark, focused);
+            if (picker && m_hooks.keyEnabled)
+                m_hooks.keyEnabled(!focused);
+        });
+    }
+    connect(&m_exports, &SendResultExports::csvFinished, this, &SendResultPage::csvDone);
 
     const QDate today = QDate::currentDate();
     setDays(today, today);
     setLogPanelWidth(350);
 }
 
-SendResultPage::~SendResultPage()
-{
-    m_watcher.waitForFinished();
-}
+SendResultPage::~SendResultPage() = default;
 
 void SendResultPage::setLogPanelWidth(int width)
 {
@@ -373,83 +302,49 @@ void SendResultPage::RefreshBitBtnClick(bool fromButton)
         return;
     if (m_hooks.settingsVisible && m_hooks.settingsVisible())
         return;
-    if (m_busy) {
-        m_again = true; // the newest conditions run once this search is done
-        return;
-    }
-    startSearch();
+    m_search.request({ m_hooks.target ? m_hooks.target() : ConnectionTarget {}, conditions(), now() });
 }
 
-void SendResultPage::startSearch()
+void SendResultPage::showList(const SendResultList &list)
 {
-    // What the view looks like now, to be put back once the new rows are in.
+    if (!list.error.isEmpty()) {
+        AppMessageDlg(list.error, MsgKind::Warning, MsgButton::OK);
+        return;
+    }
+    if (list.recentErrors >= 0 && m_hooks.showErrorNotice)
+        m_hooks.showErrorNotice(list.recentErrors >= 1);
+    QStringList titles = SendResultQuery::columnTitles();
+    const int sorted = m_sort.Index == SendResultQuery::kStateColumn ? 2 : m_sort.Index;
+    if (SendResultQuery::sortColumn(sorted))
+        titles[sorted] += m_sort.mark();
+
+    // Where the view stands now, to be put back once the new rows are in.
     const QModelIndex top = m_grid->indexAt(QPoint(1, 1));
     const QModelIndex current = m_grid->currentIndex();
-    m_topKey = top.isValid() ? SendResultQuery::fieldText(m_model->rows().at(top.row()).value("MASTER_SER"))
-                             : QString();
-    m_currentKey = currentMasterSer();
-    m_rowOffset = top.isValid() && current.isValid() ? current.row() - top.row() : 0;
+    m_view.topKey = top.isValid() ? m_model->masterSer(top.row()) : QString();
+    m_view.currentKey = currentMasterSer();
+    m_view.rowOffset = top.isValid() && current.isValid() ? current.row() - top.row() : 0;
     m_memoTop = m_memo->verticalScrollBar()->value();
     m_memoStart = m_memo->textCursor().anchor();
     m_memoEnd = m_memo->textCursor().position();
 
-    m_busy = true;
-    const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
-    const SendResultConditions c = conditions();
-    const QDateTime at = now();
-    m_watcher.setFuture(
-        RunOffMainThread([target, c, at] { return SendResultQuery::searchOn(target, c, at); }));
-}
-
-void SendResultPage::searchDone()
-{
-    SendResultList list = m_watcher.result();
-    if (!list.error.isEmpty()) {
-        AppMessageDlg(list.error, MsgKind::Warning, MsgButton::OK);
-    } else {
-        if (list.recentErrors >= 0 && m_hooks.showErrorNotice)
-            m_hooks.showErrorNotice(list.recentErrors >= 1);
-        QStringList titles = SendResultQuery::columnTitles();
-        const int sorted = m_sort.Index == SendResultQuery::kStateColumn ? 2 : m_sort.Index;
-        if (SendResultQuery::sortColumn(sorted))
-            titles[sorted] += m_sort.mark();
-        m_grid->setUpdatesEnabled(false);
-        m_model->setTitles(titles);
-        m_model->setRows(list.rows);
-        int topRow = -1;
-        int currentRow = -1;
-        for (int i = 0; i < m_model->rows().size(); ++i) {
-            const QString key = SendResultQuery::fieldText(m_model->rows().at(i).value("MASTER_SER"));
-            if (key == m_topKey)
-                topRow = i;
-            if (key == m_currentKey)
-                currentRow = i;
-        }
-        if (currentRow < 0 && topRow >= 0)
-            currentRow = qMin(topRow + m_rowOffset, int(m_model->rows().size()) - 1);
-        if (currentRow < 0 && !m_model->rows().isEmpty())
-            currentRow = 0;
-        if (topRow >= 0)
-            m_grid->scrollTo(m_model->index(topRow, 0), QAbstractItemView::PositionAtTop);
-        if (currentRow >= 0)
-            m_grid->setCurrentIndex(m_model->index(currentRow, qMax(0, m_grid->currentIndex().column())));
-        m_grid->setUpdatesEnabled(true);
-        m_list = std::move(list);
-        HeaderTableDBGrid2CellClick();
-        QTextCursor cursor = m_memo->textCursor();
-        const int length = m_memo->document()->characterCount() - 1;
-        cursor.setPosition(qMin(m_memoStart, length));
-        cursor.setPosition(qMin(m_memoEnd, length), QTextCursor::KeepAnchor);
-        m_memo->setTextCursor(cursor);
-        m_memo->verticalScrollBar()->setValue(m_memoTop);
-    }
-    if (m_again) {
-        m_again = false;
-        startSearch();
-        return;
-    }
-    m_busy = false;
-    emit searchFinished();
+    m_grid->setUpdatesEnabled(false);
+    m_model->setTitles(titles);
+    m_model->setRows(list.rows);
+    const SendResultView::Rows rows = m_view.restoreIn(m_model->rows());
+    if (rows.top >= 0)
+        m_grid->scrollTo(m_model->index(rows.top, 0), QAbstractItemView::PositionAtTop);
+    if (rows.current >= 0)
+        m_grid->setCurrentIndex(m_model->index(rows.current, qMax(0, m_grid->currentIndex().column())));
+    m_grid->setUpdatesEnabled(true);
+    m_list = list;
+    HeaderTableDBGrid2CellClick();
+    QTextCursor cursor = m_memo->textCursor();
+    const int length = m_memo->document()->characterCount() - 1;
+    cursor.setPosition(qMin(m_memoStart, length));
+    cursor.setPosition(qMin(m_memoEnd, length), QTextCursor::KeepAnchor);
+    m_memo->setTextCursor(cursor);
+    m_memo->verticalScrollBar()->setValue(m_memoTop);
 }
 
 const QSqlRecord *SendResultPage::currentRow() const
@@ -463,7 +358,7 @@ const QSqlRecord *SendResultPage::currentRow() const
 QString SendResultPage::currentMasterSer() const
 {
     const QSqlRecord *row = currentRow();
-    return row ? SendResultQuery::fieldText(row->value("MASTER_SER")) : QString();
+    return row ? m_model->masterSer(m_grid->currentIndex().row()) : QString();
 }
 
 void SendResultPage::HeaderTableDBGrid2CellClick()
@@ -536,44 +431,25 @@ void SendResultPage::DataErrorButtonClick()
 
 void SendResultPage::BitBtn1Click()
 {
-    if (!m_hooks.viewerDatabase)
-        return;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const Report report
-            = SendResultReport::layout(SendResultReport::load(m_hooks.viewerDatabase(), m_model->rows()));
-        QApplication::restoreOverrideCursor();
-        if (m_hooks.preview)
-            m_hooks.preview(report, window());
+        m_exports.showReport(m_model->rows(), m_first->date(), m_last->date(), window());
     } catch (const AppError &error) {
-        QApplication::restoreOverrideCursor();
         AppMessageDlg(error.message(), MsgKind::Error, MsgButton::OK);
     }
 }
 
 void SendResultPage::BitBtn2Click()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString path = m_hooks.saveFileName ? m_hooks.saveFileName(window(), folder) : QString();
-    if (path.isEmpty())
+    if (!m_exports.startCsv(m_model->rows(), m_first->date(), m_last->date(), window()))
         return;
-    const ConnectionTarget target = m_hooks.target ? m_hooks.target() : ConnectionTarget {};
-    const QList<QSqlRecord> rows = m_model->rows();
+    m_csvButton->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Written off the main thread: a month's list reads every goods line.
-    QFuture<SendResultCsv::Outcome> future = RunOffMainThread([target, rows, path] {
-        CycleConnection connection(QStringLiteral("SendResultCsv"), target);
-        if (!connection.answers()) {
-            SendResultCsv::Outcome failed;
-            failed.error = QString::fromUtf8(SendResultQuery::kReadFailed);
-            return failed;
-        }
-        return SendResultCsv::write(connection.database(), rows, path);
-    });
-    while (!future.isFinished())
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+void SendResultPage::csvDone(const SendResultCsv::Outcome &outcome)
+{
     QApplication::restoreOverrideCursor();
-    const SendResultCsv::Outcome outcome = future.result();
+    m_csvButton->setEnabled(true);
     if (!m_model->rows().isEmpty())
         m_grid->setCurrentIndex(m_model->index(int(m_model->rows().size()) - 1, 0));
     if (!outcome.written)
@@ -584,54 +460,20 @@ void SendResultPage::BitBtn2Click()
             MsgKind::Warning, MsgButton::OK);
 }
 
-void SendResultPage::showBalloon(const QPoint &globalPos, const QModelIndex &index)
+void SendResultPage::showBalloon(const QModelIndex &index, const QPoint &globalPos)
 {
-    const QString text = balloonText(index.data().toString());
-    QToolTip::showText(globalPos, text, m_grid->viewport(), {}, 1500);
+    QToolTip::showText(
+        globalPos, SendResultGridEvents::balloonText(index.data().toString()), m_grid->viewport(), {}, 1500);
 }
 
-bool SendResultPage::eventFilter(QObject *watched, QEvent *event)
+void SendResultPage::moveByWheel(int steps)
 {
-    if (event->type() == QEvent::Paint
-        && (watched == m_firstMark || watched == m_lastMark || watched == m_checkMark)) {
-        paintFocusMark(static_cast<QWidget *>(watched));
-        return false;
+    const int rows = int(m_model->rows().size());
+    if (rows > 0 && steps != 0) {
+        const int from = qMax(0, m_grid->currentIndex().row());
+        const int to = qBound(0, from + steps, rows - 1);
+        m_grid->setCurrentIndex(m_model->index(to, qMax(0, m_grid->currentIndex().column())));
+        m_grid->scrollTo(m_grid->currentIndex());
     }
-    if (watched == m_first || watched == m_last || watched == m_errorsOnly) {
-        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-            const bool in = event->type() == QEvent::FocusIn;
-            markFocus(watched == m_first ? m_firstMark : watched == m_last ? m_lastMark : m_checkMark, in);
-            if (watched != m_errorsOnly && m_hooks.keyEnabled)
-                m_hooks.keyEnabled(!in);
-        }
-    } else if (watched == m_grid->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
-            if (index.isValid() && index.row() == m_grid->currentIndex().row())
-                showBalloon(mouse->globalPosition().toPoint(), index);
-            else
-                QToolTip::hideText();
-        } else if (event->type() == QEvent::MouseMove) {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QModelIndex index = m_grid->indexAt(mouse->position().toPoint());
-            if (!index.isValid() || index.row() != m_grid->currentIndex().row())
-                QToolTip::hideText();
-        } else if (event->type() == QEvent::Wheel) {
-            auto *wheel = static_cast<QWheelEvent *>(event);
-            const int steps = -qRound(wheel->angleDelta().y() / 120.0);
-            const int rows = int(m_model->rows().size());
-            if (rows > 0 && steps != 0) {
-                const int from = qMax(0, m_grid->currentIndex().row());
-                const int to = qBound(0, from + steps, rows - 1);
-                m_grid->setCurrentIndex(m_model->index(to, qMax(0, m_grid->currentIndex().column())));
-                m_grid->scrollTo(m_grid->currentIndex());
-            }
-            HeaderTableDBGrid2CellClick();
-            return true;
-        }
-    } else if (watched == m_grid && event->type() == QEvent::KeyRelease) {
-        HeaderTableDBGrid2CellClick();
-    }
-    return QWidget::eventFilter(watched, event);
+    HeaderTableDBGrid2CellClick();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/KestrelDatabase.h"
+#include "transmission/SendResultExports.h"
+#include "transmission/SendResultModel.h"
 #include "transmission/SendResultQuery.h"
+#include "transmission/SendResultSearch.h"
 
-#include <QAbstractTableModel>
 #include <QDateTime>
-#include <QFutureWatcher>
-#include <QList>
 #include <QSqlRecord>
 #include <QWidget>
 #include <functional>
@@ -24,27 +24,6 @@ class SendStatusPanel;
 class TColumnSort;
 class TplDBGrid;
 
-// The rows of the send-result list for its grid: 16 columns, striped rows.
-class SendResultModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void setRows(QList<QSqlRecord> rows);
-    const QList<QSqlRecord> &rows() const { return m_rows; }
-    void setTitles(const QStringList &titles);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<QSqlRecord> m_rows;
-    QStringList m_titles;
-};
-
 // What the page needs from the windows around it; bound in the wiring.
 struct SendResultPageHooks {
     std::function<ConnectionTarget()> target; // the list's own connection (kstlIBDb2's account)
@@ -58,16 +37,13 @@ struct SendResultPageHooks {
     std::function<void(const QString &masterSer)> confirm; // Button1Click
     std::function<void(const QString &masterSer)> cancel; // Button9Click
     std::function<void(const QString &masterSer)> reuse; // Button10Click
-    std::function<QString()> businessName;
-    // The CSV save dialog: the chosen path or empty.
-    std::function<QString(QWidget *parent, const QString &folder)> saveFileName;
-    std::function<void(const Report &report, QWidget *parent)> preview;
     std::function<void(bool enabled)> keyEnabled; // the on-screen keyboard's Enter key
 };
 
 // The page "送信結果" (TabSheet5): search conditions, the result grid, the answer memo, the recall
-// buttons, the exports and the sender's log panel. The search runs off the main thread on a
-// connection of its own; the grid is frozen only while the new rows are put in.
+// buttons, the exports and the sender's log panel. It only shows: the search (SendResultSearch),
+// the view kept over a refresh (SendResultView), the exports (SendResultExports) and the grid's
+// mouse and keys (SendResultGridEvents) are classes of their own.
 class SendResultPage : public QWidget {
     Q_OBJECT
 
@@ -90,8 +66,9 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    bool searching() const { return m_busy; }
+    bool searching() const { return m_search.searching(); }
     SendResultModel *model() const { return m_model; }
+    SendResultExports &exports() { return m_exports; }
     const SendResultList &lastList() const { return m_list; }
     QString currentMasterSer() const;
 
@@ -100,17 +77,15 @@ signals:
     void logPanelWidthChanged(int width);
     void searchFinished();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     SendResultConditions conditions() const;
-    void startSearch();
-    void searchDone();
+    void showList(const SendResultList &list);
+    void moveByWheel(int steps);
     void setDays(const QDate &first, const QDate &last);
     QDateTime now() const;
     const QSqlRecord *currentRow() const;
-    void showBalloon(const QPoint &globalPos, const QModelIndex &index);
+    void showBalloon(const QModelIndex &index, const QPoint &globalPos);
+    void csvDone(const SendResultCsv::Outcome &outcome);
 
     SendResultPageHooks m_hooks;
     TplDBGrid *m_grid;
@@ -131,14 +106,12 @@ private:
     QPushButton *m_button10 = nullptr;
     QWidget *m_logPanel = nullptr;
     QSplitter *m_splitter = nullptr;
-    QFutureWatcher<SendResultList> m_watcher;
+    QPushButton *m_csvButton = nullptr;
+    SendResultExports m_exports;
+    SendResultSearch m_search;
     SendResultList m_list;
-    bool m_again = false;
-    bool m_busy = false; // from the start of a search until its rows are in
     // The view to restore after a search.
-    QString m_topKey;
-    int m_rowOffset = 0;
-    QString m_currentKey;
+    SendResultView m_view;
     int m_memoTop = 0;
     int m_memoStart = 0;
     int m_memoEnd = 0;

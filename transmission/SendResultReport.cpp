@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSqlQuery>
+#include <climits>
 #include <memory>
 
 namespace SendResultReport {
@@ -15,7 +17,13 @@ namespace SendResultReport {
 namespace {
 
 constexpr int kFont = 11;
-constexpr qreal kWidth = 190; // A4 less the two margins of 10 mm
+constexpr qreal kMargin = 10;
+constexpr qreal kGap = 1.5; // between two cells of a row
+constexpr qreal kPad = 0.5; // measured widths are rounded by the device; a little room for it
+// Free texts wrap within their cells; every other value (identifiers, codes, dates, amounts) is
+// given the width of its longest value.
+const QStringList kWrapping { "HTTP_STATUS_MES", "NAME", "SHOPNAME", "SHOPPLACE", "BIZNAME", "BIZPLACE",
+    "TRANSNAME", "NOTE", "GOODS_NAME" };
 
 QString grouped(const QVariant &value, const QString &unit)
 {
@@ -44,27 +52,6 @@ QList<QSqlRecord> readAll(QSqlDatabase db, const QString &statement, const QVari
     while (query.next())
         rows << query.record();
     return rows;
-}
-
-// One row of equal cells: "[name]" texts, or captions as they are.
-void addRow(ReportBand &band, qreal y, const QStringList &texts, bool bold, bool italic = false,
-    const QList<int> &rightAligned = {})
-{
-    const qreal cell = kWidth / qMax<qsizetype>(1, texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        ReportText &text = band.addText(QRectF(i * cell, y, cell - 0.5, Report::lineHeightMm(kFont)),
-            texts.at(i), kFont, rightAligned.contains(int(i)) ? Qt::AlignRight : Qt::AlignLeft);
-        text.bold = bold;
-        text.italic = italic;
-    }
-}
-
-QStringList names(const QString &prefix, const QStringList &fields)
-{
-    QStringList out;
-    for (const QString &field : fields)
-        out << u'[' + prefix + field + u']';
-    return out;
 }
 
 const QList<QStringList> kRecordRows {
@@ -198,24 +185,132 @@ QString value(const Entry &entry, const QString &name)
     return recordValue(entry.record, name);
 }
 
+QList<Cell> placeColumns(const QList<ColumnNeed> &needs, qreal width, qreal gap)
+{
+    QList<Cell> cells;
+    if (needs.isEmpty())
+        return cells;
+    const qreal room = width - gap * qreal(needs.size() - 1);
+    qreal whole = 0;
+    qreal wrapping = 0;
+    qreal wrappingLeast = 0;
+    for (const ColumnNeed &need : needs) {
+        (need.wraps ? wrapping : whole) += need.width;
+        if (need.wraps)
+            wrappingLeast += qMin(need.width, need.least);
+    }
+    QList<qreal> widths;
+    if (whole + wrapping <= room) {
+        // Everything fits on one line: the room left is shared out by need.
+        const qreal scale = room / qMax(whole + wrapping, 0.001);
+        for (const ColumnNeed &need : needs)
+            widths << need.width * scale;
+    } else if (whole + wrappingLeast <= room) {
+        // The free texts give way, each keeping at least its least width; they wrap.
+        const qreal over = qMax(wrapping - wrappingLeast, 0.001);
+        const qreal left = room - whole - wrappingLeast;
+        for (const ColumnNeed &need : needs) {
+            const qreal least = qMin(need.width, need.least);
+            widths << (need.wraps ? least + (need.width - least) * left / over : need.width);
+        }
+    } else {
+        // More than a page can hold: all shrink alike, and what no longer fits is elided visibly.
+        const qreal scale = room / (whole + wrappingLeast);
+        for (const ColumnNeed &need : needs)
+            widths << (need.wraps ? qMin(need.width, need.least) : need.width) * scale;
+    }
+    qreal x = 0;
+    for (const qreal w : widths) {
+        cells << Cell { x, w };
+        x += w + gap;
+    }
+    return cells;
+}
+
 Report layout(const QList<Entry> &entries)
 {
-    Report report(QPageSize(QPageSize::A4), QMarginsF(10, 10, 10, 10));
+    Report report(QPageSize(QPageSize::A4), QMarginsF(kMargin, kMargin, kMargin, kMargin));
+    report.setOrientation(QPageLayout::Landscape);
+    const qreal width = report.contentWidthMm();
     const qreal line = Report::lineHeightMm(kFont);
 
+    // Every row of the block: its fields, captions and how each cell is drawn.
+    struct Row {
+        QStringList fields;
+        QStringList captions;
+        QList<bool> bold;
+        QList<bool> right;
+        bool italic = false;
+        QList<Cell> cells;
+    };
+    const auto values = [&entries](const QString &prefix, const QString &field, int count) {
+        QStringList out;
+        for (const Entry &entry : entries) {
+            const int n
+                = prefix.isEmpty() ? 1 : int(prefix == u"A" ? entry.answers.size() : entry.lines.size());
+            for (int k = 0; k < qMin(n, count); ++k)
+                out << value(entry,
+                    prefix.isEmpty() ? field : QStringLiteral("%1%2.%3").arg(prefix).arg(k).arg(field));
+        }
+        return out;
+    };
+    QList<Row> rows;
+    const auto addRow = [&](const QStringList &fields, const QStringList &captions, const QString &prefix,
+                            const QList<int> &rightAligned, bool italic, int recordRow) {
+        Row row;
+        row.fields = fields;
+        row.captions = captions;
+        row.italic = italic;
+        QList<ColumnNeed> needs;
+        for (int i = 0; i < fields.size(); ++i) {
+            const QString &field = fields.at(i);
+            const bool bold = recordRow >= 0 && boldCell(recordRow, field);
+            row.bold << bold;
+            row.right << rightAligned.contains(i);
+            const qreal caption = Report::textWidthMm(captions.value(i), kFont);
+            qreal widest = caption;
+            for (const QString &text : values(prefix, field, INT_MAX))
+                widest = qMax(widest, Report::textWidthMm(text, kFont, bold));
+            needs << ColumnNeed { widest + kPad, kWrapping.contains(field), caption + kPad };
+        }
+        row.cells = placeColumns(needs, width, kGap);
+        rows << row;
+    };
+    for (int r = 0; r < kRecordRows.size(); ++r)
+        addRow(kRecordRows.at(r), kCaptions.at(r), {}, r == 5 ? QList<int> { 0, 1, 3, 4 } : QList<int> {},
+            false, r);
+    const qsizetype answerRow = rows.size();
+    addRow(kAnswerRow, kCaptions.at(7), QStringLiteral("A"), {}, true, -1);
+    const qsizetype lineRow = rows.size();
+    addRow(kLineRow1, kCaptions.at(8), QStringLiteral("L"), { 4, 6, 7 }, false, -1);
+    addRow(kLineRow2, kCaptions.at(9), QStringLiteral("L"), { 2, 3, 4, 5 }, false, -1);
+
+    const auto addCells
+        = [line](ReportBand &band, const Row &row, qreal y, const QStringList &texts, bool captions) {
+              for (qsizetype i = 0; i < texts.size(); ++i) {
+                  const Cell &cell = row.cells.at(i);
+                  ReportText &text = band.addText(QRectF(cell.x, y, cell.width, line), texts.at(i), kFont,
+                      row.right.at(i) ? Qt::AlignRight : Qt::AlignLeft);
+                  text.bold = !captions && row.bold.at(i);
+                  text.italic = !captions && row.italic;
+                  // A caption is never cut; a free text wraps; any other value has its cell's width.
+                  text.grows = captions || kWrapping.contains(row.fields.at(i));
+              }
+          };
+
     ReportBand header;
-    ReportText &title
-        = header.addText(QRectF(0, 0, 150, line * 1.4), QStringLiteral("Kestrel 購入記録表　データ一覧"), 15);
+    ReportText &title = header.addText(
+        QRectF(0, 0, width - 40, line * 1.4), QStringLiteral("Kestrel 購入記録表　データ一覧"), 15);
     title.bold = true;
     title.underline = true;
     header.addText(
-        QRectF(150, 0, 40, line), QStringLiteral("P.[PAGE#] / [TOTALPAGES#]"), kFont, Qt::AlignRight);
+        QRectF(width - 40, 0, 40, line), QStringLiteral("P.[PAGE#] / [TOTALPAGES#]"), kFont, Qt::AlignRight);
     qreal y = line * 1.6;
-    for (const QStringList &captions : kCaptions) {
-        addRow(header, y, captions, false, false);
+    for (const Row &row : rows) {
+        addCells(header, row, y, row.captions, true);
         y += line;
     }
-    header.addRule(y + 0.5, 0, kWidth, 0.4);
+    header.addBottomRule(0, width, 0.4);
     header.heightMm = y + 1;
     report.setPageHeader(header);
 
@@ -224,34 +319,33 @@ Report layout(const QList<Entry> &entries)
         return row >= 0 && row < shared->size() ? value(shared->at(row), name) : QString();
     });
 
-    for (int row = 0; row < entries.size(); ++row) {
-        const Entry &entry = entries.at(row);
+    const auto names = [](const QString &prefix, const QStringList &fields) {
+        QStringList out;
+        for (const QString &field : fields)
+            out << u'[' + prefix + field + u']';
+        return out;
+    };
+    for (int e = 0; e < entries.size(); ++e) {
+        const Entry &entry = entries.at(e);
         ReportBand band;
         qreal top = 0.5;
-        for (int r = 0; r < kRecordRows.size(); ++r) {
-            const QStringList &fields = kRecordRows.at(r);
-            const qreal cell = kWidth / fields.size();
-            for (int i = 0; i < fields.size(); ++i) {
-                const bool money = r == 5 && (i == 0 || i == 1 || i == 3 || i == 4);
-                ReportText &text = band.addText(QRectF(i * cell, top, cell - 0.5, line),
-                    u'[' + fields.at(i) + u']', kFont, money ? Qt::AlignRight : Qt::AlignLeft);
-                text.bold = boldCell(r, fields.at(i));
-            }
+        for (qsizetype r = 0; r < answerRow; ++r) {
+            addCells(band, rows.at(r), top, names({}, rows.at(r).fields), false);
             top += line;
         }
         for (int a = 0; a < entry.answers.size(); ++a) {
-            addRow(band, top, names(QStringLiteral("A%1.").arg(a), kAnswerRow), false, true);
+            addCells(band, rows.at(answerRow), top, names(QStringLiteral("A%1.").arg(a), kAnswerRow), false);
             top += line;
         }
         for (int l = 0; l < entry.lines.size(); ++l) {
-            addRow(band, top, names(QStringLiteral("L%1.").arg(l), kLineRow1), false, false, { 4, 6, 7 });
+            addCells(band, rows.at(lineRow), top, names(QStringLiteral("L%1.").arg(l), kLineRow1), false);
             top += line;
-            addRow(band, top, names(QStringLiteral("L%1.").arg(l), kLineRow2), false, false, { 2, 3, 4, 5 });
+            addCells(band, rows.at(lineRow + 1), top, names(QStringLiteral("L%1.").arg(l), kLineRow2), false);
             top += line;
         }
-        band.addRule(top + 0.5, 0, kWidth);
+        band.addBottomRule(0, width);
         band.heightMm = top + 1;
-        report.addKeptTogether({ band }, row);
+        report.addKeptTogether({ band }, e);
     }
     return report;
 }
@@ -274,6 +368,15 @@ bool writePdf(const Report &report, const QString &path, const QString &creator)
                             .arg(kPdfTitle.toHtmlEscaped(), kPdfAuthor, kPdfSubject);
     writer.setDocumentXmpMetadata(xmp.toUtf8());
     return report.paint(writer);
+}
+
+bool printOn(const Report &report, QPrinter &printer, const QString &creator)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return !printer.outputFileName().isEmpty() && writePdf(report, printer.outputFileName(), creator);
+    printer.setDocName(kPdfTitle);
+    printer.setCreator(creator);
+    return report.print(printer);
 }
 
 } // namespace SendResultReport

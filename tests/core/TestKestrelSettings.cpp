@@ -133,7 +133,8 @@ private slots:
                 "Brows2ServerDBName", "RegistServerDBName", "BrowseServerDBName", "BackupFolder",
                 "ClientCert", "MasterDBName", "MasterUser", "MasterPass" }));
         QCOMPARE(ini.keys(QStringLiteral("Printer")),
-            QStringList({ "ConsumAutoPrintOut", "GoodsAutoPrintOut", "PaperSize", "ReceiptSumCulc" }));
+            QStringList({ "ConsumAutoPrintOut", "GoodsAutoPrintOut", "PaperSize", "PdfFolder", "PrintPreview",
+                "ReceiptSumCulc" }));
         // Never written by the settings window: read-only, in memory only, or kept by other windows.
         QVERIFY(!ini.valueExists(QStringLiteral("DB"), QStringLiteral("No_Emb_Mode")));
         QVERIFY(!ini.sectionExists(QStringLiteral("OCR")));

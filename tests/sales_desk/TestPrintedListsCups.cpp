@@ -1,3 +1,4 @@
+#include "testsupport/OpenedFiles.h"
 #include "testsupport/PdfReader.h"
 #include "testsupport/TestCupsServer.h"
 #include "testsupport/TestRegistry.h"
@@ -70,6 +71,41 @@ private slots:
         QVERIFY(answers.shown().isEmpty());
         // The stored printer set-up is left as it was.
         QCOMPARE(CurrentPrinter().pageLayout().pageSize().id(), QPageSize::A4);
+    }
+
+    // "PDF ファイルに出力" is a choice of its own beside a real queue: kept in the set-up, it sends
+    // the lists to PDF files and none to the queue; the queue's set-up brings printing back.
+    void pdfChoiceBesideAQueue()
+    {
+        const QByteArray queue = PrinterSetupToBytes(CurrentPrinter());
+        QVERIFY(!CurrentPrinterIsPdf());
+        QCOMPARE(CurrentPrinterCaption(), m_cups.queueName());
+        CurrentPrinter().setOutputFormat(QPrinter::PdfFormat);
+        const QByteArray pdf = PrinterSetupToBytes(CurrentPrinter());
+        QVERIFY(pdf.contains("\"output\": \"pdf\""));
+
+        QVERIFY(PrinterSetupFromBytes(queue, CurrentPrinter()));
+        QCOMPARE(CurrentPrinterName(), m_cups.queueName());
+        QVERIFY(PrinterSetupFromBytes(pdf, CurrentPrinter()));
+        QVERIFY(CurrentPrinterIsPdf());
+        QCOMPARE(CurrentPrinterName(), QString());
+        QCOMPARE(CurrentPrinterCaption(), QStringLiteral("PDF ファイルに出力"));
+
+        const int before = int(m_cups.jobs().size());
+        ScriptedMessageAnswers answers;
+        auto wiring = makeWiring();
+        wiring->hooks().pdfFolder = [this] { return m_dir.path(); };
+        wiring->hooks().sendNo = [] { return QStringLiteral("20240510090000001"); };
+        TakeOpenedFiles();
+        QCOMPARE(wiring->printGoodsList(), PrintedListsWiring::Outcome::WrittenPdf);
+        const QString path = m_dir.filePath(QStringLiteral("20240510090000001_販売商品リスト.pdf"));
+        QCOMPARE(TakeOpenedFiles(), QList<QUrl> { QUrl::fromLocalFile(path) });
+        QVERIFY(ReadPdfText(path).contains(QStringLiteral("JAN 4901234567894")));
+        QCOMPARE(int(m_cups.jobs().size()), before);
+        QVERIFY(answers.shown().isEmpty());
+
+        QVERIFY(PrinterSetupFromBytes(queue, CurrentPrinter()));
+        QVERIFY(!CurrentPrinterIsPdf());
     }
 
     // With the server gone the print is not made anywhere else, and the clerk is told.

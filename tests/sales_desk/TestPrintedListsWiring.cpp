@@ -1,3 +1,5 @@
+#include "testsupport/FreshHome.h"
+#include "testsupport/OpenedFiles.h"
 #include "testsupport/PdfReader.h"
 #include "testsupport/TestRegistry.h"
 
@@ -5,8 +7,14 @@
 #include "sales_desk/PrintedListsWiring.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "shared/Report.h"
+#include "shared/ReportPreview.h"
 #include "shared/ScriptedMessageAnswers.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +48,7 @@ class TestPrintedListsWiring : public QObject {
     bool m_printerAnswers = true;
     GoodsLines m_lines;
     int m_paperSize = 0;
+    bool m_pdfOutput = false;
 
     // A wiring whose prints go to PDF files.
     std::unique_ptr<PrintedListsWiring> makeWiring()
@@ -56,6 +65,8 @@ class TestPrintedListsWiring : public QObject {
         };
         hooks.paperSize = [this] { return m_paperSize; };
         hooks.printerName = [] { return QStringLiteral("Receipt-1"); };
+        hooks.pdfOutput = [this] { return m_pdfOutput; };
+        hooks.sendNo = [] { return QStringLiteral("20240304174500001"); };
         hooks.print = [this](const Report &report, const QString &printer, const QString &title) {
             if (!m_printerAnswers)
                 return false;
@@ -72,6 +83,8 @@ private slots:
         m_jobs.clear();
         m_printerAnswers = true;
         m_paperSize = 0;
+        m_pdfOutput = false;
+        TakeOpenedFiles();
         m_lines = { goodsLine(QStringLiteral("4901234567894"), GoodsLine::GoodsType::General),
             goodsLine(QStringLiteral("4912345678904"), GoodsLine::GoodsType::Consumables),
             goodsLine(QStringLiteral("4500000000001"), GoodsLine::GoodsType::General) };
@@ -133,6 +146,169 @@ private slots:
         QCOMPARE(m_jobs.first().title, title);
         QCOMPARE(qRound(ReadPdfFacts(m_jobs.first().pdf).pageSizePt.width()), widthPt);
         QVERIFY(ReadPdfText(m_jobs.first().pdf).contains(text));
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // With "PDF ファイルに出力" each list is a PDF of one page named after the send number and the
+    // list, in the settings' folder (made when missing), opened through the desktop for viewing.
+    void listToPdfWithoutPrinter_data()
+    {
+        QTest::addColumn<bool>("goodsList");
+        QTest::addColumn<int>("paperSize");
+        QTest::addColumn<int>("widthPt");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("texts");
+        const QString consumables = QStringLiteral("20240304174500001_消耗品リスト.pdf");
+        const QString goods = QStringLiteral("20240304174500001_販売商品リスト.pdf");
+        const QString consumablesTitle = QStringLiteral("消耗品 品目および数量リスト");
+        const QString goodsTitle = QStringLiteral("販売商品リスト");
+        const QStringList consumablesTexts { QStringLiteral("品目および数量リスト"),
+            QStringLiteral("4912345678904"), QStringLiteral("本店"), QStringLiteral("2024/03/04"),
+            QStringLiteral("日本を出国するまで") };
+        const QStringList goodsTexts { QStringLiteral("JAN 4500000000001"),
+            QStringLiteral("20240304174500001"), QStringLiteral("2024/03/04 17:45"), QStringLiteral("合計") };
+        QTest::newRow("consumables A4")
+            << false << 0 << 595 << consumables << consumablesTitle << consumablesTexts;
+        QTest::newRow("consumables 58 mm")
+            << false << 1 << 164 << consumables << consumablesTitle << consumablesTexts;
+        QTest::newRow("consumables 80 mm")
+            << false << 2 << 227 << consumables << consumablesTitle << consumablesTexts;
+        QTest::newRow("goods A4") << true << 0 << 595 << goods << goodsTitle << goodsTexts;
+        QTest::newRow("goods 58 mm") << true << 1 << 164 << goods << goodsTitle << goodsTexts;
+        QTest::newRow("goods 80 mm") << true << 2 << 227 << goods << goodsTitle << goodsTexts;
+    }
+    void listToPdfWithoutPrinter()
+    {
+        QFETCH(bool, goodsList);
+        QFETCH(int, paperSize);
+        QFETCH(int, widthPt);
+        QFETCH(QString, fileName);
+        QFETCH(QString, title);
+        QFETCH(QStringList, texts);
+        m_paperSize = paperSize;
+        m_pdfOutput = true;
+        ScriptedMessageAnswers answers;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("リスト"));
+        auto wiring = makeWiring();
+        wiring->hooks().pdfFolder = [folder] { return folder; };
+        wiring->hooks().openFile = PrintedListsWiring().hooks().openFile; // the desktop's own
+        const auto outcome = goodsList ? wiring->printGoodsList() : wiring->printConsumablesList();
+        QCOMPARE(outcome, PrintedListsWiring::Outcome::WrittenPdf);
+        QVERIFY(m_jobs.isEmpty()); // no printer was asked
+        const QString path = QDir(folder).filePath(fileName);
+        QCOMPARE(wiring->lastPdf(), path);
+        QVERIFY(QFileInfo::exists(path));
+        const PdfFacts facts = ReadPdfFacts(path);
+        QCOMPARE(facts.pages, 1);
+        QCOMPARE(qRound(facts.pageSizePt.width()), widthPt);
+        const QString text = ReadPdfText(path);
+        for (const QString &expected : texts)
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+        const QString info = ReadPdfInfo(path);
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + title)), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Kestrel"))), qPrintable(info));
+        QCOMPARE(TakeOpenedFiles(), QList<QUrl> { QUrl::fromLocalFile(path) });
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // A new shop: no folder set, the documents folder not made yet, a sale not stored yet.
+    void pdfInTheDocumentsFolderOfAFreshHome()
+    {
+        FreshHome home;
+        m_pdfOutput = true;
+        ScriptedMessageAnswers answers;
+        auto wiring = makeWiring();
+        wiring->hooks().sendNo = [] { return QString(); };
+        wiring->hooks().now = [] { return QDateTime(QDate(2024, 3, 4), QTime(17, 46, 5)); };
+        wiring->hooks().openFile = [](const QUrl &) { return false; }; // no viewer on this PC
+        QCOMPARE(wiring->printGoodsList(), PrintedListsWiring::Outcome::WrittenPdf);
+        const QString path
+            = home.path() + QStringLiteral("/Documents/未登録_20240304_174605_販売商品リスト.pdf");
+        QCOMPARE(wiring->lastPdf(), path);
+        QVERIFY(QFileInfo::exists(path));
+        // The clerk is told where the file is when nothing can show it.
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().kind, MsgKind::Information);
+        QVERIFY(answers.texts().first().contains(path));
+    }
+
+    void unwritablePdfFolderWarns()
+    {
+        m_pdfOutput = true;
+        ScriptedMessageAnswers answers;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto wiring = makeWiring();
+        wiring->hooks().pdfFolder = [&blocker] { return blocker.fileName() + QStringLiteral("/sub"); };
+        QCOMPARE(wiring->printConsumablesList(), PrintedListsWiring::Outcome::Failed);
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().kind, MsgKind::Warning);
+        QVERIFY(TakeOpenedFiles().isEmpty());
+    }
+
+    // With the preview on, nothing is printed until the clerk prints from the preview.
+    void previewBeforePrinting_data()
+    {
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<bool>("printFromPreview");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("printer, printed") << false << true << QStringLiteral("印刷");
+        QTest::newRow("printer, closed") << false << false << QStringLiteral("印刷");
+        QTest::newRow("pdf, written") << true << true << QStringLiteral("PDF ファイルに出力");
+    }
+    void previewBeforePrinting()
+    {
+        QFETCH(bool, pdf);
+        QFETCH(bool, printFromPreview);
+        QFETCH(QString, caption);
+        m_pdfOutput = pdf;
+        ScriptedMessageAnswers answers;
+        QTemporaryDir dir;
+        auto wiring = makeWiring();
+        wiring->hooks().pdfFolder = [&dir] { return dir.path(); };
+        wiring->hooks().preview = [] { return true; };
+        wiring->hooks().openFile = [](const QUrl &) { return true; };
+        int previews = 0;
+        wiring->hooks().showPreview
+            = [&](const Report &report, const QString &printCaption, const std::function<bool()> &print) {
+                  ++previews;
+                  QCOMPARE(printCaption, caption);
+                  ReportPreviewDialog dialog(report, nullptr);
+                  dialog.setPrintAction(printCaption, print);
+                  dialog.show();
+                  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+                  QTRY_COMPARE(dialog.previewWidget()->pageCount(), 1);
+                  QCOMPARE(dialog.windowTitle(), QStringLiteral("印刷プレビュー"));
+                  QCOMPARE(dialog.printButton()->text(), caption);
+                  QVERIFY(m_jobs.isEmpty() && wiring->lastPdf().isEmpty());
+                  if (!qEnvironmentVariableIsEmpty("KESTREL_SHOT_DIR")) {
+                      QTest::qWait(300);
+                      QProcess::execute(QStringLiteral("import"),
+                          { QStringLiteral("-window"), QStringLiteral("root"),
+                              qEnvironmentVariable("KESTREL_SHOT_DIR") + QStringLiteral("/preview.png") });
+                  }
+                  QPushButton *button = printFromPreview
+                      ? dialog.printButton()
+                      : dialog.findChild<QPushButton *>(QStringLiteral("PreviewCloseButton"));
+                  QTest::mouseClick(button, Qt::LeftButton);
+                  QVERIFY(!dialog.isVisible());
+              };
+        const auto outcome = wiring->printConsumablesList();
+        QCOMPARE(previews, 1);
+        if (!printFromPreview) {
+            QCOMPARE(outcome, PrintedListsWiring::Outcome::NotPrinted);
+            QVERIFY(m_jobs.isEmpty());
+        } else if (pdf) {
+            QCOMPARE(outcome, PrintedListsWiring::Outcome::WrittenPdf);
+            QVERIFY(QFileInfo::exists(wiring->lastPdf()));
+        } else {
+            QCOMPARE(outcome, PrintedListsWiring::Outcome::Printed);
+            QCOMPARE(m_jobs.size(), 1);
+        }
         QVERIFY(answers.shown().isEmpty());
     }
 

@@ -65,6 +65,7 @@ private slots:
         m_printed.clear();
         m_thanks = 0;
         m_form->printedLists().hooks().printerName = [] { return QStringLiteral("test printer"); };
+        m_form->printedLists().hooks().pdfOutput = [] { return false; };
         m_form->printedLists().hooks().print = [this](const Report &, const QString &, const QString &title) {
             m_printed << title;
             return true;

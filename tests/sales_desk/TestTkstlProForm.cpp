@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -540,7 +541,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(bool, damaged);
         const QPageLayout before = CurrentPrinter().pageLayout();
-        const QString before_name = CurrentPrinterName();
+        const QString before_name = CurrentPrinterCaption();
         TkstlProForm probe(settings);
         writeSettingsFile(probe.printerFilePath(), bytes);
         QVERIFY(!LoadPrinterSetup(probe.printerFilePath()));
@@ -699,6 +700,55 @@ private slots:
         });
         child<QPushButton>(form, "Button2")->click();
         QCOMPARE(okText, QStringLiteral("OK"));
+    }
+
+    // A PC without any printer: the print dialog's choice "PDF ファイルに出力" is kept in
+    // "Kestrel.prn" and shown as the printer.
+    void pdfChoiceIsKept()
+    {
+        TkstlProForm form(settings);
+        bool accepted = false;
+        QTimer::singleShot(0, &form, [&accepted] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QPrintDialog *>(window); dialog && dialog->isVisible()) {
+                    for (auto *list : dialog->findChildren<QComboBox *>()) {
+                        const int pdf = list->findText(QStringLiteral("PDF"), Qt::MatchContains);
+                        if (pdf >= 0)
+                            list->setCurrentIndex(pdf);
+                    }
+                    dialog->accept();
+                    accepted = true;
+                }
+            }
+        });
+        child<QPushButton>(form, "Button2")->click();
+        QVERIFY(accepted);
+        QVERIFY(CurrentPrinterIsPdf());
+        QCOMPARE(child<QLabel>(form, "PrinterNameLabel")->text(), QStringLiteral("PDF ファイルに出力"));
+        QFile file(form.printerFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.contains("\"output\": \"pdf\""), bytes.constData());
+        QVERIFY(LoadPrinterSetup(form.printerFilePath()));
+        QVERIFY(CurrentPrinterIsPdf());
+
+        // The lists' PDF folder and the preview are settings of the printer page.
+        auto *folder = child<QLineEdit>(form, "PdfFolderLEdit");
+        QVERIFY(!folder->placeholderText().isEmpty()); // the documents folder when left empty
+        QTest::keyClicks(folder, QStringLiteral("/srv/lists"));
+        QCOMPARE(settings->text(SettingKey::PdfFolder), QStringLiteral("/srv/lists"));
+        child<QCheckBox>(form, "PrintPreviewCheckBox")->click();
+        QVERIFY(settings->flag(SettingKey::PrintPreview));
+        if (!qEnvironmentVariableIsEmpty("KESTREL_SHOT_DIR")) {
+            form.findChild<QTabWidget *>()->setCurrentWidget(
+                form.findChild<QWidget *>(QStringLiteral("TabSheet5")));
+            form.show();
+            QTest::qWait(300);
+            QProcess::execute(QStringLiteral("import"),
+                { QStringLiteral("-window"), QStringLiteral("root"),
+                    qEnvironmentVariable("KESTREL_SHOT_DIR") + QStringLiteral("/printer-page.png") });
+            form.hide();
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "testsupport/FreshHome.h"
+#include "testsupport/OpenedFiles.h"
 #include "testsupport/TestHttpsServer.h"
 #include "testsupport/TestRegistry.h"
 #include "testsupport/TestSigningKey.h"

@@ -5,9 +5,9 @@
 #include "shared/ReportPreview.h"
 
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,12 +201,20 @@ private slots:
     void previewShowsThePages()
     {
         const Report report = pagedReport(60);
-        std::unique_ptr<QPrintPreviewDialog> dialog = MakeReportPreview(report, nullptr);
-        dialog->show();
-        auto *preview = dialog->findChild<QPrintPreviewWidget *>();
-        QVERIFY(preview);
-        QTRY_COMPARE(preview->pageCount(), 3);
-        dialog->close();
+        ReportPreviewDialog dialog(report, nullptr);
+        int printed = 0;
+        dialog.setPrintAction(QStringLiteral("印刷"), [&printed] { return ++printed > 1; });
+        QVERIFY(dialog.pdfButton()->isHidden()); // no PDF button without its action
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_COMPARE(dialog.previewWidget()->pageCount(), 3);
+        // An action that is not done keeps the preview open; one that is done closes it.
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        QCOMPARE(printed, 2);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 };
 

@@ -34,6 +34,12 @@ PdfFacts ReadPdfFacts(const QString &path)
     return facts;
 }
 
+QString ReadPdfInfo(const QString &path, bool xmp)
+{
+    return run(QStringLiteral("pdfinfo"),
+        xmp ? QStringList { QStringLiteral("-meta"), path } : QStringList { path });
+}
+
 QString ReadPdfText(const QString &path, int page)
 {
     QStringList arguments { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8") };
@@ -42,4 +48,20 @@ QString ReadPdfText(const QString &path, int page)
                   << QString::number(page);
     arguments << path << QStringLiteral("-");
     return run(QStringLiteral("pdftotext"), arguments).normalized(QString::NormalizationForm_KC);
+}
+
+QList<PdfWord> ReadPdfWords(const QString &path, int page)
+{
+    const QString html = run(QStringLiteral("pdftotext"),
+        { QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
+            QString::number(page), QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-") });
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (const QRegularExpressionMatch &match : word.globalMatch(html)) {
+        const QPointF from(match.captured(1).toDouble(), match.captured(2).toDouble());
+        const QPointF to(match.captured(3).toDouble(), match.captured(4).toDouble());
+        words << PdfWord { QRectF(from, to), match.captured(5) };
+    }
+    return words;
 }

@@ -1,4 +1,5 @@
 #include "FreshHome.h"
+#include "OpenedFiles.h"
 #include "TestRegistry.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    GuardOpenedFiles();
 
     QStringList args = app.arguments();
     QStringList chosen;

@@ -79,6 +79,8 @@ private slots:
         QTest::newRow("plain") << "plain" << QByteArray(",plain,") << 0;
         QTest::newRow("comma quoted") << "a,b" << QByteArray(",\"a,b\",") << 0;
         QTest::newRow("line break quoted") << "a\r\nb" << QByteArray(",\"a\r\nb\",") << 0;
+        QTest::newRow("lone LF as CR LF") << "a\nb\nc" << QByteArray(",\"a\r\nb\r\nc\",") << 0;
+        QTest::newRow("lone CR as CR LF") << "a\rb" << QByteArray(",\"a\r\nb\",") << 0;
         QTest::newRow("no CP932 form") << "a\u00A9b" << QByteArray(",a?b,") << 1;
         QTest::newRow("full-width tilde of CP932") << "\uFF5E" << QByteArray(",\x81\x60,") << 0;
     }
@@ -92,6 +94,14 @@ private slots:
         const QByteArray bytes = SendResultCsv::build(m_db->connection(), listed(), outcome);
         QVERIFY2(bytes.contains(field), bytes.constData());
         QCOMPARE(outcome.changedFields, changed);
+        // Every line end of the file is CR LF.
+        QVERIFY(bytes.endsWith("\r\n"));
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes.at(i) == '\n')
+                QVERIFY2(i > 0 && bytes.at(i - 1) == '\r', qPrintable(QString::number(i)));
+            if (bytes.at(i) == '\r')
+                QVERIFY2(i + 1 < bytes.size() && bytes.at(i + 1) == '\n', qPrintable(QString::number(i)));
+        }
     }
 
     void unwritableFileLeavesTheOldOne()
