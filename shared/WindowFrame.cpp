@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 void UseDialogFrame(QWidget &window, bool stayOnTop)
 {
@@ -54,8 +55,13 @@ bool WindowPlacementGuard::eventFilter(QObject *watched, QEvent *event)
     if (!window.isWindow() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen
         || type == Qt::Desktop || window.isMaximized() || window.isFullScreen())
         return false;
+    const QWidget *owner = ownerOf(window);
+    // A dialog made without a parent is tied to its owner for the window manager: it stays above
+    // it and is minimised and restored with it, never lost on its own.
+    if (type == Qt::Dialog && owner && window.windowHandle() && owner->windowHandle()
+        && !window.windowHandle()->transientParent())
+        window.windowHandle()->setTransientParent(owner->windowHandle());
     // A window that its own code or its stored placement put somewhere keeps that place.
-    const QWidget *owner = window.testAttribute(Qt::WA_Moved) ? nullptr : ownerOf(window);
-    FitWindowIntoScreen(window, owner);
+    FitWindowIntoScreen(window, window.testAttribute(Qt::WA_Moved) ? nullptr : owner);
     return false;
 }

@@ -37,7 +37,8 @@ void useTheme(bool dark)
 bool DialogFrame(const QWidget &window)
 {
     const Qt::WindowFlags flags = window.windowFlags();
-    return window.windowType() == Qt::Dialog && (flags & Qt::WindowTitleHint) && (flags & Qt::WindowCloseButtonHint)
+    return window.windowType() == Qt::Dialog && (flags & Qt::WindowTitleHint)
+        && (flags & Qt::WindowCloseButtonHint)
         && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
@@ -69,7 +70,8 @@ class TestScreenLayout : public QObject {
         SaveScreenShot(where);
         QCoreApplication::processEvents();
         QStringList found;
-        for (const QString &fault : window ? LayoutProblems(window, kIntended) : LayoutProblemsOfAllWindows(kIntended))
+        for (const QString &fault :
+            window ? LayoutProblems(window, kIntended) : LayoutProblemsOfAllWindows(kIntended))
             found << where + QStringLiteral(": ") + fault;
         return found;
     }
@@ -89,7 +91,8 @@ private slots:
         QFETCH(QSize, screen);
         QString output;
         const bool passed = RunOnScreenOfSize(screen, QStringLiteral("TestScreenLayout"),
-            { QStringLiteral("mainWindow"), QStringLiteral("goodsLineEveryWidth"), QStringLiteral("otherWindows") },
+            { QStringLiteral("mainWindow"), QStringLiteral("goodsLineEveryWidth"),
+                QStringLiteral("otherWindows") },
             &output);
         QVERIFY2(passed, qPrintable(output.right(6000)));
     }
@@ -126,7 +129,9 @@ private slots:
         const QRect available = form.screen()->availableGeometry();
         if (least.width() + 2 * kBorderRoom > available.width()
             || least.height() + kTitleBarRoom + kBorderRoom > available.height())
-            found << QStringLiteral("least size %1x%2 does not fit the screen").arg(least.width()).arg(least.height());
+            found << QStringLiteral("least size %1x%2 does not fit the screen")
+                         .arg(least.width())
+                         .arg(least.height());
         for (const bool liquor : { false, true }) {
             KestrelSettings::instance()->set(SettingKey::LqShop, liquor);
             const QString part = liquor ? QStringLiteral("liquor") : QStringLiteral("plain");

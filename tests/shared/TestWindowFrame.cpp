@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 class TestWindowFrame : public QObject {
     Q_OBJECT
@@ -58,6 +59,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.geometry().center(), owner.geometry().center());
+        QCOMPARE(dialog.windowHandle()->transientParent(), owner.windowHandle());
         // Moved by the clerk, it opens there again.
         dialog.hide();
         dialog.move(owner.x() + 10, owner.y() + 20);
@@ -67,6 +69,25 @@ private slots:
 
     // A stored or coded place outside the screen (a title bar above its top edge, a corner past
     // its right) is moved in, room for the frame kept.
+    // A dialog made without a parent (as the program's windows made at start) goes with the window
+    // it opens over.
+    void parentlessDialogIsTiedToItsOwner()
+    {
+        QWidget owner;
+        owner.setGeometry(100, 80, 500, 400);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QDialog dialog;
+        UseDialogFrame(dialog);
+        dialog.resize(200, 100);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowHandle()->transientParent(), owner.windowHandle());
+        QCOMPARE(dialog.geometry().center(), owner.geometry().center());
+    }
+
     void placeOutsideTheScreenIsFitted_data()
     {
         QTest::addColumn<QPoint>("at");

@@ -6,23 +6,23 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPixmap>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -84,8 +84,8 @@ std::optional<QString> labelCut(const QLabel *label)
     if (label->text().isEmpty() || label->textFormat() == Qt::RichText
         || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
         return std::nullopt;
-    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-        -label->margin());
+    const QRect room = label->contentsRect().adjusted(
+        label->margin(), label->margin(), -label->margin(), -label->margin());
     const QFontMetrics metrics = label->fontMetrics();
     if (label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());
@@ -112,7 +112,9 @@ std::optional<QString> buttonCut(const QAbstractButton *button)
         const QFontMetrics metrics = button->fontMetrics();
         const QSize least(2 * metrics.horizontalAdvance(QChar(0x54C1)) + 6, metrics.height() + 2);
         if (button->width() < least.width() || button->height() < least.height())
-            return QStringLiteral("%1x%2 px, too small to read its caption").arg(button->width()).arg(button->height());
+            return QStringLiteral("%1x%2 px, too small to read its caption")
+                .arg(button->width())
+                .arg(button->height());
         return std::nullopt;
     }
     if (qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button)) {
@@ -138,7 +140,10 @@ std::optional<QString> buttonCut(const QAbstractButton *button)
     const int lines = int(textLines(button->text()).size());
     const int height = lines * metrics.height() + 2;
     if (button->height() < height)
-        return QStringLiteral("%1 lines need %2 px high, has %3 px").arg(lines).arg(height).arg(button->height());
+        return QStringLiteral("%1 lines need %2 px high, has %3 px")
+            .arg(lines)
+            .arg(height)
+            .arg(button->height());
     return std::nullopt;
 }
 
@@ -146,7 +151,8 @@ std::optional<QString> fieldCut(const QLineEdit *edit)
 {
     if (edit->text().isEmpty() || edit->echoMode() != QLineEdit::Normal)
         return std::nullopt;
-    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const int frame
+        = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
     const QMargins margins = edit->textMargins();
     // QLineEdit keeps 2 px free on each side of its text.
     const int room = edit->width() - 2 * frame - margins.left() - margins.right() - 4;
@@ -171,7 +177,10 @@ std::optional<QString> comboCut(const QComboBox *combo)
     if (!combo->itemIcon(combo->currentIndex()).isNull())
         width += combo->iconSize().width() + 4;
     if (width > field.width())
-        return QStringLiteral("\"%1\" %2 px wide in %3 px").arg(combo->currentText()).arg(width).arg(field.width());
+        return QStringLiteral("\"%1\" %2 px wide in %3 px")
+            .arg(combo->currentText())
+            .arg(width)
+            .arg(field.width());
     return std::nullopt;
 }
 
@@ -218,7 +227,8 @@ void checkChildren(const QWidget *parent, const QList<IntendedOverlap> &intended
                 if (child->inherits("QSizeGrip") || children.at(j)->inherits("QSizeGrip"))
                     continue;
                 const QRect both = child->geometry().intersected(children.at(j)->geometry());
-                if (both.width() >= 2 && both.height() >= 2 && !intendedOverlap(child, children.at(j), intended))
+                if (both.width() >= 2 && both.height() >= 2
+                    && !intendedOverlap(child, children.at(j), intended))
                     *problems << QStringLiteral("%1 and %2 overlap by %3x%4 px")
                                      .arg(nameOf(child), nameOf(children.at(j)))
                                      .arg(both.width())
@@ -228,8 +238,8 @@ void checkChildren(const QWidget *parent, const QList<IntendedOverlap> &intended
                 const QRect outside = child->geometry();
                 if (outside.right() > inside.right() + 1 || outside.bottom() > inside.bottom() + 1
                     || outside.left() < -1 || outside.top() < -1)
-                    *problems << QStringLiteral("%1 runs past the edge of %2")
-                                     .arg(nameOf(child), nameOf(parent));
+                    *problems
+                        << QStringLiteral("%1 runs past the edge of %2").arg(nameOf(child), nameOf(parent));
             }
         }
         if (const std::optional<QString> cut = textCut(child))
@@ -250,12 +260,18 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
     const QPoint global = target->mapToGlobal(local);
     const QScreen *screen = target->screen();
     if (!screen || !screen->geometry().contains(global)) {
-        *why = QStringLiteral("%1 lies outside the screen at %2,%3").arg(nameOf(target)).arg(global.x()).arg(global.y());
+        *why = QStringLiteral("%1 lies outside the screen at %2,%3")
+                   .arg(nameOf(target))
+                   .arg(global.x())
+                   .arg(global.y());
         return false;
     }
     QWidget *shown = QApplication::widgetAt(global);
     if (!shown) {
-        *why = QStringLiteral("nothing shows at %1,%2 where %3 should").arg(global.x()).arg(global.y()).arg(nameOf(target));
+        *why = QStringLiteral("nothing shows at %1,%2 where %3 should")
+                   .arg(global.x())
+                   .arg(global.y())
+                   .arg(nameOf(target));
         return false;
     }
     if (shown != target && !target->isAncestorOf(shown)) {
@@ -303,7 +319,8 @@ QStringList LayoutProblemsOfAllWindows(const QList<IntendedOverlap> &intended)
     return problems;
 }
 
-bool RunOnScreenOfSize(const QSize &size, const QString &testClass, const QStringList &functions, QString *output)
+bool RunOnScreenOfSize(
+    const QSize &size, const QString &testClass, const QStringList &functions, QString *output)
 {
     QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("screen.json"));
@@ -375,8 +392,10 @@ void SaveScreenShot(const QString &name)
     file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
     for (const QWidget *window : QApplication::topLevelWidgets())
         if (window->isVisible())
-            qInfo("%s: %s frame %d,%d %dx%d client %d,%d %dx%d", qPrintable(file), qPrintable(window->objectName()),
-                window->frameGeometry().x(), window->frameGeometry().y(), window->frameGeometry().width(),
-                window->frameGeometry().height(), window->x(), window->y(), window->width(), window->height());
-    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + file + QStringLiteral(".png"));
+            qInfo("%s: %s frame %d,%d %dx%d client %d,%d %dx%d", qPrintable(file),
+                qPrintable(window->objectName()), window->frameGeometry().x(), window->frameGeometry().y(),
+                window->frameGeometry().width(), window->frameGeometry().height(), window->x(), window->y(),
+                window->width(), window->height());
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        folder + QLatin1Char('/') + file + QStringLiteral(".png"));
 }

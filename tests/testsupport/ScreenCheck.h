@@ -21,7 +21,7 @@ class QWidget;
 #define CLICK_ON_SCREEN(widget)                                                                              \
     do {                                                                                                     \
         QString clickWhy_;                                                                                   \
-        QVERIFY2(ClickOnScreen((widget), &clickWhy_), qPrintable(clickWhy_));                               \
+        QVERIFY2(ClickOnScreen((widget), &clickWhy_), qPrintable(clickWhy_));                                \
     } while (false)
 
 // Types `text` as key presses that carry it into the focused widget (Japanese too, which
@@ -32,7 +32,7 @@ bool TypeIntoFocus(const QString &text);
 #define TYPE_ON_SCREEN(widget, text)                                                                         \
     do {                                                                                                     \
         CLICK_ON_SCREEN(widget);                                                                             \
-        QVERIFY2(TypeIntoFocus(text), "nothing took the focus");                                            \
+        QVERIFY2(TypeIntoFocus(text), "nothing took the focus");                                             \
     } while (false)
 
 // Two sibling controls that overlap on purpose; `first` and `second` are object names or class
@@ -58,14 +58,15 @@ inline constexpr int kBorderRoom = 4;
 
 #define VERIFY_LAYOUT(window, intended)                                                                      \
     do {                                                                                                     \
-        const QStringList layoutFaults_ = LayoutProblems((window), (intended));                             \
+        const QStringList layoutFaults_ = LayoutProblems((window), (intended));                              \
         QVERIFY2(layoutFaults_.isEmpty(), qPrintable(layoutFaults_.join(QLatin1Char('\n'))));                \
     } while (false)
 
 // Runs this test executable again on one offscreen screen of `size` (work area the whole screen),
 // with KESTREL_SCREEN_CHECK set so that the functions run there instead of skipping, and the
 // given functions of `testClass`. Returns whether every one passed; `output` gets the child's output.
-bool RunOnScreenOfSize(const QSize &size, const QString &testClass, const QStringList &functions, QString *output);
+bool RunOnScreenOfSize(
+    const QSize &size, const QString &testClass, const QStringList &functions, QString *output);
 
 // In the child of RunOnScreenOfSize: whether it runs on such a screen.
 bool OnCheckedScreen();
