@@ -7,6 +7,7 @@
 // Usage: kestrel_zone_bench [zones (240)] [--save folder]   (the pictures, to look at)
 #include "bench/ZonePhotos.h"
 #include "capture/FrameReaders.h"
+#include "capture/PassportZone.h"
 #include "capture/ZoneAgreement.h"
 #include "capture/ZoneLineFinder.h"
 #include "capture/ZoneScanText.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
             return 1;
         }
 
+    const PassportZoneReader reader([] { return QDate(2026, 12, 17); });
     std::vector<double> findTimes; // finding and levelling the lines alone, part of every frame's time
     QRandomGenerator random(2049); // apart from the training's seeds
     const QSize sizes[] = { { 640, 480 }, { 1280, 720 } };
@@ -105,7 +107,8 @@ int main(int argc, char **argv)
                 ++model.framesBySize[sizeIndex];
                 model.exactFrames += exact;
                 model.exactBySize[sizeIndex] += exact;
-                if (!decided[m] && agreements[m].offer(text)) {
+                // Taken as the window takes it: two agreeing frames, then the zone reader's own checks.
+                if (!decided[m] && agreements[m].offer(text) && reader.read(text).ok) {
                     decided[m] = true;
                     if (exact)
                         ++model.acceptedRight;
