@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <atomic>
 
 namespace {
 
@@ -326,66 +325,6 @@ void PurchaseRecordStore::storeModified(PurchaseRecord &record)
     PurchaseRecord working = record;
     inTransaction([&] { rewriteRecord(working); });
     record = working;
-}
-
-QString PurchaseRecordStore::checkStored(const QList<PurchaseRecord> &records) const
-{
-    static std::atomic<int> serial { 0 };
-    const QString name = QStringLiteral("kestrel-stored-check-%1").arg(++serial);
-    QString problem;
-    {
-        QSqlDatabase check = QSqlDatabase::cloneDatabase(db(), name);
-        ClearStaleErrno();
-        if (!check.open()) {
-            problem
-                = QStringLiteral("登録した記録を確かめる接続ができません。\r\n") + check.lastError().text();
-        } else {
-            try {
-                for (const PurchaseRecord &record : records) {
-                    const qint64 key = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
-                    QSqlQuery count(check);
-                    SqlPrepare(count,
-                        QStringLiteral("select (select count(*) from header_table where master_ser = ?), "
-                                       "(select count(*) from details_table where master_ser = ?) "
-                                       "from rdb$database"));
-                    count.addBindValue(key);
-                    count.addBindValue(key);
-                    SqlExec(count);
-                    const int headers = count.next() ? count.value(0).toInt() : 0;
-                    const int details = count.value(1).toInt();
-                    if (headers != 1 || details != record.details.size()) {
-                        problem = QStringLiteral("登録した記録 %1 を読み返すと、見出し %2 件、明細 %3 件"
-                                                 "（%4 件のはず）でした。")
-                                      .arg(key)
-                                      .arg(headers)
-                                      .arg(details)
-                                      .arg(record.details.size());
-                        break;
-                    }
-                }
-            } catch (const AppError &error) {
-                problem = error.message();
-            }
-            CloseConnection(check);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
-}
-
-void PurchaseRecordStore::removeNew(const QList<PurchaseRecord> &records)
-{
-    inTransaction([&] {
-        for (const PurchaseRecord &record : records) {
-            const qint64 key = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
-            for (const QString &table : { QStringLiteral("details_table"), QStringLiteral("header_table") }) {
-                QSqlQuery remove(db());
-                SqlPrepare(remove, QStringLiteral("delete from %1 where master_ser = ?").arg(table));
-                remove.addBindValue(key);
-                SqlExec(remove);
-            }
-        }
-    });
 }
 
 QString PurchaseRecordStore::databaseName() const

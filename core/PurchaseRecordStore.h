@@ -62,14 +62,6 @@ public:
     void storeNew(PurchaseRecord &record);
     void storeModified(PurchaseRecord &record);
 
-    // Reads stored records back on an attachment of its own, whose page cache is not the writer's:
-    // each header row and as many detail rows as the record holds. Empty when all are there, else
-    // what differs. An engine that failed to write (a full disk) must not have a sale count as
-    // stored on the strength of its own cache.
-    QString checkStored(const QList<PurchaseRecord> &records) const;
-    // Deletes new records again (their detail rows and header rows, in one transaction), for a
-    // registration whose check found them incomplete. Raises AppError.
-    void removeNew(const QList<PurchaseRecord> &records);
     // The database the records are stored in, as the connection names it.
     QString databaseName() const;
 

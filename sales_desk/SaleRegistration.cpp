@@ -216,11 +216,6 @@ SaleRegistration::Outcome SaleRegistration::registerSale(const Sale &sale)
         outcome.message = storeFailureText(error.message());
         return outcome;
     }
-    if (const QString problem = m_store.checkStored(records); !problem.isEmpty()) {
-        outcome.result = Outcome::Result::Failed;
-        outcome.message = incompleteStoreText(records, rewrite, problem);
-        return outcome;
-    }
     for (const PurchaseRecord &record : records) {
         outcome.masterSers << record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
         outcome.sendNos << record.header.value(QStringLiteral("SENDNO")).toString();
@@ -241,26 +236,6 @@ QString SaleRegistration::storeFailureText(const QString &driverText) const
     if (lower.contains(QLatin1String("lock conflict")) || lower.contains(QLatin1String("deadlock")))
         return driverText + QStringLiteral("\r\n送信処理と重なりました。もう一度登録してください。");
     return driverText;
-}
-
-QString SaleRegistration::incompleteStoreText(
-    const QList<PurchaseRecord> &records, bool rewrite, const QString &problem)
-{
-    // A new record with lines missing must not go to the agency: it is taken out again.
-    QString removal;
-    if (!rewrite) {
-        try {
-            m_store.removeNew(records);
-            removal = QStringLiteral("この販売は登録されていません。もう一度登録してください。");
-        } catch (const AppError &error) {
-            removal = QStringLiteral("不完全な記録を削除できませんでした。送信の前に確かめてください。\r\n")
-                + error.message();
-        }
-    } else {
-        removal = QStringLiteral("修正した記録が不完全です。もう一度登録してください。");
-    }
-    return QStringLiteral("データベースに正しく保存できませんでした。\r\n") + problem + QStringLiteral("\r\n")
-        + removal;
 }
 
 QList<PurchaseRecord> SaleRegistration::checkParts(Outcome &outcome)

@@ -76,8 +76,6 @@ private:
     QList<PurchaseRecord> checkParts(Outcome &outcome);
     // The clerk's text for a failed write: an I/O failure of the engine told in plain words.
     QString storeFailureText(const QString &driverText) const;
-    // The clerk's text for records whose read-back found them incomplete; new ones are removed again.
-    QString incompleteStoreText(const QList<PurchaseRecord> &records, bool rewrite, const QString &problem);
     bool ask(const QString &text, Outcome &outcome, const QString &page = {}, const QString &focus = {});
 
     PurchaseRecordStore &m_store;

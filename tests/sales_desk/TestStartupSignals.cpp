@@ -16,7 +16,8 @@
 namespace {
 
 // Invalid UTF-8 and a NUL: what a crash in the middle of a write leaves.
-const QByteArray kDamagedText = QByteArray("[DB]\r\nServerType1=1\r\nLocalDBName=") + QByteArray("\xff\xfe\0", 3);
+const QByteArray kDamagedText
+    = QByteArray("[DB]\r\nServerType1=1\r\nLocalDBName=") + QByteArray("\xff\xfe\0", 3);
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -54,7 +55,8 @@ class TestStartupSignals : public QObject {
         search.start(QStringLiteral("xdotool"),
             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                 QLatin1Char('^') + caption });
-        return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAll().trimmed().isEmpty();
+        return search.waitForFinished(5000) && search.exitCode() == 0
+            && !search.readAll().trimmed().isEmpty();
     }
 
 private slots:
@@ -63,8 +65,9 @@ private slots:
     {
         m_xserver.setProcessChannelMode(QProcess::SeparateChannels);
         m_xserver.start(QStringLiteral("Xvfb"),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") });
         QVERIFY(m_xserver.waitForStarted(5000));
         QVERIFY(waitUntil([this] { return m_xserver.canReadLine(); }, 10000));
         m_display = QLatin1Char(':') + QString::fromLatin1(m_xserver.readLine().trimmed());
@@ -78,27 +81,34 @@ private slots:
     void endsWithTheDialogOpen_data()
     {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<QString>("file");       // under the user's data folder
+        QTest::addColumn<QString>("file"); // under the user's data folder
         QTest::addColumn<QByteArray>("contents"); // what the file holds before the start
-        QTest::addColumn<QString>("caption");    // of the dialog the start-up shows
+        QTest::addColumn<QString>("caption"); // of the dialog the start-up shows
         QTest::addColumn<int>("signalNumber");
 
         const QByteArray notADatabase("This is not a Firebird database file.\n");
         QTest::newRow("kestrel, damaged settings, SIGTERM")
-            << "kestrel" << "deVudu/Kestrel/Kestrel.ini" << kDamagedText << "Kestrel - 警告" << int(SIGTERM);
+            << "kestrel"
+            << "deVudu/Kestrel/Kestrel.ini" << kDamagedText << "Kestrel - 警告" << int(SIGTERM);
         QTest::newRow("kestrel, damaged layout, SIGTERM")
-            << "kestrel" << "deVudu/Kestrel/Kestrel2.ini" << kDamagedText << "Kestrel - 警告" << int(SIGTERM);
+            << "kestrel"
+            << "deVudu/Kestrel/Kestrel2.ini" << kDamagedText << "Kestrel - 警告" << int(SIGTERM);
         QTest::newRow("kestrel, damaged settings, SIGHUP")
-            << "kestrel" << "deVudu/Kestrel/Kestrel.ini" << kDamagedText << "Kestrel - 警告" << int(SIGHUP);
+            << "kestrel"
+            << "deVudu/Kestrel/Kestrel.ini" << kDamagedText << "Kestrel - 警告" << int(SIGHUP);
         QTest::newRow("kestrel, database that cannot be opened, SIGTERM")
-            << "kestrel" << "deVudu/DB/kstl.gdb" << notADatabase << "Kestrel - " << int(SIGTERM);
+            << "kestrel"
+            << "deVudu/DB/kstl.gdb" << notADatabase << "Kestrel - " << int(SIGTERM);
         QTest::newRow("kestrel, database that cannot be opened, SIGINT")
-            << "kestrel" << "deVudu/DB/kstl.gdb" << notADatabase << "Kestrel - " << int(SIGINT);
+            << "kestrel"
+            << "deVudu/DB/kstl.gdb" << notADatabase << "Kestrel - " << int(SIGINT);
         // Pantrix on a first day: no database yet, so it says it cannot connect.
         QTest::newRow("pantrix, damaged settings, no database, SIGTERM")
-            << "pantrix" << "deVudu/Kestrel/Pantrix.ini" << kDamagedText << "Pantrix for Kestrel" << int(SIGTERM);
+            << "pantrix"
+            << "deVudu/Kestrel/Pantrix.ini" << kDamagedText << "Pantrix for Kestrel" << int(SIGTERM);
         QTest::newRow("pantrix, damaged settings, no database, SIGHUP")
-            << "pantrix" << "deVudu/Kestrel/Pantrix.ini" << kDamagedText << "Pantrix for Kestrel" << int(SIGHUP);
+            << "pantrix"
+            << "deVudu/Kestrel/Pantrix.ini" << kDamagedText << "Pantrix for Kestrel" << int(SIGHUP);
     }
     void endsWithTheDialogOpen()
     {
@@ -107,7 +117,8 @@ private slots:
         QFETCH(QByteArray, contents);
         QFETCH(QString, caption);
         QFETCH(int, signalNumber);
-        const QString executable = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/") + program;
+        const QString executable
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/") + program;
         QVERIFY2(QFile::exists(executable), qPrintable(executable));
 
         FreshHome home;
@@ -159,7 +170,8 @@ private slots:
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList({ name + QLatin1Char('*') }, QDir::Files),
             QStringList { name });
         // The single-instance lock is given back: the next start is a first start again.
-        QVERIFY(QDir(runtime).entryList(QDir::Files | QDir::System).filter(QStringLiteral(".lock")).isEmpty());
+        QVERIFY(
+            QDir(runtime).entryList(QDir::Files | QDir::System).filter(QStringLiteral(".lock")).isEmpty());
     }
 };
 

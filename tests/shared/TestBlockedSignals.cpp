@@ -83,7 +83,8 @@ private slots:
         // QProcess::start, which does not fork through the C library on every kernel.
         RunOptions options;
         options.timeoutMs = 10000;
-        const RunResult run = RunAndCaptureOutput(QStringLiteral("cat"), { QStringLiteral("/proc/self/status") }, options);
+        const RunResult run
+            = RunAndCaptureOutput(QStringLiteral("cat"), { QStringLiteral("/proc/self/status") }, options);
         QVERIFY(run.started);
         QCOMPARE(SignalMasks::blockedOfTheThree(run.output), 0ULL);
 
@@ -91,7 +92,8 @@ private slots:
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("status"));
         QVERIFY(QProcess::startDetached(QStringLiteral("sh"),
-            { QStringLiteral("-c"), QStringLiteral("cat /proc/self/status > '%1.part' && mv '%1.part' '%1'").arg(out) }));
+            { QStringLiteral("-c"),
+                QStringLiteral("cat /proc/self/status > '%1.part' && mv '%1.part' '%1'").arg(out) }));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
         QFile file(out);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -31,27 +31,28 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<EngineIoFailure>("kind");
-        QTest::newRow("disk full") << QStringLiteral(
-            "I/O error during \"write\" operation for file \"/d/kstl.gdb\" Error while trying to write to file "
-            "No space left on device")
+        QTest::newRow("disk full") << QStringLiteral("I/O error during \"write\" operation for file "
+                                                     "\"/d/kstl.gdb\" Error while trying to write to file "
+                                                     "No space left on device")
                                    << EngineIoFailure::DiskFull;
-        QTest::newRow("file size limit") << QStringLiteral("Error while trying to write to file File too large")
-                                         << EngineIoFailure::DiskFull;
-        QTest::newRow("read-only file system")
-            << QStringLiteral("I/O error during \"write\" operation for file \"/d/kstl.gdb\" Read-only file system")
-            << EngineIoFailure::ReadOnly;
-        QTest::newRow("read-only database") << QStringLiteral("attempted update on read-only database")
-                                            << EngineIoFailure::ReadOnly;
-        QTest::newRow("device error")
-            << QStringLiteral("I/O error during \"read\" operation for file \"/d/kstl.gdb\" Input/output error")
-            << EngineIoFailure::Device;
+        QTest::newRow("file size limit")
+            << QStringLiteral("Error while trying to write to file File too large")
+            << EngineIoFailure::DiskFull;
+        QTest::newRow("read-only file system") << QStringLiteral(
+            "I/O error during \"write\" operation for file \"/d/kstl.gdb\" Read-only file system")
+                                               << EngineIoFailure::ReadOnly;
+        QTest::newRow("read-only database")
+            << QStringLiteral("attempted update on read-only database") << EngineIoFailure::ReadOnly;
+        QTest::newRow("device error") << QStringLiteral(
+            "I/O error during \"read\" operation for file \"/d/kstl.gdb\" Input/output error")
+                                      << EngineIoFailure::Device;
         // A file that is not there is no failure of the disk: nothing to renew.
         QTest::newRow("missing file") << QStringLiteral(
-            "I/O error during \"open\" operation for file \"/d/kstl.gdb\" Error while trying to open file No such "
-            "file or directory")
-                                      << EngineIoFailure::None;
-        QTest::newRow("lock conflict") << QStringLiteral("lock conflict on no wait transaction")
-                                       << EngineIoFailure::None;
+            "I/O error during \"open\" operation for file \"/d/kstl.gdb\" Error while trying to open file No "
+            "such "
+            "file or directory") << EngineIoFailure::None;
+        QTest::newRow("lock conflict")
+            << QStringLiteral("lock conflict on no wait transaction") << EngineIoFailure::None;
         QTest::newRow("empty") << QString() << EngineIoFailure::None;
     }
     void kindOfFailure()
@@ -74,7 +75,8 @@ private slots:
         const quint64 before = EngineIoFailuresOf(db);
         NoteEngineIoFailure(db, QStringLiteral("lock conflict on no wait transaction"));
         QCOMPARE(EngineIoFailuresOf(db), before);
-        NoteEngineIoFailure(db, QStringLiteral("Error while trying to write to file No space left on device"));
+        NoteEngineIoFailure(
+            db, QStringLiteral("Error while trying to write to file No space left on device"));
         QCOMPARE(EngineIoFailuresOf(db), before + 1);
 
         RunInTransaction(db, [] {});
@@ -87,7 +89,8 @@ private slots:
 
     void clerkTextNamesTheFolder()
     {
-        const QString text = EngineIoFailureText(EngineIoFailure::DiskFull, QStringLiteral("/srv/kestrel/kstl.gdb"));
+        const QString text
+            = EngineIoFailureText(EngineIoFailure::DiskFull, QStringLiteral("/srv/kestrel/kstl.gdb"));
         QVERIFY(text.startsWith(QStringLiteral("ディスクの空きがありません。")));
         QVERIFY(text.contains(QStringLiteral("「/srv/kestrel」")));
         QVERIFY(EngineIoFailureText(EngineIoFailure::ReadOnly, QStringLiteral("pc1:/srv/kestrel/kstl.gdb"))

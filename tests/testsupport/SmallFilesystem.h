@@ -14,8 +14,8 @@ public:
         if (!m_dir.isValid())
             return;
         const QByteArray options = "size=" + QByteArray::number(megabytes) + "m,mode=0700";
-        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                        options.constData())
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                        MS_NOSUID | MS_NODEV, options.constData())
             == 0;
     }
     ~SmallFilesystem()
