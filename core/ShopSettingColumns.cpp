@@ -19,8 +19,8 @@ const std::vector<ShopSettingColumn> &ShopSettingColumns()
 const ShopSettingColumn &ShopSettingColumnOf(SettingKey key)
 {
     const auto &columns = ShopSettingColumns();
-    const auto found
-        = std::find_if(columns.begin(), columns.end(), [key](const ShopSettingColumn &c) { return c.key == key; });
+    const auto found = std::find_if(
+        columns.begin(), columns.end(), [key](const ShopSettingColumn &c) { return c.key == key; });
     if (found == columns.end())
         throw std::logic_error("not a setting stored with the sale");
     return *found;

@@ -60,7 +60,8 @@ QList<Library> libraries()
         { QStringLiteral("spdlog"),
             QStringLiteral("%1.%2.%3").arg(SPDLOG_VER_MAJOR).arg(SPDLOG_VER_MINOR).arg(SPDLOG_VER_PATCH),
             QStringLiteral("MIT") },
-        { QStringLiteral("libzip"), QString::fromLatin1(zip_libzip_version()), QStringLiteral("BSD-3-Clause") },
+        { QStringLiteral("libzip"), QString::fromLatin1(zip_libzip_version()),
+            QStringLiteral("BSD-3-Clause") },
         { QStringLiteral("SimpleIni"), QString(), QStringLiteral("MIT") },
         { QStringLiteral("Tesseract OCR"), QString::fromLatin1(tesseract::TessBaseAPI::Version()),
             QStringLiteral("Apache-2.0") },
@@ -78,7 +79,8 @@ QList<Library> libraries()
 QString AboutText::programLine()
 {
     const QString version = ProgramVersion().isEmpty() ? QStringLiteral("-.-.-.-") : ProgramVersion();
-    return QStringLiteral("Kestrel  バージョン %1  (ビルド %2)").arg(version, QStringLiteral(KESTREL_BUILD_ID));
+    return QStringLiteral("Kestrel  バージョン %1  (ビルド %2)")
+        .arg(version, QStringLiteral(KESTREL_BUILD_ID));
 }
 
 QString AboutText::librariesText()

@@ -35,7 +35,8 @@ bool SendResultGridEvents::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         case QEvent::MouseMove: {
-            const QModelIndex index = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            const QModelIndex index
+                = m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             if (!index.isValid() || index.row() != m_grid->currentIndex().row())
                 emit balloonHidden();
             break;

@@ -25,9 +25,8 @@ void SendResultSearch::request(const Request &request)
 
 void SendResultSearch::start(const Request &request)
 {
-    m_watcher.setFuture(QtConcurrent::run([request] {
-        return SendResultQuery::searchOn(request.target, request.conditions, request.now);
-    }));
+    m_watcher.setFuture(QtConcurrent::run(
+        [request] { return SendResultQuery::searchOn(request.target, request.conditions, request.now); }));
 }
 
 void SendResultSearch::done()

@@ -50,8 +50,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("handed");
         QTest::newRow("started a program") << QByteArray("exit 0") << true;
-        QTest::newRow("no program for the file") << QByteArray("echo 'no default application' >&2; exit 2")
-                                                 << false;
+        QTest::newRow("no program for the file")
+            << QByteArray("echo 'no default application' >&2; exit 2") << false;
         QTest::newRow("killed") << QByteArray("kill -9 $$") << false;
     }
     void answer()
@@ -82,7 +82,8 @@ private slots:
     {
         FreshHome home;
         QProcess query;
-        query.start(QStringLiteral("gio"), { QStringLiteral("mime"), QStringLiteral("application/vnd.debian.binary-package") });
+        query.start(QStringLiteral("gio"),
+            { QStringLiteral("mime"), QStringLiteral("application/vnd.debian.binary-package") });
         QVERIFY(query.waitForFinished(10000));
         if (!query.readAllStandardOutput().startsWith("No default"))
             QSKIP("this PC has a program for packages; the test would start it");

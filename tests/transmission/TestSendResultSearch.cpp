@@ -75,12 +75,18 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("topRow");
         QTest::addColumn<int>("currentRow");
-        QTest::newRow("same records") << QList<int> { 1, 2, 3, 4 } << "2" << "4" << 2 << 1 << 3;
-        QTest::newRow("a record came first") << QList<int> { 9, 1, 2, 3, 4 } << "2" << "4" << 2 << 2 << 4;
-        QTest::newRow("current gone: same offset") << QList<int> { 1, 2, 3, 5 } << "2" << "4" << 2 << 1 << 3;
-        QTest::newRow("offset past the end") << QList<int> { 1, 2 } << "2" << "4" << 2 << 1 << 1;
-        QTest::newRow("both gone: first row") << QList<int> { 7, 8 } << "2" << "4" << 2 << -1 << 0;
-        QTest::newRow("empty list") << QList<int> {} << "2" << "4" << 2 << -1 << -1;
+        QTest::newRow("same records") << QList<int> { 1, 2, 3, 4 } << "2"
+                                      << "4" << 2 << 1 << 3;
+        QTest::newRow("a record came first") << QList<int> { 9, 1, 2, 3, 4 } << "2"
+                                             << "4" << 2 << 2 << 4;
+        QTest::newRow("current gone: same offset") << QList<int> { 1, 2, 3, 5 } << "2"
+                                                   << "4" << 2 << 1 << 3;
+        QTest::newRow("offset past the end") << QList<int> { 1, 2 } << "2"
+                                             << "4" << 2 << 1 << 1;
+        QTest::newRow("both gone: first row") << QList<int> { 7, 8 } << "2"
+                                              << "4" << 2 << -1 << 0;
+        QTest::newRow("empty list") << QList<int> {} << "2"
+                                    << "4" << 2 << -1 << -1;
     }
     void viewFoundAgain()
     {
