@@ -145,11 +145,16 @@ private slots:
         const auto ended = [&] { return running.state() == QProcess::NotRunning; };
 
         const bool shown = waitUntil([&] { return showsWindow(caption) || ended(); }, 30000) && !ended();
+        const QString before = ended()
+            ? QStringLiteral("; it ended with %1 (%2)")
+                  .arg(running.exitCode())
+                  .arg(running.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
+            : QString();
         if (!shown) {
             running.kill();
             running.waitForFinished(5000);
         }
-        QVERIFY2(shown, "the start-up dialog did not show");
+        QVERIFY2(shown, qPrintable(QStringLiteral("the start-up dialog did not show") + before));
         QCOMPARE(::kill(pid_t(running.processId()), signalNumber), 0);
 
         QElapsedTimer timer;
