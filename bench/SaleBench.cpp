@@ -1,23 +1,28 @@
 // kestrel_sale_bench [--data FOLDER] [RUNS]
 // Registers a sale of 50 goods lines through SaleRegistration on the kept kstl.gdb of 1,000,000
 // records (BenchRecords), against the same 51 rows (a header and 50 lines) inserted raw in one
-// transaction, and times the registration's steps on their own: the same-visitor day check, the
-// code look-ups, the NOTE width check, the store. Each figure is the median of RUNS (default 30).
+// transaction (the two in turn), and times the registration's steps on their own: the reads before the checks
+// (in one transaction: the NOTE width, the code names, the same-visitor day check), the checks themselves,
+// the store and its read-back. Each figure is the median of RUNS (default 30).
 // Every sale made here is deleted again untimed, so the kept file keeps its records.
 
 #include "bench/BenchRecords.h"
 #include "core/CodeLookups.h"
 #include "core/KestrelSettings.h"
 #include "core/PurchaseRecordStore.h"
+#include "sales_desk/SalePartChecks.h"
 #include "sales_desk/SaleRegistration.h"
 #include "shared/AppError.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SqlHelpers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace BenchRecords;
 
@@ -154,26 +159,48 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
             throw AppError(QStringLiteral("stored sale not read back whole"));
     }
 
+    // The registration as the main window makes it at each click (store, look-ups, registration
+    // afresh: nothing prepared is kept from one sale to the next), in turn with the raw inserts, so
+    // that the load of the machine weighs on both alike.
     qint64 made = 0;
     const auto deleteMade = [&] { deleteRecord(db, made); };
-    const double registered = medianMs(
-        runs,
-        [&] {
-            const auto outcome = registration.registerSale(sale);
+    const qint64 rawKey
+        = PurchaseRecordStore::masterSerOf(PurchaseRecordStore::daySerial(now.date()), 9000000);
+    std::vector<double> registeredTimes;
+    std::vector<double> rawTimes;
+    std::vector<double> ratios;
+    QElapsedTimer timer;
+    for (int i = -1; i < runs; ++i) {
+        timer.start();
+        {
+            PurchaseRecordStore clickStore(kConnection, DbMode::MainPc, clock);
+            const CodeLookups clickLookups(db);
+            SaleRegistration click(clickStore, clickLookups, settings, DbMode::MainPc, clock);
+            const auto outcome = click.registerSale(sale);
             if (!outcome.stored())
                 throw AppError(QStringLiteral("not stored: ") + outcome.message);
             made = outcome.masterSers.first();
-        },
-        deleteMade);
-    const qint64 rawKey
-        = PurchaseRecordStore::masterSerOf(PurchaseRecordStore::daySerial(now.date()), 9000000);
-    const double raw = medianMs(
-        runs,
-        [&] {
-            insertRaw(db, *stored, rawKey);
-            made = rawKey;
-        },
-        deleteMade);
+        }
+        const double registeredMs = double(timer.nsecsElapsed()) / 1e6;
+        deleteMade();
+        timer.start();
+        insertRaw(db, *stored, rawKey);
+        const double rawMs = double(timer.nsecsElapsed()) / 1e6;
+        made = rawKey;
+        deleteMade();
+        if (i < 0)
+            continue; // the first pair warms up
+        registeredTimes.push_back(registeredMs);
+        rawTimes.push_back(rawMs);
+        ratios.push_back(registeredMs / rawMs);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double registered = median(registeredTimes);
+    const double raw = median(rawTimes);
+    const double ratio = median(ratios);
     const double storeNew = medianMs(
         runs,
         [&] {
@@ -184,29 +211,53 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
             made = record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
         },
         deleteMade);
+    PurchaseRecord kept = *stored;
+    kept.header.remove(QStringLiteral("MASTER_SER"));
+    kept.header.remove(QStringLiteral("SENDNO"));
+    store.storeNew(kept);
+    const double readBack
+        = medianMs(runs * 10, [&] { store.readTogether([&] { store.checkWrittenWhole(kept); }); });
+    deleteRecord(db, kept.header.value(QStringLiteral("MASTER_SER")).toLongLong());
     const VisitorEntry &e = sale.entry;
     const double dayCheck = medianMs(runs * 10,
         [&] { store.consumablesOfVisitor(e.sellDate, e.nation, e.passportNo, e.landingPermitNo, -1); });
-    const double note = medianMs(runs * 10, [&] { store.widenNote(); });
     const double codes = medianMs(runs * 10, [&] {
-        lookups.CountryNameLookup(e.nation);
-        lookups.StatusNameLookup(e.status);
-        lookups.PortNameLookup(e.port);
+        SaleCodeNames names(lookups);
+        store.readTogether([&] { SalePartChecks::readCodeNames(sale, names); });
+    });
+    const double reads = medianMs(runs * 10, [&] {
+        SaleCodeNames names(lookups);
+        store.readTogether([&] {
+            store.noteNeedsWidening();
+            SalePartChecks::readCodeNames(sale, names);
+            store.consumablesOfVisitor(e.sellDate, e.nation, e.passportNo, e.landingPermitNo, -1);
+        });
+    });
+    SaleCodeNames names(lookups);
+    SalePartChecks::readCodeNames(sale, names);
+    const SaleReadings readings;
+    const double checks = medianMs(runs * 10, [&] {
+        SaleRegistration::Outcome outcome;
+        outcome.sale = sale;
+        SalePartChecks(outcome, settings, names, readings, now.date()).recordOf(0);
     });
 
     std::printf("%s, %d records, a sale of %d lines on %s (1,000 records that day), median of %d:\n",
         qPrintable(label), kRecords, kLines, qPrintable(now.date().toString(Qt::ISODate)), runs);
     std::printf("  %-58s %9.3f ms\n", "registered through SaleRegistration", registered);
-    std::printf("  %-58s %9.3f ms  (registration / raw = %.2f)\n",
-        "the same 51 rows inserted raw in one transaction", raw, registered / raw);
-    report("same-visitor day check (consumablesOfVisitor)", dayCheck, registered);
+    std::printf("  %-58s %9.3f ms  (registration / raw = %.2f, median of the pairs' ratios %.2f)\n",
+        "the same 51 rows inserted raw in one transaction", raw, registered / raw, ratio);
+    report("reads before the checks, one transaction (all three below)", reads, registered);
+    report("  country, status and port names", codes, registered);
+    report("  same-visitor day check (consumablesOfVisitor)", dayCheck, registered);
     std::printf("      plan: %s\n",
         qPrintable(SqlPlanOf(db,
-            QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where SELLDATE = ? and NATION = ? "
-                           "and trim(PASSPORTNO) = ? and MASTER_SER <> ?"))));
-    report("NOTE width check (widenNote)", note, registered);
-    report("country, status and port look-ups", codes, registered);
-    report("store (storeNew: keys drawn, 51 rows, one transaction)", storeNew, registered);
+            QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where ")
+                + PurchaseRecordStore::visitorKey()
+                + QStringLiteral(" = ? and SELLDATE = ? and NATION = ? and MASTER_SER <> ?"))));
+    report("checks of the part (SalePartChecks, names read)", checks, registered);
+    report("store (storeNew: keys drawn, 51 rows, read back, one transaction)", storeNew, registered);
+    report("  of it the read-back (header and detail count)", readBack, registered);
     if (!answers.texts().isEmpty())
         std::printf("messages shown: %s\n", qPrintable(answers.texts().join(QStringLiteral(" | "))));
     db.close();

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kLongestCode = 40;
+
 QString firstThree(const QString &code)
 {
     return code.left(3);
@@ -40,6 +42,27 @@ QString nameWithCode(const QString &name, const QString &code)
     return TrimCharPadding(name) + QLatin1Char('[') + TrimCharPadding(code) + QLatin1Char(']');
 }
 
+// Where each table keeps its codes and names, and how its lookup compares and answers.
+struct LookupColumns {
+    const char *table;
+    const char *codeColumn;
+    const char *nameColumn;
+    QString (*cut)(const QString &);
+    QString (*name)(const QString &, const QString &);
+};
+
+const LookupColumns &lookupColumnsOf(CodeLookups::Table table)
+{
+    static const LookupColumns columns[] = {
+        { "COUNTRY_TABLE", "COUNTRY_CODE_ALPHA_3", "COUNTRY_NAME", firstThree, nameWithCode },
+        { "STATUS_TABLE", "STATUS_CODE", "STATUS_NAME", firstTwo, storedName },
+        { "PORT_TABLE", "PORT_CODE", "PORT_NAME", firstThree, trimmedName },
+        { "SHIP_TABLE", "SHIP_CODE", "SHIP_NAME", trimmed, trimmedName },
+        { "LQCODE_TABLE", "LQCODE_CODE", "LQCODE_NAME", firstThree, trimmedName },
+    };
+    return columns[static_cast<int>(table)];
+}
+
 } // namespace
 
 CodeLookups::CodeLookups(QSqlDatabase db)
@@ -47,55 +70,96 @@ CodeLookups::CodeLookups(QSqlDatabase db)
 {
 }
 
-QString CodeLookups::firstName(const QString &table, const QString &codeColumn, const QString &nameColumn,
-    const QString &code, QString (*cut)(const QString &),
-    QString (*name)(const QString &, const QString &)) const
+QString CodeLookups::firstName(Table table, const QString &code) const
 {
     ConnectionProbe::reconnectIfDead(m_db);
     if (!m_db.isOpen())
         throw AppError(KestrelDatabase::kStopped);
     // Table and column names are the program's own. The match is made here, not in SQL: Firebird
     // compares CHAR values without their trailing blanks, the lookup compares exactly.
-    const QString statement = QStringLiteral("SELECT %1, %2 FROM %3").arg(codeColumn, nameColumn, table);
+    const LookupColumns &columns = lookupColumnsOf(table);
+    const QString statement = QStringLiteral("SELECT %1, %2 FROM %3")
+                                  .arg(QLatin1String(columns.codeColumn), QLatin1String(columns.nameColumn),
+                                      QLatin1String(columns.table));
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     SqlExec(query, statement);
     while (query.next()) {
         const QString rowCode = query.value(0).toString();
-        if (cut(rowCode) == code)
-            return name(query.value(1).toString(), rowCode);
+        if (columns.cut(rowCode) == code)
+            return columns.name(query.value(1).toString(), rowCode);
     }
     return {};
 }
 
+QStringList CodeLookups::namesOf(const QList<Request> &requests) const
+{
+    QStringList names(requests.size());
+    // One branch a request, marked with the request's place; each brings the rows whose code begins
+    // with the one asked for: every row an exact lookup can match, in the table's own order (the
+    // code tables have no index to read them by otherwise). A code wider than any code column
+    // matches nothing and gets no branch.
+    QStringList branches;
+    QStringList codes;
+    for (int i = 0; i < requests.size(); ++i) {
+        if (requests[i].code.size() > kLongestCode)
+            continue;
+        const LookupColumns &columns = lookupColumnsOf(requests[i].table);
+        branches << QStringLiteral(
+            "SELECT %1, CAST(%2 AS VARCHAR(%5)), CAST(%3 AS VARCHAR(300)) FROM %4 WHERE "
+            "%2 STARTING WITH CAST(? AS VARCHAR(%5))")
+                        .arg(i)
+                        .arg(QLatin1String(columns.codeColumn), QLatin1String(columns.nameColumn),
+                            QLatin1String(columns.table))
+                        .arg(kLongestCode);
+        codes << requests[i].code;
+    }
+    if (branches.isEmpty())
+        return names;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    SqlPrepare(query, branches.join(QStringLiteral(" UNION ALL ")));
+    for (const QString &code : std::as_const(codes))
+        query.addBindValue(code);
+    SqlExec(query);
+    QList<bool> found(requests.size(), false);
+    while (query.next()) {
+        const int i = query.value(0).toInt();
+        if (found[i])
+            continue;
+        const LookupColumns &columns = lookupColumnsOf(requests[i].table);
+        const QString rowCode = query.value(1).toString();
+        if (columns.cut(rowCode) == requests[i].code) {
+            names[i] = columns.name(query.value(2).toString(), rowCode);
+            found[i] = true;
+        }
+    }
+    return names;
+}
+
 QString CodeLookups::CountryNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("COUNTRY_TABLE"), QStringLiteral("COUNTRY_CODE_ALPHA_3"),
-        QStringLiteral("COUNTRY_NAME"), code, firstThree, nameWithCode);
+    return firstName(Table::Country, code);
 }
 
 QString CodeLookups::StatusNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("STATUS_TABLE"), QStringLiteral("STATUS_CODE"),
-        QStringLiteral("STATUS_NAME"), code, firstTwo, storedName);
+    return firstName(Table::Status, code);
 }
 
 QString CodeLookups::PortNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("PORT_TABLE"), QStringLiteral("PORT_CODE"), QStringLiteral("PORT_NAME"),
-        code, firstThree, trimmedName);
+    return firstName(Table::Port, code);
 }
 
 QString CodeLookups::ShipNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("SHIP_TABLE"), QStringLiteral("SHIP_CODE"), QStringLiteral("SHIP_NAME"),
-        code, trimmed, trimmedName);
+    return firstName(Table::Ship, code);
 }
 
 QString CodeLookups::lqCodeNameLookup(const QString &code) const
 {
-    return firstName(QStringLiteral("LQCODE_TABLE"), QStringLiteral("LQCODE_CODE"),
-        QStringLiteral("LQCODE_NAME"), code, firstThree, trimmedName);
+    return firstName(Table::LqCode, code);
 }
 
 QString CodeLookups::CheckOldStatusName(const QString &ACode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -24,16 +25,25 @@ public:
     // The name of the liquor-tax item whose three-character code equals `code`.
     QString lqCodeNameLookup(const QString &code) const;
 
+    // The tables the lookups above read.
+    enum class Table { Country, Status, Port, Ship, LqCode };
+    struct Request {
+        Table table;
+        QString code;
+    };
+    // The names of several codes, each as its lookup above answers it, read by one statement that
+    // brings only the rows that can match. It does not probe the connection: meant for a caller
+    // that has just opened a transaction on it (a dead one raises AppError like any failure).
+    QStringList namesOf(const QList<Request> &requests) const;
+
     // The name of a residence-status code that the rule change of 2023/4/1 took out of use, the empty
     // text for any other code; the comparison is exact.
     static QString CheckOldStatusName(const QString &ACode);
 
 private:
-    // Reads `codeColumn` and `nameColumn` of every row of `table` and returns the name of the first
-    // row whose code, read through `cut`, equals `code`; empty when none does.
-    QString firstName(const QString &table, const QString &codeColumn, const QString &nameColumn,
-        const QString &code, QString (*cut)(const QString &),
-        QString (*name)(const QString &, const QString &)) const;
+    // Reads the code and name of every row of `table` and returns the name of the first row whose
+    // code, cut as that table's lookup cuts it, equals `code`; empty when none does.
+    QString firstName(Table table, const QString &code) const;
 
     QSqlDatabase m_db;
 };

@@ -257,13 +257,14 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
                     ConnectionFailureText(db.lastError().text())));
     }
 
-    // A file made before the waiting records' index gets it once, on the main PC that sends. Without
-    // it every selection still gives the same records, only slower; so a failure stops nothing.
+    // A file made before the waiting records' or the visitors' index gets it once, on the main PC that
+    // sends and registers. Without them every selection still gives the same records, only slower; so
+    // a failure stops nothing.
     if (m_mode == DbMode::MainPc) {
         try {
-            PurchaseRecordStore(kLocal1, m_mode).addWaitingIndex();
+            PurchaseRecordStore(kLocal1, m_mode).addMissingIndexes();
         } catch (const AppError &error) {
-            qWarning("waiting records' index not added: %s", qPrintable(error.message()));
+            qWarning("indexes not added: %s", qPrintable(error.message()));
         }
     }
 

@@ -92,22 +92,53 @@ QVariantMap rowOf(const QSqlQuery &query)
 }
 
 const QString kWaitingIndex = QStringLiteral("HEADER_WAITING_IDX");
+const QString kVisitorIndex = QStringLiteral("HEADER_VISITOR_IDX");
 // The header row's version beside its columns, under a name no column has.
 const QString kRecordVersion = QStringLiteral("HEADER_RECORD_VERSION");
 
 // The index's statement as the script that makes new files has it, so both files get the same.
-QString waitingIndexStatement()
+QString indexStatement(const QString &index)
 {
     const QStringList statements = SplitSqlScript(DatabaseScriptText(QStringLiteral("kstl.sql")));
     for (const QString &statement : statements) {
-        if (statement.simplified().startsWith(
-                QStringLiteral("CREATE INDEX ") + kWaitingIndex + QLatin1Char(' ')))
+        if (statement.simplified().startsWith(QStringLiteral("CREATE INDEX ") + index + QLatin1Char(' ')))
             return statement;
     }
-    throw AppError(QStringLiteral("索引「%1」の定義が見つかりません。").arg(kWaitingIndex));
+    throw AppError(QStringLiteral("索引「%1」の定義が見つかりません。").arg(index));
+}
+
+QString notWholeText(qint64 masterSer, const QString &what)
+{
+    return QStringLiteral(
+        "登録した記録 %1 を読み返すと、%2\r\n"
+        "書き込みは取り消しました。この登録は保存されていません。もう一度登録してください。")
+        .arg(masterSer)
+        .arg(what);
 }
 
 } // namespace
+
+// The statements of one store call, each prepared on first use and then bound again for every
+// record and line.
+struct PurchaseRecordStore::Statements {
+    explicit Statements(const QSqlDatabase &db)
+        : keys(db)
+        , header(db)
+        , details(db)
+        , readBack(db)
+    {
+    }
+    QSqlQuery &prepared(QSqlQuery &query, const QString &statement)
+    {
+        if (query.lastQuery().isEmpty())
+            SqlPrepare(query, statement);
+        return query;
+    }
+    QSqlQuery keys;
+    QSqlQuery header;
+    QSqlQuery details;
+    QSqlQuery readBack;
+};
 
 PurchaseRecordStore::PurchaseRecordStore(const KestrelDatabase &database, Clock clock)
     : m_connection([&database] { return database.localConnectionName(); })
@@ -178,6 +209,13 @@ QString PurchaseRecordStore::pendingCondition()
     return QStringLiteral("(") + waitingKey() + QStringLiteral(" >= -9223372036854775808)");
 }
 
+QString PurchaseRecordStore::visitorKey()
+{
+    // Repeated exactly by the day check: the engine uses an expression index only then.
+    return QStringLiteral("(CASE WHEN COALESCE(TRIM(PASSPORTNO), '') = '' THEN ' ' || TRIM(LANDINGPERMITNO) "
+                          "ELSE TRIM(PASSPORTNO) END)");
+}
+
 QSqlDatabase PurchaseRecordStore::db() const
 {
     return QSqlDatabase::database(m_connection(), false);
@@ -210,11 +248,11 @@ QString PurchaseRecordStore::NextSendNo()
     return sendNoOf(m_clock(), value);
 }
 
-void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
+void PurchaseRecordStore::insertDetails(const PurchaseRecord &record, Statements &statements)
 {
     const QStringList &columns = detailColumns();
-    QSqlQuery query(db());
-    SqlPrepare(query, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
+    QSqlQuery &query = statements.prepared(
+        statements.details, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
     for (const QVariantMap &line : record.details) {
         for (const QString &column : columns) {
             if (column == QLatin1String("MASTER_SER") || column == QLatin1String("SENDNO"))
@@ -228,13 +266,33 @@ void PurchaseRecordStore::insertDetails(const PurchaseRecord &record)
 
 void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
 {
+    Statements statements(db());
+    insertRecord(record, statements);
+}
+
+void PurchaseRecordStore::insertRecord(PurchaseRecord &record, Statements &statements)
+{
     refuseInBrowseMode();
     requireRecord(record);
     QVariantMap &header = record.header;
-    if (header.value(QStringLiteral("MASTER_SER")).isNull())
+    const bool drawKey = header.value(QStringLiteral("MASTER_SER")).isNull();
+    const bool drawSendNo = header.value(QStringLiteral("SENDNO")).toString().isEmpty();
+    if (drawKey && drawSendNo) {
+        // Both generators in one statement, the key first as drawMasterSer and NextSendNo draw them.
+        QSqlQuery &keys = statements.prepared(statements.keys,
+            QStringLiteral("select gen_id(gen_master_ser, 1), gen_id(gen_sendNo, 1) from rdb$database"));
+        SqlExec(keys);
+        if (!keys.next())
+            throw AppError(SqlFailureText(keys, QStringLiteral("gen_master_ser")));
+        header.insert(QStringLiteral("MASTER_SER"),
+            masterSerOf(daySerial(m_clock().date()), keys.value(0).toLongLong()));
+        header.insert(QStringLiteral("SENDNO"), sendNoOf(m_clock(), keys.value(1).toLongLong()));
+        keys.finish();
+    } else if (drawKey) {
         header.insert(QStringLiteral("MASTER_SER"), drawMasterSer());
-    if (header.value(QStringLiteral("SENDNO")).toString().isEmpty())
+    } else if (drawSendNo) {
         header.insert(QStringLiteral("SENDNO"), NextSendNo());
+    }
     header.insert(QStringLiteral("HTTP_STATUS"), QStringLiteral("---"));
     header.insert(QStringLiteral("COPY"), QStringLiteral("0"));
     header.insert(QStringLiteral("HTTP_TIMESTAMP"), QVariant());
@@ -243,12 +301,43 @@ void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
     QStringList columns = headerColumns();
     columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
     columns.removeAll(QStringLiteral("RECENT_RESULT"));
-    QSqlQuery query(db());
-    SqlPrepare(query, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
+    QSqlQuery &query
+        = statements.prepared(statements.header, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
     for (const QString &column : columns)
         query.addBindValue(header.value(column));
     SqlExec(query);
-    insertDetails(record);
+    insertDetails(record, statements);
+}
+
+void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record)
+{
+    Statements statements(db());
+    checkWrittenWhole(record, statements);
+}
+
+void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record, Statements &statements)
+{
+    const QVariantMap &header = record.header;
+    const qint64 key = header.value(QStringLiteral("MASTER_SER")).toLongLong();
+    QSqlQuery &query = statements.prepared(statements.readBack,
+        QStringLiteral(
+            "select h.SENDNO, h.GENERALTOTAL, h.CONSUMTOTAL, (select count(*) from DETAILS_TABLE d "
+            "where d.MASTER_SER = h.MASTER_SER) from HEADER_TABLE h where h.MASTER_SER = ?"));
+    query.addBindValue(key);
+    SqlExec(query);
+    if (!query.next())
+        throw AppError(notWholeText(key, QStringLiteral("見出しがありませんでした。")));
+    const bool headerSame = TrimCharPadding(query.value(0).toString())
+            == header.value(QStringLiteral("SENDNO")).toString().trimmed()
+        && query.value(1).toLongLong() == header.value(QStringLiteral("GENERALTOTAL")).toLongLong()
+        && query.value(2).toLongLong() == header.value(QStringLiteral("CONSUMTOTAL")).toLongLong();
+    const qint64 lines = query.value(3).toLongLong();
+    query.finish();
+    if (!headerSame)
+        throw AppError(notWholeText(key, QStringLiteral("見出しの内容が書き込んだものと違いました。")));
+    if (lines != record.details.size())
+        throw AppError(notWholeText(key,
+            QStringLiteral("明細が %1 件（%2 件のはず）でした。").arg(lines).arg(record.details.size())));
 }
 
 void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
@@ -294,7 +383,8 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
     SqlPrepare(remove, QStringLiteral("delete from details_table where master_ser = ?"));
     remove.addBindValue(key);
     SqlExec(remove);
-    insertDetails(record);
+    Statements statements(db());
+    insertDetails(record, statements);
 }
 
 template <typename F> void PurchaseRecordStore::inTransaction(F &&work)
@@ -307,8 +397,11 @@ void PurchaseRecordStore::storeNew(QList<PurchaseRecord> &records)
 {
     QList<PurchaseRecord> working = records;
     inTransaction([&] {
+        Statements statements(db());
         for (PurchaseRecord &record : working)
-            insertRecord(record);
+            insertRecord(record, statements);
+        for (const PurchaseRecord &record : working)
+            checkWrittenWhole(record, statements);
     });
     records = working;
 }
@@ -323,7 +416,10 @@ void PurchaseRecordStore::storeNew(PurchaseRecord &record)
 void PurchaseRecordStore::storeModified(PurchaseRecord &record)
 {
     PurchaseRecord working = record;
-    inTransaction([&] { rewriteRecord(working); });
+    inTransaction([&] {
+        rewriteRecord(working);
+        checkWrittenWhole(working);
+    });
     record = working;
 }
 
@@ -420,15 +516,13 @@ qint64 PurchaseRecordStore::consumablesOfVisitor(const QDate &sellDate, const QS
         return 0;
     QSqlQuery query(db());
     query.setForwardOnly(true);
-    const QString who = passport.isEmpty()
-        ? QStringLiteral("coalesce(trim(PASSPORTNO), '') = '' and trim(LANDINGPERMITNO) = ?")
-        : QStringLiteral("trim(PASSPORTNO) = ?");
+    // HEADER_VISITOR_IDX finds the visitor's few records among all days'.
     SqlPrepare(query,
-        QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where SELLDATE = ? and NATION = ? and ")
-            + who + QStringLiteral(" and MASTER_SER <> ?"));
+        QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where ") + visitorKey()
+            + QStringLiteral(" = ? and SELLDATE = ? and NATION = ? and MASTER_SER <> ?"));
+    query.addBindValue(passport.isEmpty() ? QStringLiteral(" ") + permit : passport);
     query.addBindValue(sellDate);
     query.addBindValue(nation);
-    query.addBindValue(passport.isEmpty() ? permit : passport);
     query.addBindValue(exceptMasterSer);
     SqlExec(query);
     return query.next() ? query.value(0).toLongLong() : 0;
@@ -476,43 +570,56 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
     return std::nullopt;
 }
 
-bool PurchaseRecordStore::addWaitingIndex()
+QStringList PurchaseRecordStore::addMissingIndexes()
 {
+    QStringList added;
     if (m_mode() == DbMode::HqBrowse)
-        return false;
-    bool added = false;
-    inTransaction([&] {
-        QSqlQuery look(db());
-        SqlPrepare(look, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
-        look.addBindValue(kWaitingIndex);
-        SqlExec(look);
-        if (look.next())
-            return;
-        QSqlQuery create(db());
-        SqlExec(create, waitingIndexStatement());
-        added = true;
-    });
+        return added;
+    for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
+        inTransaction([&] {
+            QSqlQuery look(db());
+            SqlPrepare(look, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+            look.addBindValue(index);
+            SqlExec(look);
+            if (look.next())
+                return;
+            look.finish();
+            QSqlQuery create(db());
+            SqlExec(create, indexStatement(index));
+            added << index;
+        });
+    }
     return added;
+}
+
+bool PurchaseRecordStore::noteNeedsWidening() const
+{
+    QSqlQuery width(db());
+    width.setForwardOnly(true);
+    SqlPrepare(width,
+        QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
+                       "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
+                       "and rf.rdb$FIELD_NAME = :NOTE"));
+    width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
+    width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
+    SqlExec(width);
+    return width.next() && width.value(0).toInt() == 30;
 }
 
 bool PurchaseRecordStore::widenNote()
 {
     bool altered = false;
     inTransaction([&] {
-        QSqlQuery width(db());
-        SqlPrepare(width,
-            QStringLiteral(
-                "SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
-                "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
-                "and rf.rdb$FIELD_NAME = :NOTE"));
-        width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
-        width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
-        SqlExec(width);
-        if (!width.next() || width.value(0).toInt() != 30)
+        if (!noteNeedsWidening())
             return;
         QSqlQuery alter(db());
         SqlExec(alter, QStringLiteral("ALTER TABLE HEADER_TABLE ALTER COLUMN NOTE TYPE VARCHAR(80)"));
         altered = true;
     });
     return altered;
+}
+
+void PurchaseRecordStore::readTogether(const std::function<void()> &reads) const
+{
+    RunInTransaction(db(), reads);
 }

@@ -41,10 +41,15 @@ public:
     // Condition on HEADER_TABLE: HTTP_STATUS is neither "201" nor "470" (or NULL), as a range of
     // waitingKey() that HEADER_WAITING_IDX serves.
     static QString pendingCondition();
-    // Adds HEADER_WAITING_IDX (as db/kstl.sql makes it) to a file made before it existed and commits
-    // it on its own. Returns whether it added it; nothing is done in the headquarters-browse mode.
-    // Call it outside a transaction; raises AppError when the look-up or the creation fails.
-    bool addWaitingIndex();
+    // The expression of index HEADER_VISITOR_IDX, the visitor of a record as the same-visitor day
+    // check compares it: the passport number trimmed, or for a record without one a blank and the
+    // landing-permit number trimmed (a trimmed passport number never begins with a blank).
+    static QString visitorKey();
+    // Adds the indexes of db/kstl.sql that a file made before them lacks (HEADER_WAITING_IDX,
+    // HEADER_VISITOR_IDX), each committed on its own. Returns the names it added; nothing is done in
+    // the headquarters-browse mode. Call it outside a transaction; raises AppError when a look-up or
+    // a creation fails.
+    QStringList addMissingIndexes();
 
     // These draw and write inside the connection's open transaction (the caller's).
     qint64 drawMasterSer();
@@ -56,8 +61,14 @@ public:
     // RECENT_RESULT, HTTP_STATUS "R--", COPY "0", its detail rows deleted and written again.
     // Raises AppError when the record is accepted ("201") or missing.
     void rewriteRecord(PurchaseRecord &record);
+    // Reads the written record back inside the same transaction: its header row (key, send number,
+    // totals) and the number of its detail rows. Raises AppError, with the clerk's text, when
+    // anything differs from what was written, so that the caller's transaction is rolled back and
+    // nothing half-stored counts as stored.
+    void checkWrittenWhole(const PurchaseRecord &record);
 
-    // The same, each in one transaction of its own: all records or none.
+    // The same, each in one transaction of its own: all records or none, every one read back
+    // (checkWrittenWhole) before the commit. The statements are prepared once for all records.
     void storeNew(QList<PurchaseRecord> &records);
     void storeNew(PurchaseRecord &record);
     void storeModified(PurchaseRecord &record);
@@ -98,12 +109,23 @@ public:
     // Widens HEADER_TABLE.NOTE from 30 to 80 characters and commits at once; any other width is
     // left alone. Returns whether it altered the table. Call it outside a transaction.
     bool widenNote();
+    // Whether HEADER_TABLE.NOTE is still 30 characters wide (widenNote would alter it), read in the
+    // connection's open transaction or one of its own. Raises AppError.
+    bool noteNeedsWidening() const;
+
+    // Runs `reads` in one transaction of the connection, committed when they return and rolled back
+    // when they raise: the statements inside (this store's, and others' on the same connection)
+    // share it instead of starting one each. Raises AppError.
+    void readTogether(const std::function<void()> &reads) const;
 
 private:
     QSqlDatabase db() const;
     void refuseInBrowseMode() const;
     template <typename F> void inTransaction(F &&work);
-    void insertDetails(const PurchaseRecord &record);
+    struct Statements;
+    void insertRecord(PurchaseRecord &record, Statements &statements);
+    void insertDetails(const PurchaseRecord &record, Statements &statements);
+    void checkWrittenWhole(const PurchaseRecord &record, Statements &statements);
     std::optional<PurchaseRecord> readRecord(qint64 masterSer, bool lock) const;
     void readDetails(PurchaseRecord &record, qint64 masterSer) const;
 

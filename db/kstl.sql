@@ -65,6 +65,11 @@ CREATE INDEX HEADER_COPY_IDX ON HEADER_TABLE (COPY);
 -- when they are connected.
 CREATE INDEX HEADER_WAITING_IDX ON HEADER_TABLE
   COMPUTED BY (CASE WHEN HTTP_STATUS IN ('201', '470') THEN NULL ELSE MASTER_SER END);
+-- The same visitor's records of a sale day, found by the visitor (PurchaseRecordStore::visitorKey,
+-- repeated exactly): a visitor has few records, a day has many. Files made before it get it when
+-- they are connected.
+CREATE INDEX HEADER_VISITOR_IDX ON HEADER_TABLE
+  COMPUTED BY (CASE WHEN COALESCE(TRIM(PASSPORTNO), '') = '' THEN ' ' || TRIM(LANDINGPERMITNO) ELSE TRIM(PASSPORTNO) END);
 
 CREATE TABLE DETAILS_TABLE (
   DETAILS_SER   BIGINT NOT NULL,

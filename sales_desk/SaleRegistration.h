@@ -15,10 +15,12 @@
 
 class CodeLookups;
 class PurchaseRecordStore;
+struct SaleReadings;
 
-// Turns the sale on the main window into purchase records: every check and question first, part by
-// part (at most fifty goods lines a part), then one transaction that draws the keys and send
-// numbers and writes every part, or nothing. The clerk's questions and notices go through
+// Turns the sale on the main window into purchase records: what the checks read from the database in
+// one transaction, every check and question part by part (at most fifty goods lines a part,
+// SalePartChecks), then one transaction that draws the keys and send numbers, writes every part and
+// reads each back, or writes nothing. The clerk's questions and notices go through
 // AppMessageDlg; a refusal comes back with its text and the page and field to show.
 class SaleRegistration {
 public:
@@ -73,10 +75,10 @@ public:
     static QString noLinesText();
 
 private:
-    QList<PurchaseRecord> checkParts(Outcome &outcome);
+    // The stored records the checks compare the sale with; inside the caller's transaction.
+    SaleReadings readingsOf(const Sale &sale) const;
     // The clerk's text for a failed write: an I/O failure of the engine told in plain words.
     QString storeFailureText(const QString &driverText) const;
-    bool ask(const QString &text, Outcome &outcome, const QString &page = {}, const QString &focus = {});
 
     PurchaseRecordStore &m_store;
     const CodeLookups &m_lookups;

@@ -89,17 +89,39 @@ private slots:
         QFETCH(QString, name);
         const CodeLookups lookups(QSqlDatabase::database(QStringLiteral("kstlIBDb1"), false));
         QString found;
-        if (table == QLatin1String("country"))
+        CodeLookups::Table kind = CodeLookups::Table::LqCode;
+        if (table == QLatin1String("country")) {
             found = lookups.CountryNameLookup(code);
-        else if (table == QLatin1String("status"))
+            kind = CodeLookups::Table::Country;
+        } else if (table == QLatin1String("status")) {
             found = lookups.StatusNameLookup(code);
-        else if (table == QLatin1String("port"))
+            kind = CodeLookups::Table::Status;
+        } else if (table == QLatin1String("port")) {
             found = lookups.PortNameLookup(code);
-        else if (table == QLatin1String("ship"))
+            kind = CodeLookups::Table::Port;
+        } else if (table == QLatin1String("ship")) {
             found = lookups.ShipNameLookup(code);
-        else
+            kind = CodeLookups::Table::Ship;
+        } else {
             found = lookups.lqCodeNameLookup(code);
+        }
         QCOMPARE(found, name);
+        // The same answer when the rows are brought by one statement for several codes.
+        QCOMPARE(lookups.namesOf({ { kind, code } }), QStringList { name });
+        QCOMPARE(lookups.namesOf({ { CodeLookups::Table::Country, QStringLiteral("JPN") }, { kind, code },
+                     { CodeLookups::Table::Status, QStringLiteral("11") } }),
+            (QStringList { QStringLiteral("日本[JPN]"), name, QStringLiteral("短期滞在") }));
+    }
+
+    void namesOfEdgeRequests()
+    {
+        const CodeLookups lookups(QSqlDatabase::database(QStringLiteral("kstlIBDb1"), false));
+        QVERIFY(lookups.namesOf({}).isEmpty());
+        // A code wider than any code column, and the same code asked twice.
+        QCOMPARE(lookups.namesOf({ { CodeLookups::Table::Ship, QString(41, u'A') },
+                     { CodeLookups::Table::Port, QStringLiteral("NRT") },
+                     { CodeLookups::Table::Port, QStringLiteral("NRT") } }),
+            (QStringList { QString(), QStringLiteral("成田国際空港"), QStringLiteral("成田国際空港") }));
     }
 
     void reopensADeadConnection()

@@ -585,29 +585,41 @@ private slots:
             QStringLiteral("outside"));
     }
 
-    void waitingIndexReachesOlderFiles()
+    void indexesReachOlderFiles_data()
     {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("waiting records")
+            << QStringLiteral("HEADER_WAITING_IDX") << PurchaseRecordStore::waitingKey();
+        QTest::newRow("visitors") << QStringLiteral("HEADER_VISITOR_IDX")
+                                  << PurchaseRecordStore::visitorKey();
+    }
+    void indexesReachOlderFiles()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, expression);
         const QString script = TestDatabase::scriptTextWithout(
-            QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX"));
+            QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX ") + index);
         QVERIFY(!script.isEmpty());
         const QString indexCount
-            = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'");
+            = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(index);
         TestDatabase db(QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, script, nullptr });
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         const QString name = db.connection().connectionName();
-        QVERIFY(!PurchaseRecordStore(name, DbMode::HqBrowse).addWaitingIndex());
+        QVERIFY(PurchaseRecordStore(name, DbMode::HqBrowse).addMissingIndexes().isEmpty());
         QCOMPARE(db.value(indexCount).toInt(), 0);
 
         PurchaseRecordStore store(name, DbMode::MainPc);
-        QVERIFY(store.addWaitingIndex());
-        QVERIFY(!store.addWaitingIndex());
+        QCOMPARE(store.addMissingIndexes(), QStringList { index });
+        QVERIFY(store.addMissingIndexes().isEmpty());
         QCOMPARE(db.value(indexCount).toInt(), 1);
         // A query uses the index only with its very expression.
         QCOMPARE(db.value(QStringLiteral("SELECT RDB$EXPRESSION_SOURCE FROM RDB$INDICES WHERE "
-                                         "RDB$INDEX_NAME = 'HEADER_WAITING_IDX'"))
+                                         "RDB$INDEX_NAME = '%1'")
+                              .arg(index))
                      .toString()
                      .simplified(),
-            PurchaseRecordStore::waitingKey());
+            expression);
     }
 };
 

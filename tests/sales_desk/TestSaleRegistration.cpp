@@ -13,11 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
 #include <QTest>
 #include <functional>
 #include <limits>
+#include <thread>
 
 using Sale = SaleRegistration::Sale;
 using RegistrationResult = SaleRegistration::Outcome::Result;
@@ -481,6 +484,136 @@ private slots:
         QVERIFY2(outcome.stored(), qPrintable(outcome.message));
         QCOMPARE(headers(), 3);
         QCOMPARE(details(), 120);
+    }
+
+    // A write the engine takes but does not keep whole (here a trigger of the test's that drops a
+    // goods row or alters the header as it is written): the read-back inside the registration finds
+    // it, the transaction is rolled back and the sale is not reported stored.
+    void incompleteWriteIsNotStored_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("rewrite");
+        QTest::addColumn<QString>("found");
+        const QString dropLine = QStringLiteral(
+            "CREATE TRIGGER TEST_DROP_LINE FOR DETAILS_TABLE AFTER INSERT AS BEGIN "
+            "IF (NEW.GOODS_NAME = '%1') THEN DELETE FROM DETAILS_TABLE WHERE DETAILS_SER = NEW.DETAILS_SER; "
+            "END^");
+        QTest::newRow("a line of a new sale") << dropLine.arg(QStringLiteral("商品2")) << 3 << false
+                                              << QStringLiteral("明細が 2 件（3 件のはず）でした。");
+        QTest::newRow("a line of its second part") << dropLine.arg(QStringLiteral("商品55")) << 60 << false
+                                                   << QStringLiteral("明細が 9 件（10 件のはず）でした。");
+        QTest::newRow("a line of a rewrite") << dropLine.arg(QStringLiteral("商品3")) << 3 << true
+                                             << QStringLiteral("明細が 2 件（3 件のはず）でした。");
+        QTest::newRow("the header's totals")
+            << QStringLiteral("CREATE TRIGGER TEST_ALTER_HEADER FOR HEADER_TABLE BEFORE INSERT AS BEGIN "
+                              "NEW.GENERALTOTAL = NEW.GENERALTOTAL + 1; END^")
+            << 3 << false << QStringLiteral("見出しの内容が書き込んだものと違いました。");
+    }
+    void incompleteWriteIsNotStored()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(int, lines);
+        QFETCH(bool, rewrite);
+        QFETCH(QString, found);
+        ScriptedMessageAnswers answers;
+        Sale sale = sampleSale(lines, 2000);
+        qint64 key = 0;
+        if (rewrite) {
+            const auto first = registration().registerSale(sampleSale(2));
+            QVERIFY2(first.stored(), qPrintable(first.message));
+            key = first.masterSers.first();
+            sale.formMode = QStringLiteral("修正");
+            sale.masterSer = QString::number(key);
+            sale.sendNo = first.sendNos.first();
+        }
+        QVERIFY2(m_db->file().exec(QStringLiteral("SET TERM ^ ;") + trigger + QStringLiteral("SET TERM ; ^")),
+            qPrintable(m_db->file().error()));
+
+        const auto outcome = registration().registerSale(sale);
+        QCOMPARE(outcome.result, RegistrationResult::Failed);
+        QVERIFY2(outcome.message.contains(found), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("この登録は保存されていません。")),
+            qPrintable(outcome.message));
+        QVERIFY(outcome.masterSers.isEmpty());
+        if (rewrite) {
+            // The record stays as it was before the attempt.
+            QCOMPARE(headers(), 1);
+            const auto record = m_store->read(key);
+            QCOMPARE(record->details.size(), 2);
+            QCOMPARE(record->header.value(QStringLiteral("HTTP_STATUS")).toString(), QStringLiteral("---"));
+            QCOMPARE(outcome.sale.masterSer, QString::number(key));
+        } else {
+            QVERIFY(outcome.sale.masterSer.isEmpty());
+            QCOMPARE(headers(), 0);
+            QCOMPARE(details(), 0);
+        }
+    }
+
+    // Two stations register at once, each on its own attachment: every sale is stored once, whole,
+    // under keys and send numbers of its own.
+    void twoWritersAtOnce()
+    {
+        constexpr int kSales = 15;
+        const TestDatabase &file = m_db->file();
+        const auto station
+            = [&](int number, QStringList *problems, QList<qint64> *keys, QStringList *sendNos) {
+                  const QString name = QStringLiteral("station-%1").arg(number);
+                  {
+                      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+                      db.setDatabaseName(file.databaseName());
+                      db.setUserName(file.user());
+                      db.setPassword(file.password());
+                      db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                      if (!db.open()) {
+                          *problems << db.lastError().text();
+                      } else {
+                          PurchaseRecordStore store(name, DbMode::MainPc, [] { return kSaleNow; });
+                          const CodeLookups lookups(db);
+                          SaleRegistration registration(
+                              store, lookups, m_settings, DbMode::MainPc, [] { return kSaleNow; });
+                          for (int i = 0; i < kSales; ++i) {
+                              Sale sale = sampleSale(3 + i % 3, 3000);
+                              sale.entry.passportNo
+                                  = QStringLiteral("ST%1%2").arg(number).arg(i, 5, 10, QLatin1Char('0'));
+                              const auto outcome = registration.registerSale(sale);
+                              if (!outcome.stored())
+                                  *problems << outcome.message;
+                              *keys << outcome.masterSers;
+                              *sendNos << outcome.sendNos;
+                          }
+                      }
+                      db.close();
+                  }
+                  QSqlDatabase::removeDatabase(name);
+              };
+        ScriptedMessageAnswers answers;
+        QStringList problems[2];
+        QList<qint64> keys[2];
+        QStringList sendNos[2];
+        std::thread first(station, 1, &problems[0], &keys[0], &sendNos[0]);
+        std::thread second(station, 2, &problems[1], &keys[1], &sendNos[1]);
+        first.join();
+        second.join();
+        QVERIFY2(problems[0].isEmpty() && problems[1].isEmpty(),
+            qPrintable((problems[0] + problems[1]).join(u'\n')));
+        QVERIFY(answers.texts().isEmpty());
+
+        const QList<qint64> allKeys = keys[0] + keys[1];
+        const QStringList allSendNos = sendNos[0] + sendNos[1];
+        QCOMPARE(allKeys.size(), 2 * kSales);
+        QCOMPARE(QSet<qint64>(allKeys.begin(), allKeys.end()).size(), 2 * kSales);
+        QCOMPARE(QSet<QString>(allSendNos.begin(), allSendNos.end()).size(), 2 * kSales);
+        QCOMPARE(headers(), 2 * kSales);
+        // 3, 4 and 5 lines in turn, each sale under its own key.
+        QCOMPARE(details(), 2 * (kSales / 3) * (3 + 4 + 5));
+        QCOMPARE(count(QStringLiteral("select count(*) from (select MASTER_SER from DETAILS_TABLE group by "
+                                      "MASTER_SER having count(*) <> count(distinct SERIAL))")),
+            0);
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from HEADER_TABLE h where (select count(*) from "
+                                 "DETAILS_TABLE d where d.MASTER_SER = h.MASTER_SER) not between 3 and 5")),
+            0);
     }
 
     void sameVisitorOnTheDay_data()
