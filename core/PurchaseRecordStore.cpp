@@ -516,16 +516,20 @@ qint64 PurchaseRecordStore::consumablesOfVisitor(const QDate &sellDate, const QS
         return 0;
     QSqlQuery query(db());
     query.setForwardOnly(true);
-    // HEADER_VISITOR_IDX finds the visitor's few records among all days'.
-    SqlPrepare(query,
-        QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where ") + visitorKey()
-            + QStringLiteral(" = ? and SELLDATE = ? and NATION = ? and MASTER_SER <> ?"));
+    SqlPrepare(query, visitorConsumablesStatement());
     query.addBindValue(passport.isEmpty() ? QStringLiteral(" ") + permit : passport);
     query.addBindValue(sellDate);
     query.addBindValue(nation);
     query.addBindValue(exceptMasterSer);
     SqlExec(query);
     return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QString PurchaseRecordStore::visitorConsumablesStatement()
+{
+    // HEADER_VISITOR_IDX finds the visitor's few records among all days'.
+    return QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where ") + visitorKey()
+        + QStringLiteral(" = ? and SELLDATE = ? and NATION = ? and MASTER_SER <> ?");
 }
 
 std::optional<QString> PurchaseRecordStore::httpStatusOf(qint64 masterSer) const

@@ -93,6 +93,9 @@ public:
     // nothing (0). Raises AppError.
     qint64 consumablesOfVisitor(const QDate &sellDate, const QString &nation, const QString &passportNo,
         const QString &landingPermitNo, qint64 exceptMasterSer) const;
+    // Its statement, bound with the visitor's key (visitorKey of the numbers), the sale date, the
+    // nationality and the record left out.
+    static QString visitorConsumablesStatement();
     // HTTP_STATUS of a stored record, trimmed; nullopt when there is none. Raises AppError.
     std::optional<QString> httpStatusOf(qint64 masterSer) const;
 

@@ -31,7 +31,8 @@ bool hasCharOutside(const QString &text, const QString &allowed)
     thread_local QHash<QString, QRegularExpression> patterns;
     auto found = patterns.constFind(allowed);
     if (found == patterns.constEnd())
-        found = patterns.insert(allowed, QRegularExpression(QStringLiteral("[^") + allowed + QStringLiteral("]+")));
+        found = patterns.insert(
+            allowed, QRegularExpression(QStringLiteral("[^") + allowed + QStringLiteral("]+")));
     return found->match(text).hasMatch();
 }
 
@@ -131,7 +132,8 @@ void SalePartChecks::readCodeNames(const SaleRegistration::Sale &sale, SaleCodeN
     using Table = CodeLookups::Table;
     QList<CodeLookups::Request> requests;
     const QString nation = sale.entry.nation.toUpper();
-    requests.append({ Table::Country, nation.trimmed() == QLatin1String("D") ? QStringLiteral("DEU") : nation });
+    requests.append(
+        { Table::Country, nation.trimmed() == QLatin1String("D") ? QStringLiteral("DEU") : nation });
     if (const QString status = sale.entry.status.toUpper(); status.size() == 2)
         requests.append({ Table::Status, status });
     if (const QString port = departurePortOf(sale.entry); !port.isEmpty())
@@ -183,7 +185,8 @@ PurchaseRecord SalePartChecks::recordOf(int part)
     putShop(); // 18-23
     putSaleFields(); // 24-28
     checkLinesConfirmed();
-    const GoodsLines partLines = m_sale.lines.mid(part * SaleRegistration::kPartLines, SaleRegistration::kPartLines);
+    const GoodsLines partLines
+        = m_sale.lines.mid(part * SaleRegistration::kPartLines, SaleRegistration::kPartLines);
     putPartTotals(partLines);
     putNote();
     if (m_rewrite)
@@ -219,7 +222,8 @@ void SalePartChecks::checkNewSaleAmounts()
     if (totals.consumTotal > TaxFreeVerdict::kCeiling)
         refuse(QStringLiteral("消耗品購入金額が500,001円以上のため、免税販売に該当しません。"));
     const auto small = [](qint64 total) { return total >= 1 && total <= 4999; };
-    if ((small(totals.consumTotal) || small(totals.generalTotal)) && totals.sumTotal >= TaxFreeVerdict::kMinimum) {
+    if ((small(totals.consumTotal) || small(totals.generalTotal))
+        && totals.sumTotal >= TaxFreeVerdict::kMinimum) {
         ask(SaleRegistration::mixedSaleText());
         for (GoodsLine &line : m_sale.lines)
             line.goodsType = GoodsLine::GoodsType::Consumables;
@@ -246,7 +250,8 @@ void SalePartChecks::putSender()
     if (senderId.size() != 21)
         refuse(QStringLiteral("「送信者識別符号」が21桁ではありません。"));
     if (hasCharOutside(senderId, QStringLiteral("0-9")))
-        refuse(QStringLiteral("「送信者識別符号」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"));
+        refuse(QStringLiteral(
+            "「送信者識別符号」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"));
     m_header[QStringLiteral("SENDERID")] = senderId;
     m_header[QStringLiteral("SENDERIDTYPE")] = QString::number(m_settings.integer(SettingKey::SenderIdType));
     m_header[QStringLiteral("SENDNO")] = m_rewrite ? QVariant(m_sale.sendNo) : QVariant();
@@ -259,7 +264,8 @@ void SalePartChecks::putName()
     if (m_entry.name.isEmpty())
         refuse(QStringLiteral("「氏名」が未入力です。"), kPassportPage, QStringLiteral("nameLEdit"));
     if (hasCharOutside(m_entry.name, QStringLiteral("A-Z\\s")))
-        refuse(QStringLiteral("「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"),
+        refuse(QStringLiteral(
+                   "「氏名」に使用できない文字が含まれています。\r\n使用可能文字；半角英大字　半角スペース"),
             kPassportPage, QStringLiteral("nameLEdit"));
     m_header[QStringLiteral("NAME")] = m_entry.name;
 }
@@ -276,7 +282,8 @@ void SalePartChecks::putNation()
     }
     if (m_names.country(m_entry.nation).isEmpty())
         ask(QStringLiteral("「") + m_entry.nation + QStringLiteral("」は国コードリストに該当がありません。")
-                + QStringLiteral("\r\n") + QStringLiteral("新しい国コードの場合、未掲載の可能性があります。") + kYesNo,
+                + QStringLiteral("\r\n") + QStringLiteral("新しい国コードの場合、未掲載の可能性があります。")
+                + kYesNo,
             kPassportPage, QStringLiteral("nationLEdit"));
     m_header[QStringLiteral("NATION")] = m_entry.nation;
 }
@@ -291,7 +298,8 @@ void SalePartChecks::putStatus()
         refuse(QStringLiteral("在留資格コード\r\n") + status + m_entry.statusName + QStringLiteral("\r\n")
             + QStringLiteral("はR5/4/1以降利用できなくなりました。"));
     if (hasCharOutside(status, QStringLiteral("0-9")))
-        refuse(QStringLiteral("「在留資格コード」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"),
+        refuse(QStringLiteral(
+                   "「在留資格コード」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"),
             kVisaPage, statusFocus);
     if (status == QLatin1String("99") && m_entry.note.isEmpty())
         refuse(QStringLiteral("「在留資格コード」に「99その他」を設定した場合は、\r\n備考欄に在留資格等の"
@@ -334,7 +342,8 @@ void SalePartChecks::putDocument()
         refuse(QStringLiteral("「旅券番号」「許可書番号」が空白です。どちらかは必須です\r\n"
                               "「旅券等種類」の選択項目にあわせて入力してください。"),
             kPassportPage, passportFocus);
-    if (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7") }.contains(m_entry.docType)) {
+    if (QStringList { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("7") }.contains(
+            m_entry.docType)) {
         if (m_entry.passportNo.size() < 7)
             refuse(QStringLiteral("「旅券番号」の桁数が正しくありません。\r\n7桁未満の場合は、先頭に0を入"
                                   "力し7桁にしてください。"),
@@ -360,9 +369,11 @@ void SalePartChecks::putDeparture()
     QVariant vehicle;
     if (const QString code = departurePortOf(m_entry); !code.isEmpty()) {
         if (m_names.port(code).isEmpty())
-            refuse(QStringLiteral("「出港予定地」が正しくありません。"), kVisaPage, QStringLiteral("departGroupBox"));
+            refuse(QStringLiteral("「出港予定地」が正しくありません。"), kVisaPage,
+                QStringLiteral("departGroupBox"));
         if (hasCharOutside(code, QStringLiteral("A-Z")))
-            refuse(QStringLiteral("「出国予定地」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
+            refuse(QStringLiteral(
+                       "「出国予定地」に使用できない文字が含まれています。\r\n使用可能文字：半角英大字"),
                 kVisaPage, QStringLiteral("departGroupBox"));
         port = code;
     }
@@ -383,14 +394,16 @@ void SalePartChecks::putShop()
     if (shopId.size() != 21)
         refuse(QStringLiteral("「販売場識別符号」が21桁ではありません。"));
     if (hasCharOutside(shopId, QStringLiteral("0-9")))
-        refuse(QStringLiteral("「販売場識別符」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"));
+        refuse(
+            QStringLiteral("「販売場識別符」に使用できない文字が含まれています。\r\n使用可能文字：半角数字"));
     m_header[QStringLiteral("SHOPID")] = shopId;
     const QString shopType = QString::number(m_settings.integer(SettingKey::ShopType));
     m_header[QStringLiteral("SHOPTYPE")] = shopType;
     m_header[QStringLiteral("SUMORNOT")] = shopType == QLatin1String("1")
         ? QVariant(QString::number(m_settings.integer(SettingKey::SumOrNot)))
         : QVariant();
-    for (const SettingKey key : { SettingKey::ShopName, SettingKey::ShopPlace, SettingKey::BizName, SettingKey::BizPlace }) {
+    for (const SettingKey key :
+        { SettingKey::ShopName, SettingKey::ShopPlace, SettingKey::BizName, SettingKey::BizPlace }) {
         const ShopSettingColumn &field = ShopSettingColumnOf(key);
         const QString text = m_settings.text(key);
         if (text.isEmpty())
@@ -427,7 +440,8 @@ void SalePartChecks::putSaleFields()
             refuse(QStringLiteral("「運送事業者氏名名称」を入力してください。"), kPackPage,
                 QStringLiteral("transNameLEdit"));
         if (HasInvalidChars(m_entry.transName))
-            refuse(halfKanaText(QStringLiteral("運送事業者氏名名称")), kPackPage, QStringLiteral("transNameLEdit"));
+            refuse(halfKanaText(QStringLiteral("運送事業者氏名名称")), kPackPage,
+                QStringLiteral("transNameLEdit"));
         transName = m_entry.transName;
     }
     m_header[QStringLiteral("TRANSNAME")] = transName;
@@ -438,8 +452,8 @@ void SalePartChecks::checkLinesConfirmed()
     // Every line of the whole sale, whichever part it belongs to.
     for (const GoodsLine &line : m_sale.lines) {
         if (line.state != GoodsLine::State::Set)
-            refuse(QString::number(line.number) + QStringLiteral("行目　変更中です。確定してください。"), kGoodsPage,
-                QStringLiteral("NLabel"), line.number);
+            refuse(QString::number(line.number) + QStringLiteral("行目　変更中です。確定してください。"),
+                kGoodsPage, QStringLiteral("NLabel"), line.number);
     }
 }
 
@@ -472,11 +486,13 @@ void SalePartChecks::putNote()
     QString note = m_entry.note;
     int limit = 30;
     if (m_today >= kRuleChange) {
-        note += ConfirmationNote::separatorOf(m_entry.note, m_sale.confirmationText) + m_sale.confirmationText;
+        note
+            += ConfirmationNote::separatorOf(m_entry.note, m_sale.confirmationText) + m_sale.confirmationText;
         limit = 80;
     }
     if (note.size() > limit) {
-        ask(QStringLiteral("「備考」文字数制限%1文字を超えています。超えているものは切り捨てられます。").arg(limit)
+        ask(QStringLiteral("「備考」文字数制限%1文字を超えています。超えているものは切り捨てられます。")
+                .arg(limit)
             + kYesNo);
         note = note.left(limit);
     }
@@ -490,13 +506,14 @@ QVariantMap SalePartChecks::detailOf(const GoodsLine &line, int serial)
     const int n = line.number;
     const QString lineNo = QString::number(n);
     if (line.goodsName.isEmpty())
-        refuse(lineNo + QStringLiteral("行目　商品名を入力してください。"), kGoodsPage, QStringLiteral("goodsNameEdit"), n);
+        refuse(lineNo + QStringLiteral("行目　商品名を入力してください。"), kGoodsPage,
+            QStringLiteral("goodsNameEdit"), n);
     if (HasInvalidChars(line.goodsName))
         refuse(halfKanaText(QStringLiteral("商品名")), kGoodsPage, QStringLiteral("goodsNameEdit"), n);
     const QString jan = line.janCode.trimmed();
     if (hasCharOutside(jan, QStringLiteral("0-9")))
-        refuse(QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"), kGoodsPage,
-            QStringLiteral("janCodeEdit"), n);
+        refuse(QStringLiteral("「JAN」に半角数字以外の文字が含まれています。\r\n使用可能文字：半角数字"),
+            kGoodsPage, QStringLiteral("janCodeEdit"), n);
     if (HasInvalidChars(line.unit))
         refuse(halfKanaText(QStringLiteral("単位")), kGoodsPage, QStringLiteral("unitComboBox"), n);
     if (line.liquor && m_names.lqCode(line.lqCode).isEmpty())
@@ -513,7 +530,8 @@ QVariantMap SalePartChecks::detailOf(const GoodsLine &line, int serial)
     d[QStringLiteral("UNIT")] = line.unit;
     d[QStringLiteral("UNITPRICE")]
         = checkedInteger(line.unitPrice, amountTooLarge, kGoodsPage, QStringLiteral("UnitNEdit"), n);
-    d[QStringLiteral("PRICE")] = checkedInteger(line.linePrice, amountTooLarge, kGoodsPage, QStringLiteral("priceNEdit"), n);
+    d[QStringLiteral("PRICE")]
+        = checkedInteger(line.linePrice, amountTooLarge, kGoodsPage, QStringLiteral("priceNEdit"), n);
     d[QStringLiteral("REDUCED")] = line.reducedRate ? QStringLiteral("1") : QStringLiteral("0");
     d[QStringLiteral("LQINDIVIDUAL")] = line.liquor ? QStringLiteral("1") : QStringLiteral("0");
     d[QStringLiteral("LQCODE")] = line.liquor ? QVariant(line.lqCode) : QVariant();

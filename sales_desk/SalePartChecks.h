@@ -48,7 +48,8 @@ public:
 
 private:
     QHash<QString, QString> &namesOf(CodeLookups::Table table);
-    QString memo(CodeLookups::Table table, const QString &code, QString (CodeLookups::*lookup)(const QString &) const);
+    QString memo(
+        CodeLookups::Table table, const QString &code, QString (CodeLookups::*lookup)(const QString &) const);
 
     const CodeLookups &m_lookups;
     QHash<CodeLookups::Table, QHash<QString, QString>> m_names;

@@ -3,6 +3,7 @@
 
 #include "core/PurchaseRecordStore.h"
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -279,6 +280,65 @@ private slots:
             QCOMPARE(line.value(QStringLiteral("JANCODE")).isNull(), i != 0);
         }
         QVERIFY(!store.read(key + 1));
+    }
+
+    // The same visitor's consumables of a sale day, by passport number or, without one, by
+    // landing-permit number; stored numbers compare trimmed.
+    void consumablesOfVisitor_data()
+    {
+        QTest::addColumn<QString>("passport");
+        QTest::addColumn<QString>("permit");
+        QTest::addColumn<qint64>("sum");
+        // Stored (6,000 each): "TR1" on 2 January, " TR1 " on 2 January, "TR1" on 3 January, "TR1"
+        // of another nation, permit-only "P1", "P1 " with passport "X1", permit-only "TR1".
+        QTest::newRow("passport, blanks around the stored one") << "TR1"
+                                                                << "" << qint64(12000);
+        QTest::newRow("passport asked with blanks") << " TR1 "
+                                                    << "" << qint64(12000);
+        QTest::newRow("passport wins over a permit") << "TR1"
+                                                     << "P1" << qint64(12000);
+        QTest::newRow("permit-only visitor") << ""
+                                             << "P1" << qint64(6000);
+        QTest::newRow("a permit is not a passport") << "P1"
+                                                    << "" << qint64(0);
+        QTest::newRow("another passport") << "TR2"
+                                          << "" << qint64(0);
+        QTest::newRow("no number") << ""
+                                   << "" << qint64(0);
+    }
+    void consumablesOfVisitor()
+    {
+        QFETCH(QString, passport);
+        QFETCH(QString, permit);
+        QFETCH(qint64, sum);
+        TestDatabase db(QStringLiteral("kstl.gdb"));
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        PurchaseRecordStore store(db.connection().connectionName(), DbMode::MainPc, clock());
+        const auto stored = [&](const QVariant &passportNo, const QVariant &permitNo, const QDate &day,
+                                const QString &nation) {
+            PurchaseRecord record = sampleRecord(1);
+            record.header[QStringLiteral("PASSPORTNO")] = passportNo;
+            record.header[QStringLiteral("LANDINGPERMITNO")] = permitNo;
+            record.header[QStringLiteral("SELLDATE")] = day;
+            record.header[QStringLiteral("NATION")] = nation;
+            store.storeNew(record);
+            return record.header.value(QStringLiteral("MASTER_SER")).toLongLong();
+        };
+        const QDate day(2024, 1, 2);
+        const QString usa = QStringLiteral("USA");
+        stored(QStringLiteral("TR1"), QVariant(), day, usa);
+        stored(QStringLiteral(" TR1 "), QVariant(), day, usa);
+        stored(QStringLiteral("TR1"), QVariant(), day.addDays(1), usa);
+        stored(QStringLiteral("TR1"), QVariant(), day, QStringLiteral("CHN"));
+        stored(QVariant(), QStringLiteral("P1"), day, usa);
+        stored(QStringLiteral("X1"), QStringLiteral("P1 "), day, usa);
+        const qint64 permitOnly = stored(QString(), QStringLiteral("TR1"), day, usa);
+        QCOMPARE(store.consumablesOfVisitor(day, usa, passport, permit, -1), sum);
+        // The record being rewritten is left out.
+        QCOMPARE(store.consumablesOfVisitor(day, usa, QString(), QStringLiteral("TR1"), permitOnly), 0);
+        QVERIFY2(SqlPlanOf(db.connection(), PurchaseRecordStore::visitorConsumablesStatement())
+                     .contains(QStringLiteral("HEADER_VISITOR_IDX")),
+            qPrintable(SqlPlanOf(db.connection(), PurchaseRecordStore::visitorConsumablesStatement())));
     }
 
     void recordsOfOneSaleAllOrNone()
