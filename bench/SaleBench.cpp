@@ -247,14 +247,11 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
     std::printf("  %-58s %9.3f ms\n", "registered through SaleRegistration", registered);
     std::printf("  %-58s %9.3f ms  (registration / raw = %.2f, median of the pairs' ratios %.2f)\n",
         "the same 51 rows inserted raw in one transaction", raw, registered / raw, ratio);
-    report("reads before the checks, one transaction (all three below)", reads, registered);
-    report("  country, status and port names", codes, registered);
-    report("  same-visitor day check (consumablesOfVisitor)", dayCheck, registered);
-    std::printf("      plan: %s\n",
-        qPrintable(SqlPlanOf(db,
-            QStringLiteral("select sum(CONSUMTOTAL) from HEADER_TABLE where ")
-                + PurchaseRecordStore::visitorKey()
-                + QStringLiteral(" = ? and SELLDATE = ? and NATION = ? and MASTER_SER <> ?"))));
+    report("reads before the checks: NOTE width, names, day check", reads, registered);
+    report("  of them the country, status and port names", codes, registered);
+    report("  of them the same-visitor day check", dayCheck, registered);
+    std::printf(
+        "      plan: %s\n", qPrintable(SqlPlanOf(db, PurchaseRecordStore::visitorConsumablesStatement())));
     report("checks of the part (SalePartChecks, names read)", checks, registered);
     report("store (storeNew: keys drawn, 51 rows, read back, one transaction)", storeNew, registered);
     report("  of it the read-back (header and detail count)", readBack, registered);
