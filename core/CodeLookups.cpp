@@ -95,10 +95,10 @@ QString CodeLookups::firstName(Table table, const QString &code) const
 QStringList CodeLookups::namesOf(const QList<Request> &requests) const
 {
     QStringList names(requests.size());
-    // One branch a request, marked with the request's place; each brings the rows whose code begins
-    // with the one asked for: every row an exact lookup can match, in the table's own order (the
-    // code tables have no index to read them by otherwise). A code wider than any code column
-    // matches nothing and gets no branch.
+    // One branch a request, marked with the request's place, bringing the rows whose code begins
+    // with the code asked for: every row the exact comparison below can accept. The code tables
+    // have no index, so each branch reads its table in the order the whole-table lookup does, and
+    // the first row accepted is the same. A code wider than any code column gets no branch.
     QStringList branches;
     QStringList codes;
     for (int i = 0; i < requests.size(); ++i) {
