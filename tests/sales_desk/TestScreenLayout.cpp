@@ -11,10 +11,16 @@
 #include "shared/Theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -40,6 +46,23 @@ bool DialogFrame(const QWidget &window)
     return window.windowType() == Qt::Dialog && (flags & Qt::WindowTitleHint)
         && (flags & Qt::WindowCloseButtonHint)
         && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+// The pages whose fields scroll: at the main window's default size the clerk sees them whole.
+QStringList scrolledPages(const QTabWidget &pages)
+{
+    QStringList found;
+    const QWidget *page = pages.currentWidget();
+    for (const QScrollArea *area : page->findChildren<QScrollArea *>())
+        if (area->isVisible() && area->objectName().endsWith(QLatin1String("Scroller"))
+            && (area->verticalScrollBar()->maximum() > 0 || area->horizontalScrollBar()->maximum() > 0))
+            found << QStringLiteral("page \"%1\" scrolls at the default size: %2x%3 px of fields in %4x%5 px")
+                         .arg(pages.tabText(pages.currentIndex()))
+                         .arg(area->widget()->width())
+                         .arg(area->widget()->height())
+                         .arg(area->viewport()->width())
+                         .arg(area->viewport()->height());
+    return found;
 }
 
 } // namespace
@@ -92,7 +115,7 @@ private slots:
         QString output;
         const bool passed = RunOnScreenOfSize(screen, QStringLiteral("TestScreenLayout"),
             { QStringLiteral("mainWindow"), QStringLiteral("goodsLineEveryWidth"),
-                QStringLiteral("otherWindows") },
+                QStringLiteral("visaPageInUse"), QStringLiteral("otherWindows") },
             &output);
         QVERIFY2(passed, qPrintable(output.right(6000)));
     }
@@ -135,9 +158,12 @@ private slots:
         for (const bool liquor : { false, true }) {
             KestrelSettings::instance()->set(SettingKey::LqShop, liquor);
             const QString part = liquor ? QStringLiteral("liquor") : QStringLiteral("plain");
+            const bool defaultSize = form.size() == QSize(918, 642);
             for (int page = 0; page < pages->count(); ++page) {
                 pages->setCurrentIndex(page);
                 found << faults(QStringLiteral("%1 page %2 at %3 px").arg(part).arg(page).arg(form.width()));
+                if (defaultSize)
+                    found << scrolledPages(*pages);
             }
             pages->setCurrentIndex(3);
             const QRect opened = form.geometry();
@@ -149,6 +175,50 @@ private slots:
             form.showNormal();
             form.setGeometry(opened);
         }
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The visa page with every part in use: a visitor living abroad with a certificate, both
+    // refusals shown, the departure set. Nothing cut or covered, and at the default size no scrolling.
+    void visaPageInUse()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        useTheme(false);
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const bool defaultSize = form.size() == QSize(918, 642);
+        form.pageControl1()->setCurrentIndex(1);
+        auto *status = form.findChild<QLineEdit *>(QStringLiteral("statusLEdit"));
+        TYPE_ON_SCREEN(status, QStringLiteral("95"));
+        const QDate landing = QDate::currentDate().addDays(-200);
+        form.findChild<QDateEdit *>(QStringLiteral("landDateDTP"))->setDate(landing);
+        auto *kind = form.findChild<QComboBox *>(QStringLiteral("ShoumeiShoComboBox"));
+        QVERIFY(kind->isEnabled());
+        kind->setCurrentIndex(0);
+        TYPE_ON_SCREEN(form.findChild<QLineEdit *>(QStringLiteral("ZaigaiKoukanLEdit")),
+            QStringLiteral("在ロサンゼルス日本国総領事館"));
+        form.findChild<QDateEdit *>(QStringLiteral("ShoumeiDTP"))->setDate(landing.addMonths(-7));
+        TYPE_ON_SCREEN(form.findChild<QLineEdit *>(QStringLiteral("HonsekiLEdit")),
+            QStringLiteral("東京都千代田区千代田一丁目1番"));
+        TYPE_ON_SCREEN(
+            form.findChild<QLineEdit *>(QStringLiteral("HakyuuNoLEdit")), QStringLiteral("A123456"));
+        CLICK_ON_SCREEN(form.findChild<QCheckBox *>(QStringLiteral("departDateDTPCheckBox")));
+        TYPE_ON_SCREEN(form.findChild<QLineEdit *>(QStringLiteral("portLEdit")), QStringLiteral("NRT"));
+        TYPE_ON_SCREEN(form.findChild<QLineEdit *>(QStringLiteral("vehicleLEdit")), QStringLiteral("NH1234"));
+        QCoreApplication::processEvents();
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("SixMonthLabel"))->isVisible());
+        QVERIFY(form.findChild<QLabel *>(QStringLiteral("KakuninZikouSixMonthLabel"))->isVisible());
+        QStringList found = faults(QStringLiteral("visa page in use at %1 px").arg(form.width()));
+        if (defaultSize)
+            found << scrolledPages(*form.pageControl1());
         for (const QString &fault : std::as_const(found))
             qInfo("%s", qPrintable(fault));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -256,6 +257,13 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
         *why = QStringLiteral("%1 is not shown").arg(target ? nameOf(target) : QStringLiteral("(none)"));
         return false;
     }
+    // A control inside a scrolled page is scrolled into view first, as the clerk does.
+    for (QWidget *parent = target->parentWidget(); parent && !parent->isWindow();
+         parent = parent->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget()) {
+            area->ensureWidgetVisible(target, 2, 2);
+            QCoreApplication::processEvents();
+        }
     const QPoint local = at.value_or(target->rect().center());
     const QPoint global = target->mapToGlobal(local);
     const QScreen *screen = target->screen();
