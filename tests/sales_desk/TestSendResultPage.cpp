@@ -240,13 +240,23 @@ private slots:
         QCOMPARE(m_settings->integer(SettingKey::SplitLog), splitter->sizes().value(1));
     }
 
-    // At 1366x768 the send log shows at least eight of its lines.
+    // On a 1366x768 screen the send log shows at least eight of its lines, at the window's default
+    // size and with the log panel's default width as well as on the whole screen.
+    void sendLogShowsEightLines_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("default size") << QSize(918, 642);
+        // The client area of a window filling that screen, title bar and border left off.
+        QTest::newRow("whole screen") << QSize(1366 - 2 * kBorderRoom, 768 - kTitleBarRoom - kBorderRoom);
+    }
+
     void sendLogShowsEightLines()
     {
+        QFETCH(QSize, window);
         m_form->pageControl1()->setCurrentIndex(5);
         QVERIFY(waitForSearch());
-        // The client area of a window on that screen, title bar and border left off.
-        m_form->resize(1366 - 2 * kBorderRoom, 768 - kTitleBarRoom - kBorderRoom);
+        m_form->resize(window);
+        QCOMPARE(control("LogPanel")->width(), m_settings->integer(SettingKey::SplitLog));
         auto *log = control<QListWidget>("SendTimeListBox");
         for (int i = 0; i < 12; ++i)
             log->addItem(QStringLiteral("2024/05/10 09:00:%1 送信 201").arg(i, 2, 10, QLatin1Char('0')));
