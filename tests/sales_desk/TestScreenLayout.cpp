@@ -1,6 +1,9 @@
 #include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
 
+#include "capture/FrameReaders.h"
+#include "capture/FrameSource.h"
+#include "capture/TkstlOCRForm.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/GoodsLinesPanel.h"
 #include "sales_desk/KestrelForms.h"
@@ -47,6 +50,13 @@ bool DialogFrame(const QWidget &window)
         && (flags & Qt::WindowCloseButtonHint)
         && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
+
+// The camera window's readers, never asked here: no frame is scanned while the window is looked at.
+class NoReaders : public FrameReaders {
+public:
+    QString readZone(const QImage &, const std::function<void(int)> &) override { return {}; }
+    std::optional<QString> readCode(const QImage &) override { return std::nullopt; }
+};
 
 // The pages whose fields scroll: at the main window's default size the clerk sees them whole.
 QStringList scrolledPages(const QTabWidget &pages)
@@ -115,7 +125,8 @@ private slots:
         QString output;
         const bool passed = RunOnScreenOfSize(screen, QStringLiteral("TestScreenLayout"),
             { QStringLiteral("mainWindow"), QStringLiteral("goodsLineEveryWidth"),
-                QStringLiteral("visaPageInUse"), QStringLiteral("otherWindows") },
+                QStringLiteral("visaPageInUse"), QStringLiteral("otherWindows"),
+                QStringLiteral("cameraWindow") },
             &output);
         QVERIFY2(passed, qPrintable(output.right(6000)));
     }
@@ -134,9 +145,10 @@ private slots:
         if (!OnCheckedScreen())
             QSKIP("run on a counter screen by onCounterScreens");
         QFETCH(bool, dark);
-        useTheme(dark);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
+        // After the main window, which takes the system's style as it is made.
+        useTheme(dark);
         TkstlMainForm &form = *forms.kstlMainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -186,9 +198,10 @@ private slots:
     {
         if (!OnCheckedScreen())
             QSKIP("run on a counter screen by onCounterScreens");
-        useTheme(false);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
+        // After the main window, which takes the system's style as it is made.
+        useTheme(false);
         TkstlMainForm &form = *forms.kstlMainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -224,14 +237,60 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    void cameraWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QStringList>("cameras");
+        QTest::newRow("no camera, light") << false << QStringList();
+        QTest::newRow("no camera, dark") << true << QStringList();
+        QTest::newRow("a camera") << false << QStringList { QStringLiteral("USB Camera (046d:0825)") };
+    }
+
+    // The camera window over the main window: as a fresh install without a camera has it, and with
+    // a camera showing its picture. Its frame: title, maximise and close, never minimise.
+    void cameraWindow()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        QFETCH(bool, dark);
+        QFETCH(QStringList, cameras);
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        // After the main window, which takes the system's style as it is made.
+        useTheme(dark);
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto source = std::make_unique<StillFrameSource>(cameras);
+        QImage picture(640, 480, QImage::Format_RGB32);
+        picture.fill(QColor(0x80, 0x80, 0x80));
+        source->setPicture(picture);
+        TkstlOCRForm camera(std::move(source), std::make_unique<NoReaders>(), form.settings());
+        camera.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&camera));
+        QStringList found = faults(QStringLiteral("camera window %1").arg(QTest::currentDataTag()), &camera);
+        const Qt::WindowFlags flags = camera.windowFlags();
+        if (!(flags & Qt::WindowTitleHint) || !(flags & Qt::WindowCloseButtonHint)
+            || !(flags & Qt::WindowMaximizeButtonHint) || (flags & Qt::WindowMinimizeButtonHint))
+            found << QStringLiteral("camera window: not framed with title, maximise and close only");
+        camera.showMaximized();
+        QTRY_VERIFY(camera.isMaximized() && camera.width() > form.width());
+        found << faults(QStringLiteral("camera window maximised %1").arg(QTest::currentDataTag()), &camera);
+        camera.close();
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // Every width from the least to the screen's: the goods line's controls never cover each other.
     void goodsLineEveryWidth()
     {
         if (!OnCheckedScreen())
             QSKIP("run on a counter screen by onCounterScreens");
-        useTheme(false);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
+        // After the main window, which takes the system's style as it is made.
+        useTheme(false);
         TkstlMainForm &form = *forms.kstlMainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -268,9 +327,10 @@ private slots:
         if (!OnCheckedScreen())
             QSKIP("run on a counter screen by onCounterScreens");
         QFETCH(bool, dark);
-        useTheme(dark);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
+        // After the main window, which takes the system's style as it is made.
+        useTheme(dark);
         TkstlMainForm &form = *forms.kstlMainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -279,7 +339,8 @@ private slots:
         QStringList found;
         for (QWidget *window : forms.windows()) {
             const QString name = window->objectName();
-            // The camera window looks for cameras as it shows; its own tests place it.
+            // The camera window looks for the PC's cameras as it shows: cameraWindow looks at it
+            // with none and with one.
             if (window == &form || name == QLatin1String("TkstlOCRForm"))
                 continue;
             window->show();
