@@ -9,6 +9,7 @@
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TKstlGoodsFrame.h"
 #include "sales_desk/TkstlMainForm.h"
+#include "sales_desk/TkstlProForm.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
 #include "shared/Theme.h"
@@ -277,6 +278,45 @@ private slots:
         QTRY_VERIFY(camera.isMaximized() && camera.width() > form.width());
         found << faults(QStringLiteral("camera window maximised %1").arg(QTest::currentDataTag()), &camera);
         camera.close();
+        for (const QString &fault : std::as_const(found))
+            qInfo("%s", qPrintable(fault));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // The settings window with the longest texts its shop fields take (in full-width letters) and
+    // ids of all their digits: every text shows whole; then its about page.
+    void settingsWithLongestTexts()
+    {
+        if (!OnCheckedScreen())
+            QSKIP("run on a counter screen by onCounterScreens");
+        ScriptedMessageAnswers answers;
+        KestrelForms forms;
+        useTheme(false);
+        TkstlMainForm &form = *forms.kstlMainForm();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TkstlProForm &settings = *forms.kstlProForm();
+        const QList<std::pair<const char *, int>> texts { { "shopNameLEdit", 70 }, { "shopPlaceLEdit", 70 },
+            { "bizNameLEdit", 50 }, { "bizPlaceLEdit", 50 } };
+        for (const auto &[name, length] : texts) {
+            auto *edit = settings.findChild<QLineEdit *>(QString::fromLatin1(name));
+            QVERIFY(edit);
+            edit->setText(QString(length, QChar(u'国')));
+            QCOMPARE(edit->text().size(), length);
+        }
+        for (const char *name : { "senderIdLEdit", "shopIdLEdit" })
+            settings.findChild<QLineEdit *>(QString::fromLatin1(name))
+                ->setText(QString(21, QLatin1Char('8')));
+        settings.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        auto *pages = settings.findChild<QTabWidget *>();
+        QStringList found;
+        for (const int page : { 0, pages->count() - 1 }) {
+            pages->setCurrentIndex(page);
+            QCoreApplication::processEvents();
+            found << faults(QStringLiteral("settings page %1 with the longest texts").arg(page), &settings);
+        }
+        settings.hide();
         for (const QString &fault : std::as_const(found))
             qInfo("%s", qPrintable(fault));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
