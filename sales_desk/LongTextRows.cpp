@@ -57,7 +57,8 @@ int LongTextRows::widthBesideCaptions() const
 
 bool LongTextRows::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_form.parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_form.parentWidget()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fit();
     return false;
 }

@@ -251,11 +251,11 @@ void checkChildren(const QWidget *parent, const QList<IntendedOverlap> &intended
 
 } // namespace
 
-bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::MouseButton button)
+QWidget *ReachableOnScreen(QWidget *target, QString *why, std::optional<QPoint> at)
 {
     if (!target || !target->isVisible()) {
         *why = QStringLiteral("%1 is not shown").arg(target ? nameOf(target) : QStringLiteral("(none)"));
-        return false;
+        return nullptr;
     }
     // A control inside a scrolled page is scrolled into view first, as the clerk does.
     for (QWidget *parent = target->parentWidget(); parent && !parent->isWindow();
@@ -272,7 +272,7 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
                    .arg(nameOf(target))
                    .arg(global.x())
                    .arg(global.y());
-        return false;
+        return nullptr;
     }
     QWidget *shown = QApplication::widgetAt(global);
     if (!shown) {
@@ -280,15 +280,24 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
                    .arg(global.x())
                    .arg(global.y())
                    .arg(nameOf(target));
-        return false;
+        return nullptr;
     }
     if (shown != target && !target->isAncestorOf(shown)) {
         *why = QStringLiteral("%1 is covered by %2 at %3,%4")
                    .arg(nameOf(target), nameOf(shown))
                    .arg(global.x())
                    .arg(global.y());
-        return false;
+        return nullptr;
     }
+    return shown;
+}
+
+bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::MouseButton button)
+{
+    QWidget *shown = ReachableOnScreen(target, why, at);
+    if (!shown)
+        return false;
+    const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
     QTest::mouseClick(shown, button, Qt::NoModifier, shown->mapFromGlobal(global));
     return true;
 }

@@ -18,6 +18,18 @@ class QWidget;
 [[nodiscard]] bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at = std::nullopt,
     Qt::MouseButton button = Qt::LeftButton);
 
+// The checks of ClickOnScreen without the click: the widget that shows at that point (the target
+// or a child of it), or null with `why` said.
+[[nodiscard]] QWidget *ReachableOnScreen(
+    QWidget *target, QString *why, std::optional<QPoint> at = std::nullopt);
+
+// Fails unless the clerk could click the widget where it shows.
+#define VERIFY_ON_SCREEN(widget)                                                                             \
+    do {                                                                                                     \
+        QString reachWhy_;                                                                                   \
+        QVERIFY2(ReachableOnScreen((widget), &reachWhy_), qPrintable(reachWhy_));                            \
+    } while (false)
+
 #define CLICK_ON_SCREEN(widget)                                                                              \
     do {                                                                                                     \
         QString clickWhy_;                                                                                   \
