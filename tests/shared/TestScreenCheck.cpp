@@ -59,7 +59,8 @@ private slots:
         QVERIFY(!ClickOnScreen(m_button, &why));
         QCOMPARE(clicked.count(), 0);
         // A point of the control that nothing covers can still be clicked.
-        QVERIFY2(ClickOnScreen(m_button, &why, QPoint(3, 3)) == !cover.contains(QPoint(23, 23)), qPrintable(why));
+        QVERIFY2(
+            ClickOnScreen(m_button, &why, QPoint(3, 3)) == !cover.contains(QPoint(23, 23)), qPrintable(why));
     }
 
     void hiddenControlFails()

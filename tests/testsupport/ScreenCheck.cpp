@@ -297,6 +297,11 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
     QWidget *shown = ReachableOnScreen(target, why, at);
     if (!shown)
         return false;
+    // The clerk's click makes the window under it the active one, so that a field takes the focus.
+    if (QWidget *window = target->window(); !window->isActiveWindow()) {
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window, 1000);
+    }
     const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
     QTest::mouseClick(shown, button, Qt::NoModifier, shown->mapFromGlobal(global));
     return true;
