@@ -1,5 +1,6 @@
 #include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
+#include "testsupport/ThemeSwitch.h"
 
 #include "capture/FrameReaders.h"
 #include "capture/FrameSource.h"
@@ -36,10 +37,11 @@ const QList<IntendedOverlap> kIntended = {};
 // A name as long as those a goods-database lookup brings.
 const QString kLongName = QStringLiteral("ロングセラー保湿クリーム　無香料　敏感肌用　大容量ボトル　詰替用");
 
+// The style switched as the running program meets it, so that every window follows.
 void useTheme(bool dark)
 {
     UseProgramLook();
-    ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
+    SwitchThemeWhileRunning(dark);
     QCoreApplication::processEvents();
 }
 
@@ -156,6 +158,9 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTabWidget *pages = form.pageControl1();
+        // The window's own green gives way to the dark style, so that its captions stay readable.
+        const QColor background = form.centralWidget()->palette().color(QPalette::Window);
+        QCOMPARE(background.lightness() < 128, dark);
         pages->setCurrentIndex(3);
         typeLine(form, kLongName, QStringLiteral("1"), QStringLiteral("12000"));
         typeLine(form, QStringLiteral("BAG"), QStringLiteral("-9"), QStringLiteral("123456789"));
