@@ -61,6 +61,27 @@ public:
     std::optional<QString> readCode(const QImage &) override { return std::nullopt; }
 };
 
+// The main window of `forms` shown, active, in the light or dark style; false when it did not show.
+bool openDesk(KestrelForms &forms, bool dark)
+{
+    // After the main window is made, which takes the system's style as it is made.
+    useTheme(dark);
+    TkstlMainForm &form = *forms.kstlMainForm();
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
+// Each fault on its own line in the log, and the test failed with all of them.
+#define VERIFY_NO_FAULTS(found)                                                                              \
+    do {                                                                                                     \
+        for (const QString &fault_ : std::as_const(found))                                                   \
+            qInfo("%s", qPrintable(fault_));                                                                 \
+        QVERIFY2((found).isEmpty(), qPrintable((found).join(QLatin1Char('\n'))));                            \
+    } while (false)
+
 // The pages whose fields scroll: at the main window's default size the clerk sees them whole.
 QStringList scrolledPages(const QTabWidget &pages)
 {
@@ -150,13 +171,8 @@ private slots:
         QFETCH(bool, dark);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        // After the main window, which takes the system's style as it is made.
-        useTheme(dark);
+        QVERIFY(openDesk(forms, dark));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
         QTabWidget *pages = form.pageControl1();
         // The window's own green gives way to the dark style, so that its captions stay readable.
         const QColor background = form.centralWidget()->palette().color(QPalette::Window);
@@ -193,9 +209,7 @@ private slots:
             form.showNormal();
             form.setGeometry(opened);
         }
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 
     // The visa page with every part in use: a visitor living abroad with a certificate, both
@@ -206,13 +220,8 @@ private slots:
             QSKIP("run on a counter screen by onCounterScreens");
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        // After the main window, which takes the system's style as it is made.
-        useTheme(false);
+        QVERIFY(openDesk(forms, false));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
         const bool defaultSize = form.size() == QSize(918, 642);
         form.pageControl1()->setCurrentIndex(1);
         auto *status = form.findChild<QLineEdit *>(QStringLiteral("statusLEdit"));
@@ -238,9 +247,7 @@ private slots:
         QStringList found = faults(QStringLiteral("visa page in use at %1 px").arg(form.width()));
         if (defaultSize)
             found << scrolledPages(*form.pageControl1());
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 
     void cameraWindow_data()
@@ -262,11 +269,8 @@ private slots:
         QFETCH(QStringList, cameras);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        // After the main window, which takes the system's style as it is made.
-        useTheme(dark);
+        QVERIFY(openDesk(forms, dark));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto source = std::make_unique<StillFrameSource>(cameras);
         QImage picture(640, 480, QImage::Format_RGB32);
         picture.fill(QColor(0x80, 0x80, 0x80));
@@ -283,9 +287,7 @@ private slots:
         QTRY_VERIFY(camera.isMaximized() && camera.width() > form.width());
         found << faults(QStringLiteral("camera window maximised %1").arg(QTest::currentDataTag()), &camera);
         camera.close();
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 
     // The settings window with the longest texts its shop fields take (in full-width letters) and
@@ -296,10 +298,8 @@ private slots:
             QSKIP("run on a counter screen by onCounterScreens");
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        useTheme(false);
+        QVERIFY(openDesk(forms, false));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         TkstlProForm &settings = *forms.kstlProForm();
         const QList<std::pair<const char *, int>> texts { { "shopNameLEdit", 70 }, { "shopPlaceLEdit", 70 },
             { "bizNameLEdit", 50 }, { "bizPlaceLEdit", 50 } };
@@ -322,9 +322,7 @@ private slots:
             found << faults(QStringLiteral("settings page %1 with the longest texts").arg(page), &settings);
         }
         settings.hide();
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 
     // Every width from the least to the screen's: the goods line's controls never cover each other.
@@ -334,13 +332,8 @@ private slots:
             QSKIP("run on a counter screen by onCounterScreens");
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        // After the main window, which takes the system's style as it is made.
-        useTheme(false);
+        QVERIFY(openDesk(forms, false));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
         form.pageControl1()->setCurrentIndex(3);
         typeLine(form, kLongName, QStringLiteral("1"), QStringLiteral("12000"));
         QStringList found;
@@ -357,9 +350,7 @@ private slots:
                             found << QStringLiteral("width %1: %2").arg(width).arg(fault);
             }
         }
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 
     // The windows opened from the main window, each as it first shows over it: the settings window
@@ -374,13 +365,8 @@ private slots:
         QFETCH(bool, dark);
         ScriptedMessageAnswers answers;
         KestrelForms forms;
-        // After the main window, which takes the system's style as it is made.
-        useTheme(dark);
+        QVERIFY(openDesk(forms, dark));
         TkstlMainForm &form = *forms.kstlMainForm();
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
         QStringList found;
         for (QWidget *window : forms.windows()) {
             const QString name = window->objectName();
@@ -405,9 +391,7 @@ private slots:
             }
             window->hide();
         }
-        for (const QString &fault : std::as_const(found))
-            qInfo("%s", qPrintable(fault));
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        VERIFY_NO_FAULTS(found);
     }
 };
 
