@@ -279,6 +279,7 @@ private slots:
         QCoreApplication::processEvents();
         const int row = log->visualItemRect(log->item(0)).height();
         QVERIFY(row > 0);
+        qInfo("%d px: %d lines of %d px", log->viewport()->height(), log->viewport()->height() / row, row);
         QVERIFY2(log->viewport()->height() >= 8 * row,
             qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(log->viewport()->height()).arg(row)));
     }
