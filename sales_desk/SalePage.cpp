@@ -52,11 +52,8 @@ SalePage::SalePage(
     auto *sellDateLabel = new QLabel(QStringLiteral("譲渡年月日※"), box);
     sellDateLabel->setObjectName(QStringLiteral("sellDateDTPLabel"));
     sellDateLabel->setBuddy(sellDateDTP);
-    grid->addWidget(sellDateLabel, line, 0);
-    grid->addWidget(row(box,
-                        { withStrip(box, sellDateDTP,
-                            m_kit.makeStrip(box, "SellDateCheckHighLightPanel", sellDateDTP)) }),
-        line++, 1);
+    QWidget *sellDateBox
+        = withStrip(box, sellDateDTP, m_kit.makeStrip(box, "SellDateCheckHighLightPanel", sellDateDTP));
 
     sellTimeDTP = new QTimeEdit(box);
     sellTimeDTP->setObjectName(QStringLiteral("sellTimeDTP"));
@@ -67,11 +64,13 @@ SalePage::SalePage(
     auto *sellTimeLabel = new QLabel(QStringLiteral("譲渡時刻◇"), box);
     sellTimeLabel->setObjectName(QStringLiteral("sellTimeDTPLabel"));
     sellTimeLabel->setBuddy(sellTimeDTP);
-    grid->addWidget(sellTimeLabel, line, 0);
-    grid->addWidget(row(box,
-                        { withStrip(box, sellTimeDTP,
-                            m_kit.makeStrip(box, "SellTimeCheckHighLightPanel", sellTimeDTP)) }),
-        line++, 1);
+    // The sale's day and time on one row, so that the page shows whole at the default size.
+    QWidget *sellRow = row(box,
+        { sellDateBox, sellTimeLabel,
+            withStrip(box, sellTimeDTP, m_kit.makeStrip(box, "SellTimeCheckHighLightPanel", sellTimeDTP)) });
+    static_cast<QHBoxLayout *>(sellRow->layout())->insertSpacing(1, 24);
+    grid->addWidget(sellDateLabel, line, 0);
+    grid->addWidget(sellRow, line++, 1);
 
     transOrNotComboBox = m_kit.makeComboBox(box, "transOrNotComboBox", VisitorFieldChecks::transOrNotItems());
     transOrNotComboBox->setCurrentIndex(0);

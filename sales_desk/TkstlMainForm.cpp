@@ -481,7 +481,8 @@ QFrame *TkstlMainForm::addNoticePanel(const QString &name, const QColor &colour,
 void TkstlMainForm::applyBackground()
 {
     QPalette pal = m_central->palette();
-    const bool dark = CurrentThemeName() == kDarkStyleWin10 || CurrentThemeName() == kDarkStyleWin11;
+    // Dark by the program's palette, which a style switch sets before it records the style's name.
+    const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
     pal.setColor(QPalette::Window, dark ? QApplication::palette().color(QPalette::Window) : kFormColour);
     m_central->setPalette(pal);
     m_central->setAutoFillBackground(true);
@@ -882,6 +883,15 @@ void TkstlMainForm::HandOverMessage(int wParam)
 {
     if (wParam == 1000 && !isVisible())
         show();
+}
+
+void TkstlMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The window's own green follows every switch of the program's style, whoever made it (a new
+    // program palette reaches the window as its own palette change).
+    if (event->type() == QEvent::PaletteChange && m_central)
+        applyBackground();
 }
 
 void TkstlMainForm::ApplySystemTheme()

@@ -3,6 +3,7 @@
 #include "core/KestrelDatabase.h"
 #include "core/ShopSettingColumns.h"
 #include "sales_desk/AboutText.h"
+#include "sales_desk/LongTextRows.h"
 #include "sales_desk/PrinterSetup.h"
 #include "sales_desk/TkstlCustomerDForm.h"
 #include "shared/AppDataFolder.h"
@@ -126,7 +127,9 @@ TkstlProForm::TkstlProForm(KestrelSettings *settings, QWidget *parent)
     UseDialogFrame(*this);
     setModal(true);
     buildWindow();
-    resize(980, 680);
+    // Wide enough for the longest shop name beside its caption where the screen has room (the
+    // placement guard fits it into a smaller one); the page and the tab frame take about 40 px.
+    resize(qMax(980, m_longTextRows->widthBesideCaptions() + 40), 680);
     for (std::size_t i = 0; i < KestrelSettingsValues::kCount; ++i)
         settingChanged(SettingKey(i));
     connect(m_settings, &KestrelSettings::changed, this, &TkstlProForm::settingChanged);
@@ -432,6 +435,11 @@ QWidget *TkstlProForm::buildShopPage()
     form->addRow(buddyCaption(QStringLiteral("事業者氏名又は名称"), bizName), bizName);
     form->addRow(buddyCaption(QStringLiteral("納税地"), bizPlace), bizPlace);
     form->addRow(QString(), checkBox("lqShopCheckBox", QStringLiteral("輸出酒類販売場"), K::LqShop));
+    m_longTextRows = new LongTextRows(*form,
+        { { shopName, ShopSettingColumnOf(K::ShopName).length },
+            { shopPlace, ShopSettingColumnOf(K::ShopPlace).length },
+            { bizName, ShopSettingColumnOf(K::BizName).length },
+            { bizPlace, ShopSettingColumnOf(K::BizPlace).length } });
     return page;
 }
 

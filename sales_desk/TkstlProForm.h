@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class LongTextRows;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -149,6 +150,7 @@ private:
     QRadioButton *m_browse = nullptr;
     QButtonGroup *m_paperGroup = nullptr;
     QLineEdit *m_localDbEdit = nullptr;
+    LongTextRows *m_longTextRows = nullptr;
     QLabel *m_printerNameLabel = nullptr;
     QLabel *m_engineLabel = nullptr;
     QLabel *m_clientCertDateLabel = nullptr;

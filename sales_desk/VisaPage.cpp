@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,20 +27,23 @@ VisaPage::VisaPage(
     , m_calls(calls)
 {
     auto [outer, grid] = fieldGrid(page);
+    // Rows kept close, so that the whole page shows at the window's default size.
+    outer->setContentsMargins(9, 4, 9, 4);
+    grid->setVerticalSpacing(4);
     int line = 0;
 
+    // Controls are made in the order of the focus chain; the rows place them.
     statusLEdit = m_kit.addLabelledEdit(page, "statusLEdit", QStringLiteral("在留資格※"), 2,
         QStringLiteral("例: 11"), Field::Status, m_calls.certificateRuleChanged);
     halfWidthOnly(statusLEdit);
     statusLEdit->setFixedWidth(70);
-    StatusNameEdit = readOnlyName(page, "StatusNameEdit", 360);
+    StatusNameEdit = readOnlyName(page, "StatusNameEdit", 190);
     Button2 = m_kit.makePickerButton(page, "Button2");
     connect(Button2, &QToolButton::clicked, this, [this] { Button2Click(); });
-    grid->addWidget(m_kit.caption(statusLEdit), line, 0);
-    grid->addWidget(row(page, { statusLEdit, StatusNameEdit, Button2 }), line++, 1);
 
     landDateDTP = m_kit.makeDatePicker(page, "landDateDTP", m_calls.landDatePicked);
-    auto *landLabel = new QLabel(QStringLiteral("上陸年月日（許可年月日）※"), page);
+    // In two lines, so that the captions' column stays narrow.
+    auto *landLabel = new QLabel(QStringLiteral("上陸年月日\n（許可年月日）※"), page);
     landLabel->setObjectName(QStringLiteral("landDateDTPLabel"));
     landLabel->setBuddy(landDateDTP);
     landDateDTPRPanel = m_kit.makeMarker(page, "landDateDTPRPanel");
@@ -49,11 +53,8 @@ VisaPage::VisaPage(
         page, "SixMonthLabel", QStringLiteral("入国日から6カ月(184日)を過ぎているため免税不可です。"));
     SixMonthLabel->setWordWrap(false);
     SixMonthLabel->hide();
-    grid->addWidget(landLabel, line, 0);
-    grid->addWidget(
-        row(page,
-            { landBox, m_kit.makeMonthListButton(page, "SpeedButton4"), landDateDTPRPanel, SixMonthLabel }),
-        line++, 1);
+    QWidget *landRow = row(
+        page, { landBox, m_kit.makeMonthListButton(page, "SpeedButton4"), landDateDTPRPanel, SixMonthLabel });
 
     ShoumeiShoComboBox
         = m_kit.makeComboBox(page, "ShoumeiShoComboBox", VisitorFieldChecks::certificateKindItems());
@@ -65,9 +66,18 @@ VisaPage::VisaPage(
     ShoumeishoLabel->setObjectName(QStringLiteral("ShoumeishoLabel"));
     ShoumeishoLabel->setBuddy(ShoumeiShoComboBox);
     ShoumeishoLabel->setEnabled(false);
-    grid->addWidget(ShoumeishoLabel, line, 0);
-    grid->addWidget(row(page, { ShoumeiShoComboBox }), line++, 1);
 
+    // The proof of living abroad applies to one status only, so it stands on the status's row.
+    QWidget *statusRow
+        = row(page, { statusLEdit, StatusNameEdit, Button2, ShoumeishoLabel, ShoumeiShoComboBox });
+    static_cast<QHBoxLayout *>(statusRow->layout())->insertSpacing(3, 12);
+    grid->addWidget(m_kit.caption(statusLEdit), line, 0);
+    grid->addWidget(statusRow, line++, 1);
+    grid->addWidget(landLabel, line, 0);
+    grid->addWidget(landRow, line++, 1);
+
+    // The certificate: its office and date on one row, domicile and number on the next, the
+    // date's refusal under them while it shows.
     KakuninZikouGroupBox = new QGroupBox(QStringLiteral("在留証明"), page);
     KakuninZikouGroupBox->setObjectName(QStringLiteral("KakuninZikouGroupBox"));
     KakuninZikouGroupBox->setEnabled(false);
@@ -79,7 +89,7 @@ VisaPage::VisaPage(
         QStringLiteral("在外公館名称△"), 0, QString(), Field::ZaigaiKoukan, m_calls.confirmationChanged);
     ZaigaiKoukanLEdit->setEnabled(false);
     groupGrid->addWidget(m_kit.caption(ZaigaiKoukanLEdit), 0, 0);
-    groupGrid->addWidget(ZaigaiKoukanLEdit, 0, 1, 1, 3);
+    groupGrid->addWidget(ZaigaiKoukanLEdit, 0, 1);
     ShoumeiDTP = m_kit.makeDatePicker(KakuninZikouGroupBox, "ShoumeiDTP", m_calls.certificateDatePicked);
     ShoumeiDTP->setEnabled(false);
     Label34 = new QLabel(QStringLiteral("発給年月日△"), KakuninZikouGroupBox);
@@ -91,19 +101,20 @@ VisaPage::VisaPage(
     KakuninZikouSixMonthLabel = redLabel(KakuninZikouGroupBox, "KakuninZikouSixMonthLabel",
         QStringLiteral("入国日の6カ月前の日以降に発行された書類でないため免税不可です。"));
     KakuninZikouSixMonthLabel->hide();
-    groupGrid->addWidget(Label34, 1, 0);
-    groupGrid->addWidget(
-        row(KakuninZikouGroupBox, { certificateBox, ShoumeiDTPRPanel, KakuninZikouSixMonthLabel }), 1, 1, 1,
-        3);
+    groupGrid->addWidget(Label34, 0, 2);
+    groupGrid->addWidget(row(KakuninZikouGroupBox, { certificateBox, ShoumeiDTPRPanel }), 0, 3);
     HonsekiLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "HonsekiLEdit", QStringLiteral("本籍△"), 0,
         QStringLiteral("本籍には地番必須"), Field::Honseki, m_calls.confirmationChanged);
-    groupGrid->addWidget(m_kit.caption(HonsekiLEdit), 2, 0);
-    groupGrid->addWidget(HonsekiLEdit, 2, 1);
+    groupGrid->addWidget(m_kit.caption(HonsekiLEdit), 1, 0);
+    groupGrid->addWidget(HonsekiLEdit, 1, 1);
     HakyuuNoLEdit = m_kit.addLabelledEdit(KakuninZikouGroupBox, "HakyuuNoLEdit", QStringLiteral("発給番号△"),
         0, QString(), Field::HakyuuNo, m_calls.confirmationChanged);
     inputMethodClosed(HakyuuNoLEdit);
-    groupGrid->addWidget(m_kit.caption(HakyuuNoLEdit), 2, 2);
-    groupGrid->addWidget(HakyuuNoLEdit, 2, 3);
+    groupGrid->addWidget(m_kit.caption(HakyuuNoLEdit), 1, 2);
+    groupGrid->addWidget(HakyuuNoLEdit, 1, 3);
+    groupGrid->addWidget(KakuninZikouSixMonthLabel, 2, 0, 1, 4);
+    groupGrid->setColumnStretch(1, 1);
+    groupGrid->setColumnStretch(3, 1);
     grid->addWidget(KakuninZikouGroupBox, line++, 0, 1, 2);
 
     // What the certificate adds to the note, and the note's length with it.
@@ -129,8 +140,6 @@ VisaPage::VisaPage(
     auto *portTypeLabel = new QLabel(QStringLiteral("出国区分◇"), page);
     portTypeLabel->setObjectName(QStringLiteral("portTypeComboBoxLabel"));
     portTypeLabel->setBuddy(portTypeComboBox);
-    grid->addWidget(portTypeLabel, line, 0);
-    grid->addWidget(row(page, { portTypeComboBox }), line++, 1);
 
     departDateDTPCheckBox = new QCheckBox(page);
     departDateDTPCheckBox->setObjectName(QStringLiteral("departDateDTPCheckBox"));
@@ -143,8 +152,10 @@ VisaPage::VisaPage(
     departLabel->setBuddy(departDateDTPCheckBox);
     QWidget *departBox = withStrip(
         page, departDateDTP, m_kit.makeStrip(page, "DepartDateCheckHighLightPanel", departDateDTP));
-    grid->addWidget(departLabel, line, 0);
-    grid->addWidget(row(page, { departDateDTPCheckBox, departBox }), line++, 1);
+    grid->addWidget(portTypeLabel, line, 0);
+    QWidget *departRow = row(page, { portTypeComboBox, departLabel, departDateDTPCheckBox, departBox });
+    static_cast<QHBoxLayout *>(departRow->layout())->insertSpacing(1, 24);
+    grid->addWidget(departRow, line++, 1);
 
     departGroupBox = new QGroupBox(QStringLiteral("出国情報"), page);
     departGroupBox->setObjectName(QStringLiteral("departGroupBox"));
@@ -155,7 +166,7 @@ VisaPage::VisaPage(
         QStringLiteral("例: NGO"), Field::Port);
     halfWidthOnly(portLEdit);
     portLEdit->setFixedWidth(90);
-    PortNameEdit = readOnlyName(departGroupBox, "PortNameEdit", 260);
+    PortNameEdit = readOnlyName(departGroupBox, "PortNameEdit", 200);
     Button6 = m_kit.makePickerButton(departGroupBox, "Button6");
     connect(Button6, &QToolButton::clicked, this, [this] { Button6Click(); });
     departGrid->addWidget(m_kit.caption(portLEdit), 0, 0);
@@ -164,7 +175,7 @@ VisaPage::VisaPage(
         QStringLiteral("例: ABC1234"), Field::Vehicle);
     halfWidthOnly(vehicleLEdit);
     vehicleLEdit->setFixedWidth(120);
-    vehicleNameEdit = readOnlyName(departGroupBox, "vehicleNameEdit", 230);
+    vehicleNameEdit = readOnlyName(departGroupBox, "vehicleNameEdit", 170);
     Button7 = m_kit.makePickerButton(departGroupBox, "Button7");
     connect(Button7, &QToolButton::clicked, this, [this] { Button7Click(); });
     departGrid->addWidget(m_kit.caption(vehicleLEdit), 1, 0);
@@ -180,8 +191,21 @@ VisaPage::VisaPage(
             departGroupBox);
     seaLabel->setObjectName(QStringLiteral("departSeaLabel"));
     seaLabel->setWordWrap(true);
-    departGrid->addWidget(airLabel, 2, 0, 1, 2);
-    departGrid->addWidget(seaLabel, 3, 0, 1, 2);
+    // The help lines stand beside the two rows they explain, a little smaller than the fields.
+    for (QLabel *label : { airLabel, seaLabel }) {
+        QFont font;
+        if (const int pixels = label->font().pixelSize(); pixels > 0)
+            font.setPixelSize(pixels * 7 / 8);
+        else
+            font.setPointSizeF(label->font().pointSizeF() * 7 / 8);
+        label->setFont(font);
+    }
+    auto *help = new QVBoxLayout;
+    help->setSpacing(2);
+    help->addWidget(airLabel);
+    help->addWidget(seaLabel);
+    departGrid->addLayout(help, 0, 2, 2, 1);
+    departGrid->setColumnStretch(2, 1);
     grid->addWidget(departGroupBox, line++, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     departDateDTPChange();

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -44,11 +46,48 @@ const QWidget *ownerOf(const QWidget &window)
     return nullptr;
 }
 
+// Some window managers draw minimise and maximise on a dialog whatever its hints say (openbox
+// keeps both buttons by design and minimises a dialog together with the window it belongs to).
+// Here they do nothing: while a modal window is open nothing stays minimised, and a dialog that
+// asks for no maximise button goes back to its size.
+Qt::WindowStates stateToKeep(const QWidget &window)
+{
+    Qt::WindowStates state = window.windowState();
+    if (QApplication::activeModalWidget())
+        state &= ~Qt::WindowMinimized;
+    if (window.windowType() == Qt::Dialog && !(window.windowFlags() & Qt::WindowMaximizeButtonHint))
+        state &= ~Qt::WindowMaximized;
+    return state;
+}
+
+void keepInSight(QWidget &window)
+{
+    if (stateToKeep(window) == window.windowState())
+        return;
+    // After the state change has been handled, so that the window manager sees a new request.
+    QTimer::singleShot(0, &window, [target = QPointer<QWidget>(&window)] {
+        if (!target || stateToKeep(*target) == target->windowState())
+            return;
+        target->setWindowState(stateToKeep(*target));
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    });
+}
+
 } // namespace
 
 bool WindowPlacementGuard::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Show || !watched->isWidgetType())
+    if (!watched->isWidgetType())
+        return false;
+    if (event->type() == QEvent::WindowStateChange) {
+        if (auto &changed = static_cast<QWidget &>(*watched); changed.isWindow())
+            keepInSight(changed);
+        return false;
+    }
+    if (event->type() != QEvent::Show)
         return false;
     auto &window = static_cast<QWidget &>(*watched);
     const Qt::WindowType type = window.windowType();

@@ -12,7 +12,8 @@ void UseDialogFrame(QWidget &window, bool stayOnTop = false);
 // Keeps every top-level window of the program inside the screen: at its first show a window
 // that was not placed by its own code (or a stored placement) is centred on its owner (its
 // parent's window, else the active window); then, at every show, it is fitted into the available
-// area of its screen. Installed once on the application.
+// area of its screen. While a modal window is open no window stays minimised, and a dialog that
+// the window manager maximises anyway goes back to its size. Installed once on the application.
 class WindowPlacementGuard : public QObject {
     Q_OBJECT
 

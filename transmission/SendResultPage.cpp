@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -172,9 +173,21 @@ SendResultPage::SendResultPage(
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
+    // The countdown to the next cycle stands beside the memo's title, so that the log below keeps
+    // its height for lines. Taken out of the sender's panel first, which lets go of them.
+    QLabel *countdown = m_sendStatus->SendTimeLabel();
+    QProgressBar *countdownBar = m_sendStatus->SendCounterProgressBar();
+    countdown->setParent(memoArea);
+    countdownBar->setParent(memoArea);
+    countdownBar->setFixedWidth(120);
+    auto *memoTitleRow = new QHBoxLayout;
+    memoTitleRow->addWidget(memoTitle);
+    memoTitleRow->addStretch(1);
+    memoTitleRow->addWidget(countdown);
+    memoTitleRow->addWidget(countdownBar);
     auto *memoLayout = new QGridLayout(memoArea);
     memoLayout->setContentsMargins(0, 0, 0, 0);
-    memoLayout->addWidget(memoTitle, 0, 0);
+    memoLayout->addLayout(memoTitleRow, 0, 0);
     memoLayout->addWidget(m_memo, 1, 0);
     memoLayout->addLayout(buttons, 1, 1);
 
@@ -192,14 +205,21 @@ SendResultPage::SendResultPage(
     m_sendStatus->setMaximumWidth(QWIDGETSIZE_MAX);
     m_sendStatus->SendTimeListBox()->setToolTip(QStringLiteral("送信番号ダブルクリック→データ確認"));
     // The log keeps room for four of its lines on the smallest screen; the lower area takes three
-    // fifths of the rest, which gives it eight lines and more from 768 pixels up.
+    // fifths of the rest, and the title, the sending picture and the link share one row above the
+    // log, which gives it eight lines and more on a 768-pixel screen from the default size up.
     QListWidget *logList = m_sendStatus->SendTimeListBox();
     logList->setMinimumHeight(4 * (logList->fontMetrics().height() + 4) + 2 * logList->frameWidth());
+    QLabel *sending = m_sendStatus->SendImage();
+    sending->setParent(m_logPanel);
+    auto *logTitleRow = new QHBoxLayout;
+    logTitleRow->addWidget(logTitle);
+    logTitleRow->addWidget(sending);
+    logTitleRow->addStretch(1);
+    logTitleRow->addWidget(link);
     auto *logLayout = new QVBoxLayout(m_logPanel);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    logLayout->addWidget(logTitle);
+    logLayout->addLayout(logTitleRow);
     logLayout->addWidget(m_sendStatus, 1);
-    logLayout->addWidget(link);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter2"));

@@ -1,5 +1,6 @@
 #include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
+#include "testsupport/ThemeSwitch.h"
 
 #include "goods_editor/PantrixDatabase.h"
 #include "goods_editor/PantrixForms.h"
@@ -49,15 +50,18 @@ private slots:
         if (!OnCheckedScreen())
             QSKIP("run on a counter screen by onCounterScreens");
         QFETCH(bool, dark);
-        ApplyThemeMode(dark, kDarkStyleWin11, kLightStyle);
         UseProgramLook();
         ScriptedMessageAnswers answers; // no database here: its messages are answered
         PantrixSettings settings;
         PantrixDatabase database;
         PantrixForms forms(settings, database);
+        // After the windows are made (the main window takes the system's style), and as the running
+        // program meets a switch, so that every window follows.
+        SwitchThemeWhileRunning(dark);
         TPtrxMainForm &form = *forms.PtrxMainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        SaveScreenShot(QStringLiteral("pantrix main window %1").arg(QTest::currentDataTag()));
         QStringList found = LayoutProblems(&form);
         form.showMaximized();
         QTRY_VERIFY(form.isMaximized());
@@ -70,6 +74,7 @@ private slots:
             const QString name = window->objectName();
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
+            SaveScreenShot(QStringLiteral("pantrix %1 %2").arg(name, QTest::currentDataTag()));
             if (qobject_cast<QDialog *>(window)
                 && (window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)))
                 found << name + QStringLiteral(": offers minimise or maximise");

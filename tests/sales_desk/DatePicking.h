@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales_desk/DecadeCalendar.h"
+#include "testsupport/ScreenCheck.h"
 
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
@@ -10,7 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
-// A date or time field clicked and a drop-down calendar picked with the mouse, where they show.
+// A date or time field clicked and a drop-down calendar picked with the mouse, where they show:
+// each click fails (false) when something covers its point.
 namespace DatePicking {
 
 inline QLineEdit *textOf(QDateTimeEdit *field)
@@ -18,21 +20,31 @@ inline QLineEdit *textOf(QDateTimeEdit *field)
     return field->findChild<QLineEdit *>();
 }
 
+inline bool clickAt(QWidget *widget, const QPoint &at)
+{
+    QString why;
+    if (ClickOnScreen(widget, &why, at))
+        return true;
+    qWarning("%s", qPrintable(why));
+    return false;
+}
+
 // Clicks on character `index` of the field's text.
-inline void clickCharacter(QDateTimeEdit *field, int index)
+[[nodiscard]] inline bool clickCharacter(QDateTimeEdit *field, int index)
 {
     QLineEdit *edit = textOf(field);
     const QString text = edit->text();
     const QFontMetrics metrics(edit->font());
     const int x = edit->contentsRect().left() + edit->textMargins().left() + 2
         + metrics.horizontalAdvance(text.left(index)) + metrics.horizontalAdvance(text.at(index)) / 2;
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    return clickAt(edit, QPoint(x, edit->height() / 2));
 }
 
 // Opens the drop-down by a click on its arrow; true when the calendar shows.
 inline bool openCalendar(QDateEdit *field)
 {
-    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() - 6, field->height() / 2));
+    if (!clickAt(field, QPoint(field->width() - 6, field->height() / 2)))
+        return false;
     return QTest::qWaitFor([field] { return field->calendarWidget()->isVisible(); });
 }
 
@@ -57,8 +69,7 @@ inline bool clickDay(QCalendarWidget *calendar, const QDate &date)
     }
     if (!cell.isValid())
         return false;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    return true;
+    return clickAt(view->viewport(), view->visualRect(cell).center());
 }
 
 // Picks `date` in the field's calendar as the clerk does: the decade view's year and month first
@@ -72,11 +83,11 @@ inline bool pick(QDateEdit *field, const QDate &date)
         const int firstYear = decades->shownYear() - 1;
         auto *year
             = decades->findChild<QToolButton *>(QStringLiteral("decadeCell%1").arg(date.year() - firstYear));
-        if (!year)
+        if (!year || !clickAt(year, year->rect().center()))
             return false;
-        QTest::mouseClick(year, Qt::LeftButton);
         auto *month = decades->findChild<QToolButton *>(QStringLiteral("decadeCell%1").arg(date.month() - 1));
-        QTest::mouseClick(month, Qt::LeftButton);
+        if (!month || !clickAt(month, month->rect().center()))
+            return false;
     }
     if (!clickDay(calendar, date))
         return false;

@@ -9,6 +9,7 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/VisitorPages.h"
 #include "shared/TNumberEdit.h"
+#include "testsupport/ScreenCheck.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
 
 // A sale typed into the real main window as a clerk would, for the registration tests.
@@ -40,7 +42,7 @@ inline KestrelSettings *sampleSettings()
 }
 
 // The main window with its clock at `now` and its worker threads faked (`made` counts them),
-// shown at 1366x740; the caller waits for it to be exposed.
+// shown at its default size; the caller waits for it to be exposed.
 inline std::unique_ptr<TkstlMainForm> openWindow(KestrelSettings *settings, const QDateTime &now, int *made)
 {
     auto form = std::make_unique<TkstlMainForm>(settings);
@@ -48,45 +50,80 @@ inline std::unique_ptr<TkstlMainForm> openWindow(KestrelSettings *settings, cons
     form->workerThreads().setSenderFactory([made] { return FakeWorker::started(made); });
     form->workerThreads().setCopyFactory([made] { return FakeWorker::started(made); });
     form->saleRecall().hooks().dbMode = [] { return DbMode::MainPc; };
-    form->resize(1366, 740);
     form->show();
     return form;
 }
 
-// Types a goods line into the entry line and confirms it.
-inline void confirmLine(TkstlMainForm &form, const QString &price, bool consumables)
+// Clicks `widget` where it shows on the window's page `page` (made the current one); false, with a
+// warning saying why, when the clerk could not reach it there.
+[[nodiscard]] inline bool clickOnPage(TkstlMainForm &form, int page, QWidget *widget)
 {
-    QWidget *line = form.goodsLinesPanel()->goodsFrameList().last();
-    auto *name = control<QLineEdit>(line, QStringLiteral("goodsNameEdit"));
-    name->setFocus();
-    QTest::keyClicks(name, consumables ? QStringLiteral("TEA") : QStringLiteral("BAG"));
-    if (consumables)
-        QTest::mouseClick(control<QRadioButton>(line, QStringLiteral("goodsType2RB")), Qt::LeftButton);
-    auto *unitPrice = control<TNumberEdit>(line, QStringLiteral("UnitNEdit"));
-    unitPrice->setFocus();
-    QTest::keyClicks(unitPrice, price);
-    QTest::mouseClick(control<QPushButton>(line, QStringLiteral("Button1")), Qt::LeftButton);
+    form.pageControl1()->setCurrentIndex(page);
     QCoreApplication::processEvents();
+    QString why;
+    if (ClickOnScreen(widget, &why))
+        return true;
+    qWarning("%s", qPrintable(why));
+    return false;
 }
 
-// A visitor with general goods 10,000 and consumables 6,000 sold on `today`. The date pickers'
-// change handlers mark the dates as picked, as the clerk's choice does.
-inline void fillSale(TkstlMainForm &form, const QString &name, const QDate &today)
+// Clicks the field where it shows on its page and types `text` into it.
+[[nodiscard]] inline bool typeOnPage(TkstlMainForm &form, int page, QWidget *field, const QString &text)
+{
+    return clickOnPage(form, page, field) && TypeIntoFocus(text);
+}
+
+// The pages of the main window the sale is typed on.
+inline constexpr int kPassportPage = 0;
+inline constexpr int kVisaPage = 1;
+inline constexpr int kGoodsPage = 3;
+inline constexpr int kPackingPage = 4;
+
+// Types a goods line into the entry line where the clerk sees it and confirms it; the page shown
+// before is shown again. False when a control could not be reached.
+[[nodiscard]] inline bool confirmLine(TkstlMainForm &form, const QString &price, bool consumables)
+{
+    const int shown = form.pageControl1()->currentIndex();
+    QWidget *line = form.goodsLinesPanel()->goodsFrameList().last();
+    const bool typed = typeOnPage(form, kGoodsPage, control<QLineEdit>(line, QStringLiteral("goodsNameEdit")),
+                           consumables ? QStringLiteral("TEA") : QStringLiteral("BAG"))
+        && (!consumables
+            || clickOnPage(form, kGoodsPage, control<QRadioButton>(line, QStringLiteral("goodsType2RB"))))
+        && typeOnPage(form, kGoodsPage, control<TNumberEdit>(line, QStringLiteral("UnitNEdit")), price)
+        && clickOnPage(form, kGoodsPage, control<QPushButton>(line, QStringLiteral("Button1")));
+    QCoreApplication::processEvents();
+    form.pageControl1()->setCurrentIndex(shown);
+    return typed;
+}
+
+// A visitor with general goods 10,000 and consumables 6,000 sold on `today`, typed where the clerk
+// sees each field. The date pickers' change handlers mark the dates as picked, as the clerk's choice
+// does. False when a control could not be reached.
+[[nodiscard]] inline bool fillSale(TkstlMainForm &form, const QString &name, const QDate &today)
 {
     const auto edit
         = [&](const char *objectName) { return control<QLineEdit>(&form, QString::fromLatin1(objectName)); };
-    edit("nameLEdit")->setText(name);
-    edit("nationLEdit")->setText(QStringLiteral("USA"));
-    edit("passportNoLEdit")->setText(QStringLiteral("TR1234567"));
-    edit("statusLEdit")->setText(QStringLiteral("11"));
-    edit("receiptNoLEdit")->setText(QStringLiteral("R-77"));
+    const int shown = form.pageControl1()->currentIndex();
+    // The name is set after the click, not typed: typed letters are upper-cased, and a test may
+    // want a name that fails its check.
+    const bool typed = clickOnPage(form, kPassportPage, edit("nameLEdit"))
+        && (edit("nameLEdit")->setText(name), true)
+        && typeOnPage(form, kPassportPage, edit("nationLEdit"), QStringLiteral("USA"))
+        && typeOnPage(form, kPassportPage, edit("passportNoLEdit"), QStringLiteral("TR1234567"))
+        && typeOnPage(form, kVisaPage, edit("statusLEdit"), QStringLiteral("11"))
+        && typeOnPage(form, kPackingPage, edit("receiptNoLEdit"), QStringLiteral("R-77"));
+    if (!typed)
+        return false;
+    form.pageControl1()->setCurrentIndex(shown);
     control<QDateEdit>(&form, QStringLiteral("birthDTP"))->setDate(QDate(1980, 5, 17));
     control<QDateEdit>(&form, QStringLiteral("landDateDTP"))->setDate(today.addDays(-3));
     control<QDateEdit>(&form, QStringLiteral("sellDateDTP"))->setDate(today);
-    confirmLine(form, QStringLiteral("10000"), false);
-    confirmLine(form, QStringLiteral("6000"), true);
+    if (!confirmLine(form, QStringLiteral("10000"), false)
+        || !confirmLine(form, QStringLiteral("6000"), true))
+        return false;
     control<TNumberEdit>(&form, QStringLiteral("ReceiptSumNEdit"))->setAsInt64(16000);
     form.SumButtonClick();
+    return true;
 }
 
 // The first column of the first row of `select` on the main window's connection.

@@ -232,7 +232,7 @@ private slots:
         QFETCH(QString, before);
         int expected = 1;
         if (before == QLatin1String("sale")) {
-            SaleEntry::fillSale(*m_form, QStringLiteral("JANE DOE"), m_now.date());
+            QVERIFY(SaleEntry::fillSale(*m_form, QStringLiteral("JANE DOE"), m_now.date()));
             m_form->sendButton()->click();
             QCOMPARE(records(), 1);
             ++expected;
@@ -250,7 +250,7 @@ private slots:
         }
         QCOMPARE(mode(), QStringLiteral("新規"));
         m_answers->clear();
-        SaleEntry::fillSale(*m_form, QStringLiteral("JOHN SMITH"), m_now.date());
+        QVERIFY(SaleEntry::fillSale(*m_form, QStringLiteral("JOHN SMITH"), m_now.date()));
         QVERIFY(m_form->sendButton()->isEnabled());
         const QStringList earlier = keys();
         m_form->sendButton()->click();
@@ -367,11 +367,11 @@ private slots:
         const bool tooLate = refusal == QLatin1String("184 days");
         landDate->setDate(today.addDays(tooLate ? -184 : -3));
         if (tooLate)
-            SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+            QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false));
         else if (refusal == QLatin1String("consumables 500,000"))
-            SaleEntry::confirmLine(*m_form, QStringLiteral("500000"), true);
+            QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("500000"), true));
         else
-            SaleEntry::confirmLine(*m_form, QStringLiteral("4999"), false);
+            QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("4999"), false));
         QVERIFY(status2->text().contains(QStringLiteral("不可")));
         QVERIFY(!m_form->sendButton()->isEnabled());
 
@@ -383,10 +383,10 @@ private slots:
             if (tooLate) {
                 landDate->setDate(today.addDays(-183));
             } else if (refusal == QLatin1String("under 5,000")) {
-                SaleEntry::confirmLine(*m_form, QStringLiteral("1"), false);
+                QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("1"), false));
             } else {
                 m_form->DelStock(1);
-                SaleEntry::confirmLine(*m_form, QStringLiteral("499999"), true);
+                QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("499999"), true));
             }
             setReceiptSum();
             QVERIFY(m_form->sendButton()->isEnabled());
@@ -402,8 +402,8 @@ private slots:
         if (reset != QLatin1String("recall")) {
             // Another visitor: the day's purchases of the one before do not count for him.
             typeVisitor(QStringLiteral("JOHN SMITH"), QStringLiteral("TR7654321"));
-            SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
-            SaleEntry::confirmLine(*m_form, QStringLiteral("6000"), true);
+            QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false));
+            QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("6000"), true));
             setReceiptSum();
         }
         QVERIFY(sixMonth->isHidden());
@@ -449,7 +449,7 @@ private slots:
         if (reset == QLatin1String("clear")) {
             m_form->saleRecall().ACButton()->click();
         } else if (reset == QLatin1String("registration")) {
-            SaleEntry::fillSale(*m_form, QStringLiteral("ERIKA MUSTERMANN"), m_now.date());
+            QVERIFY(SaleEntry::fillSale(*m_form, QStringLiteral("ERIKA MUSTERMANN"), m_now.date()));
             m_form->sendButton()->click();
             QCOMPARE(records(), 1);
         } else {
@@ -483,7 +483,7 @@ private slots:
         else
             SaleEntry::control<QDateEdit>(m_form.get(), QStringLiteral("birthDTP"))
                 ->setDate(QDate(1980, 5, 17));
-        SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false);
+        QVERIFY(SaleEntry::confirmLine(*m_form, QStringLiteral("10000"), false));
         setReceiptSum();
         m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"))
             ->setCurrentWidget(m_form->findChild<QWidget *>(

@@ -46,7 +46,10 @@ class TestSaleRegistrationWiring : public QObject {
     QLineEdit *edit(const char *name) const { return control<QLineEdit>(QString::fromLatin1(name)); }
     const QList<TKstlGoodsFrame *> &frames() const { return m_form->goodsLinesPanel()->goodsFrameList(); }
     static QVariant value(const QString &select) { return SaleEntry::value(select); }
-    void fillSale(const QString &name) { SaleEntry::fillSale(*m_form, name, m_now.date()); }
+    [[nodiscard]] bool fillSale(const QString &name)
+    {
+        return SaleEntry::fillSale(*m_form, name, m_now.date());
+    }
 
 private slots:
     void initTestCase() { PrepareEmbeddedFirebirdEnv(); }
@@ -86,7 +89,7 @@ private slots:
     {
         QVERIFY(m_form->saleRegistration().SendButton2()->isHidden());
         QCOMPARE(m_form->saleRegistration().SendButton2()->text(), QStringLiteral("送信テスト"));
-        fillSale(QStringLiteral("JOHN SMITH"));
+        QVERIFY(fillSale(QStringLiteral("JOHN SMITH")));
         QVERIFY(m_form->sendButton()->isEnabled());
         m_answers->clear();
         m_answers->setNextAnswer(MsgButton::OK);
@@ -139,7 +142,7 @@ private slots:
 
     void dataErrorShowsItsPageAndField()
     {
-        fillSale(QStringLiteral("John"));
+        QVERIFY(fillSale(QStringLiteral("John")));
         m_answers->clear();
         m_form->sendButton()->click();
         const QString error = SaleRegistration::dataErrorText(QStringLiteral(

@@ -49,10 +49,15 @@ class TestSendResultPage : public QObject {
     {
         return QTest::qWaitFor([this] { return !page().searching(); }, 10000);
     }
-    void clickRow(int row) const
+    // Clicks a row where it shows in the grid; false (and why) when the clerk could not.
+    [[nodiscard]] bool clickRow(int row) const
     {
         const QRect cell = grid()->visualRect(grid()->model()->index(row, 1));
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QString why;
+        if (ClickOnScreen(grid()->viewport(), &why, cell.center()))
+            return true;
+        qWarning("%s", qPrintable(why));
+        return false;
     }
 
 private slots:
@@ -105,17 +110,19 @@ private slots:
         QVERIFY(grid()->isColumnHidden(15));
         QVERIFY(!control("DataErrorPanel")->isHidden()); // a "470" of today
 
-        control<QLineEdit>("DataSearchEdit")->setText(QStringLiteral("カメラ"));
-        control<QPushButton>("RefreshBitBtn")->click();
+        TYPE_ON_SCREEN(control<QLineEdit>("DataSearchEdit"), QStringLiteral("カメラ"));
+        CLICK_ON_SCREEN(control<QPushButton>("RefreshBitBtn"));
         QVERIFY(waitForSearch());
         QCOMPARE(grid()->model()->rowCount(), 1);
-        clickRow(0);
+        QVERIFY(clickRow(0));
         QVERIFY(control<QPushButton>("Button1")->isEnabled());
         QVERIFY(control<QPushButton>("Button9")->isEnabled());
         QVERIFY(control<QPushButton>("Button10")->isEnabled());
         QCOMPARE(control<QPlainTextEdit>("ErrorMemo")->toPlainText(),
             QStringLiteral("未送信\n---------国税庁サーバー 返信内容---------"));
         const QRect cell = grid()->visualRect(grid()->model()->index(0, 1));
+        QString why;
+        QVERIFY2(ReachableOnScreen(grid()->viewport(), &why, cell.center()), qPrintable(why));
         QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(m_recalled, QStringList { QStringLiteral("1") });
     }
@@ -132,7 +139,7 @@ private slots:
             return -1;
         }();
         QVERIFY(row >= 0);
-        clickRow(row);
+        QVERIFY(clickRow(row));
         QVERIFY(control<QPushButton>("Button1")->isEnabled());
         QVERIFY(!control<QPushButton>("Button9")->isEnabled());
         QVERIFY(!control<QPushButton>("Button10")->isEnabled());
@@ -158,7 +165,7 @@ private slots:
     {
         m_form->pageControl1()->setCurrentIndex(5);
         QVERIFY(waitForSearch());
-        clickRow(1);
+        QVERIFY(clickRow(1));
         const QString memo = control<QPlainTextEdit>("ErrorMemo")->toPlainText();
         const QString key = page().currentMasterSer();
         page().RefreshBitBtnClick(); // as the sender does after each attempt
@@ -185,8 +192,13 @@ private slots:
 
     void errorViewShowsTheLastEightDays()
     {
+        // The notice shows after a search of the page, which finds today's "470"; the clerk then
+        // works on another page and clicks it there.
+        m_form->pageControl1()->setCurrentIndex(5);
+        QVERIFY(waitForSearch());
+        m_form->pageControl1()->setCurrentIndex(0);
         m_answers->setNextAnswer(MsgButton::OK);
-        QTest::mouseClick(control<QPushButton>("DataErrorButton"), Qt::LeftButton);
+        CLICK_ON_SCREEN(control<QPushButton>("DataErrorButton"));
         QVERIFY(waitForSearch());
         QVERIFY(
             m_answers->texts().value(0).startsWith(QStringLiteral("修正の必要な送信結果一覧を表示します。")));
@@ -197,7 +209,7 @@ private slots:
         QCOMPARE(grid()->model()->rowCount(), 2); // the "OK" cancellation is left out
 
         if (!qEnvironmentVariableIsEmpty("KESTREL_SHOT")) {
-            clickRow(1);
+            QVERIFY(clickRow(1));
             QTest::qWait(300);
             QProcess::execute(QStringLiteral("import"),
                 { QStringLiteral("-window"), QStringLiteral("root"), qEnvironmentVariable("KESTREL_SHOT") });
@@ -226,6 +238,8 @@ private slots:
     // The clerk's split between the memo and the log is kept in the settings.
     void logPanelWidthIsWrittenBack()
     {
+        // The default size, so that the grip lies on the test's screen.
+        m_form->resize(918, 642);
         m_form->pageControl1()->setCurrentIndex(5);
         QVERIFY(waitForSearch());
         auto *splitter = page().findChild<QSplitter *>(QStringLiteral("Splitter2"));
@@ -233,6 +247,8 @@ private slots:
         const QList<int> sizes = splitter->sizes();
         QSplitterHandle *handle = splitter->handle(1);
         const QPoint grip = handle->rect().center();
+        QString why;
+        QVERIFY2(ReachableOnScreen(handle, &why, grip), qPrintable(why));
         QTest::mousePress(handle, Qt::LeftButton, {}, grip);
         QTest::mouseMove(handle, grip - QPoint(60, 0));
         QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(60, 0));
@@ -240,19 +256,30 @@ private slots:
         QCOMPARE(m_settings->integer(SettingKey::SplitLog), splitter->sizes().value(1));
     }
 
-    // At 1366x768 the send log shows at least eight of its lines.
+    // On a 1366x768 screen the send log shows at least eight of its lines, at the window's default
+    // size and with the log panel's default width as well as on the whole screen.
+    void sendLogShowsEightLines_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("default size") << QSize(918, 642);
+        // The client area of a window filling that screen, title bar and border left off.
+        QTest::newRow("whole screen") << QSize(1366 - 2 * kBorderRoom, 768 - kTitleBarRoom - kBorderRoom);
+    }
+
     void sendLogShowsEightLines()
     {
+        QFETCH(QSize, window);
         m_form->pageControl1()->setCurrentIndex(5);
         QVERIFY(waitForSearch());
-        // The client area of a window on that screen, title bar and border left off.
-        m_form->resize(1366 - 2 * kBorderRoom, 768 - kTitleBarRoom - kBorderRoom);
+        m_form->resize(window);
+        QCOMPARE(control("LogPanel")->width(), m_settings->integer(SettingKey::SplitLog));
         auto *log = control<QListWidget>("SendTimeListBox");
         for (int i = 0; i < 12; ++i)
             log->addItem(QStringLiteral("2024/05/10 09:00:%1 送信 201").arg(i, 2, 10, QLatin1Char('0')));
         QCoreApplication::processEvents();
         const int row = log->visualItemRect(log->item(0)).height();
         QVERIFY(row > 0);
+        qInfo("%d px: %d lines of %d px", log->viewport()->height(), log->viewport()->height() / row, row);
         QVERIFY2(log->viewport()->height() >= 8 * row,
             qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(log->viewport()->height()).arg(row)));
     }

@@ -1,4 +1,5 @@
 #include "testsupport/CodeTableSamples.h"
+#include "testsupport/ScreenCheck.h"
 #include "testsupport/TestRegistry.h"
 
 #include "DatePicking.h"
@@ -28,6 +29,18 @@
 #include <QTimer>
 #include <QToolButton>
 
+// Gives the control the focus as the clerk's click would, failing when the clerk could not reach it
+// where it shows (another control over it, off the window or the screen); then lets queued focus
+// moves run. The focus is given without the click itself, which would open a combo box's list or
+// tick a check box.
+#define FOCUS_ON_SCREEN(control)                                                                             \
+    do {                                                                                                     \
+        QWidget *focusTarget_ = (control);                                                                   \
+        VERIFY_ON_SCREEN(focusTarget_);                                                                      \
+        focusTarget_->setFocus(Qt::MouseFocusReason);                                                        \
+        QCoreApplication::processEvents();                                                                   \
+    } while (false)
+
 class TestVisitorPages : public QObject {
     Q_OBJECT
 
@@ -51,12 +64,6 @@ class TestVisitorPages : public QObject {
     {
         auto *control = m_form->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
         control->setCurrentWidget(m_form->findChild<QWidget *>(QString::fromLatin1(name)));
-    }
-    // Gives the control the focus as the clerk's click would, then lets queued focus moves run.
-    static void focus(QWidget *control)
-    {
-        control->setFocus(Qt::MouseFocusReason);
-        QCoreApplication::processEvents();
     }
     static void pressEnter(QWidget *control)
     {
@@ -137,23 +144,23 @@ private slots:
         // Typed from code, so the upper-casing of typed letters does not hide the failing case.
         name->setText(text);
         QCOMPARE(base(name) == VisitorPages::kPink, fails);
-        focus(name);
+        FOCUS_ON_SCREEN(name);
         QCOMPARE(base(name), fails ? VisitorPages::kPink : VisitorPages::kLightBlue);
-        focus(field("passportNoLEdit"));
+        FOCUS_ON_SCREEN(field("passportNoLEdit"));
         QCOMPARE(base(name), fails ? VisitorPages::kPink : themeBase());
     }
 
     void typedLettersUpperCased()
     {
         QLineEdit *name = field("nameLEdit");
-        focus(name);
+        FOCUS_ON_SCREEN(name);
         QTest::keyClicks(name, "john smith");
         QCOMPARE(name->text(), QStringLiteral("JOHN SMITH"));
         QCOMPARE(base(name), VisitorPages::kLightBlue);
         showPage("TabSheet6");
         QLineEdit *vehicle = field("vehicleLEdit");
         pages().setDepartDateChecked(true);
-        focus(vehicle);
+        FOCUS_ON_SCREEN(vehicle);
         QTest::keyClicks(vehicle, "ab12");
         QCOMPARE(vehicle->text(), QStringLiteral("ab12"));
     }
@@ -162,15 +169,15 @@ private slots:
     {
         showPage("TabSheet4");
         QLineEdit *note = field("noteLEdit");
-        focus(note);
+        FOCUS_ON_SCREEN(note);
         TypeText(note, QStringLiteral("ｶﾞ"));
-        focus(field("receiptNoLEdit"));
+        FOCUS_ON_SCREEN(field("receiptNoLEdit"));
         QCOMPARE(note->text(), QStringLiteral("ガ"));
         auto *sum = field<TNumberEdit>("ReceiptSumNEdit");
-        focus(sum);
+        FOCUS_ON_SCREEN(sum);
         QTest::keyClicks(sum, "1234");
         const QString typed = sum->text();
-        focus(note);
+        FOCUS_ON_SCREEN(note);
         QCOMPARE(sum->text(), typed);
     }
 
@@ -178,7 +185,7 @@ private slots:
     {
         QLineEdit *nation = field("nationLEdit");
         auto *docType = field<QComboBox>("docTypeComboBox");
-        focus(nation);
+        FOCUS_ON_SCREEN(nation);
         QTest::keyClicks(nation, "jp");
         QCOMPARE(nation->text(), QStringLiteral("JP"));
         pressEnter(nation);
@@ -188,7 +195,7 @@ private slots:
         docType->hidePopup();
         QCOMPARE(m_beeps, 0);
 
-        focus(nation);
+        FOCUS_ON_SCREEN(nation);
         nation->clear();
         QTest::keyClicks(nation, "XYZ");
         pressEnter(nation);
@@ -205,8 +212,8 @@ private slots:
         sellTime->setTime(QTime(9, 30));
         QLineEdit *nation = field("nationLEdit");
         // Entering and leaving change nothing.
-        focus(nation);
-        focus(field("passportNoLEdit"));
+        FOCUS_ON_SCREEN(nation);
+        FOCUS_ON_SCREEN(field("passportNoLEdit"));
         QCOMPARE(sellDate->date(), QDate(2020, 1, 2));
         nation->setText(QStringLiteral("JPN"));
         QCOMPARE(sellDate->date(), m_now.date());
@@ -273,7 +280,7 @@ private slots:
         field<QComboBox>("portTypeComboBox")->setCurrentIndex(portType);
         pages().setDepartDateChecked(true);
         auto *edit = m_form->findChild<QLineEdit *>(control);
-        focus(edit);
+        FOCUS_ON_SCREEN(edit);
         QTest::keyClicks(edit, typed.toLatin1().constData());
         pressEnter(edit);
         QCOMPARE(edit->text(), text);
@@ -293,7 +300,7 @@ private slots:
     {
         showPage("TabSheet6");
         auto *landDate = field<QDateEdit>("landDateDTP");
-        focus(landDate);
+        FOCUS_ON_SCREEN(landDate);
         QVERIFY(field<QWidget>("LandDateCheckHighLightPanel")->isVisible());
         pressEnter(landDate);
         auto *portType = field<QComboBox>("portTypeComboBox");
@@ -303,7 +310,7 @@ private slots:
 
         showPage("TabSheet4");
         auto *sellTime = field<QTimeEdit>("sellTimeDTP");
-        focus(sellTime);
+        FOCUS_ON_SCREEN(sellTime);
         pressEnter(sellTime);
         auto *transport = field<QComboBox>("transOrNotComboBox");
         QTRY_VERIFY(transport->view()->isVisible());
@@ -359,12 +366,12 @@ private slots:
         showPage(page.toLatin1().constData());
         QStringList typed = setup.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (typed.removeOne(QStringLiteral("ticked")))
-            QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
+            CLICK_ON_SCREEN(field<QCheckBox>("departDateDTPCheckBox"));
         if (typed.removeOne(QStringLiteral("95")))
-            field("statusLEdit")->setText(QStringLiteral("95"));
+            TYPE_ON_SCREEN(field("statusLEdit"), QStringLiteral("95"));
         auto *start = m_form->findChild<QWidget *>(from);
         QVERIFY(start->isEnabled());
-        focus(start);
+        FOCUS_ON_SCREEN(start);
         QCOMPARE(QApplication::focusWidget(), start);
         if (!typed.isEmpty())
             QTest::keyClicks(start, typed.first());
@@ -422,12 +429,13 @@ private slots:
         QFETCH(int, character);
         QFETCH(QString, digits);
         QFETCH(QString, value);
+        showPage("TabSheet6");
+        TYPE_ON_SCREEN(field("statusLEdit"), QStringLiteral("95"));
+        CLICK_ON_SCREEN(field<QCheckBox>("departDateDTPCheckBox"));
         showPage(page.toLatin1().constData());
-        field("statusLEdit")->setText(QStringLiteral("95"));
-        QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
         auto *date = m_form->findChild<QDateTimeEdit *>(picker);
         QVERIFY(date->isEnabled());
-        DatePicking::clickCharacter(date, character);
+        QVERIFY(DatePicking::clickCharacter(date, character));
         QTRY_VERIFY(date->hasFocus());
         QTest::keyClicks(date, digits);
         QCOMPARE(date->text(), value);
@@ -508,7 +516,7 @@ private slots:
             QVERIFY(!field<QToolButton>("Button6")->isEnabled());
         }
         QVERIFY(!field<QDateEdit>("departDateDTP")->isEnabled());
-        QTest::mouseClick(field<QCheckBox>("departDateDTPCheckBox"), Qt::LeftButton);
+        CLICK_ON_SCREEN(field<QCheckBox>("departDateDTPCheckBox"));
         QVERIFY(pages().departDateChecked());
         QVERIFY(field<QDateEdit>("departDateDTP")->isEnabled());
         QVERIFY(field("portLEdit")->isEnabled());
@@ -554,7 +562,7 @@ private slots:
         pages().hooks().pickCountry = [] { return std::pair(QString(), QString()); };
         field("nationLEdit")->setText(QStringLiteral("JPN"));
         field("nationNameEdit")->setText(QStringLiteral("日本[JPN]"));
-        QTest::mouseClick(field<QToolButton>("Button5"), Qt::LeftButton);
+        CLICK_ON_SCREEN(field<QToolButton>("Button5"));
         QCOMPARE(field("nationLEdit")->text(), QString());
         QCOMPARE(field("nationNameEdit")->text(), QString());
     }
@@ -580,7 +588,7 @@ private slots:
         });
         esc.start();
         QTimer::singleShot(10000, &picker, [&picker] { picker.done(QDialog::Rejected); });
-        field<QToolButton>("Button5")->click();
+        CLICK_ON_SCREEN(field<QToolButton>("Button5"));
         QVERIFY(escaped);
         QCOMPARE(field("nationLEdit")->text(), QString());
         QCOMPARE(field("nationNameEdit")->text(), QString());
@@ -598,19 +606,19 @@ private slots:
         showPage("TabSheet4");
         QLineEdit *note = field("noteLEdit");
         note->setText(QStringLiteral("備考:"));
-        focus(note);
+        FOCUS_ON_SCREEN(note);
         QTest::keyClick(note, Qt::Key_F2);
-        QTest::mouseClick(field<QToolButton>("Button12"), Qt::LeftButton);
+        CLICK_ON_SCREEN(field<QToolButton>("Button12"));
         QCOMPARE(note->text(), QStringLiteral("備考:ギフト包装ギフト包装"));
         // Without a note table the key does nothing.
         m_form->setNoteListEnabled(false);
-        focus(note);
+        FOCUS_ON_SCREEN(note);
         QTest::keyClick(note, Qt::Key_F2);
         QCOMPARE(shown, 2);
 
         showPage("TabSheet6");
         QLineEdit *status = field("statusLEdit");
-        focus(status);
+        FOCUS_ON_SCREEN(status);
         QTest::keyClick(status, Qt::Key_F2);
         QCOMPARE(status->text(), QStringLiteral("11"));
         QCOMPARE(field("StatusNameEdit")->text(), QStringLiteral("短期滞在"));
@@ -632,7 +640,7 @@ private slots:
             { "TabSheet6", "statusLEdit" }, { "TabSheet4", "receiptNoLEdit" } };
         for (const auto &[page, first] : starts) {
             showPage(page);
-            focus(field(first));
+            FOCUS_ON_SCREEN(field(first));
             for (int i = 0; i < 20; ++i) {
                 QWidget *focused = QApplication::focusWidget();
                 if (!focused)

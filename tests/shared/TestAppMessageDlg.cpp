@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 Q_DECLARE_METATYPE(MsgKind)
@@ -152,8 +153,18 @@ private slots:
         QString title, text, defaultText;
         int pointSize = 0;
         bool centred = false;
+        bool dialogFrame = false;
+        bool tiedToOwner = false;
         whenDialogShows(
             [&](QMessageBox *box) {
+                // A dialog to the window manager, modal and tied to the window it opens over.
+                const Qt::WindowFlags flags = box->windowFlags();
+                dialogFrame = box->windowType() == Qt::Dialog && (flags & Qt::WindowTitleHint)
+                    && (flags & Qt::WindowCloseButtonHint)
+                    && !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+                    && box->isModal();
+                tiedToOwner = box->windowHandle()
+                    && box->windowHandle()->transientParent() == mainWindow.windowHandle();
                 title = box->windowTitle();
                 text = box->text();
                 pointSize = box->font().pointSize();
@@ -172,6 +183,8 @@ private slots:
         QCOMPARE(pointSize, 12);
         QCOMPARE(defaultText, MessageButtonText(MsgButton::No));
         QVERIFY(centred);
+        QVERIFY(dialogFrame);
+        QVERIFY(tiedToOwner);
     }
 
     void messageBelongsToTheActiveModalWindow()

@@ -10,6 +10,25 @@
 #include <QTest>
 #include <QWindow>
 
+namespace {
+
+// Notes that a window was minimised, however briefly.
+class MinimisedSpy : public QObject {
+public:
+    explicit MinimisedSpy(QWidget &window) { window.installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && static_cast<QWidget *>(watched)->isMinimized())
+            seen = true;
+        return false;
+    }
+};
+
+} // namespace
+
 class TestWindowFrame : public QObject {
     Q_OBJECT
 
@@ -86,6 +105,76 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.windowHandle()->transientParent(), owner.windowHandle());
         QCOMPARE(dialog.geometry().center(), owner.geometry().center());
+    }
+
+    // Whatever buttons a window manager draws on a modal dialog, neither it nor the window under
+    // it stays minimised while it is open: the clerk is never left blocked with nothing to see.
+    void modalWindowComesBackFromMinimised_data()
+    {
+        QTest::addColumn<bool>("ownerMinimised");
+        QTest::newRow("the dialog") << false;
+        QTest::newRow("the window under it") << true;
+    }
+
+    void modalWindowComesBackFromMinimised()
+    {
+        QFETCH(bool, ownerMinimised);
+        QWidget owner;
+        owner.setGeometry(100, 80, 500, 400);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QDialog dialog(&owner);
+        UseDialogFrame(dialog);
+        dialog.resize(200, 100);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget &minimised = ownerMinimised ? owner : static_cast<QWidget &>(dialog);
+        MinimisedSpy spy(minimised);
+        // As the window manager does it: the state changes from outside the program's code.
+        minimised.windowHandle()->setWindowStates(Qt::WindowMinimized);
+        QTRY_VERIFY(spy.seen);
+        QTRY_VERIFY(!minimised.isMinimized());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isMinimized());
+    }
+
+    // Without a modal window open, minimising is the clerk's own choice and stays.
+    void minimisedWithoutModalStays()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.windowHandle()->setWindowStates(Qt::WindowMinimized);
+        QTRY_VERIFY(window.isMinimized());
+        QTest::qWait(50);
+        QVERIFY(window.isMinimized());
+    }
+
+    // A dialog maximised by the window manager goes back to its size; one that offers a maximise
+    // button itself (the camera window) stays maximised.
+    void maximisedDialogGoesBack_data()
+    {
+        QTest::addColumn<bool>("offersMaximise");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("with its own maximise button") << true;
+    }
+
+    void maximisedDialogGoesBack()
+    {
+        QFETCH(bool, offersMaximise);
+        QDialog dialog;
+        UseDialogFrame(dialog);
+        if (offersMaximise)
+            dialog.setWindowFlag(Qt::WindowMaximizeButtonHint);
+        dialog.resize(300, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.windowHandle()->setWindowStates(Qt::WindowMaximized);
+        QTest::qWait(50);
+        QCOMPARE(dialog.isMaximized(), offersMaximise);
+        if (!offersMaximise)
+            QCOMPARE(dialog.size(), QSize(300, 200));
     }
 
     void placeOutsideTheScreenIsFitted_data()

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -250,12 +251,19 @@ void checkChildren(const QWidget *parent, const QList<IntendedOverlap> &intended
 
 } // namespace
 
-bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::MouseButton button)
+QWidget *ReachableOnScreen(QWidget *target, QString *why, std::optional<QPoint> at)
 {
     if (!target || !target->isVisible()) {
         *why = QStringLiteral("%1 is not shown").arg(target ? nameOf(target) : QStringLiteral("(none)"));
-        return false;
+        return nullptr;
     }
+    // A control inside a scrolled page is scrolled into view first, as the clerk does.
+    for (QWidget *parent = target->parentWidget(); parent && !parent->isWindow();
+         parent = parent->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget()) {
+            area->ensureWidgetVisible(target, 2, 2);
+            QCoreApplication::processEvents();
+        }
     const QPoint local = at.value_or(target->rect().center());
     const QPoint global = target->mapToGlobal(local);
     const QScreen *screen = target->screen();
@@ -264,7 +272,7 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
                    .arg(nameOf(target))
                    .arg(global.x())
                    .arg(global.y());
-        return false;
+        return nullptr;
     }
     QWidget *shown = QApplication::widgetAt(global);
     if (!shown) {
@@ -272,15 +280,29 @@ bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::
                    .arg(global.x())
                    .arg(global.y())
                    .arg(nameOf(target));
-        return false;
+        return nullptr;
     }
     if (shown != target && !target->isAncestorOf(shown)) {
         *why = QStringLiteral("%1 is covered by %2 at %3,%4")
                    .arg(nameOf(target), nameOf(shown))
                    .arg(global.x())
                    .arg(global.y());
-        return false;
+        return nullptr;
     }
+    return shown;
+}
+
+bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at, Qt::MouseButton button)
+{
+    QWidget *shown = ReachableOnScreen(target, why, at);
+    if (!shown)
+        return false;
+    // The clerk's click makes the window under it the active one, so that a field takes the focus.
+    if (QWidget *window = target->window(); !window->isActiveWindow()) {
+        window->activateWindow();
+        (void)QTest::qWaitForWindowActive(window, 1000);
+    }
+    const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
     QTest::mouseClick(shown, button, Qt::NoModifier, shown->mapFromGlobal(global));
     return true;
 }

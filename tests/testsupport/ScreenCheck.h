@@ -11,12 +11,24 @@
 class QWidget;
 
 // Clicks `target` where it shows on screen (its centre unless `at` is given, in its own
-// coordinates), as the clerk's mouse reaches it: the press goes to whatever widget shows at that
-// point. Fails, saying what is in the way, when the target is hidden, lies outside the screen or its
-// window, or another widget covers that point; a child of the target (the edit of a combo box)
-// counts as the target.
+// coordinates), as the clerk's mouse reaches it (scrolling a scrolled page to it first): the press
+// goes to whatever widget shows at that point. Fails, saying what is in the way, when the target is hidden,
+// lies outside the screen or its window, or another widget covers that point; a child of the target (the edit
+// of a combo box) counts as the target.
 [[nodiscard]] bool ClickOnScreen(QWidget *target, QString *why, std::optional<QPoint> at = std::nullopt,
     Qt::MouseButton button = Qt::LeftButton);
+
+// The checks of ClickOnScreen without the click: the widget that shows at that point (the target
+// or a child of it), or null with `why` said.
+[[nodiscard]] QWidget *ReachableOnScreen(
+    QWidget *target, QString *why, std::optional<QPoint> at = std::nullopt);
+
+// Fails unless the clerk could click the widget where it shows.
+#define VERIFY_ON_SCREEN(widget)                                                                             \
+    do {                                                                                                     \
+        QString reachWhy_;                                                                                   \
+        QVERIFY2(ReachableOnScreen((widget), &reachWhy_), qPrintable(reachWhy_));                            \
+    } while (false)
 
 #define CLICK_ON_SCREEN(widget)                                                                              \
     do {                                                                                                     \
