@@ -32,6 +32,7 @@
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QToolButton>
 
 namespace {
 
