@@ -51,9 +51,8 @@ bool ScreenWatch::open()
     if (!damage || !damage->present)
         return false;
     m_damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
-    std::free(xcb_damage_query_version_reply(
-        m_connection, xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
-        nullptr));
+    std::free(xcb_damage_query_version_reply(m_connection,
+        xcb_damage_query_version(m_connection, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr));
 
     const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &rootEvents);
@@ -89,8 +88,8 @@ int64_t ScreenWatch::serverClockOffsetMs()
     int64_t bestRoundTrip = -1;
     for (int round = 0; round < 9; ++round) {
         const int64_t before = monotonicMs();
-        xcb_change_property(
-            m_connection, XCB_PROP_MODE_REPLACE, m_probeWindow, m_atomMarker, XCB_ATOM_CARDINAL, 32, 1, &round);
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_probeWindow, m_atomMarker,
+            XCB_ATOM_CARDINAL, 32, 1, &round);
         xcb_flush(m_connection);
         uint32_t stamp = 0;
         while (xcb_generic_event_t *event = xcb_wait_for_event(m_connection)) {
@@ -115,11 +114,11 @@ int64_t ScreenWatch::serverClockOffsetMs()
 bool ScreenWatch::isMainWindowOf(uint32_t window, qint64 pid)
 {
     const auto property = [&](uint32_t atom) {
-        return xcb_get_property_reply(m_connection,
-            xcb_get_property(m_connection, 0, window, atom, XCB_ATOM_ATOM, 0, 16), nullptr);
+        return xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, atom, XCB_ATOM_ATOM, 0, 16), nullptr);
     };
-    xcb_get_property_reply_t *pidReply = xcb_get_property_reply(m_connection,
-        xcb_get_property(m_connection, 0, window, m_atomPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    xcb_get_property_reply_t *pidReply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, m_atomPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
     bool ours = pidReply && xcb_get_property_value_length(pidReply) == 4
         && *static_cast<uint32_t *>(xcb_get_property_value(pidReply)) == uint32_t(pid);
     std::free(pidReply);
@@ -147,8 +146,8 @@ QByteArray ScreenWatch::readScreen(const QRect &area)
         nullptr);
     QByteArray pixels;
     if (reply) {
-        pixels = QByteArray(reinterpret_cast<const char *>(xcb_get_image_data(reply)),
-            xcb_get_image_data_length(reply));
+        pixels = QByteArray(
+            reinterpret_cast<const char *>(xcb_get_image_data(reply)), xcb_get_image_data_length(reply));
         std::free(reply);
     }
     return pixels;
@@ -208,8 +207,8 @@ ScreenWatch::Result ScreenWatch::watch(
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
             if (!window && !map->override_redirect && isMainWindowOf(map->window, pid)) {
                 window = map->window;
-                xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(
-                    m_connection, xcb_get_geometry(m_connection, window), nullptr);
+                xcb_get_geometry_reply_t *g
+                    = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
                 if (g)
                     geometry = QRect(g->x, g->y, g->width, g->height);
                 std::free(g);

@@ -29,8 +29,8 @@ public:
     // and watches until the process's main window has not changed for `quietMs` beyond a text cursor's
     // blink, or `timeoutMs` passed. Times are milliseconds after the start; negative when the window
     // never showed or never settled.
-    Result watch(const std::function<qint64(qint64 &startedNs)> &start, int quietMs = 1500,
-        int timeoutMs = 20000);
+    Result watch(
+        const std::function<qint64(qint64 &startedNs)> &start, int quietMs = 1500, int timeoutMs = 20000);
 
 private:
     struct Picture {

@@ -855,6 +855,25 @@ void TkstlMainForm::firstShow()
     m_updateTimer->start();
 }
 
+void TkstlMainForm::afterFirstPaint(std::function<void()> task)
+{
+    if (!m_afterFirstPaintRun)
+        m_afterFirstPaint.push_back(std::move(task));
+    else if (!m_closing && !m_closeDone)
+        task();
+}
+
+void TkstlMainForm::runAfterFirstPaint()
+{
+    m_afterFirstPaintRun = true;
+    const std::vector<std::function<void()>> tasks = std::exchange(m_afterFirstPaint, {});
+    for (const std::function<void()> &task : tasks) {
+        if (m_closing || m_closeDone)
+            return; // the close has let the connections and windows go
+        task();
+    }
+}
+
 void TkstlMainForm::setWatchdogRunning(bool running)
 {
     if (running)
@@ -1253,6 +1272,12 @@ void TkstlMainForm::showRegistrationField(const QString &page, const QString &ob
 
 bool TkstlMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_firstPaintSeen && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        m_firstPaintSeen = true;
+        // After this paint and the flush to the screen that follows it.
+        QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
+    }
     if (watched == m_updatePageScroller && event->type() == QEvent::Resize) {
         UpdatePanelSetSize();
     } else if (event->type() == QEvent::ToolTip) {

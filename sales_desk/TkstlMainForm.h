@@ -57,6 +57,9 @@ public:
 
     MainShellHooks &hooks() { return m_hooks; }
     WorkerThreadSupervisor &workerThreads() { return m_threads; }
+    // Runs `task` once the window's first picture has reached the screen (at once when that is past),
+    // unless the close has begun by then: work the first picture does not need waits for it.
+    void afterFirstPaint(std::function<void()> task);
     // The watchdog timer (ThreadTimer) that replaces ended worker threads.
     void setWatchdogRunning(bool running);
     bool watchdogRunning() const;
@@ -253,6 +256,7 @@ private:
     // quit without one.
     bool runCloseBackup();
     void resumeAfterCancelledClose(bool threadsStopped);
+    void runAfterFirstPaint();
     bool handleChildKey(QWidget *focused, QKeyEvent *event);
 
     KestrelSettings *m_settings = nullptr;
@@ -264,6 +268,9 @@ private:
 
     bool m_quitFlag = false;
     bool m_firstShowDone = false;
+    bool m_firstPaintSeen = false;
+    bool m_afterFirstPaintRun = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
     bool m_closeDone = false;
     bool m_closing = false;
     bool m_noQuestions = false;
