@@ -149,6 +149,38 @@ private slots:
         QCOMPARE(m_made, 2);
     }
 
+    // Work queued for after the first picture waits for it, runs once, and runs not at all once the
+    // close has begun (the close has let the connections and windows go).
+    void workAfterTheFirstPicture()
+    {
+        {
+            auto form = makeForm();
+            int ran = 0;
+            form->afterFirstPaint([&ran] { ++ran; });
+            QTest::qWait(20);
+            QCOMPARE(ran, 0);
+            form->show();
+            QCOMPARE(ran, 0); // not inside the first show's work
+            QTRY_COMPARE(ran, 1);
+            form->afterFirstPaint([&ran] { ran += 10; }); // past the first picture: at once
+            QCOMPARE(ran, 11);
+            form->repaint();
+            QTest::qWait(20);
+            QCOMPARE(ran, 11);
+            form->closeWithoutQuestions();
+        }
+        auto form = makeForm();
+        bool ran = false;
+        form->afterFirstPaint([&ran] { ran = true; });
+        form->show();
+        form->repaint(); // the first picture, its queued work still to run
+        form->closeWithoutQuestions();
+        QTest::qWait(50);
+        QVERIFY(!ran);
+        form->afterFirstPaint([&ran] { ran = true; });
+        QVERIFY(!ran);
+    }
+
     void certificateNoticeFromDates_data()
     {
         QTest::addColumn<DbMode>("mode");
