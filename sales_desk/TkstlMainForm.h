@@ -60,6 +60,8 @@ public:
     // Runs `task` once the window's first picture has reached the screen (at once when that is past),
     // unless the close has begun by then: work the first picture does not need waits for it.
     void afterFirstPaint(std::function<void()> task);
+    // The first picture has reached the screen and the work queued for it has run.
+    bool firstPictureShown() const { return m_afterFirstPaintRun; }
     // The watchdog timer (ThreadTimer) that replaces ended worker threads.
     void setWatchdogRunning(bool running);
     bool watchdogRunning() const;
