@@ -1,5 +1,6 @@
 #include "bench/ScreenWatch.h"
 
+#include <QFile>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -265,6 +266,21 @@ ScreenWatch::Result ScreenWatch::watch(
 
     // The first picture from which on every later one is the settled one.
     const QByteArray settled = readScreen(geometry);
+    if (const QByteArray dump = qgetenv("KESTREL_SCREENWATCH_DUMP"); !dump.isEmpty()) {
+        static int run = 0;
+        ++run;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            QFile file(QStringLiteral("%1/run%2-%3-%4ms-%5x%6.bgra")
+                           .arg(QString::fromLocal8Bit(dump))
+                           .arg(run)
+                           .arg(i)
+                           .arg(sinceStart(pictures[i].lastDrawn))
+                           .arg(geometry.width())
+                           .arg(geometry.height()));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(pictures[i].pixels);
+        }
+    }
     size_t first = pictures.size();
     while (first > 0 && sameButCursor(pictures[first - 1].pixels, settled, geometry.width()))
         --first;

@@ -865,6 +865,8 @@ void TkstlMainForm::afterFirstPaint(std::function<void()> task)
 
 void TkstlMainForm::runAfterFirstPaint()
 {
+    if (m_afterFirstPaintRun)
+        return;
     m_afterFirstPaintRun = true;
     const std::vector<std::function<void()>> tasks = std::exchange(m_afterFirstPaint, {});
     for (const std::function<void()> &task : tasks) {
@@ -1274,9 +1276,22 @@ bool TkstlMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_firstPaintSeen && event->type() == QEvent::Paint && watched->isWidgetType()
         && static_cast<QWidget *>(watched)->window() == this) {
-        m_firstPaintSeen = true;
-        // After this paint and the flush to the screen that follows it.
-        QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
+        // The picture the clerk waits for is the active window's, its field focused: the work that
+        // waits for it must not hold the activation back. A window the desktop does not activate
+        // gets its work a little later all the same.
+        if (isActiveWindow()) {
+            m_firstPaintSeen = true;
+            // After this paint and the flush to the screen that follows it.
+            QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
+        } else if (!m_inactivePaintSeen) {
+            m_inactivePaintSeen = true;
+            QTimer::singleShot(kInactiveFirstPictureWaitMs, this, [this] {
+                if (!m_firstPaintSeen) {
+                    m_firstPaintSeen = true;
+                    runAfterFirstPaint();
+                }
+            });
+        }
     }
     if (watched == m_updatePageScroller && event->type() == QEvent::Resize) {
         UpdatePanelSetSize();

@@ -57,8 +57,9 @@ public:
 
     MainShellHooks &hooks() { return m_hooks; }
     WorkerThreadSupervisor &workerThreads() { return m_threads; }
-    // Runs `task` once the window's first picture has reached the screen (at once when that is past),
-    // unless the close has begun by then: work the first picture does not need waits for it.
+    // Runs `task` once the window's first picture as the active window has reached the screen (at
+    // once when that is past), unless the close has begun by then: work the first picture does not
+    // need waits for it.
     void afterFirstPaint(std::function<void()> task);
     // The first picture has reached the screen and the work queued for it has run.
     bool firstPictureShown() const { return m_afterFirstPaintRun; }
@@ -270,7 +271,9 @@ private:
 
     bool m_quitFlag = false;
     bool m_firstShowDone = false;
+    static constexpr int kInactiveFirstPictureWaitMs = 300;
     bool m_firstPaintSeen = false;
+    bool m_inactivePaintSeen = false;
     bool m_afterFirstPaintRun = false;
     std::vector<std::function<void()>> m_afterFirstPaint;
     bool m_closeDone = false;
