@@ -1,10 +1,11 @@
-// kestrel_startup_bench [RUNS]
+// kestrel_startup_bench [RUNS [PROGRAM]]
 // Times Kestrel's start-up as the clerk waits for it, from process start until the main window shows
 // on the screen what it shows once the start is over (its data in it), against a bare Qt Widgets
 // program that attaches the same embedded database file and shows a QMainWindow, in one fresh user
 // folder whose databases exist (a first, untimed start makes them). Kestrel runs as installed; the
 // screen is watched from outside both (ScreenWatch). The two run in turns; once its window has
-// settled, Kestrel is ended by SIGTERM and the bare program by the end of its standard input.
+// settled, Kestrel is ended by SIGTERM and the bare program by the end of its standard input. PROGRAM
+// times another build of Kestrel in place of the one built with this benchmark.
 
 #include "bench/ScreenWatch.h"
 
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = std::max(1, app.arguments().value(1, QStringLiteral("15")).toInt());
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString kestrel = QStringLiteral(KESTREL_PROGRAM);
+    const QString kestrel = app.arguments().value(2, QStringLiteral(KESTREL_PROGRAM));
     const QString bare = folder + QStringLiteral("/bench_bare_window");
     ScreenWatch screen;
     if (!screen.open()) {
