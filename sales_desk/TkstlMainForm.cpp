@@ -865,15 +865,15 @@ void TkstlMainForm::afterFirstPaint(std::function<void()> task)
 
 void TkstlMainForm::runAfterFirstPaint()
 {
-    if (m_afterFirstPaintRun)
-        return;
-    m_afterFirstPaintRun = true;
-    const std::vector<std::function<void()>> tasks = std::exchange(m_afterFirstPaint, {});
-    for (const std::function<void()> &task : tasks) {
+    while (!m_afterFirstPaintRun && !m_afterFirstPaint.empty()) {
+        // The close lets the connections and windows go; a cancelled one runs the rest.
         if (m_closing || m_closeDone)
-            return; // the close has let the connections and windows go
+            return;
+        const std::function<void()> task = std::move(m_afterFirstPaint.front());
+        m_afterFirstPaint.erase(m_afterFirstPaint.begin());
         task();
     }
+    m_afterFirstPaintRun = true;
 }
 
 void TkstlMainForm::setWatchdogRunning(bool running)
@@ -1450,4 +1450,7 @@ void TkstlMainForm::resumeAfterCancelledClose(bool threadsStopped)
     m_threadTimer->start();
     if (threadsStopped)
         m_threads.createThreads();
+    // What a close before it held back, once this close has ended.
+    if (m_firstPaintSeen && !m_afterFirstPaintRun)
+        QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
 }

@@ -130,7 +130,6 @@ private slots:
         forms.kstlProForm()->DBOpenButtonClick(&button);
         QCOMPARE(buttonPages->count(), built);
         QVERIFY(mainForm.firstPictureShown());
-        mainForm.closeWithoutQuestions();
     }
 
     void failedStartUpShowsItsMessageOnce_data()

@@ -167,18 +167,46 @@ private slots:
             form->repaint();
             QTest::qWait(20);
             QCOMPARE(ran, 11);
-            form->closeWithoutQuestions();
         }
         auto form = makeForm();
         bool ran = false;
         form->afterFirstPaint([&ran] { ran = true; });
         form->show();
         form->repaint(); // the first picture, its queued work still to run
-        form->closeWithoutQuestions();
-        QTest::qWait(50);
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::No); // no backup
+        QVERIFY(form->close());
+        QTest::qWait(400);
         QVERIFY(!ran);
         form->afterFirstPaint([&ran] { ran = true; });
         QVERIFY(!ran);
+    }
+
+    // The first picture comes while the close asks its question: its work waits, and runs when the
+    // clerk keeps the program open.
+    void workHeldBackByACancelledClose()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        int ran = 0;
+        form->afterFirstPaint([&ran] { ++ran; });
+        form->show();
+        form->repaint(); // drawn before the window is active: its work follows a little later
+        int asked = 0;
+        const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &) {
+            ++asked;
+            QTest::qWait(500); // the question stays open past the wait for an active window
+            return MsgButton::No;
+        });
+        const bool closed = form->close();
+        SetMessageAnswerer(previous);
+        QVERIFY(!closed);
+        QCOMPARE(asked, 1);
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(form->firstPictureShown());
+        QTest::qWait(20);
+        QCOMPARE(ran, 1);
     }
 
     void certificateNoticeFromDates_data()
