@@ -36,7 +36,7 @@ check-asan: deps
 		ctest --output-on-failure -j $(JOBS) --timeout 1800
 
 # Benchmarks (never part of test or CI): the database files they fill are kept in $(BUILD)/bench-data.
-# Without a display the start-up is timed on a virtual one.
+# The start-up is timed on a virtual display of its own (no window manager), on all cores and on two.
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data
@@ -46,8 +46,8 @@ bench: build
 	$(BUILD)/bench/pantrix_import_bench
 	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kestrel_zone_bench 240
-	@if [ -n "$$DISPLAY" ]; then $(BUILD)/bench/kestrel_startup_bench 15; \
-	else xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15; fi
+	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15
+	taskset -c 0,1 xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

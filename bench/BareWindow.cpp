@@ -1,9 +1,11 @@
 // bench_bare_window DATABASE: the reference for Kestrel's start-up, a plain Qt Widgets program that
 // attaches the same embedded file through QIBASE (the environment gives the same Firebird root) and
-// shows a QMainWindow.
+// shows a QMainWindow. It ends when its standard input closes (the engine's client library takes
+// SIGTERM for itself).
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <cstdio>
@@ -22,5 +24,7 @@ int main(int argc, char *argv[])
     QMainWindow window;
     window.resize(1024, 700);
     window.show();
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
     return app.exec();
 }

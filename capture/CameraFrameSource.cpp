@@ -8,7 +8,6 @@
 
 CameraFrameSource::CameraFrameSource(QObject *parent)
     : FrameSource(parent)
-    , m_devices(QMediaDevices::videoInputs())
 {
 }
 
@@ -17,19 +16,27 @@ CameraFrameSource::~CameraFrameSource()
     stop();
 }
 
+const QList<QCameraDevice> &CameraFrameSource::devices() const
+{
+    if (!m_devices)
+        m_devices = QMediaDevices::videoInputs();
+    return *m_devices;
+}
+
 QStringList CameraFrameSource::cameraNames() const
 {
     QStringList names;
-    for (const QCameraDevice &device : m_devices)
+    for (const QCameraDevice &device : devices())
         names.append(device.description());
     return names;
 }
 
 bool CameraFrameSource::startCamera(const QString &name)
 {
-    const auto device = std::find_if(m_devices.cbegin(), m_devices.cend(),
+    const QList<QCameraDevice> &all = devices();
+    const auto device = std::find_if(all.cbegin(), all.cend(),
         [&](const QCameraDevice &candidate) { return candidate.description() == name; });
-    if (device == m_devices.cend())
+    if (device == all.cend())
         return false;
     m_camera = new QCamera(*device, this);
     m_session = new QMediaCaptureSession(this);

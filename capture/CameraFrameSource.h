@@ -4,14 +4,16 @@
 
 #include <QCameraDevice>
 #include <QList>
+#include <optional>
 
 class QCamera;
 class QMediaCaptureSession;
 class QVideoSink;
 class QVideoFrame;
 
-// The cameras of this PC through Qt Multimedia. The list of cameras is taken once, when the source is
-// made; each start builds a new capture session.
+// The cameras of this PC through Qt Multimedia. The list of cameras is taken once, when it is first
+// asked for (that loads the system's video support, which a program start need not wait for); each
+// start builds a new capture session.
 class CameraFrameSource : public FrameSource {
     Q_OBJECT
 
@@ -28,8 +30,9 @@ protected:
 
 private:
     void takeFrame(const QVideoFrame &frame);
+    const QList<QCameraDevice> &devices() const;
 
-    QList<QCameraDevice> m_devices;
+    mutable std::optional<QList<QCameraDevice>> m_devices;
     QCamera *m_camera = nullptr;
     QMediaCaptureSession *m_session = nullptr;
     QVideoSink *m_sink = nullptr;

@@ -63,7 +63,12 @@ class StillFrameSource : public FrameSource {
 public:
     explicit StillFrameSource(QStringList names, QObject *parent = nullptr);
 
-    QStringList cameraNames() const override { return m_names; }
+    QStringList cameraNames() const override
+    {
+        ++m_namesAsked;
+        return m_names;
+    }
+    int namesAsked() const { return m_namesAsked; }
     // The picture every started camera shows; given again to a running one at once.
     void setPicture(const QImage &picture);
     // A camera that refuses to start, as one in use by another program does.
@@ -80,4 +85,5 @@ private:
     QImage m_picture;
     QString m_busy;
     QString m_started;
+    mutable int m_namesAsked = 0;
 };

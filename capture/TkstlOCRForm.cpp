@@ -115,8 +115,10 @@ TkstlOCRForm::~TkstlOCRForm()
     m_source->stop();
     try {
         SaveFormPlacement(*this, kPlacementName, -1);
-        m_settings->set(SettingKey::CameraDev,
-            m_devComboBox->currentIndex() >= 0 ? m_devComboBox->currentText() : QString());
+        // Never listed (the program ended right after its start): the saved camera stays.
+        if (m_camerasListed)
+            m_settings->set(SettingKey::CameraDev,
+                m_devComboBox->currentIndex() >= 0 ? m_devComboBox->currentText() : QString());
         m_settings->set(SettingKey::CameraMirroring, m_mirrorCheckBox->isChecked());
         m_settings->saveKeys({ SettingKey::CameraDev, SettingKey::CameraMirroring });
     } catch (const AppError &error) {
@@ -217,13 +219,14 @@ void TkstlOCRForm::FormCreate()
         AppMessageDlg(error.message(), MsgKind::Warning, MsgButton::OK);
     }
     m_mirrorCheckBox->setChecked(m_settings->flag(SettingKey::CameraMirroring));
-    RefreshDeviceList(m_settings->text(SettingKey::CameraDev));
 }
 
 void TkstlOCRForm::bindHooks(CameraWindowHooks hooks)
 {
     m_hooks = std::move(hooks);
-    if (m_hooks.setScanButtonEnabled)
+    if (!m_camerasListed)
+        RefreshDeviceList(m_settings->text(SettingKey::CameraDev)); // tells the camera button
+    else if (m_hooks.setScanButtonEnabled)
         m_hooks.setScanButtonEnabled(hasCamera());
 }
 
@@ -243,6 +246,7 @@ void TkstlOCRForm::RefreshDeviceList(const QString &name)
     const QStringList names = m_source->cameraNames();
     m_devComboBox->addItems(names);
     m_devComboBox->setCurrentIndex(int(names.indexOf(name)));
+    m_camerasListed = true;
     if (m_hooks.setScanButtonEnabled)
         m_hooks.setScanButtonEnabled(!names.isEmpty());
 }
@@ -259,7 +263,10 @@ void TkstlOCRForm::showEvent(QShowEvent *event)
     OBRScanEnabled = false;
     ++m_session;
     m_pendingScans = 0;
-    RefreshDeviceList(m_devComboBox->currentIndex() >= 0 ? m_devComboBox->currentText() : QString());
+    if (!m_camerasListed)
+        RefreshDeviceList(m_settings->text(SettingKey::CameraDev));
+    else
+        RefreshDeviceList(m_devComboBox->currentIndex() >= 0 ? m_devComboBox->currentText() : QString());
     DevComboBoxSelect();
 }
 

@@ -56,7 +56,9 @@ public:
         KestrelSettings *settings, QWidget *parent = nullptr);
     ~TkstlOCRForm() override;
 
-    // Takes the hooks and tells the main window's camera button whether a camera exists.
+    // Takes the hooks and tells the main window's camera button whether a camera exists. The cameras
+    // are listed here (or at the first show, when that comes first), not when the window is made:
+    // the first look for cameras loads the system's video support.
     void bindHooks(CameraWindowHooks hooks);
     bool hasCamera() const;
     FrameSource &source() const { return *m_source; }
@@ -95,6 +97,7 @@ private:
     bool OCRScanEnabled = false;
     bool OBRScanEnabled = false;
     bool FormCloseFlag = false;
+    bool m_camerasListed = false; // the device list holds this PC's cameras
     quint64 m_session = 0; // a result of an earlier showing is dropped
     int m_pendingScans = 0;
     ZoneAgreement m_agreement; // the zone goes to the reader only when two frames in a row agree

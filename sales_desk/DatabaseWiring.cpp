@@ -8,6 +8,8 @@
 #include "sales_desk/TkstlProForm.h"
 #include "shared/AppMessageDlg.h"
 
+#include <QPointer>
+
 namespace {
 
 bool announces(const TkstlProForm &form, const QObject *sender)
@@ -50,7 +52,16 @@ void OpenDatabases(TkstlProForm &form, QObject *sender, TkstlMainForm &mainForm)
         mainForm.UpdateTimerTimer();
     mainForm.setNoteListEnabled(outcome.noteListEnabled);
     mainForm.setWorkingAreaVisible(true);
-    mainForm.ResetMainFormButton();
+    if (sender || mainForm.firstPictureShown()) {
+        mainForm.ResetMainFormButton();
+        return;
+    }
+    // At start the goods-button pages (on a page of their own, not the first) are built just after
+    // the main window's first picture.
+    mainForm.afterFirstPaint([main = QPointer(&mainForm)] {
+        if (main)
+            main->ResetMainFormButton();
+    });
 }
 
 void InstallDatabaseWiring()

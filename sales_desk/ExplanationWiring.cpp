@@ -74,6 +74,28 @@ void ExplanationWiring::attach(TkstlCustomerDForm &display)
 
 void ExplanationWiring::chooseLanguage(const QString &code, bool tellUser)
 {
+    const bool known = std::any_of(ExplanationLanguages().begin(), ExplanationLanguages().end(),
+        [&](const ExplanationLanguage &one) { return one.code == code; });
+    if (known && m_form.isVisible() && !m_form.firstPictureShown()) {
+        const bool queued = !m_heldLanguage.isEmpty();
+        m_heldLanguage = code;
+        m_heldTellUser = tellUser;
+        m_page->markLanguage(code);
+        if (TkstlCustomerDForm *display = TkstlCustomerDForm::instance())
+            display->explanation().markLanguage(code);
+        if (!queued) {
+            m_form.afterFirstPaint([self = QPointer(this)] {
+                if (self)
+                    self->loadLanguage(std::exchange(self->m_heldLanguage, QString()), self->m_heldTellUser);
+            });
+        }
+        return;
+    }
+    loadLanguage(code, tellUser);
+}
+
+void ExplanationWiring::loadLanguage(const QString &code, bool tellUser)
+{
     const auto language = std::find_if(ExplanationLanguages().begin(), ExplanationLanguages().end(),
         [&](const ExplanationLanguage &one) { return one.code == code; });
     if (language == ExplanationLanguages().end())

@@ -26,7 +26,9 @@ public:
     int pulseStep() const { return m_pulseStep; }
 
     // ColorButton_<code>Click: loads that language into both windows and marks it on both. A file
-    // that cannot be read leaves both boxes empty and, when `tellUser`, says so.
+    // that cannot be read leaves both boxes empty and, when `tellUser`, says so. During the main
+    // window's first show the text (which an outside converter makes) is loaded just after its first
+    // picture: neither box can be seen before it.
     void chooseLanguage(const QString &code, bool tellUser = true);
     // The reset's choice: English, silently.
     void chooseEnglish() { chooseLanguage(QStringLiteral("en"), false); }
@@ -41,6 +43,7 @@ public:
 private:
     void attach(TkstlCustomerDForm &display);
     void pageChanged(int index);
+    void loadLanguage(const QString &code, bool tellUser);
 
     TkstlMainForm &m_form;
     QTabWidget &m_pageControl1;
@@ -48,4 +51,6 @@ private:
     QTimer *m_buttonTimer = nullptr;
     int m_pulseStep = 0;
     int m_previousPage = -1;
+    QString m_heldLanguage; // chosen during the first show, loaded after the first picture
+    bool m_heldTellUser = false;
 };

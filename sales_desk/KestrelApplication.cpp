@@ -130,7 +130,8 @@ int RunKestrel(int argc, char **argv)
         InstallUpdateCheck();
         InstallVisitJapanKeys();
         KestrelForms forms; // the settings window connects as it is made
-        warmUp.finish();
+        // Its detaches run on its own thread, but not while the main window's first picture is drawn.
+        forms.kstlMainForm()->afterFirstPaint([&warmUp] { warmUp.finish(); });
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
             [mainForm] { BringMainWindowForward(*mainForm); });

@@ -89,7 +89,12 @@ KestrelForms::KestrelForms()
         // The keyboard types into the main window and answers its keyboard button.
         kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
         BindBackupSplash(*kstlMainForm(), BackupSplashForm());
-        BindCameraWindow(*kstlMainForm(), *kstlOCRForm());
+        // Looking for cameras loads the system's video support: after the main window's first
+        // picture (the camera button stays off until then).
+        kstlMainForm()->afterFirstPaint([main = QPointer(kstlMainForm()), camera = QPointer(kstlOCRForm())] {
+            if (main && camera)
+                BindCameraWindow(*main, *camera);
+        });
     } catch (...) {
         destroyAll();
         g_current = nullptr;

@@ -856,6 +856,27 @@ void TkstlMainForm::firstShow()
     m_updateTimer->start();
 }
 
+void TkstlMainForm::afterFirstPaint(std::function<void()> task)
+{
+    if (!m_afterFirstPaintRun)
+        m_afterFirstPaint.push_back(std::move(task));
+    else if (!m_closing && !m_closeDone)
+        task();
+}
+
+void TkstlMainForm::runAfterFirstPaint()
+{
+    while (!m_afterFirstPaintRun && !m_afterFirstPaint.empty()) {
+        // The close lets the connections and windows go; a cancelled one runs the rest.
+        if (m_closing || m_closeDone)
+            return;
+        const std::function<void()> task = std::move(m_afterFirstPaint.front());
+        m_afterFirstPaint.erase(m_afterFirstPaint.begin());
+        task();
+    }
+    m_afterFirstPaintRun = true;
+}
+
 void TkstlMainForm::setWatchdogRunning(bool running)
 {
     if (running)
@@ -1263,6 +1284,25 @@ void TkstlMainForm::showRegistrationField(const QString &page, const QString &ob
 
 bool TkstlMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_firstPaintSeen && event->type() == QEvent::Paint && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        // The picture the clerk waits for is the active window's, its field focused: the work that
+        // waits for it must not hold the activation back. A window the desktop does not activate
+        // gets its work a little later all the same.
+        if (isActiveWindow()) {
+            m_firstPaintSeen = true;
+            // After this paint and the flush to the screen that follows it.
+            QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
+        } else if (!m_inactivePaintSeen) {
+            m_inactivePaintSeen = true;
+            QTimer::singleShot(kInactiveFirstPictureWaitMs, this, [this] {
+                if (!m_firstPaintSeen) {
+                    m_firstPaintSeen = true;
+                    runAfterFirstPaint();
+                }
+            });
+        }
+    }
     if (watched == m_updatePageScroller && event->type() == QEvent::Resize) {
         UpdatePanelSetSize();
     } else if (event->type() == QEvent::ToolTip) {
@@ -1420,4 +1460,7 @@ void TkstlMainForm::resumeAfterCancelledClose(bool threadsStopped)
     m_threadTimer->start();
     if (threadsStopped)
         m_threads.createThreads();
+    // What a close before it held back, once this close has ended.
+    if (m_firstPaintSeen && !m_afterFirstPaintRun)
+        QTimer::singleShot(0, this, &TkstlMainForm::runAfterFirstPaint);
 }

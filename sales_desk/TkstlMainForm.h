@@ -57,6 +57,12 @@ public:
 
     MainShellHooks &hooks() { return m_hooks; }
     WorkerThreadSupervisor &workerThreads() { return m_threads; }
+    // Runs `task` once the window's first picture as the active window has reached the screen (at
+    // once when that is past), unless the close has begun by then: work the first picture does not
+    // need waits for it.
+    void afterFirstPaint(std::function<void()> task);
+    // The first picture has reached the screen and the work queued for it has run.
+    bool firstPictureShown() const { return m_afterFirstPaintRun; }
     // The watchdog timer (ThreadTimer) that replaces ended worker threads.
     void setWatchdogRunning(bool running);
     bool watchdogRunning() const;
@@ -254,6 +260,7 @@ private:
     // quit without one.
     bool runCloseBackup();
     void resumeAfterCancelledClose(bool threadsStopped);
+    void runAfterFirstPaint();
     bool handleChildKey(QWidget *focused, QKeyEvent *event);
 
     KestrelSettings *m_settings = nullptr;
@@ -265,6 +272,11 @@ private:
 
     bool m_quitFlag = false;
     bool m_firstShowDone = false;
+    static constexpr int kInactiveFirstPictureWaitMs = 300;
+    bool m_firstPaintSeen = false;
+    bool m_inactivePaintSeen = false;
+    bool m_afterFirstPaintRun = false;
+    std::vector<std::function<void()>> m_afterFirstPaint;
     bool m_closeDone = false;
     bool m_closing = false;
     bool m_noQuestions = false;

@@ -87,14 +87,19 @@ QDateEdit *VisitorFieldKit::makeDatePicker(
     if (picked)
         connect(picker, &QDateEdit::dateChanged, this, [picked] { picked(); });
     // A date picked in the calendar counts also when it is the one the field shows.
-    QCalendarWidget *calendar
-        = SetDropDownCalendar(picker, withDecades ? new DecadeCalendar(picker) : nullptr, picked);
-    // The drop-down calendar: 20-pixel letters and twice its height, to read and hit easily.
-    QFont font = calendar->font();
-    font.setPixelSize(20);
-    calendar->setFont(font);
-    calendar->setMinimumHeight(calendar->minimumSizeHint().height() * 2);
-    calendar->setMinimumWidth(calendar->minimumSizeHint().width());
+    SetDropDownCalendar(
+        picker,
+        [withDecades](QDateEdit *field) {
+            QCalendarWidget *calendar = withDecades ? new DecadeCalendar(field) : new QCalendarWidget(field);
+            // The drop-down calendar: 20-pixel letters and twice its height, to read and hit easily.
+            QFont font = calendar->font();
+            font.setPixelSize(20);
+            calendar->setFont(font);
+            calendar->setMinimumHeight(calendar->minimumSizeHint().height() * 2);
+            calendar->setMinimumWidth(calendar->minimumSizeHint().width());
+            return calendar;
+        },
+        picked);
     SelectSectionOnClick(picker);
     picker->installEventFilter(m_filter);
     return picker;

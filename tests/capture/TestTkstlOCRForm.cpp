@@ -421,6 +421,28 @@ private slots:
         QCOMPARE(zoneCalls(*m_reads), 1);
     }
 
+    // Looking for cameras loads the system's video support: the window does it once it is wired, not
+    // when it is made, and once only. A window never wired keeps the saved camera.
+    void camerasListedWhenWired()
+    {
+        m_settings->set(SettingKey::CameraDev, kCameraB);
+        {
+            auto source = std::make_unique<StillFrameSource>(QStringList { kCameraA, kCameraB });
+            StillFrameSource *still = source.get();
+            TkstlOCRForm window(std::move(source),
+                std::make_unique<ScriptedReaders>(std::make_shared<ScriptedReads>()), m_settings);
+            QCOMPARE(still->namesAsked(), 0);
+        }
+        QFile file(m_settings->fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("CameraDev=USB Camera B")), qPrintable(text));
+        auto window = makeWindow();
+        QCOMPARE(m_source->namesAsked(), 1);
+        QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("DevComboBox"))->currentText(), kCameraB);
+        QCOMPARE(m_scanButton, QList<bool> { true });
+    }
+
     void choicesAreSaved()
     {
         {

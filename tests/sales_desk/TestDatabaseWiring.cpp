@@ -2,9 +2,11 @@
 #include "testsupport/TestRegistry.h"
 
 #include "core/CycleConnection.h"
+#include "core/GoodsButtonPages.h"
 #include "core/KestrelDatabase.h"
 #include "core/KestrelSettings.h"
 #include "sales_desk/DatabaseWiring.h"
+#include "sales_desk/GoodsButtonsWiring.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlProForm.h"
@@ -106,6 +108,28 @@ private slots:
         auto *sendLog = mainForm.findChild<QListWidget *>(QStringLiteral("SendTimeListBox"));
         QVERIFY(sendLog);
         QVERIFY(sendLog->isEnabled());
+    }
+
+    // The goods-button pages (not on the first page) are built just after the main window's first
+    // picture at start, at once on a later connect.
+    void startUpBuildsTheGoodsButtonPagesAfterTheFirstPicture()
+    {
+        {
+            KestrelForms first; // makes the files
+            GoodsButtonPages::save(QSqlDatabase::database(KestrelDatabase::kLocal1, false),
+                { GoodsButtonPage { QStringLiteral("ページ1"), {} } });
+        }
+        KestrelForms forms;
+        TkstlMainForm &mainForm = *forms.kstlMainForm();
+        QTabWidget *buttonPages = mainForm.goodsButtons().PageControl2();
+        QCOMPARE(buttonPages->count(), 0);
+        mainForm.show();
+        QTRY_VERIFY(buttonPages->count() > 0);
+        const int built = buttonPages->count();
+        QPushButton button;
+        forms.kstlProForm()->DBOpenButtonClick(&button);
+        QCOMPARE(buttonPages->count(), built);
+        QVERIFY(mainForm.firstPictureShown());
     }
 
     void failedStartUpShowsItsMessageOnce_data()

@@ -260,6 +260,25 @@ private slots:
         QCOMPARE(marked(page()), QStringList { QStringLiteral("en") });
     }
 
+    // A language chosen during the main window's first show (the reset's) is marked at once and its
+    // text, which unrtf makes, loaded just after the first picture.
+    void firstShowLoadsTheTextAfterTheFirstPicture()
+    {
+        bool emptyWhileShowing = false;
+        m_form->hooks().clearSaleInput = [this, &emptyWhileShowing] {
+            wiring().chooseLanguage(QStringLiteral("ko"), false);
+            emptyWhileShowing = page().expRichEdit()->toPlainText().isEmpty();
+        };
+        m_form->show();
+        QVERIFY(emptyWhileShowing);
+        QCOMPARE(marked(page()), QStringList { QStringLiteral("ko") });
+        QTRY_VERIFY(page().expRichEdit()->toPlainText().contains(QStringLiteral("면세 판매 안내")));
+        QCOMPARE(marked(page()), QStringList { QStringLiteral("ko") });
+        // Past the first picture a choice loads at once.
+        wiring().chooseLanguage(QStringLiteral("en"), false);
+        QVERIFY(!page().expRichEdit()->toPlainText().contains(QStringLiteral("면세 판매 안내")));
+    }
+
     void displayButtonsChooseOnBothWindows()
     {
         TkstlCustomerDForm *display = switchDisplayOn();

@@ -149,6 +149,66 @@ private slots:
         QCOMPARE(m_made, 2);
     }
 
+    // Work queued for after the first picture waits for it, runs once, and runs not at all once the
+    // close has begun (the close has let the connections and windows go).
+    void workAfterTheFirstPicture()
+    {
+        {
+            auto form = makeForm();
+            int ran = 0;
+            form->afterFirstPaint([&ran] { ++ran; });
+            QTest::qWait(20);
+            QCOMPARE(ran, 0);
+            form->show();
+            QCOMPARE(ran, 0); // not inside the first show's work
+            QTRY_COMPARE(ran, 1);
+            form->afterFirstPaint([&ran] { ran += 10; }); // past the first picture: at once
+            QCOMPARE(ran, 11);
+            form->repaint();
+            QTest::qWait(20);
+            QCOMPARE(ran, 11);
+        }
+        auto form = makeForm();
+        bool ran = false;
+        form->afterFirstPaint([&ran] { ran = true; });
+        form->show();
+        form->repaint(); // the first picture, its queued work still to run
+        ScriptedMessageAnswers answers;
+        answers.setNextAnswer(MsgButton::No); // no backup
+        QVERIFY(form->close());
+        QTest::qWait(400);
+        QVERIFY(!ran);
+        form->afterFirstPaint([&ran] { ran = true; });
+        QVERIFY(!ran);
+    }
+
+    // The first picture comes while the close asks its question: its work waits, and runs when the
+    // clerk keeps the program open.
+    void workHeldBackByACancelledClose()
+    {
+        seedRecentRecords();
+        auto form = makeForm();
+        int ran = 0;
+        form->afterFirstPaint([&ran] { ++ran; });
+        form->show();
+        form->repaint(); // drawn before the window is active: its work follows a little later
+        int asked = 0;
+        const MessageAnswerer previous = SetMessageAnswerer([&](const AppMessage &) {
+            ++asked;
+            QTest::qWait(500); // the question stays open past the wait for an active window
+            return MsgButton::No;
+        });
+        const bool closed = form->close();
+        SetMessageAnswerer(previous);
+        QVERIFY(!closed);
+        QCOMPARE(asked, 1);
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(form->firstPictureShown());
+        QTest::qWait(20);
+        QCOMPARE(ran, 1);
+    }
+
     void certificateNoticeFromDates_data()
     {
         QTest::addColumn<DbMode>("mode");

@@ -8,6 +8,7 @@
 #include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/VisitorPages.h"
+#include "shared/DateFields.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/TNumberEdit.h"
@@ -489,10 +490,13 @@ private slots:
         init();
         const QList<QDateEdit *> pickers = m_form->findChildren<QDateEdit *>();
         QVERIFY(pickers.size() >= 7);
+        // Hidden until used, the calendars are made then, not with the window.
+        QVERIFY(m_form->findChildren<QCalendarWidget *>().isEmpty());
         for (QDateEdit *picker : pickers) {
             if (!picker->calendarPopup())
                 continue;
-            QCalendarWidget *calendar = picker->calendarWidget();
+            QCalendarWidget *calendar = DropDownCalendar(picker);
+            QCOMPARE(picker->calendarWidget(), calendar);
             QCOMPARE(calendar->locale().language(), QLocale::Japanese);
             calendar->setCurrentPage(2024, 5);
             auto *month = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
