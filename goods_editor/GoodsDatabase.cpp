@@ -2,9 +2,11 @@
 
 #include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -165,6 +167,55 @@ GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
     }
 }
 
+QList<std::pair<QString, QString>> GoodsDatabase::scriptIndexes()
+{
+    static const QRegularExpression index(
+        QStringLiteral(
+            R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:DESC(?:ENDING)?\s+)?INDEX\s+(\w+)\s+ON\s+GOODS_TABLE\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<std::pair<QString, QString>> found;
+    for (const QString &statement : SplitSqlScript(DatabaseScriptText(QStringLiteral("qn_goods.sql"))))
+        if (const QRegularExpressionMatch match = index.match(statement); match.hasMatch())
+            found.append({ match.captured(1).toUpper(), statement.trimmed() });
+    return found;
+}
+
+GoodsDatabase::IndexUpdate GoodsDatabase::addMissingIndexes()
+{
+    IndexUpdate update;
+    try {
+        QSqlDatabase db = open();
+        const QStringList present = RunInTransaction(db, [&] {
+            QStringList names;
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            SqlPrepare(
+                query, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?"));
+            query.addBindValue(QStringLiteral("GOODS_TABLE"));
+            SqlExec(query);
+            while (query.next())
+                names << trailingTrimmed(query.value(0)).toUpper();
+            return names;
+        });
+        for (const auto &[name, statement] : scriptIndexes()) {
+            if (present.contains(name))
+                continue;
+            try {
+                RunInTransaction(db, [&] {
+                    QSqlQuery create(db);
+                    SqlExec(create, statement);
+                });
+                update.made << name;
+            } catch (const AppError &error) {
+                update.failures << name + QStringLiteral(": ") + error.message();
+            }
+        }
+    } catch (const AppError &error) {
+        update.failures << error.message();
+    }
+    return update;
+}
+
 std::optional<GoodsRecord> GoodsDatabase::findByJan(const QString &janCode)
 {
     return inTransaction([&](QSqlDatabase db) { return FindGoodsByJan(db, janCode); });
@@ -286,15 +337,21 @@ bool GoodsDatabase::deleteGoods(int ser)
 void GoodsDatabase::updateOrInsertByJan(
     const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
+    updateOrInsertByJan(
+        int(rows.size()), [&rows](int index) { return rows.at(index); }, beforeRow);
+}
+
+void GoodsDatabase::updateOrInsertByJan(
+    int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow)
+{
     inTransaction([&](QSqlDatabase db) {
         const QDateTime now = m_clock();
         QSqlQuery query(db);
         bool prepared = false;
-        for (int index = 0; index < rows.size(); ++index) {
-            const GoodsRecord &goods = rows.at(index);
+        for (int index = 0; index < count; ++index) {
             if (beforeRow)
                 beforeRow(index);
-            const Columns columns = importColumns(goods, now);
+            const Columns columns = importColumns(recordAt(index), now);
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
@@ -310,6 +367,13 @@ void GoodsDatabase::updateOrInsertByJan(
 
 void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
+    replaceAllGoods(
+        int(rows.size()), [&rows](int index) { return rows.at(index); }, beforeRow);
+}
+
+void GoodsDatabase::replaceAllGoods(
+    int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow)
+{
     const auto replace = [&](QSqlDatabase db) {
         QSqlQuery remove(db);
         SqlExec(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
@@ -317,11 +381,10 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::f
         QSqlQuery query(db);
         bool prepared = false;
         int ser = 0;
-        for (int index = 0; index < rows.size(); ++index) {
-            const GoodsRecord &goods = rows.at(index);
+        for (int index = 0; index < count; ++index) {
             if (beforeRow)
                 beforeRow(index);
-            const Columns columns = importColumns(goods, now);
+            const Columns columns = importColumns(recordAt(index), now);
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
@@ -336,7 +399,7 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::f
         // Inside the replacement: when it fails here, the old rows stay and so does the message
         // that nothing was registered.
         QSqlQuery restart(db);
-        SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+        SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(count));
     };
     try {
         inTransaction(replace);

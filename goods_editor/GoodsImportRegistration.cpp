@@ -17,16 +17,27 @@ constexpr int kRowsPerProgressStep = 500;
 // A failed statement is named by the column after the last field.
 constexpr int kStatementColumn = kColumns;
 
-QSet<QString> storedJanCodes(QSqlDatabase db)
+// The grid's JAN codes that the table holds already. The stored codes are read one by one and only
+// those of the grid are kept: a table of a million goods is never held in memory.
+QSet<QString> storedAmong(QSqlDatabase db, const GoodsImportRows &rows)
 {
+    QSet<QString> grid;
+    grid.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (const QString key = rows.cellView(i, ColJan).trimmed().toString(); !key.isEmpty())
+            grid.insert(key);
+    if (grid.isEmpty())
+        return {};
     return RunInTransaction(db, [&] {
-        QSet<QString> codes;
+        QSet<QString> stored;
         QSqlQuery query(db);
         query.setForwardOnly(true);
         SqlExec(query, QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE WHERE JAN_CODE IS NOT NULL"));
         while (query.next())
-            codes.insert(TrimCharPadding(query.value(0).toString()).trimmed());
-        return codes;
+            if (const QString code = TrimCharPadding(query.value(0).toString()).trimmed();
+                grid.contains(code))
+                stored.insert(code);
+        return stored;
     });
 }
 
@@ -76,7 +87,7 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
     QSet<QString> stored;
     if (mode == Mode::Add && total > 0) {
         try {
-            stored = storedJanCodes(db);
+            stored = storedAmong(db, rows);
         } catch (const AppError &error) {
             outcome.message = dataErrorText(rows.cell(0, ColNumber), 0, error.message());
             return outcome;
@@ -109,9 +120,8 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
         accepted << i;
     }
 
-    // Every row checked before the first is written.
-    QList<GoodsRecord> records;
-    records.reserve(accepted.size());
+    // Every row checked before the first is written; the records are made again one at a time as
+    // they are written, so that only the grid holds the rows.
     for (int index : accepted) {
         const QStringList row = rows.row(index);
         if (row.value(ColJan).isEmpty()) {
@@ -123,22 +133,23 @@ GoodsImportRegistrationOutcome GoodsImportRegistration::run(
             outcome.message = dataErrorText(row.value(ColNumber), fault->column, fault->text);
             return outcome;
         }
-        records << recordOf(row);
     }
 
+    const int count = int(accepted.size());
+    const auto recordAt = [&](int index) { return recordOf(rows.row(accepted.at(index))); };
     int current = -1;
     const auto beforeRow = [&](int index) {
         current = index;
         if (index % kRowsPerProgressStep == 0)
-            report(total + int(qint64(index) * total / qMax<qsizetype>(1, records.size())));
+            report(total + int(qint64(index) * total / qMax(1, count)));
     };
     try {
         if (mode == Mode::Replace)
-            goods.replaceAllGoods(records, beforeRow);
+            goods.replaceAllGoods(count, recordAt, beforeRow);
         else
-            goods.updateOrInsertByJan(records, beforeRow);
+            goods.updateOrInsertByJan(count, recordAt, beforeRow);
     } catch (const AppError &error) {
-        if (current >= 0 && current < records.size())
+        if (current >= 0 && current < count)
             outcome.message = dataErrorText(
                 rows.cell(accepted.at(current), ColNumber), kStatementColumn, error.message());
         else

@@ -44,7 +44,19 @@ quint64 GoodsListModel::open(const GoodsListStatement &statement, const QStringL
     m_statement = statement;
     m_statementTitles = titles;
     m_fetching = false;
-    m_pending = m_fetcher->start(statement, std::max(firstRows, 1));
+    m_firstRows = std::max(firstRows, 1);
+    m_pending = m_fetcher->start(statement, m_firstRows);
+    return m_pending;
+}
+
+quint64 GoodsListModel::openSearch(
+    const GoodsListStatement &statement, const QStringList &titles, int firstRows)
+{
+    m_statement = statement;
+    m_statementTitles = titles;
+    m_fetching = false;
+    m_firstRows = std::max(firstRows, 1);
+    m_pending = m_fetcher->start(statement, m_firstRows, kHandOnMs);
     return m_pending;
 }
 
@@ -75,6 +87,7 @@ void GoodsListModel::forgetStatements()
     m_shown = 0;
     m_more = false;
     m_fetching = false;
+    m_toppingUp = 0;
 }
 
 // Rows go and come without a reset, which would also reset the grid's columns (widths, hidden ones).
@@ -98,6 +111,7 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
         m_pending = 0;
         m_shown = batch.generation;
         m_more = !batch.atEnd;
+        m_toppingUp = batch.atEnd ? 0 : std::max(0, m_firstRows - int(batch.rows.size()));
         replaceRows(batch.rows);
         m_titles = m_statementTitles;
         emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
@@ -106,9 +120,12 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
         emit opened(batch.generation);
         return;
     }
-    if (batch.first || batch.generation != m_shown || !m_fetching)
+    if (batch.first || batch.generation != m_shown || (!m_fetching && !batch.topUp))
         return; // superseded
-    m_fetching = false;
+    if (batch.topUp)
+        m_toppingUp = batch.atEnd ? 0 : std::max(0, m_toppingUp - int(batch.rows.size()));
+    else
+        m_fetching = false;
     m_more = !batch.atEnd;
     if (!batch.rows.isEmpty()) {
         const int from = int(m_rows.size());
@@ -122,7 +139,7 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
 
 bool GoodsListModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_more && !m_fetching && m_pending == 0;
+    return !parent.isValid() && m_more && !m_fetching && m_pending == 0 && m_toppingUp == 0;
 }
 
 void GoodsListModel::fetchMore(const QModelIndex &parent)

@@ -48,6 +48,10 @@ public:
     // Runs the statement; its first rows, at least `firstRows` of them where there are so many,
     // replace the rows shown together with these titles. Returns the statement's generation.
     quint64 open(const GoodsListStatement &statement, const QStringList &titles, int firstRows = kBatchRows);
+    // The same for a search as the user types: rows found slowly are shown as they come (what is
+    // found after kHandOnMs first, then the rest of the first rows as they are found).
+    static constexpr int kHandOnMs = 100;
+    quint64 openSearch(const GoodsListStatement &statement, const QStringList &titles, int firstRows);
     // The latest statement again, with its titles.
     quint64 reopen(int firstRows = kBatchRows);
     // The latest statement is dropped: the rows shown stay, no more of them are read.
@@ -57,7 +61,7 @@ public:
 
     const GoodsListStatement &statement() const { return m_statement; }
     // A statement's first rows, or a further batch, are still awaited.
-    bool loading() const { return m_pending != 0 || m_fetching; }
+    bool loading() const { return m_pending != 0 || m_fetching || m_toppingUp != 0; }
     // Tests make the database slow through it.
     GoodsListFetcher *fetcher() const { return m_fetcher; }
 
@@ -93,4 +97,6 @@ private:
     quint64 m_shown = 0; // the generation of the rows shown
     bool m_more = false; // the shown statement has rows not read yet
     bool m_fetching = false;
+    int m_firstRows = 0; // asked for by the latest statement
+    int m_toppingUp = 0; // first rows of the shown statement still to come unasked
 };
