@@ -1,5 +1,5 @@
 // pantrix_search_bench [--data FOLDER] [--plans] [ROWS]
-// Times the goods list's search (the statements of GoodsListQuery, read through GoodsListFetcher as
+// Times the goods list's search (the statements of GoodsListQuery, read through GoodsListModel as
 // the main window reads them, first rows handed on early) on an embedded goods database of ROWS rows
 // (1,000,000 unless given), against a primary-key lookup by SER and the engine's bare scan of the
 // table in the same run: for every sort the titles offer, either way, the first rows of the empty
@@ -137,10 +137,10 @@ struct SearchTiming {
     int keys = 0;
 };
 
-// The first rows through the fetcher, as the window gets them (handed on early, topped up as they
-// are found), while keys are typed into a box every 10 ms; each key's wait is the time from its
-// posting to the box's change.
-SearchTiming firstRows(GoodsListFetcher &fetcher, const GoodsListStatement &statement, QLineEdit &box)
+// The first rows through the goods list's model, as the window gets them (handed on early, topped
+// up as they are found, read in one pass instead when they come slowly), while keys are typed into a
+// box every 10 ms; each key's wait is the time from its posting to the box's change.
+SearchTiming firstRows(GoodsListModel &model, const GoodsListStatement &statement, QLineEdit &box)
 {
     SearchTiming timing;
     QEventLoop loop;
@@ -164,31 +164,36 @@ SearchTiming firstRows(GoodsListFetcher &fetcher, const GoodsListStatement &stat
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
     });
-    int rows = 0;
-    quint64 generation = 0;
-    const QMetaObject::Connection handed
-        = QObject::connect(&fetcher, &GoodsListFetcher::batchReady, &loop, [&](const GoodsListBatch &batch) {
-              if (batch.generation != generation)
-                  return;
-              const double now = double(clock.nsecsElapsed()) / 1e6;
-              if (batch.first) {
-                  timing.firstRows = now;
-                  timing.firstBatch = int(batch.rows.size());
-              }
-              rows += int(batch.rows.size());
-              if (!batch.error.isEmpty())
-                  std::fprintf(stderr, "%s\n", qPrintable(batch.error));
-              if (rows >= kFirstRows || batch.atEnd) {
-                  timing.screenful = now;
-                  loop.quit();
-              }
-          });
+    bool opened = false;
+    const auto look = [&] {
+        if (!opened)
+            return;
+        if (model.rowCount() >= kFirstRows || !model.loading()) {
+            timing.screenful = double(clock.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    };
+    const QMetaObject::Connection first = QObject::connect(&model, &GoodsListModel::opened, &loop, [&] {
+        if (!opened) {
+            opened = true;
+            timing.firstRows = double(clock.nsecsElapsed()) / 1e6;
+            timing.firstBatch = model.rowCount();
+        }
+        look();
+    });
+    const QMetaObject::Connection more
+        = QObject::connect(&model, &QAbstractItemModel::rowsInserted, &loop, look);
+    QTimer watch; // the end of a statement whose last batch brought no rows
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &loop, look);
     clock.start();
     typing.start();
-    generation = fetcher.start(statement, kFirstRows, GoodsListModel::kHandOnMs);
+    watch.start();
+    model.openSearch(statement, GoodsListQuery::searchTitles(TColumnSort {}), kFirstRows);
     loop.exec();
-    QObject::disconnect(handed);
-    fetcher.stop();
+    QObject::disconnect(first);
+    QObject::disconnect(more);
+    model.supersede();
     return timing;
 }
 
@@ -254,10 +259,10 @@ void searches(QSqlDatabase db, double bySer, bool plans)
             bareScan, double(timer.nsecsElapsed()) / 1e6, count.value(0).toLongLong());
     }
     std::printf("  %-28s %-9s %10s %6s %8s %11s %8s %9s %5s %12s\n", "sort", "text", "first rows", "rows",
-        "x SER", "screenful", "x SER", "worst key", "keys", "all rows");
+        "x SER", "screenful", "x SER", "worst key", "keys", "all rows: by index / scanned");
     // The window's worker keeps its connection: it is attached before the first figure.
-    GoodsListFetcher fetcher(kConnection);
-    firstRows(fetcher, { QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}, {} }, box);
+    GoodsListModel model(kConnection);
+    firstRows(model, { QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}, {} }, box);
     const struct {
         const char *label;
         QString text;
@@ -275,12 +280,16 @@ void searches(QSqlDatabase db, double bySer, bool plans)
                 if (plans && text.text == kRareText)
                     std::printf(
                         "  plan, %s: %s\n", qPrintable(label), qPrintable(SqlPlanOf(db, statement.sql)));
-                const SearchTiming timing = firstRows(fetcher, statement, box);
+                const SearchTiming timing = firstRows(model, statement, box);
                 worstFirst = std::max(worstFirst, timing.firstRows);
                 QString all;
                 if (text.text == kRareText) {
                     const auto [ms, rows] = wholeResult(db, statement);
-                    all = QStringLiteral("%1 ms (%2)").arg(ms, 0, 'f', 0).arg(rows);
+                    const auto [scanMs, scanRows] = wholeResult(db, GoodsListQuery::scanned(statement));
+                    all = QStringLiteral("%1 / %2 ms (%3)")
+                              .arg(ms, 0, 'f', 0)
+                              .arg(scanMs, 0, 'f', 0)
+                              .arg(rows);
                 }
                 std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %8.0f %6.1f ms %5d %12s\n",
                     qPrintable(label), text.label, timing.firstRows, timing.firstBatch,
@@ -293,7 +302,7 @@ void searches(QSqlDatabase db, double bySer, bool plans)
     std::printf("  slowest first rows: %.1f ms (%.0f x a row by SER, %.2f x the bare scan)\n", worstFirst,
         worstFirst / bySer, worstFirst / bareScan);
     // The worker's statements hold the table, which the copies below do not need.
-    fetcher.detach();
+    model.clear();
 }
 
 // A goods record as the fill makes them, under a JAN code of its own ("47...").

@@ -21,6 +21,9 @@ GoodsListModel::GoodsListModel(const QString &connection, QObject *parent)
     , m_titles(GoodsListQuery::openingTitles())
 {
     connect(m_fetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::batchReady);
+    m_slowSearch = new QTimer(this);
+    m_slowSearch->setSingleShot(true);
+    connect(m_slowSearch, &QTimer::timeout, this, [this] { scanIfSlow(m_searchGeneration); });
 }
 
 GoodsListModel::~GoodsListModel() = default;
@@ -41,6 +44,7 @@ void GoodsListModel::setTitles(const QStringList &titles)
 
 quint64 GoodsListModel::open(const GoodsListStatement &statement, const QStringList &titles, int firstRows)
 {
+    m_searchGeneration = 0;
     m_statement = statement;
     m_statementTitles = titles;
     m_fetching = false;
@@ -57,7 +61,28 @@ quint64 GoodsListModel::openSearch(
     m_fetching = false;
     m_firstRows = std::max(firstRows, 1);
     m_pending = m_fetcher->start(statement, m_firstRows, kHandOnMs);
+    // Every row holds the empty text: the index's order finds them at once.
+    if (!statement.text.isEmpty()) {
+        m_searchGeneration = m_pending;
+        m_slowSearch->start(kHandOnMs + kHandOnMs / 2);
+    }
     return m_pending;
+}
+
+void GoodsListModel::scanIfSlow(quint64 generation)
+{
+    if (generation == 0 || generation != m_searchGeneration)
+        return;
+    m_searchGeneration = 0;
+    const bool waiting = m_pending == generation;
+    const bool slow = m_shown == generation && m_toppingUp > 0
+        && m_firstRows - m_toppingUp < std::max(1, m_firstRows / 4);
+    if (!waiting && !slow)
+        return;
+    m_statement = GoodsListQuery::scanned(m_statement);
+    m_fetching = false;
+    m_toppingUp = 0;
+    m_pending = m_fetcher->start(m_statement, m_firstRows);
 }
 
 quint64 GoodsListModel::reopen(int firstRows)
@@ -83,6 +108,7 @@ void GoodsListModel::clear()
 // No batch of an earlier statement is taken any more, and the rows shown read no further.
 void GoodsListModel::forgetStatements()
 {
+    m_searchGeneration = 0;
     m_pending = 0;
     m_shown = 0;
     m_more = false;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <optional>
 
@@ -49,7 +50,10 @@ public:
     // replace the rows shown together with these titles. Returns the statement's generation.
     quint64 open(const GoodsListStatement &statement, const QStringList &titles, int firstRows = kBatchRows);
     // The same for a search as the user types: rows found slowly are shown as they come (what is
-    // found after kHandOnMs first, then the rest of the first rows as they are found).
+    // found after kHandOnMs first, then the rest of the first rows as they are found). A text whose
+    // rows the index's order finds so slowly that fewer than a quarter of the first rows have come
+    // by then is read instead in one pass over the table (GoodsListQuery::scanned), which replaces
+    // the rows shown meanwhile when it ends.
     static constexpr int kHandOnMs = 100;
     quint64 openSearch(const GoodsListStatement &statement, const QStringList &titles, int firstRows);
     // The latest statement again, with its titles.
@@ -86,6 +90,7 @@ private:
     void batchReady(const GoodsListBatch &batch);
     void replaceRows(const QList<QVariantList> &rows);
     void forgetStatements();
+    void scanIfSlow(quint64 generation);
 
     GoodsListFetcher *m_fetcher;
     Lookups m_lookups;
@@ -99,4 +104,6 @@ private:
     bool m_fetching = false;
     int m_firstRows = 0; // asked for by the latest statement
     int m_toppingUp = 0; // first rows of the shown statement still to come unasked
+    QTimer *m_slowSearch = nullptr;
+    quint64 m_searchGeneration = 0; // the search that may still be read by a scan instead
 };

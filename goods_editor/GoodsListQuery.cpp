@@ -100,6 +100,15 @@ std::optional<GoodsListStatement> GoodsListQuery::search(const QString &text, co
     return statement;
 }
 
+GoodsListStatement GoodsListQuery::scanned(const GoodsListStatement &search)
+{
+    GoodsListStatement statement = search;
+    const qsizetype order = statement.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    if (order >= 0)
+        statement.sql.insert(order, QStringLiteral(" PLAN SORT (GOODS_TABLE NATURAL)"));
+    return statement;
+}
+
 QStringList GoodsListQuery::searchTitles(const TColumnSort &sort)
 {
     QStringList titles = openingTitles();

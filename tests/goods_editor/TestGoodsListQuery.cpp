@@ -106,6 +106,10 @@ private slots:
             = GoodsListQuery::search(QString(), sortBy(index, desc));
         QVERIFY(statement);
         QCOMPARE(run(*statement), sers);
+        // Read in one pass and sorted: the same rows in the same order.
+        const GoodsListStatement scanned = GoodsListQuery::scanned(*statement);
+        QVERIFY(SqlPlanOf(m_goods->connection(), scanned.sql).contains(QLatin1String("SORT")));
+        QCOMPARE(run(scanned), sers);
     }
 
     // Each order the titles offer comes from an index: the first rows need no sort of the table.
