@@ -77,6 +77,19 @@ QString makeGoodsDb(const QString &folder, const QString &name)
     return path;
 }
 
+// The goods list's sort indexes of a new file switched off: the table as it was before them.
+void withoutSortIndexes(const QString &path)
+{
+    const QString connection = QStringLiteral("cost-bare");
+    {
+        QSqlDatabase bare = AttachBenchDatabase(path, connection);
+        for (const QString &name : GoodsDatabase::sortIndexNames())
+            RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
+        bare.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
 // VmRSS and VmHWM of /proc/self/status, in MB.
 std::pair<double, double> residentMemory()
 {
@@ -234,18 +247,28 @@ int main(int argc, char **argv)
             f.open(QIODevice::WriteOnly);
             f.write(sqlScript().toUtf8());
         }
-        const QString isqlDb = makeGoodsDb(dir.path(), QStringLiteral("isql.gdb"));
+        // isql-fb into the table as it is and as it was before the sort indexes.
+        const auto runIsql = [&](const QString &name, bool sortIndexes) {
+            const QString isqlDb = makeGoodsDb(dir.path(), name);
+            if (!sortIndexes)
+                withoutSortIndexes(isqlDb);
+            QElapsedTimer timer;
+            timer.start();
+            QProcess isql;
+            isql.start(QStringLiteral("isql-fb"),
+                { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                    QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), sqlPath, isqlDb });
+            isql.waitForFinished(-1);
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            const QByteArray errors = isql.readAllStandardError();
+            std::printf("isql-fb, %d inserts in one transaction%s: %.2f s%s\n", kRows,
+                sortIndexes ? "" : " without the sort indexes", seconds,
+                errors.isEmpty() ? "" : (" (errors: " + errors.left(200) + ")").constData());
+            return seconds;
+        };
+        const double isqlSeconds = runIsql(QStringLiteral("isql.gdb"), true);
+        const double isqlBareSeconds = runIsql(QStringLiteral("isql-bare.gdb"), false);
         QElapsedTimer timer;
-        timer.start();
-        QProcess isql;
-        isql.start(QStringLiteral("isql-fb"),
-            { QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-ch"),
-                QStringLiteral("UTF8"), QStringLiteral("-i"), sqlPath, isqlDb });
-        isql.waitForFinished(-1);
-        const double isqlSeconds = timer.nsecsElapsed() / 1e9;
-        const QByteArray isqlErrors = isql.readAllStandardError();
-        std::printf("isql-fb, %d inserts in one transaction: %.2f s%s\n", kRows, isqlSeconds,
-            isqlErrors.isEmpty() ? "" : (" (errors: " + isqlErrors.left(200) + ")").constData());
 
         // The first read of a process also pays for growing the heap; it is timed apart.
         timer.restart();
@@ -260,8 +283,11 @@ int main(int argc, char **argv)
                 throw AppError(QStringLiteral("read failed: ") + read.error);
             const double registerSeconds = registerThroughClasses(
                 makeGoodsDb(dir.path(), QStringLiteral("%1.gdb").arg(QString::fromLatin1(label))), read.rows);
-            std::printf("%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql)\n", label,
-                readSeconds, readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds);
+            std::printf(
+                "%s: read %.2f s (%.2f x isql), registered %.2f s (%.2f x isql, %.2f x isql without the "
+                "sort indexes)\n",
+                label, readSeconds, readSeconds / isqlSeconds, registerSeconds, registerSeconds / isqlSeconds,
+                registerSeconds / isqlBareSeconds);
         }
 
         // What the goods list's sort indexes cost the import: the same rows into a file without them
@@ -272,17 +298,8 @@ int main(int argc, char **argv)
             for (int with = 0; with < 2; ++with) {
                 const QString path
                     = makeGoodsDb(dir.path(), QStringLiteral("cost-%1-%2.gdb").arg(round).arg(with));
-                if (with == 0) {
-                    const QString connection = QStringLiteral("cost-bare");
-                    {
-                        QSqlDatabase bare = AttachBenchDatabase(path, connection);
-                        for (const auto &[name, statement] : GoodsDatabase::scriptIndexes())
-                            if (name != QLatin1String("GOODS_JAN_CODE_IDX"))
-                                RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
-                        bare.close();
-                    }
-                    QSqlDatabase::removeDatabase(connection);
-                }
+                if (with == 0)
+                    withoutSortIndexes(path);
                 best[with] = std::min(best[with], registerThroughClasses(path, read.rows, false));
             }
         }

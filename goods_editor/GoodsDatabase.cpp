@@ -6,6 +6,7 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -180,31 +181,59 @@ QList<std::pair<QString, QString>> GoodsDatabase::scriptIndexes()
     return found;
 }
 
+QStringList GoodsDatabase::sortIndexNames()
+{
+    QStringList names;
+    for (const auto &[name, statement] : scriptIndexes())
+        if (!statement.contains(QLatin1String(" UNIQUE "), Qt::CaseInsensitive))
+            names << name;
+    return names;
+}
+
+namespace {
+
+// The indexes of GOODS_TABLE by name, true for those switched on.
+QHash<QString, bool> goodsIndexes(QSqlDatabase db)
+{
+    return RunInTransaction(db, [&] {
+        QHash<QString, bool> found;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        SqlPrepare(query,
+            QStringLiteral(
+                "SELECT RDB$INDEX_NAME, RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?"));
+        query.addBindValue(QStringLiteral("GOODS_TABLE"));
+        SqlExec(query);
+        while (query.next())
+            found.insert(TrimCharPadding(query.value(0).toString()).toUpper(), query.value(1).toInt() != 1);
+        return found;
+    });
+}
+
+void runAlone(QSqlDatabase db, const QString &statement)
+{
+    RunInTransaction(db, [&] {
+        QSqlQuery query(db);
+        SqlExec(query, statement);
+    });
+}
+
+} // namespace
+
 GoodsDatabase::IndexUpdate GoodsDatabase::addMissingIndexes()
 {
     IndexUpdate update;
     try {
         QSqlDatabase db = open();
-        const QStringList present = RunInTransaction(db, [&] {
-            QStringList names;
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            SqlPrepare(
-                query, QStringLiteral("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?"));
-            query.addBindValue(QStringLiteral("GOODS_TABLE"));
-            SqlExec(query);
-            while (query.next())
-                names << trailingTrimmed(query.value(0)).toUpper();
-            return names;
-        });
+        const QHash<QString, bool> present = goodsIndexes(db);
         for (const auto &[name, statement] : scriptIndexes()) {
-            if (present.contains(name))
+            const auto found = present.constFind(name);
+            if (found != present.constEnd() && found.value())
                 continue;
             try {
-                RunInTransaction(db, [&] {
-                    QSqlQuery create(db);
-                    SqlExec(create, statement);
-                });
+                runAlone(db,
+                    found == present.constEnd() ? statement
+                                                : QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
                 update.made << name;
             } catch (const AppError &error) {
                 update.failures << name + QStringLiteral(": ") + error.message();
@@ -214,6 +243,39 @@ GoodsDatabase::IndexUpdate GoodsDatabase::addMissingIndexes()
         update.failures << error.message();
     }
     return update;
+}
+
+QStringList GoodsDatabase::switchOffSortIndexes()
+{
+    QStringList off;
+    try {
+        QSqlDatabase db = open();
+        const QHash<QString, bool> present = goodsIndexes(db);
+        for (const QString &name : sortIndexNames()) {
+            if (!present.value(name))
+                continue;
+            runAlone(db, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
+            off << name;
+        }
+    } catch (const AppError &error) {
+        qWarning("sort indexes kept on: %s", qPrintable(error.message()));
+        switchOnIndexes(off);
+        return {};
+    }
+    return off;
+}
+
+QStringList GoodsDatabase::switchOnIndexes(const QStringList &names)
+{
+    QStringList failures;
+    for (const QString &name : names) {
+        try {
+            runAlone(open(), QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+        } catch (const AppError &error) {
+            failures << name + QStringLiteral(": ") + error.message();
+        }
+    }
+    return failures;
 }
 
 std::optional<GoodsRecord> GoodsDatabase::findByJan(const QString &janCode)

@@ -53,7 +53,8 @@ public:
     SchemaUpdate updateDbUnit(QString *error = nullptr);
 
     // Creates the indexes of GOODS_TABLE that the goods database's script makes and this file lacks
-    // (a file made before the goods list's sort indexes). Each is committed on its own; one that
+    // (a file made before the goods list's sort indexes), and switches on those left switched off
+    // (an import that ended before it could). Each is committed on its own; one that
     // cannot be made now (the connection is down, another program holds the table) is among the
     // failures and left for the next connect. Raises nothing.
     struct IndexUpdate {
@@ -63,6 +64,14 @@ public:
     IndexUpdate addMissingIndexes();
     // The "CREATE [DESCENDING] INDEX name ON GOODS_TABLE ..." statements of the script, by name.
     static QList<std::pair<QString, QString>> scriptIndexes();
+    // The goods list's sort indexes: those of the script that keep no value unique.
+    static QStringList sortIndexNames();
+    // Switches the sort indexes off for a bulk write, each in a transaction of its own, and returns
+    // those switched off; none when any of them cannot be (the write then keeps them up to date).
+    QStringList switchOffSortIndexes();
+    // Switches them on again, which rebuilds each in one pass; failures are returned (the next
+    // connect's addMissingIndexes tries again). Raises nothing.
+    QStringList switchOnIndexes(const QStringList &names);
 
     // Statement 1: the goods row of this JAN code, if there is one.
     std::optional<GoodsRecord> findByJan(const QString &janCode);

@@ -290,6 +290,12 @@ private slots:
             other.close();
         }
         QSqlDatabase::removeDatabase(reader);
+        // One left switched off by an import that ended half-way is switched on again.
+        QVERIFY(db->exec(QStringLiteral("ALTER INDEX GOODS_PRICE2_IDX INACTIVE")));
+        QCOMPARE(db->value(countIndexes).toInt(), 9);
+        QCOMPARE(GoodsDatabase(db->connection().connectionName()).addMissingIndexes().made,
+            QStringList { QStringLiteral("GOODS_PRICE2_IDX") });
+        QCOMPARE(db->value(countIndexes).toInt(), 10);
         // The descending ones serve the descending orders.
         QVERIFY(db->value(QStringLiteral("SELECT RDB$INDEX_TYPE FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
                                          "'GOODS_PRICE2_DESC_IDX'"))
