@@ -408,7 +408,7 @@ void bench(int rows, const QString &path, bool plans)
     QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     QRandomGenerator random(4711);
     // Warm the engine and the file cache so that every figure starts alike.
-    RunBenchStatement(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
+    timedCount(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
     const double bySer
         = lookup(db, QStringLiteral("SER = ?"), 3000, [&] { return int(random.bounded(rows)) + 1; });
     const double byJan

@@ -62,10 +62,9 @@ quint64 GoodsListModel::openSearch(
     m_firstRows = std::max(firstRows, 1);
     m_pending = m_fetcher->start(statement, m_firstRows, kHandOnMs);
     // Every row holds the empty text: the index's order finds them at once.
-    if (!statement.text.isEmpty()) {
-        m_searchGeneration = m_pending;
+    m_searchGeneration = statement.text.isEmpty() ? 0 : m_pending;
+    if (m_searchGeneration != 0)
         m_slowSearch->start(kHandOnMs + kHandOnMs / 2);
-    }
     return m_pending;
 }
 

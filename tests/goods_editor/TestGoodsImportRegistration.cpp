@@ -181,12 +181,19 @@ private slots:
                 read.exec(QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE ORDER BY PRICE2 DESC, SER DESC")));
             QVERIFY(read.next());
             GoodsImportRegistrationHooks hooks;
+            bool inserted = false;
             hooks.progress = [&](int done, int total) {
                 if (done <= total / 2)
                     return; // still asking and checking
                 QSqlQuery look(observer);
                 if (look.exec(inactive) && look.next())
                     mostOff = std::max(mostOff, look.value(0).toInt());
+                // Another PC stores a row meanwhile (under a SER of its own: a new registration numbers
+                // its rows from 1, which a row numbered by the generator would wait for).
+                if (!inserted)
+                    inserted = look.exec(
+                        QStringLiteral("INSERT INTO GOODS_TABLE (SER, JAN_CODE, GOODS_NAME, PRICE2) "
+                                       "VALUES (999999, '4999999999999', 'x', 7)"));
             };
             const auto outcome = GoodsImportRegistration(db->connection().connectionName())
                                      .run(replace ? GoodsImportRegistration::Mode::Replace
@@ -202,7 +209,18 @@ private slots:
         QSqlDatabase::removeDatabase(observerName);
         QCOMPARE(mostOff, switchedOff ? int(GoodsDatabase::sortIndexNames().size()) : 0);
         QCOMPARE(db->value(inactive).toInt(), 0);
-        QCOMPARE(count(*db), fails ? 1 : replace ? rows : rows + 1);
+        const int stored = (fails ? 1 : replace ? rows : rows + 1) + 1;
+        QCOMPARE(count(*db), stored);
+        // The rebuilt indexes hold every row, the other PC's too.
+        QCOMPARE(db->value(QStringLiteral(
+                               "SELECT COUNT(*) FROM (SELECT SER FROM GOODS_TABLE ORDER BY PRICE2 DESC, "
+                               "SER DESC)"))
+                     .toInt(),
+            stored);
+        QCOMPARE(
+            db->value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE JAN_CODE = '4999999999999'"))
+                .toInt(),
+            1);
     }
 
     void duplicateAnswers_data()
