@@ -338,7 +338,7 @@ std::pair<double, double> insertCosts(const QString &connection, int round, int 
 }
 
 // The sort indexes' cost: the same inserts into two copies of the kept file, one of them with the
-// goods list's sort indexes switched off, in turn, the best of three rounds each.
+// goods list's sort indexes switched off, in turn, the best of five rounds each.
 void indexCosts(const QString &path)
 {
     QStringList sortIndexes;
@@ -360,10 +360,10 @@ void indexCosts(const QString &path)
         for (const QString &name : sortIndexes)
             RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
     }
-    constexpr int kInserts = 300;
+    constexpr int kInserts = 1000;
     constexpr int kImported = 20000;
     double best[2][2] = { { 1e18, 1e18 }, { 1e18, 1e18 } };
-    for (int round = 1; round <= 3; ++round) {
+    for (int round = 1; round <= 5; ++round) {
         for (int file = 0; file < 2; ++file) {
             const auto [insertMs, importMs]
                 = insertCosts(file == 0 ? withoutName : withName, round, kInserts, kImported);
@@ -371,7 +371,7 @@ void indexCosts(const QString &path)
             best[file][1] = std::min(best[file][1], importMs);
         }
     }
-    std::printf("  cost of the %lld sort indexes together, best of 3 rounds in turn:\n",
+    std::printf("  cost of the %lld sort indexes together, best of 5 rounds in turn:\n",
         static_cast<long long>(sortIndexes.size()));
     std::printf("    %d entry-window inserts (a transaction each): %8.1f ms without, %8.1f ms with: %.2f x\n",
         kInserts, best[0][0], best[1][0], best[1][0] / best[0][0]);
