@@ -44,7 +44,7 @@ bench: build
 	$(BUILD)/bench/kestrel_sale_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/kestrel_send_result_bench --data $(BUILD)/bench-data --plans
 	$(BUILD)/bench/pantrix_import_bench
-	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data
+	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data --plans
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kestrel_zone_bench 240
 	xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15
 	taskset -c 0,1 xvfb-run -a -s "-screen 0 1366x768x24" $(BUILD)/bench/kestrel_startup_bench 15

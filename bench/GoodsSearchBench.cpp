@@ -1,22 +1,27 @@
-// pantrix_search_bench [--data FOLDER] [--indexes] [ROWS]
-// Times the goods list's search (the statements of GoodsListQuery, read through GoodsListFetcher as
-// the main window reads them) on an embedded goods database of ROWS rows (1,000,000 unless given),
-// against a primary-key lookup by SER and a lookup by JAN code in the same run: the first rows and
-// the whole result for a common text ("49"), a rare one and the empty box, by JAN code (indexed) and
-// by selling price (a sort), and how long a key press waits while such a search runs. The file is
-// made once and kept in FOLDER (default: a temporary one), named after its size and the table script.
-// With --indexes the run adds, and drops again at its end, an index on (PRICE2, SER) and a descending
-// one on JAN_CODE, to weigh what they would give.
+// pantrix_search_bench [--data FOLDER] [--plans] [ROWS]
+// Times the goods list's search (the statements of GoodsListQuery, read through GoodsListModel as
+// the main window reads them, first rows handed on early) on an embedded goods database of ROWS rows
+// (1,000,000 unless given), against a primary-key lookup by SER and the engine's bare scan of the
+// table in the same run: for every sort the titles offer, either way, the first rows of the empty
+// box, of a common text ("49") and of a rare one, the rows of the first batch and the time until a
+// screenful (or all there are) stands, and how long a key press waits meanwhile. Then what the sort
+// indexes cost: entry-window inserts and an import's update-or-insert into copies of the file with
+// and without them. The file is made once and kept in FOLDER (default: a temporary one), named after
+// its size and the table script. With --plans the engine's plan of each statement is printed.
 
 #include "bench/BenchDatabase.h"
+#include "goods_editor/GoodsDatabase.h"
 #include "goods_editor/GoodsListFetcher.h"
+#include "goods_editor/GoodsListModel.h"
 #include "goods_editor/GoodsListQuery.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
+#include "shared/SqlHelpers.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -76,14 +81,29 @@ void fill(QSqlDatabase db, int rows)
                 .arg(to)
                 .arg(kRareText));
     }
-    RunBenchStatement(db, QStringLiteral("SET STATISTICS INDEX GOODS_JAN_CODE_IDX"));
 }
 
 QString databaseFile(const QString &folder, int rows)
 {
     const QString script = DatabaseCreationScript(QStringLiteral("qn_goods.gdb"));
-    return KeptBenchDatabase(folder, QStringLiteral("goods-%1").arg(rows), script + kRareText, script,
-        [rows](QSqlDatabase db) { fill(db, rows); });
+    // The goods table's indexes are made after the fill, as an index is made on a full table: a
+    // million inserts through ten indexes would take minutes of every first run.
+    QString tables = script;
+    QStringList indexes;
+    for (const auto &[name, create] : GoodsDatabase::scriptIndexes()) {
+        const qsizetype before = tables.size();
+        if (tables.remove(create + QLatin1Char(';')).size() == before)
+            throw AppError(QStringLiteral("not in the script: ") + create);
+        indexes << create;
+    }
+    return KeptBenchDatabase(folder, QStringLiteral("goods-%1").arg(rows), script + kRareText, tables,
+        [rows, indexes](QSqlDatabase db) {
+            fill(db, rows);
+            for (const QString &index : indexes)
+                RunBenchStatement(db, index);
+            for (const auto &[name, statement] : GoodsDatabase::scriptIndexes())
+                RunBenchStatement(db, QStringLiteral("SET STATISTICS INDEX %1").arg(name));
+        });
 }
 
 // Milliseconds of one lookup, over `runs` of them.
@@ -109,23 +129,18 @@ double lookup(QSqlDatabase db, const QString &condition, int runs, const std::fu
     return double(timer.nsecsElapsed()) / 1e6 / runs;
 }
 
-struct Search {
-    const char *label;
-    QString text;
-    TColumnSort sort;
-};
-
 struct SearchTiming {
     double firstRows = 0; // ms until the first batch is handed on
-    double whole = 0; // ms to read every row
-    qint64 rows = 0;
+    int firstBatch = 0; // rows in it
+    double screenful = 0; // ms until kFirstRows rows (or all there are) have been handed on
     double worstKey = 0; // ms a key press waited while the search ran
     int keys = 0;
 };
 
-// The first rows through the fetcher, as the window gets them, while keys are typed into a box every
-// 10 ms; each key's wait is the time from its posting to the box's change.
-SearchTiming firstRows(GoodsListFetcher &fetcher, const GoodsListStatement &statement, QLineEdit &box)
+// The first rows through the goods list's model, as the window gets them (handed on early, topped
+// up as they are found, read in one pass instead when they come slowly), while keys are typed into a
+// box every 10 ms; each key's wait is the time from its posting to the box's change.
+SearchTiming firstRows(GoodsListModel &model, const GoodsListStatement &statement, QLineEdit &box)
 {
     SearchTiming timing;
     QEventLoop loop;
@@ -149,22 +164,41 @@ SearchTiming firstRows(GoodsListFetcher &fetcher, const GoodsListStatement &stat
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
         QCoreApplication::postEvent(&box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
     });
-    const QMetaObject::Connection handed
-        = QObject::connect(&fetcher, &GoodsListFetcher::batchReady, &loop, [&](const GoodsListBatch &batch) {
-              timing.firstRows = double(clock.nsecsElapsed()) / 1e6;
-              if (!batch.error.isEmpty())
-                  std::fprintf(stderr, "%s\n", qPrintable(batch.error));
-              loop.quit();
-          });
+    bool opened = false;
+    const auto look = [&] {
+        if (!opened)
+            return;
+        if (model.rowCount() >= kFirstRows || !model.loading()) {
+            timing.screenful = double(clock.nsecsElapsed()) / 1e6;
+            loop.quit();
+        }
+    };
+    const QMetaObject::Connection first = QObject::connect(&model, &GoodsListModel::opened, &loop, [&] {
+        if (!opened) {
+            opened = true;
+            timing.firstRows = double(clock.nsecsElapsed()) / 1e6;
+            timing.firstBatch = model.rowCount();
+        }
+        look();
+    });
+    const QMetaObject::Connection more
+        = QObject::connect(&model, &QAbstractItemModel::rowsInserted, &loop, look);
+    QTimer watch; // the end of a statement whose last batch brought no rows
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &loop, look);
     clock.start();
     typing.start();
-    fetcher.start(statement, kFirstRows);
+    watch.start();
+    model.openSearch(statement, GoodsListQuery::searchTitles(TColumnSort {}), kFirstRows);
     loop.exec();
-    QObject::disconnect(handed);
+    QObject::disconnect(first);
+    QObject::disconnect(more);
+    model.supersede();
     return timing;
 }
 
-void wholeResult(QSqlDatabase db, const GoodsListStatement &statement, SearchTiming &timing)
+// Milliseconds to read every row of the statement, and how many there are.
+std::pair<double, qint64> wholeResult(QSqlDatabase db, const GoodsListStatement &statement)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -176,31 +210,205 @@ void wholeResult(QSqlDatabase db, const GoodsListStatement &statement, SearchTim
     timer.start();
     if (!query.exec())
         throw AppError(query.lastError().text());
-    const int columns = GoodsListQuery::kColumnCount;
+    qint64 rows = 0;
     while (query.next()) {
-        for (int column = 0; column < columns; ++column)
+        for (int column = 0; column < GoodsListQuery::kColumnCount; ++column)
             query.value(column);
-        ++timing.rows;
+        ++rows;
     }
-    timing.whole = double(timer.nsecsElapsed()) / 1e6;
+    return { double(timer.nsecsElapsed()) / 1e6, rows };
 }
 
-void bench(int rows, const QString &path, bool indexes)
+// Milliseconds until the statement's single row has been read.
+double timedCount(QSqlDatabase db, const QString &sql)
 {
-    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
-    const QString kIndexes[] = { QStringLiteral("CREATE INDEX BENCH_PRICE2_IDX ON GOODS_TABLE (PRICE2, SER)"),
-        QStringLiteral("CREATE DESCENDING INDEX BENCH_JAN_DESC_IDX ON GOODS_TABLE (JAN_CODE)") };
-    if (indexes) {
-        for (const QString &index : kIndexes) {
-            QElapsedTimer making;
-            making.start();
-            RunBenchStatement(db, index);
-            std::printf("  %s: %.1f s\n", qPrintable(index), double(making.elapsed()) / 1000);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    QElapsedTimer timer;
+    timer.start();
+    if (!query.exec(sql) || !query.next())
+        throw AppError(query.lastError().text());
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void searches(QSqlDatabase db, double bySer, bool plans)
+{
+    QLineEdit box;
+    box.show();
+    QCoreApplication::processEvents();
+    // The engine's floor for a text of no index: one pass over the table, with and without the tests.
+    const double bareScan = timedCount(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
+    TColumnSort byJan;
+    byJan.Index = 1;
+    const GoodsListStatement rare = *GoodsListQuery::search(kRareText, byJan);
+    {
+        QSqlQuery count(db);
+        count.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE ")
+            + rare.sql.section(QStringLiteral(" WHERE "), 1).section(QStringLiteral(" ORDER BY "), 0, 0);
+        if (!count.prepare(sql))
+            throw AppError(count.lastError().text());
+        for (int i = 0; i < rare.values.size(); ++i)
+            count.bindValue(i, rare.values.at(i));
+        QElapsedTimer timer;
+        timer.start();
+        if (!count.exec() || !count.next())
+            throw AppError(count.lastError().text());
+        std::printf("  the engine's bare scan of the table %8.1f ms; with the rare text's tests %8.1f ms "
+                    "(%lld rows)\n",
+            bareScan, double(timer.nsecsElapsed()) / 1e6, count.value(0).toLongLong());
+    }
+    std::printf("  %-28s %-9s %10s %6s %8s %11s %8s %9s %5s %12s\n", "sort", "text", "first rows", "rows",
+        "x SER", "screenful", "x SER", "worst key", "keys", "all rows: by index / scanned");
+    // The window's worker keeps its connection: it is attached before the first figure.
+    GoodsListModel model(kConnection);
+    firstRows(model, { QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}, {} }, box);
+    const struct {
+        const char *label;
+        QString text;
+    } texts[] = { { "empty", QString() }, { "\"49\"", QStringLiteral("49") }, { "rare", kRareText } };
+    double worstFirst = 0;
+    for (const int position : { 1, 2, 3, 7, 8 }) {
+        for (const bool desc : { false, true }) {
+            TColumnSort sort;
+            sort.Index = position;
+            sort.SortDesc = desc;
+            const QString label = GoodsListQuery::column(position)
+                + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            for (const auto &text : texts) {
+                const GoodsListStatement statement = *GoodsListQuery::search(text.text, sort);
+                if (plans && text.text == kRareText)
+                    std::printf(
+                        "  plan, %s: %s\n", qPrintable(label), qPrintable(SqlPlanOf(db, statement.sql)));
+                const SearchTiming timing = firstRows(model, statement, box);
+                worstFirst = std::max(worstFirst, timing.firstRows);
+                QString all;
+                if (text.text == kRareText) {
+                    const auto [ms, rows] = wholeResult(db, statement);
+                    const auto [scanMs, scanRows] = wholeResult(db, GoodsListQuery::scanned(statement));
+                    all = QStringLiteral("%1 / %2 ms (%3)")
+                              .arg(ms, 0, 'f', 0)
+                              .arg(scanMs, 0, 'f', 0)
+                              .arg(rows);
+                }
+                std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %8.0f %6.1f ms %5d %12s\n",
+                    qPrintable(label), text.label, timing.firstRows, timing.firstBatch,
+                    timing.firstRows / bySer, timing.screenful, timing.screenful / bySer, timing.worstKey,
+                    timing.keys, qPrintable(all));
+                std::fflush(stdout);
+            }
         }
     }
+    std::printf("  slowest first rows: %.1f ms (%.0f x a row by SER, %.2f x the bare scan)\n", worstFirst,
+        worstFirst / bySer, worstFirst / bareScan);
+    // The worker's statements hold the table, which the copies below do not need.
+    model.clear();
+}
+
+// A goods record as the fill makes them, under a JAN code of its own ("47...").
+GoodsRecord benchRecord(qint64 i)
+{
+    GoodsRecord goods;
+    goods.janCode = QStringLiteral("47%1").arg(i, 11, 10, QLatin1Char('0'));
+    goods.goodsCode = QStringLiteral("NC%1").arg(i, 7, 10, QLatin1Char('0'));
+    goods.goodsName = QStringLiteral("追加商品 ハンドクリーム %1").arg(i);
+    goods.makerName = QStringLiteral("メーカー");
+    goods.price1 = int(100 + i % 20000);
+    goods.price2 = int((100 + i % 20000) * 3 / 2);
+    goods.tax1 = QStringLiteral("1");
+    goods.taxfreeGoodsType = QStringLiteral("1");
+    goods.taxfreeLqIndividual = QStringLiteral("0");
+    return goods;
+}
+
+// Milliseconds of `inserts` entry-window inserts (each its own transaction) and of one import's
+// update-or-insert of `imported` new rows, on the file behind `connection`; `round` keeps codes apart.
+std::pair<double, double> insertCosts(const QString &connection, int round, int inserts, int imported)
+{
+    GoodsDatabase goods(connection);
+    const qint64 base = qint64(round) * 1000000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < inserts; ++i)
+        goods.insertGoods(benchRecord(base + i));
+    const double insertMs = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    goods.updateOrInsertByJan(imported, [&](int i) { return benchRecord(base + 500000 + i); });
+    return { insertMs, double(timer.nsecsElapsed()) / 1e6 };
+}
+
+// The sort indexes' cost: the same inserts into two copies of the kept file, one of them with the
+// goods list's sort indexes switched off, in turn, the best of five rounds each.
+void indexCosts(const QString &path)
+{
+    QStringList sortIndexes;
+    for (const auto &[name, statement] : GoodsDatabase::scriptIndexes())
+        if (name != QLatin1String("GOODS_JAN_CODE_IDX"))
+            sortIndexes << name;
+    const QString with = path + QStringLiteral(".with");
+    const QString without = path + QStringLiteral(".without");
+    for (const QString &copy : { with, without }) {
+        QFile::remove(copy);
+        if (!QFile::copy(path, copy))
+            throw AppError(QStringLiteral("cannot copy %1").arg(path));
+    }
+    const QString withName = QStringLiteral("cost-with");
+    const QString withoutName = QStringLiteral("cost-without");
+    AttachBenchDatabase(with, withName);
+    {
+        QSqlDatabase bare = AttachBenchDatabase(without, withoutName);
+        for (const QString &name : sortIndexes)
+            RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
+    }
+    constexpr int kInserts = 1000;
+    constexpr int kImported = 20000;
+    double best[2][2] = { { 1e18, 1e18 }, { 1e18, 1e18 } };
+    for (int round = 1; round <= 5; ++round) {
+        for (int file = 0; file < 2; ++file) {
+            const auto [insertMs, importMs]
+                = insertCosts(file == 0 ? withoutName : withName, round, kInserts, kImported);
+            best[file][0] = std::min(best[file][0], insertMs);
+            best[file][1] = std::min(best[file][1], importMs);
+        }
+    }
+    std::printf("  cost of the %lld sort indexes together, best of 5 rounds in turn:\n",
+        static_cast<long long>(sortIndexes.size()));
+    std::printf("    %d entry-window inserts (a transaction each): %8.1f ms without, %8.1f ms with: %.2f x\n",
+        kInserts, best[0][0], best[1][0], best[1][0] / best[0][0]);
+    std::printf("    import of %d new rows (update or insert):    %8.1f ms without, %8.1f ms with: %.2f x\n",
+        kImported, best[0][1], best[1][1], best[1][1] / best[0][1]);
+    // Each index alone: switched on by itself in the file without them, the import timed against
+    // the same import with none, in turn.
+    std::printf("    each index alone, the import's time with it / without any:\n");
+    QSqlDatabase bare = QSqlDatabase::database(withoutName);
+    int round = 10;
+    for (const QString &name : sortIndexes) {
+        double alone = 1e18;
+        double none = 1e18;
+        for (int k = 0; k < 2; ++k) {
+            none = std::min(none, insertCosts(withoutName, round++, 0, kImported / 4).second);
+            RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+            alone = std::min(alone, insertCosts(withoutName, round++, 0, kImported / 4).second);
+            RunBenchStatement(bare, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
+        }
+        std::printf("      %-26s %.2f x\n", qPrintable(name), alone / none);
+        std::fflush(stdout);
+    }
+    bare = QSqlDatabase();
+    for (const QString &name : { withName, withoutName }) {
+        QSqlDatabase::database(name).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    QFile::remove(with);
+    QFile::remove(without);
+}
+
+void bench(int rows, const QString &path, bool plans)
+{
+    QSqlDatabase db = AttachBenchDatabase(path, kConnection);
     QRandomGenerator random(4711);
     // Warm the engine and the file cache so that every figure starts alike.
-    RunBenchStatement(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
+    timedCount(db, QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE"));
     const double bySer
         = lookup(db, QStringLiteral("SER = ?"), 3000, [&] { return int(random.bounded(rows)) + 1; });
     const double byJan
@@ -208,46 +416,9 @@ void bench(int rows, const QString &path, bool indexes)
     std::printf("%d goods rows:\n", rows);
     std::printf("  a row by SER (primary key)  %8.3f ms\n", bySer);
     std::printf("  a row by JAN code           %8.3f ms  %6.1f x by SER\n", byJan, byJan / bySer);
-
-    QLineEdit box;
-    box.show();
-    QCoreApplication::processEvents();
-    const auto sortBy = [](int index, bool desc) {
-        TColumnSort sort;
-        sort.Index = index;
-        sort.SortDesc = desc;
-        return sort;
-    };
-    const Search searches[] = {
-        { "\"49\", by JAN code", QStringLiteral("49"), sortBy(1, false) },
-        { "\"49\", by JAN code descending", QStringLiteral("49"), sortBy(1, true) },
-        { "\"49\", by selling price", QStringLiteral("49"), sortBy(8, false) },
-        { "rare text, by JAN code", kRareText, sortBy(1, false) },
-        { "rare text, by selling price", kRareText, sortBy(8, false) },
-        { "empty box, by JAN code", QString(), sortBy(1, false) },
-        { "empty box, by selling price", QString(), sortBy(8, false) },
-    };
-    std::printf("  %-34s %11s %8s %11s %8s %9s %10s %5s\n", "search", "first rows", "x SER", "whole", "x SER",
-        "rows", "worst key", "keys");
-    // The window's worker keeps its connection: it is attached before the first figure.
-    GoodsListFetcher fetcher(kConnection);
-    firstRows(fetcher, { QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}, {} }, box);
-    for (const Search &search : searches) {
-        const GoodsListStatement statement = *GoodsListQuery::search(search.text, search.sort);
-        SearchTiming timing = firstRows(fetcher, statement, box);
-        wholeResult(db, statement, timing);
-        std::printf("  %-34s %8.1f ms %8.0f %8.1f ms %8.0f %9lld %7.1f ms %5d\n", search.label,
-            timing.firstRows, timing.firstRows / bySer, timing.whole, timing.whole / bySer,
-            static_cast<long long>(timing.rows), timing.worstKey, timing.keys);
-        std::fflush(stdout);
-    }
-    // The worker's statements hold the table, which the drops wait for.
-    fetcher.detach();
-    if (indexes) {
-        RunBenchStatement(db, QStringLiteral("DROP INDEX BENCH_PRICE2_IDX"));
-        RunBenchStatement(db, QStringLiteral("DROP INDEX BENCH_JAN_DESC_IDX"));
-    }
+    searches(db, bySer, plans);
     db.close();
+    indexCosts(path);
 }
 
 } // namespace
@@ -258,12 +429,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    const bool indexes = arguments.removeAll(QStringLiteral("--indexes")) > 0;
+    const bool plans = arguments.removeAll(QStringLiteral("--plans")) > 0;
     return RunBench([&] {
         const BenchDataFolder folder(arguments);
         const int rows = arguments.isEmpty() ? 1000000 : arguments.first().toInt();
         const QString path = databaseFile(folder.path(), rows);
-        bench(rows, path, indexes);
+        bench(rows, path, plans);
         QSqlDatabase::removeDatabase(kConnection);
     });
 }

@@ -2,9 +2,12 @@
 
 #include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
+#include "shared/DatabaseScript.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -165,6 +168,116 @@ GoodsDatabase::SchemaUpdate GoodsDatabase::updateDbUnit(QString *error)
     }
 }
 
+QList<std::pair<QString, QString>> GoodsDatabase::scriptIndexes()
+{
+    static const QRegularExpression index(
+        QStringLiteral(
+            R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:DESC(?:ENDING)?\s+)?INDEX\s+(\w+)\s+ON\s+GOODS_TABLE\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<std::pair<QString, QString>> found;
+    for (const QString &statement : SplitSqlScript(DatabaseScriptText(QStringLiteral("qn_goods.sql"))))
+        if (const QRegularExpressionMatch match = index.match(statement); match.hasMatch())
+            found.append({ match.captured(1).toUpper(), statement.trimmed() });
+    return found;
+}
+
+QStringList GoodsDatabase::sortIndexNames()
+{
+    QStringList names;
+    for (const auto &[name, statement] : scriptIndexes())
+        if (!statement.contains(QLatin1String(" UNIQUE "), Qt::CaseInsensitive))
+            names << name;
+    return names;
+}
+
+namespace {
+
+// The indexes of GOODS_TABLE by name, true for those switched on.
+QHash<QString, bool> goodsIndexes(QSqlDatabase db)
+{
+    return RunInTransaction(db, [&] {
+        QHash<QString, bool> found;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        SqlPrepare(query,
+            QStringLiteral(
+                "SELECT RDB$INDEX_NAME, RDB$INDEX_INACTIVE FROM RDB$INDICES WHERE RDB$RELATION_NAME = ?"));
+        query.addBindValue(QStringLiteral("GOODS_TABLE"));
+        SqlExec(query);
+        while (query.next())
+            found.insert(TrimCharPadding(query.value(0).toString()).toUpper(), query.value(1).toInt() != 1);
+        return found;
+    });
+}
+
+void runAlone(QSqlDatabase db, const QString &statement)
+{
+    RunInTransaction(db, [&] {
+        QSqlQuery query(db);
+        SqlExec(query, statement);
+    });
+}
+
+} // namespace
+
+GoodsDatabase::IndexUpdate GoodsDatabase::addMissingIndexes()
+{
+    IndexUpdate update;
+    try {
+        QSqlDatabase db = open();
+        const QHash<QString, bool> present = goodsIndexes(db);
+        for (const auto &[name, statement] : scriptIndexes()) {
+            const auto found = present.constFind(name);
+            if (found != present.constEnd() && found.value())
+                continue;
+            try {
+                runAlone(db,
+                    found == present.constEnd() ? statement
+                                                : QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+                update.made << name;
+            } catch (const AppError &error) {
+                update.failures << name + QStringLiteral(": ") + error.message();
+            }
+        }
+    } catch (const AppError &error) {
+        update.failures << error.message();
+    }
+    return update;
+}
+
+QStringList GoodsDatabase::switchOffSortIndexes()
+{
+    QStringList off;
+    try {
+        QSqlDatabase db = open();
+        const QHash<QString, bool> present = goodsIndexes(db);
+        for (const QString &name : sortIndexNames()) {
+            if (!present.value(name))
+                continue;
+            runAlone(db, QStringLiteral("ALTER INDEX %1 INACTIVE").arg(name));
+            off << name;
+        }
+    } catch (const AppError &error) {
+        qWarning("sort indexes kept on: %s", qPrintable(error.message()));
+        switchOnIndexes(off);
+        return {};
+    }
+    return off;
+}
+
+QStringList GoodsDatabase::switchOnIndexes(const QStringList &names)
+{
+    QStringList failures;
+    for (const QString &name : names) {
+        try {
+            runAlone(open(), QStringLiteral("ALTER INDEX %1 ACTIVE").arg(name));
+        } catch (const AppError &error) {
+            failures << name + QStringLiteral(": ") + error.message();
+        }
+    }
+    return failures;
+}
+
 std::optional<GoodsRecord> GoodsDatabase::findByJan(const QString &janCode)
 {
     return inTransaction([&](QSqlDatabase db) { return FindGoodsByJan(db, janCode); });
@@ -286,15 +399,21 @@ bool GoodsDatabase::deleteGoods(int ser)
 void GoodsDatabase::updateOrInsertByJan(
     const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
+    updateOrInsertByJan(
+        int(rows.size()), [&rows](int index) { return rows.at(index); }, beforeRow);
+}
+
+void GoodsDatabase::updateOrInsertByJan(
+    int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow)
+{
     inTransaction([&](QSqlDatabase db) {
         const QDateTime now = m_clock();
         QSqlQuery query(db);
         bool prepared = false;
-        for (int index = 0; index < rows.size(); ++index) {
-            const GoodsRecord &goods = rows.at(index);
+        for (int index = 0; index < count; ++index) {
             if (beforeRow)
                 beforeRow(index);
-            const Columns columns = importColumns(goods, now);
+            const Columns columns = importColumns(recordAt(index), now);
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("UPDATE OR INSERT INTO GOODS_TABLE (%1) VALUES (%2) MATCHING (JAN_CODE)")
@@ -310,6 +429,13 @@ void GoodsDatabase::updateOrInsertByJan(
 
 void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow)
 {
+    replaceAllGoods(
+        int(rows.size()), [&rows](int index) { return rows.at(index); }, beforeRow);
+}
+
+void GoodsDatabase::replaceAllGoods(
+    int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow)
+{
     const auto replace = [&](QSqlDatabase db) {
         QSqlQuery remove(db);
         SqlExec(remove, QStringLiteral("DELETE FROM GOODS_TABLE"));
@@ -317,11 +443,10 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::f
         QSqlQuery query(db);
         bool prepared = false;
         int ser = 0;
-        for (int index = 0; index < rows.size(); ++index) {
-            const GoodsRecord &goods = rows.at(index);
+        for (int index = 0; index < count; ++index) {
             if (beforeRow)
                 beforeRow(index);
-            const Columns columns = importColumns(goods, now);
+            const Columns columns = importColumns(recordAt(index), now);
             if (!prepared) {
                 SqlPrepare(query,
                     QStringLiteral("INSERT INTO GOODS_TABLE (SER, %1) VALUES (?, %2)")
@@ -336,7 +461,7 @@ void GoodsDatabase::replaceAllGoods(const QList<GoodsRecord> &rows, const std::f
         // Inside the replacement: when it fails here, the old rows stay and so does the message
         // that nothing was registered.
         QSqlQuery restart(db);
-        SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(rows.size()));
+        SqlExec(restart, QStringLiteral("ALTER SEQUENCE gen_goods_ser RESTART WITH %1").arg(count));
     };
     try {
         inTransaction(replace);

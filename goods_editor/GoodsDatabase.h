@@ -52,6 +52,27 @@ public:
     enum class SchemaUpdate { Current, Added, Failed };
     SchemaUpdate updateDbUnit(QString *error = nullptr);
 
+    // Creates the indexes of GOODS_TABLE that the goods database's script makes and this file lacks
+    // (a file made before the goods list's sort indexes), and switches on those left switched off
+    // (an import that ended before it could). Each is committed on its own; one that
+    // cannot be made now (the connection is down, another program holds the table) is among the
+    // failures and left for the next connect. Raises nothing.
+    struct IndexUpdate {
+        QStringList made; // names
+        QStringList failures; // texts
+    };
+    IndexUpdate addMissingIndexes();
+    // The "CREATE [DESCENDING] INDEX name ON GOODS_TABLE ..." statements of the script, by name.
+    static QList<std::pair<QString, QString>> scriptIndexes();
+    // The goods list's sort indexes: those of the script that keep no value unique.
+    static QStringList sortIndexNames();
+    // Switches the sort indexes off for a bulk write, each in a transaction of its own, and returns
+    // those switched off; none when any of them cannot be (the write then keeps them up to date).
+    QStringList switchOffSortIndexes();
+    // Switches them on again, which rebuilds each in one pass; failures are returned (the next
+    // connect's addMissingIndexes tries again). Raises nothing.
+    QStringList switchOnIndexes(const QStringList &names);
+
     // Statement 1: the goods row of this JAN code, if there is one.
     std::optional<GoodsRecord> findByJan(const QString &janCode);
     // The whole row of this SER, if there is one.
@@ -79,11 +100,17 @@ public:
     // transaction. `beforeRow` (when given) hears the index of each row before it is written, so a
     // caller can show progress and name the row a failure stopped at.
     void updateOrInsertByJan(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
+    // The same for `count` rows made one at a time by `recordAt`, so that a large import never holds
+    // all its records at once.
+    using RecordAt = std::function<GoodsRecord(int index)>;
+    void updateOrInsertByJan(
+        int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow = {});
     // Statement 7 with the import that follows it: every goods row replaced by these, numbered from
     // SER 1 again. The generator is set in the same transaction, so a replacement either stores
     // rows and generator or raises with the old rows kept; after a failure the generator is put
     // back above every kept SER.
     void replaceAllGoods(const QList<GoodsRecord> &rows, const std::function<void(int)> &beforeRow = {});
+    void replaceAllGoods(int count, const RecordAt &recordAt, const std::function<void(int)> &beforeRow = {});
     // Statement 8: every row by SER.
     QList<GoodsRecord> goodsList();
 

@@ -3,6 +3,7 @@
 #include "goods_editor/ClonedConnection.h"
 #include "shared/SqlHelpers.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
@@ -32,7 +33,8 @@ public:
     {
     }
 
-    void run(quint64 generation, const GoodsListStatement &statement, int firstRows)
+    void run(
+        quint64 generation, const GoodsListStatement &statement, int firstRows, std::optional<int> handOnMs)
     {
         if (stale(generation))
             return;
@@ -50,21 +52,29 @@ public:
                 return;
             QString failure;
             if (execute(generation, statement, failure)) {
-                deliver(generation, firstRows, true);
+                m_handOnMs = handOnMs;
+                deliver(generation, firstRows, Kind::First);
                 return;
             }
             if (stale(generation))
                 return;
             closeConnection();
             if (attempt == 1)
-                hand({ generation, true, {}, true, failure });
+                hand({ generation, true, false, {}, true, failure });
         }
     }
 
     void more(quint64 generation, int rows)
     {
         if (!stale(generation) && generation == m_generation && (m_query || !m_ahead.isEmpty()))
-            deliver(generation, rows, false);
+            deliver(generation, rows, Kind::Asked);
+    }
+
+    // The rest of first rows handed on early.
+    void topUp(quint64 generation, int rows)
+    {
+        if (!stale(generation) && generation == m_generation && m_query)
+            deliver(generation, rows, Kind::TopUp);
     }
 
     // Lets go of the statement, its transaction and the rows read ahead.
@@ -73,6 +83,7 @@ public:
         m_ahead.clear();
         m_aheadError.clear();
         m_generation = 0;
+        m_handOnMs.reset();
         endQuery();
     }
 
@@ -177,38 +188,55 @@ private:
         return done;
     }
 
-    void deliver(quint64 generation, int rows, bool first)
+    enum class Kind { First, Asked, TopUp };
+
+    void deliver(quint64 generation, int rows, Kind kind)
     {
         GoodsListBatch batch;
         batch.generation = generation;
-        batch.first = first;
+        batch.first = kind == Kind::First;
+        batch.topUp = kind == Kind::TopUp;
         const qsizetype fromAhead = qMin<qsizetype>(rows, m_ahead.size());
         batch.rows = m_ahead.mid(0, fromAhead);
         m_ahead.remove(0, fromAhead);
-        if (m_query && batch.rows.size() < rows && !readRows(generation, batch.rows, rows)) {
+        const bool early = kind != Kind::Asked && m_handOnMs;
+        if (m_query && batch.rows.size() < rows
+            && !readRows(generation, batch.rows, rows, early ? *m_handOnMs : -1)) {
             drop();
             return;
         }
+        const int missing = rows - int(batch.rows.size());
         if (!m_query && m_ahead.isEmpty()) {
             batch.error = m_aheadError;
             batch.atEnd = true;
             drop();
+        } else if (m_query && missing > 0) {
+            // Handed on at its time limit: the rest of the first rows before any reading ahead.
+            QMetaObject::invokeMethod(
+                this, [this, generation, missing] { topUp(generation, missing); }, Qt::QueuedConnection);
         } else if (m_query) {
             scheduleReadAhead(generation);
         }
+        if (batch.topUp && batch.rows.isEmpty() && !batch.atEnd)
+            return; // nothing found meanwhile
         hand(std::move(batch));
     }
 
     // Reads rows of the statement into `rows` until it holds `limit`; at the statement's end the
     // transaction ends (its error kept for the last batch). False when superseded meanwhile.
-    bool readRows(quint64 generation, QList<QVariantList> &rows, qsizetype limit)
+    // With `handOnMs` >= 0 it also returns once that time has passed.
+    bool readRows(quint64 generation, QList<QVariantList> &rows, qsizetype limit, int handOnMs = -1)
     {
         bool more = true;
+        QElapsedTimer clock;
+        clock.start();
         if (enter(generation)) {
             const int columns = m_query->record().count();
             qsizetype read = 0;
             while (rows.size() < limit) {
                 if (++read % 64 == 63 && stale(generation))
+                    break;
+                if (handOnMs >= 0 && clock.elapsed() >= handOnMs)
                     break;
                 ClearStaleErrno();
                 if (!m_query->next()) {
@@ -265,6 +293,7 @@ private:
     std::unique_ptr<ClonedConnection> m_connection;
     std::unique_ptr<QSqlQuery> m_query;
     quint64 m_generation = 0;
+    std::optional<int> m_handOnMs; // first rows of m_generation are handed on after this time
     QList<QVariantList> m_ahead; // rows of m_generation read, not yet handed on
     QString m_aheadError; // how the statement ended, once it has
 };
@@ -289,14 +318,18 @@ GoodsListFetcher::~GoodsListFetcher()
     delete m_worker;
 }
 
-quint64 GoodsListFetcher::start(const GoodsListStatement &statement, int firstRows)
+quint64 GoodsListFetcher::start(
+    const GoodsListStatement &statement, int firstRows, std::optional<int> handOnMs)
 {
     const quint64 generation = m_state->latest.load() + 1;
     m_state->latest.store(generation);
     cancelSuperseded();
     Worker *worker = m_worker;
     QMetaObject::invokeMethod(
-        worker, [worker, generation, statement, firstRows] { worker->run(generation, statement, firstRows); },
+        worker,
+        [worker, generation, statement, firstRows, handOnMs] {
+            worker->run(generation, statement, firstRows, handOnMs);
+        },
         Qt::QueuedConnection);
     return generation;
 }

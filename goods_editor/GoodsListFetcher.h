@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -15,6 +16,7 @@ class QThread;
 struct GoodsListBatch {
     quint64 generation = 0;
     bool first = false; // the statement's first rows, which replace the rows shown before
+    bool topUp = false; // rows that complete first rows handed on early, sent without being asked for
     QList<QVariantList> rows;
     bool atEnd = false; // no rows follow
     QString error; // the statement failed; no rows follow
@@ -36,7 +38,11 @@ public:
     ~GoodsListFetcher() override;
 
     // Starts the statement; its first batch holds at most `firstRows` rows. Returns its generation.
-    quint64 start(const GoodsListStatement &statement, int firstRows);
+    // With `handOnMs`, a statement that finds its rows slowly (a rare text, read in the order of an
+    // index) hands on what it has found after that time, even nothing, and the rest of its first
+    // rows follow unasked as they are found (topUp batches), a batch at most every `handOnMs`.
+    quint64 start(
+        const GoodsListStatement &statement, int firstRows, std::optional<int> handOnMs = std::nullopt);
     // At most `rows` more rows of that generation's statement, when it is still the latest.
     void fetchMore(quint64 generation, int rows);
     // Drops the current statement, if any, without starting another.

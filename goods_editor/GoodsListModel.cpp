@@ -21,6 +21,9 @@ GoodsListModel::GoodsListModel(const QString &connection, QObject *parent)
     , m_titles(GoodsListQuery::openingTitles())
 {
     connect(m_fetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::batchReady);
+    m_slowSearch = new QTimer(this);
+    m_slowSearch->setSingleShot(true);
+    connect(m_slowSearch, &QTimer::timeout, this, [this] { scanIfSlow(m_searchGeneration); });
 }
 
 GoodsListModel::~GoodsListModel() = default;
@@ -41,11 +44,44 @@ void GoodsListModel::setTitles(const QStringList &titles)
 
 quint64 GoodsListModel::open(const GoodsListStatement &statement, const QStringList &titles, int firstRows)
 {
+    m_searchGeneration = 0;
     m_statement = statement;
     m_statementTitles = titles;
     m_fetching = false;
-    m_pending = m_fetcher->start(statement, std::max(firstRows, 1));
+    m_firstRows = std::max(firstRows, 1);
+    m_pending = m_fetcher->start(statement, m_firstRows);
     return m_pending;
+}
+
+quint64 GoodsListModel::openSearch(
+    const GoodsListStatement &statement, const QStringList &titles, int firstRows)
+{
+    m_statement = statement;
+    m_statementTitles = titles;
+    m_fetching = false;
+    m_firstRows = std::max(firstRows, 1);
+    m_pending = m_fetcher->start(statement, m_firstRows, kHandOnMs);
+    // Every row holds the empty text: the index's order finds them at once.
+    m_searchGeneration = statement.text.isEmpty() ? 0 : m_pending;
+    if (m_searchGeneration != 0)
+        m_slowSearch->start(kHandOnMs + kHandOnMs / 2);
+    return m_pending;
+}
+
+void GoodsListModel::scanIfSlow(quint64 generation)
+{
+    if (generation == 0 || generation != m_searchGeneration)
+        return;
+    m_searchGeneration = 0;
+    const bool waiting = m_pending == generation;
+    const bool slow = m_shown == generation && m_toppingUp > 0
+        && m_firstRows - m_toppingUp < std::max(1, m_firstRows / 4);
+    if (!waiting && !slow)
+        return;
+    m_statement = GoodsListQuery::scanned(m_statement);
+    m_fetching = false;
+    m_toppingUp = 0;
+    m_pending = m_fetcher->start(m_statement, m_firstRows);
 }
 
 quint64 GoodsListModel::reopen(int firstRows)
@@ -71,10 +107,12 @@ void GoodsListModel::clear()
 // No batch of an earlier statement is taken any more, and the rows shown read no further.
 void GoodsListModel::forgetStatements()
 {
+    m_searchGeneration = 0;
     m_pending = 0;
     m_shown = 0;
     m_more = false;
     m_fetching = false;
+    m_toppingUp = 0;
 }
 
 // Rows go and come without a reset, which would also reset the grid's columns (widths, hidden ones).
@@ -98,6 +136,7 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
         m_pending = 0;
         m_shown = batch.generation;
         m_more = !batch.atEnd;
+        m_toppingUp = batch.atEnd ? 0 : std::max(0, m_firstRows - int(batch.rows.size()));
         replaceRows(batch.rows);
         m_titles = m_statementTitles;
         emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
@@ -106,9 +145,12 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
         emit opened(batch.generation);
         return;
     }
-    if (batch.first || batch.generation != m_shown || !m_fetching)
+    if (batch.first || batch.generation != m_shown || (!m_fetching && !batch.topUp))
         return; // superseded
-    m_fetching = false;
+    if (batch.topUp)
+        m_toppingUp = batch.atEnd ? 0 : std::max(0, m_toppingUp - int(batch.rows.size()));
+    else
+        m_fetching = false;
     m_more = !batch.atEnd;
     if (!batch.rows.isEmpty()) {
         const int from = int(m_rows.size());
@@ -122,7 +164,7 @@ void GoodsListModel::batchReady(const GoodsListBatch &batch)
 
 bool GoodsListModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_more && !m_fetching && m_pending == 0;
+    return !parent.isValid() && m_more && !m_fetching && m_pending == 0 && m_toppingUp == 0;
 }
 
 void GoodsListModel::fetchMore(const QModelIndex &parent)

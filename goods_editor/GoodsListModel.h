@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <optional>
 
@@ -48,6 +49,13 @@ public:
     // Runs the statement; its first rows, at least `firstRows` of them where there are so many,
     // replace the rows shown together with these titles. Returns the statement's generation.
     quint64 open(const GoodsListStatement &statement, const QStringList &titles, int firstRows = kBatchRows);
+    // The same for a search as the user types: rows found slowly are shown as they come (what is
+    // found after kHandOnMs first, then the rest of the first rows as they are found). A text whose
+    // rows the index's order finds so slowly that fewer than a quarter of the first rows have come
+    // by then is read instead in one pass over the table (GoodsListQuery::scanned), which replaces
+    // the rows shown meanwhile when it ends.
+    static constexpr int kHandOnMs = 100;
+    quint64 openSearch(const GoodsListStatement &statement, const QStringList &titles, int firstRows);
     // The latest statement again, with its titles.
     quint64 reopen(int firstRows = kBatchRows);
     // The latest statement is dropped: the rows shown stay, no more of them are read.
@@ -57,7 +65,7 @@ public:
 
     const GoodsListStatement &statement() const { return m_statement; }
     // A statement's first rows, or a further batch, are still awaited.
-    bool loading() const { return m_pending != 0 || m_fetching; }
+    bool loading() const { return m_pending != 0 || m_fetching || m_toppingUp != 0; }
     // Tests make the database slow through it.
     GoodsListFetcher *fetcher() const { return m_fetcher; }
 
@@ -82,6 +90,7 @@ private:
     void batchReady(const GoodsListBatch &batch);
     void replaceRows(const QList<QVariantList> &rows);
     void forgetStatements();
+    void scanIfSlow(quint64 generation);
 
     GoodsListFetcher *m_fetcher;
     Lookups m_lookups;
@@ -93,4 +102,8 @@ private:
     quint64 m_shown = 0; // the generation of the rows shown
     bool m_more = false; // the shown statement has rows not read yet
     bool m_fetching = false;
+    int m_firstRows = 0; // asked for by the latest statement
+    int m_toppingUp = 0; // first rows of the shown statement still to come unasked
+    QTimer *m_slowSearch = nullptr;
+    quint64 m_searchGeneration = 0; // the search that may still be read by a scan instead
 };

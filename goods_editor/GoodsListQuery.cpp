@@ -78,16 +78,34 @@ std::optional<GoodsListStatement> GoodsListQuery::search(const QString &text, co
     statement.text = text;
     QStringList any;
     for (const auto &[name, form] : tests) {
-        any << SqlContainsTest(QLatin1String(name));
-        statement.values << SqlContainsPattern(form);
+        const QString test = SqlContainsTest(QLatin1String(name));
+        const QString pattern = SqlContainsPattern(form);
+        // A text that is half-width already would test a column twice alike.
+        bool twice = false;
+        for (qsizetype i = 0; i < any.size() && !twice; ++i)
+            twice = any.at(i) == test && statement.values.at(i) == pattern;
+        if (twice)
+            continue;
+        any << test;
+        statement.values << pattern;
     }
-    const QString order = column(sort.Index);
+    // Each sort column has an index in either direction, SER included where values repeat (JAN codes
+    // are unique): the rows then come in the index's order as they are found, with nothing to sort
+    // first, and equal values keep one order from one reopen to the next.
+    const QString direction = QLatin1Char(' ') + sort.direction();
     statement.sql = selectAll() + QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR "))
-        + QStringLiteral(" ORDER BY ") + order + QLatin1Char(' ') + sort.direction();
-    // JAN codes are unique and their index gives the order; the other columns are sorted anyway, and
-    // SER keeps equal values in one order from one reopen to the next.
+        + QStringLiteral(" ORDER BY ") + column(sort.Index) + direction;
     if (sort.Index != 1)
-        statement.sql += QStringLiteral(", SER");
+        statement.sql += QStringLiteral(", SER") + direction;
+    return statement;
+}
+
+GoodsListStatement GoodsListQuery::scanned(const GoodsListStatement &search)
+{
+    GoodsListStatement statement = search;
+    const qsizetype order = statement.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    if (order >= 0)
+        statement.sql.insert(order, QStringLiteral(" PLAN SORT (GOODS_TABLE NATURAL)"));
     return statement;
 }
 

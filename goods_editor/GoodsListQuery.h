@@ -34,6 +34,10 @@ public:
     // The rows whose JAN code contains ToHalfWidth(text), or whose goods code or name contains the
     // text or ToHalfWidth(text), ordered by the sort column; none when that column is not sortable.
     static std::optional<GoodsListStatement> search(const QString &text, const TColumnSort &sort);
+    // The same search read in one pass over the table and sorted, rather than in the order of the
+    // sort column's index: faster for a text that few rows hold, which the index's order finds only
+    // here and there, and slower for one that many hold (their first rows come first in the index).
+    static GoodsListStatement scanned(const GoodsListStatement &search);
     // The titles a search sets: the five sortable ones renamed, the sort column's followed by its mark
     // when it is sortable.
     static QStringList searchTitles(const TColumnSort &sort);

@@ -659,6 +659,9 @@ void TPtrxMainForm::UpdateDB_Unit()
     } catch (const AppError &error) {
         showError(error.message());
     }
+    // The goods list's sort indexes, once for a file made before them; the next connect tries again.
+    for (const QString &failure : m_rules.goods().addMissingIndexes().failures)
+        qWarning("goods index not made: %s", qPrintable(failure));
 }
 
 void TPtrxMainForm::readListLookups()
@@ -764,7 +767,7 @@ void TPtrxMainForm::RunGoodsSearch()
     const std::optional<GoodsListStatement> statement = GoodsListQuery::search(m_search->text(), ColumnSort);
     if (statement) {
         m_placement.generation = 0;
-        m_list->open(*statement, GoodsListQuery::searchTitles(ColumnSort), rowsShown());
+        m_list->openSearch(*statement, GoodsListQuery::searchTitles(ColumnSort), rowsShown());
     } else {
         m_list->setTitles(GoodsListQuery::searchTitles(ColumnSort));
     }

@@ -49,6 +49,15 @@ QString scriptWithoutUnitColumn()
     return script;
 }
 
+// The goods database as it was made before the goods list's sort indexes.
+QString scriptWithoutSortIndexes()
+{
+    QString script = TestDatabase::scriptText(QStringLiteral("qn_goods.sql"));
+    script.remove(
+        QRegularExpression(QStringLiteral("\\nCREATE (DESCENDING )?INDEX GOODS_\\w+ ON GOODS_TABLE[^\\n]*")));
+    return script;
+}
+
 } // namespace
 
 class TestGoodsDatabase : public QObject {
@@ -246,6 +255,52 @@ private slots:
                      .trimmed(),
             QStringLiteral("個"));
         QCOMPARE(goods.updateDbUnit(), GoodsDatabase::SchemaUpdate::Current);
+    }
+
+    void sortIndexesAddedOnceWhileTheListReads()
+    {
+        auto db = makeGoods(insertJan(QStringLiteral("4901234567894")), scriptWithoutSortIndexes());
+        QVERIFY2(db->isValid(), qPrintable(db->error()));
+        const QString countIndexes = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'GOODS_TABLE' AND RDB$INDEX_INACTIVE "
+            "IS DISTINCT FROM 1 AND RDB$INDEX_NAME STARTING WITH 'GOODS_'");
+        QCOMPARE(db->value(countIndexes).toInt(), 1); // the JAN code's unique index
+        const QList<std::pair<QString, QString>> wanted = GoodsDatabase::scriptIndexes();
+        QCOMPARE(wanted.size(), 10);
+
+        // Another program reads the table meanwhile, its transaction open.
+        const QString reader = QStringLiteral("index-reader");
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(db->connection(), reader);
+            QVERIFY(other.open());
+            QVERIFY(other.transaction());
+            QSqlQuery read(other);
+            QVERIFY(read.exec(QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE")));
+            QVERIFY(read.next());
+
+            GoodsDatabase goods(db->connection().connectionName());
+            const GoodsDatabase::IndexUpdate update = goods.addMissingIndexes();
+            QVERIFY2(update.failures.isEmpty(), qPrintable(update.failures.join(u'\n')));
+            QCOMPARE(update.made.size(), 9);
+            QCOMPARE(db->value(countIndexes).toInt(), 10);
+            const GoodsDatabase::IndexUpdate again = goods.addMissingIndexes();
+            QVERIFY(again.made.isEmpty() && again.failures.isEmpty());
+            read.finish();
+            other.commit();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(reader);
+        // One left switched off by an import that ended half-way is switched on again.
+        QVERIFY(db->exec(QStringLiteral("ALTER INDEX GOODS_PRICE2_IDX INACTIVE")));
+        QCOMPARE(db->value(countIndexes).toInt(), 9);
+        QCOMPARE(GoodsDatabase(db->connection().connectionName()).addMissingIndexes().made,
+            QStringList { QStringLiteral("GOODS_PRICE2_IDX") });
+        QCOMPARE(db->value(countIndexes).toInt(), 10);
+        // The descending ones serve the descending orders.
+        QVERIFY(db->value(QStringLiteral("SELECT RDB$INDEX_TYPE FROM RDB$INDICES WHERE RDB$INDEX_NAME = "
+                                         "'GOODS_PRICE2_DESC_IDX'"))
+                    .toInt()
+            == 1);
     }
 
     void currentTableIsLeftAlone()

@@ -5,7 +5,9 @@
 #include "goods_editor/GoodsImportRegistration.h"
 #include "shared/FirebirdEnv.h"
 
+#include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -135,6 +137,90 @@ private slots:
                      QStringLiteral("3行目 21列目 データエラー:入力値を確認してください。\r\n")),
             qPrintable(outcome.message));
         QCOMPARE(count(*db), 1);
+    }
+
+    // A write of many rows into a table that holds few switches the list's sort indexes off and
+    // rebuilds them afterwards, also when it fails; another program reads the table meanwhile.
+    void bulkWriteRebuildsTheSortIndexes_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("switchedOff");
+        QTest::newRow("additional, many rows") << false << 6000 << false << true;
+        QTest::newRow("new registration, many rows") << true << 6000 << false << true;
+        QTest::newRow("many rows, the last refused") << false << 6000 << true << true;
+        QTest::newRow("few rows") << false << 20 << false << false;
+    }
+    void bulkWriteRebuildsTheSortIndexes()
+    {
+        QFETCH(bool, replace);
+        QFETCH(int, rows);
+        QFETCH(bool, fails);
+        QFETCH(bool, switchedOff);
+        auto db = makeGoods(insertStoredJan(QStringLiteral("4901234567900"))
+            + QStringLiteral(
+                "ALTER TABLE GOODS_TABLE ADD CONSTRAINT REFUSED_NAME CHECK (GOODS_NAME <> 'refused');"));
+        QVERIFY2(db->isValid(), qPrintable(db->error()));
+        QList<QStringList> grid;
+        for (int i = 0; i < rows; ++i)
+            grid << gridRow(i + 1, QStringLiteral("45%1").arg(i, 11, 10, QLatin1Char('0')),
+                fails && i == rows - 1 ? QStringLiteral("refused") : QStringLiteral("品%1").arg(i));
+        const QString inactive = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$RELATION_NAME = "
+                                                "'GOODS_TABLE' AND RDB$INDEX_INACTIVE = 1");
+        int mostOff = 0;
+        const QString readerName = QStringLiteral("bulk-reader");
+        const QString observerName = QStringLiteral("bulk-observer");
+        {
+            QSqlDatabase reader = QSqlDatabase::cloneDatabase(db->connection(), readerName);
+            QSqlDatabase observer = QSqlDatabase::cloneDatabase(db->connection(), observerName);
+            QVERIFY(reader.open() && observer.open());
+            QVERIFY(reader.transaction());
+            QSqlQuery read(reader);
+            QVERIFY(
+                read.exec(QStringLiteral("SELECT JAN_CODE FROM GOODS_TABLE ORDER BY PRICE2 DESC, SER DESC")));
+            QVERIFY(read.next());
+            GoodsImportRegistrationHooks hooks;
+            bool inserted = false;
+            hooks.progress = [&](int done, int total) {
+                if (done <= total / 2)
+                    return; // still asking and checking
+                QSqlQuery look(observer);
+                if (look.exec(inactive) && look.next())
+                    mostOff = std::max(mostOff, look.value(0).toInt());
+                // Another PC stores a row meanwhile (under a SER of its own: a new registration numbers
+                // its rows from 1, which a row numbered by the generator would wait for).
+                if (!inserted)
+                    inserted = look.exec(
+                        QStringLiteral("INSERT INTO GOODS_TABLE (SER, JAN_CODE, GOODS_NAME, PRICE2) "
+                                       "VALUES (999999, '4999999999999', 'x', 7)"));
+            };
+            const auto outcome = GoodsImportRegistration(db->connection().connectionName())
+                                     .run(replace ? GoodsImportRegistration::Mode::Replace
+                                                  : GoodsImportRegistration::Mode::Add,
+                                         GoodsImportRows(grid), false, hooks);
+            QVERIFY2(outcome.stored == !fails, qPrintable(outcome.message));
+            read.finish();
+            reader.commit();
+            reader.close();
+            observer.close();
+        }
+        QSqlDatabase::removeDatabase(readerName);
+        QSqlDatabase::removeDatabase(observerName);
+        QCOMPARE(mostOff, switchedOff ? int(GoodsDatabase::sortIndexNames().size()) : 0);
+        QCOMPARE(db->value(inactive).toInt(), 0);
+        const int stored = (fails ? 1 : replace ? rows : rows + 1) + 1;
+        QCOMPARE(count(*db), stored);
+        // The rebuilt indexes hold every row, the other PC's too.
+        QCOMPARE(db->value(QStringLiteral(
+                               "SELECT COUNT(*) FROM (SELECT SER FROM GOODS_TABLE ORDER BY PRICE2 DESC, "
+                               "SER DESC)"))
+                     .toInt(),
+            stored);
+        QCOMPARE(
+            db->value(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE JAN_CODE = '4999999999999'"))
+                .toInt(),
+            1);
     }
 
     void duplicateAnswers_data()

@@ -105,6 +105,50 @@ private slots:
 
     // A list shown and left alone with rows still to come holds no transaction of the goods file
     // open (it would be the file's oldest active one), and still hands on every row when asked.
+    // Rows found slowly are handed on as they come when asked so, the first batch after the time
+    // given, the rest unasked; otherwise the first batch waits for all the rows asked for.
+    void slowRowsAreHandedOnAsTheyCome_data()
+    {
+        QTest::addColumn<bool>("early");
+        QTest::newRow("handed on early") << true;
+        QTest::newRow("first rows whole") << false;
+    }
+    void slowRowsAreHandedOnAsTheyCome()
+    {
+        QFETCH(bool, early);
+        // Five rows, each after some tens of milliseconds of the engine's work.
+        const GoodsListStatement slowRows {
+            QStringLiteral(
+                "EXECUTE BLOCK RETURNS (N INTEGER) AS DECLARE I INTEGER; BEGIN N = 0; WHILE (N < 5) DO BEGIN "
+                "I = 0; WHILE (I < 300000) DO I = I + 1; N = N + 1; SUSPEND; END END"),
+            {}, {}
+        };
+        const quint64 generation
+            = m_fetcher->start(slowRows, 5, early ? std::optional<int>(1) : std::nullopt);
+        const auto handedOn = [this] {
+            qsizetype rows = 0;
+            for (const GoodsListBatch &batch : m_batches)
+                rows += batch.rows.size();
+            return rows;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(handedOn(), 5, 20000);
+        QTest::qWait(200); // nothing more comes unasked
+        QCOMPARE(handedOn(), 5);
+        if (!early)
+            QCOMPARE(m_batches.size(), 1);
+        QList<int> all;
+        for (const GoodsListBatch &batch : m_batches) {
+            QCOMPARE(batch.generation, generation);
+            QCOMPARE(batch.first, &batch == &m_batches.first());
+            QCOMPARE(batch.topUp, early && !batch.first);
+            QVERIFY(batch.error.isEmpty());
+            all += sers(batch);
+        }
+        QCOMPARE(all, (QList<int> { 1, 2, 3, 4, 5 }));
+        if (early)
+            QVERIFY(m_batches.first().rows.size() < 5);
+    }
+
     void idleListHoldsNoTransaction()
     {
         const auto others = [this] {

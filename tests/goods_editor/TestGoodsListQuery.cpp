@@ -4,6 +4,7 @@
 
 #include "goods_editor/GoodsListQuery.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -105,6 +106,32 @@ private slots:
             = GoodsListQuery::search(QString(), sortBy(index, desc));
         QVERIFY(statement);
         QCOMPARE(run(*statement), sers);
+        // Read in one pass and sorted: the same rows in the same order.
+        const GoodsListStatement scanned = GoodsListQuery::scanned(*statement);
+        QVERIFY(SqlPlanOf(m_goods->connection(), scanned.sql).contains(QLatin1String("SORT")));
+        QCOMPARE(run(scanned), sers);
+    }
+
+    // Each order the titles offer comes from an index: the first rows need no sort of the table.
+    void everySortReadsAnIndex_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("desc");
+        for (const int index : { 1, 2, 3, 7, 8 })
+            for (const bool desc : { false, true })
+                QTest::addRow("%s %s", qPrintable(GoodsListQuery::column(index)), desc ? "DESC" : "ASC")
+                    << index << desc;
+    }
+    void everySortReadsAnIndex()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, desc);
+        for (const QString &text : { QString(), QStringLiteral("ミツマタ") }) {
+            const QString plan
+                = SqlPlanOf(m_goods->connection(), GoodsListQuery::search(text, sortBy(index, desc))->sql);
+            QVERIFY2(plan.contains(QLatin1String(" ORDER GOODS_")) && !plan.contains(QLatin1String("SORT")),
+                qPrintable(plan));
+        }
     }
 
     void titles_data()

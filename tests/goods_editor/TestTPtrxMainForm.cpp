@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <atomic>
 #include <memory>
 
 using SerList = QList<int>;
@@ -479,6 +480,31 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(listedSers(), SerList { 2 }, 5000);
         QCOMPARE(m_form->goodsList()->statement().text, text);
+    }
+
+    // A search whose first rows have not come by the time they are handed on is read in one pass
+    // over the table instead; one that finds them at once keeps the index's order.
+    void slowFirstRowsAreReadInOnePass_data()
+    {
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("slow") << true;
+        QTest::newRow("at once") << false;
+    }
+    void slowFirstRowsAreReadInOnePass()
+    {
+        QFETCH(bool, slow);
+        QVERIFY(openSamples());
+        auto statements = std::make_shared<std::atomic<int>>(0);
+        m_form->goodsList()->fetcher()->setBeforeStatement([statements, slow] {
+            if (slow && statements->fetch_add(1) == 0)
+                QThread::msleep(400);
+        });
+        auto *box = child<QLineEdit>("Edit1");
+        box->setText(QStringLiteral("49"));
+        QTRY_COMPARE_WITH_TIMEOUT(listedSers(), (SerList { 2, 7, 1 }), 5000);
+        QTRY_VERIFY(!m_form->goodsList()->loading());
+        QCOMPARE(m_form->goodsList()->statement().text, QStringLiteral("49"));
+        QCOMPARE(m_form->goodsList()->statement().sql.contains(QLatin1String("PLAN SORT")), slow);
     }
 
     void deleteRemovesTheCalledUpRowNotTheCurrentOne()
