@@ -182,33 +182,32 @@ void report(const char *what, const std::vector<double> &ours, const std::vector
     std::printf("  %-8s ours %9.0f ms   by hand %9.0f ms   ratio %.2fx\n", what, o, h, o / h);
 }
 
+// Both calls, in the order of the round: each goes first every other round.
+void inTurn(int round, const std::function<void()> &ours, const std::function<void()> &hand)
+{
+    if (round % 2 == 0) {
+        ours();
+        hand();
+    } else {
+        hand();
+        ours();
+    }
+}
+
 void bench(Bench &b, int rounds, const QString &password, const char *label)
 {
     Figures f;
     QString archive;
     for (int round = 0; round < rounds; ++round) {
-        const bool oursFirst = round % 2 == 0;
-        const auto ours = [&] { f.oursBackup.push_back(timedMs([&] { archive = b.oursBackup(password); })); };
-        const auto hand = [&] { f.handBackup.push_back(timedMs([&] { b.handBackup(password); })); };
-        if (oursFirst) {
-            ours();
-            hand();
-        } else {
-            hand();
-            ours();
-        }
-        const auto oursR = [&] { f.oursRestore.push_back(timedMs([&] { b.oursRestore(password); })); };
-        const auto handR = [&] {
-            f.handRestore.push_back(timedMs([&] { b.handRestore(password); }));
-            b.removeHandRestore();
-        };
-        if (oursFirst) {
-            oursR();
-            handR();
-        } else {
-            handR();
-            oursR();
-        }
+        inTurn(
+            round, [&] { f.oursBackup.push_back(timedMs([&] { archive = b.oursBackup(password); })); },
+            [&] { f.handBackup.push_back(timedMs([&] { b.handBackup(password); })); });
+        inTurn(
+            round, [&] { f.oursRestore.push_back(timedMs([&] { b.oursRestore(password); })); },
+            [&] {
+                f.handRestore.push_back(timedMs([&] { b.handRestore(password); }));
+                b.removeHandRestore();
+            });
         std::printf("    round %d: backup %.0f / %.0f ms, restore %.0f / %.0f ms (ours / by hand)\n",
             round + 1, f.oursBackup.back(), f.handBackup.back(), f.oursRestore.back(), f.handRestore.back());
         std::fflush(stdout);
