@@ -43,6 +43,7 @@ bench: build
 	$(BUILD)/bench/kestrel_db_bench --data $(BUILD)/bench-data --engine-default-cache 1000000
 	$(BUILD)/bench/kestrel_sale_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/kestrel_send_result_bench --data $(BUILD)/bench-data --plans
+	$(BUILD)/bench/kestrel_backup_bench --data $(BUILD)/bench-data
 	$(BUILD)/bench/pantrix_import_bench
 	$(BUILD)/bench/pantrix_search_bench --data $(BUILD)/bench-data --plans
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/kestrel_zone_bench 240

@@ -47,6 +47,8 @@ class KeptRecords {
 public:
     KeptRecords(QStringList &arguments, int fallback);
     int records() const { return m_records; }
+    QString folder() const { return m_folder.path(); }
+    QString recomputedFile() const { return m_files.recomputed; }
 
     // Runs `bench` on the file as filled and then on the recomputed one, each with its label; the
     // connection kConnection is removed after each.

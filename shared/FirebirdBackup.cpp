@@ -1,6 +1,7 @@
 #include "shared/FirebirdBackup.h"
 
 #include "shared/AppError.h"
+#include "shared/FirebirdEnv.h"
 #include "shared/PasswordScrambler.h"
 #include "shared/RunAndCaptureOutput.h"
 #include "shared/SqlHelpers.h"
@@ -98,6 +99,8 @@ public:
         db.setUserName(user);
         db.setPassword(password);
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        // The wait for gbak ran the event loop, whose interrupted waits can leave EINTR behind.
+        ClearStaleErrno();
         m_open = db.open();
         if (!m_open)
             m_error = db.lastError().text();

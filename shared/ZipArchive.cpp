@@ -19,6 +19,10 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
+// zip's own default level. libzip's default is the best compression, which takes about three times as
+// long on a database backup for an archive only a few per cent smaller.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 QString zipErrorText(zip_error_t *error)
 {
     return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -142,7 +146,7 @@ void ZipWithPassword(
         throw AppError(QStringLiteral("圧縮に失敗しました。(%1)").arg(archiveErrorText(zip.get())));
     }
     const auto entry = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(zip.get(), entry, ZIP_CM_DEFLATE, 0) != 0)
+    if (zip_set_file_compression(zip.get(), entry, ZIP_CM_DEFLATE, kDeflateLevel) != 0)
         throw AppError(QStringLiteral("圧縮に失敗しました。(%1)").arg(archiveErrorText(zip.get())));
     if (!password.isEmpty()) {
         const QByteArray secret = password.toUtf8();
