@@ -13,7 +13,7 @@ const char kBallast[] = "ballast";
 
 bool sizeSignalIgnored()
 {
-    struct sigaction current {};
+    struct sigaction current { };
     return ::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
