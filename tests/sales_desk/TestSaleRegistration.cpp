@@ -687,9 +687,9 @@ private slots:
     // The disk the database lives on fills up, a sale is refused, space is freed, and the next sale
     // on the same connection keeps every one of its goods lines. After each sale the file is read on
     // a connection of its own, as the send-result list does: that takes the pages from the writer's
-    // attachment, whose cache still counts pages the full disk never got, and without a fresh
-    // attachment for the next sale its rows land on pages that are lost. Every sale reported stored
-    // has all its lines, the refused one none.
+    // attachment, whose cache may still count pages the full disk never got; without a fresh
+    // attachment the next sale was reported stored with 32 of its 50 lines. Every sale reported
+    // stored has all its lines, the refused one none.
     void fullDiskThenFreedKeepsEveryLine_data()
     {
         QTest::addColumn<FillableDisk::Way>("way");
