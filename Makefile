@@ -25,13 +25,14 @@ test: build
 
 # The suite built without optimisation under AddressSanitizer and UndefinedBehaviorSanitizer, in a
 # folder of its own (never part of CI: it takes several times as long). Leaks are not looked for: Qt
-# and the Firebird engine keep memory to the end of the process on purpose.
+# and the Firebird engine keep memory to the end of the process on purpose. Faults inside system
+# libraries are suppressed one by one in tests/asan-suppressions.txt, with the reason.
 ASAN_BUILD ?= build-asan
 check-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Asan >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
-		ASAN_OPTIONS=detect_leaks=0 \
+		ASAN_OPTIONS=detect_leaks=0:suppressions=$(CURDIR)/tests/asan-suppressions.txt \
 		UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 1800
 

@@ -24,8 +24,13 @@ Failures &failures()
     return f;
 }
 
-// Per thread, as connections are: connection name -> the file's failure count at its last renewal.
-QThreadStorage<std::map<QString, quint64>> renewed;
+// Per thread, as connections are: connection name -> the file it had open at its last renewal and
+// that file's failure count then. A connection name opened on another file since starts afresh.
+struct Renewal {
+    QString databaseName;
+    quint64 failures = 0;
+};
+QThreadStorage<std::map<QString, Renewal>> renewed;
 
 quint64 failuresOf(const QString &databaseName)
 {
@@ -102,9 +107,10 @@ bool RenewAfterEngineIoFailure(QSqlDatabase db)
     const quint64 now = failuresOf(db.databaseName());
     if (now == 0)
         return true;
-    std::map<QString, quint64> &seen = renewed.localData();
-    quint64 &last = seen[db.connectionName()];
-    if (last == now)
+    Renewal &last = renewed.localData()[db.connectionName()];
+    if (last.databaseName != db.databaseName())
+        last = Renewal { db.databaseName(), 0 };
+    if (last.failures == now)
         return true;
     if (db.isOpen()) {
         ClearStaleErrno();
@@ -113,7 +119,7 @@ bool RenewAfterEngineIoFailure(QSqlDatabase db)
         if (!db.open())
             return false;
     }
-    last = now;
+    last.failures = now;
     return true;
 }
 

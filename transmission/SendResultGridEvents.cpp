@@ -7,6 +7,7 @@
 SendResultGridEvents::SendResultGridEvents(QAbstractItemView *grid, QObject *parent)
     : QObject(parent)
     , m_grid(grid)
+    , m_viewport(grid->viewport())
 {
     grid->viewport()->installEventFilter(this);
     grid->installEventFilter(this);
@@ -23,7 +24,7 @@ QString SendResultGridEvents::balloonText(QString text)
 
 bool SendResultGridEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid->viewport()) {
+    if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::MouseButtonRelease: {
             auto *mouse = static_cast<QMouseEvent *>(event);

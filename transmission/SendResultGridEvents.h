@@ -30,4 +30,7 @@ protected:
 
 private:
     QAbstractItemView *m_grid;
+    // Kept from the start: the viewport's own events arrive while the grid is being destroyed,
+    // when asking the grid for its viewport is no longer a call on a grid.
+    QObject *m_viewport;
 };

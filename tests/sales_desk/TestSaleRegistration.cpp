@@ -1,5 +1,5 @@
 #include "testsupport/CodeTableSamples.h"
-#include "testsupport/SmallFilesystem.h"
+#include "testsupport/FillableDisk.h"
 #include "testsupport/TestRegistry.h"
 
 #include "ShopSettingsSample.h"
@@ -10,13 +10,13 @@
 #include "core/ShopSettingColumns.h"
 #include "sales_desk/SaleRegistration.h"
 #include "shared/ScriptedMessageAnswers.h"
+#include "shared/SqlHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -28,10 +28,13 @@ using Change = std::function<void(Sale &)>;
 Q_DECLARE_METATYPE(RegistrationResult)
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(SettingKey)
+Q_DECLARE_METATYPE(FillableDisk::Way)
 
 namespace {
 
 const QDateTime kSaleNow(QDate(2024, 6, 10), QTime(12, 0));
+// Set in the child process that runs a full-disk case under a file-size limit.
+const char kFileSizeLimitChild[] = "KESTREL_TEST_FILE_SIZE_LIMIT_CHILD";
 
 GoodsLine goodsLine(int number, qint64 price, GoodsLine::GoodsType type = GoodsLine::GoodsType::General)
 {
@@ -89,6 +92,7 @@ void retotal(Sale &sale)
 class TestSaleRegistration : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<FillableDisk> m_disk; // outlives the file it holds
     std::unique_ptr<LocalSampleDatabase> m_db;
     std::unique_ptr<PurchaseRecordStore> m_store;
     std::unique_ptr<CodeLookups> m_lookups;
@@ -122,6 +126,7 @@ private slots:
         m_lookups.reset();
         m_store.reset();
         m_db.reset();
+        m_disk.reset();
     }
 
     void split_data()
@@ -813,15 +818,48 @@ private slots:
     }
 
     // The disk the database lives on fills up, a sale is refused, space is freed, and the next sale
-    // on the same connection keeps every one of its goods lines: the engine's cache after the failed
-    // write is not trusted, and a stored sale is read back before it counts as stored. Every sale
-    // reported stored has all its lines, the refused one none.
+    // on the same connection keeps every one of its goods lines. After each sale the file is read on
+    // a connection of its own, as the send-result list does: that takes the pages from the writer's
+    // attachment, whose cache may still count pages the full disk never got; without a fresh
+    // attachment the next sale was reported stored with 32 of its 50 lines. Every sale reported
+    // stored has all its lines, the refused one none.
+    void fullDiskThenFreedKeepsEveryLine_data()
+    {
+        QTest::addColumn<FillableDisk::Way>("way");
+        QTest::addColumn<qint64>("room"); // left for the file to grow by once the disk is full
+        const std::pair<const char *, FillableDisk::Way> ways[] = {
+            { "small filesystem", FillableDisk::Way::SmallFilesystem },
+            { "file-size limit", FillableDisk::Way::FileSizeLimit },
+        };
+        for (const auto &[name, way] : ways) {
+            // No room: a statement finds no page. Some room: the commit's writes fail part way.
+            QTest::addRow("%s, no room", name) << way << qint64(0);
+            QTest::addRow("%s, room for 32 pages", name) << way << qint64(32 * 8192);
+            QTest::addRow("%s, room for 64 pages", name) << way << qint64(64 * 8192);
+        }
+    }
     void fullDiskThenFreedKeepsEveryLine()
     {
-        SmallFilesystem disk(24);
-        if (!disk.isValid())
-            QSKIP("this machine does not let the test mount a small filesystem");
+        QFETCH(FillableDisk::Way, way);
+        QFETCH(qint64, room);
+        // A file-size limit needs SIGXFSZ ignored, so it runs in a child process of its own.
+        if (way == FillableDisk::Way::FileSizeLimit && !qEnvironmentVariableIsSet(kFileSizeLimitChild)) {
+            QString output;
+            bool skipped = false;
+            const bool passed = RunWithSizeSignalIgnored(QStringLiteral("TestSaleRegistration"),
+                QStringLiteral("fullDiskThenFreedKeepsEveryLine:")
+                    + QString::fromLatin1(QTest::currentDataTag()),
+                kFileSizeLimitChild, &output, &skipped);
+            QVERIFY2(passed, qPrintable(output));
+            if (skipped)
+                QSKIP(qPrintable(output.section(QStringLiteral("SKIP   : "), 1).section(u'\n', 0, 0)));
+            return;
+        }
         cleanup();
+        m_disk = std::make_unique<FillableDisk>(way);
+        FillableDisk &disk = *m_disk;
+        if (!disk.unavailableReason().isEmpty())
+            QSKIP(qPrintable(disk.unavailableReason()));
         TestDatabase::Options options = CodeTableSampleOptions();
         options.folder = disk.path();
         m_db = std::make_unique<LocalSampleDatabase>(options);
@@ -830,19 +868,10 @@ private slots:
             QStringLiteral("kstlIBDb1"), DbMode::MainPc, [] { return kSaleNow; });
         m_lookups = std::make_unique<CodeLookups>(QSqlDatabase::database(QStringLiteral("kstlIBDb1")));
         ScriptedMessageAnswers answers;
+        QCOMPARE(details(), 0); // the list's connection is open from the start
+        QVERIFY(disk.fill(room, m_db->file().path()));
 
-        // Fill the disk to its last byte.
-        const QString ballast = disk.filePath(QStringLiteral("ballast"));
-        {
-            QFile fill(ballast);
-            QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            const QByteArray block(64 * 1024, 'x');
-            for (qsizetype size = block.size(); size > 0; size /= 2)
-                while (fill.write(block.constData(), size) == size) { }
-        }
-        QCOMPARE(QStorageInfo(disk.path()).bytesAvailable(), 0);
-
-        // Sales of 50 goods lines with long names, until one needs a page the file does not have.
+        // Sales of 50 goods lines with long names, until one needs a page the file does not get.
         const auto bigSale = [](int number) {
             Sale sale = sampleSale(50, 1000);
             for (GoodsLine &line : sale.lines)
@@ -853,8 +882,9 @@ private slots:
         QList<qint64> storedKeys;
         SaleRegistration::Outcome refused;
         int number = 0;
-        while (number < 100) {
+        while (number < 200) {
             refused = registration().registerSale(bigSale(++number));
+            QCOMPARE(details(), 50 * storedKeys.size() + (refused.stored() ? 50 : 0));
             if (refused.result != RegistrationResult::Stored)
                 break;
             storedKeys << refused.masterSers;
@@ -866,17 +896,19 @@ private slots:
             refused.message.contains(QDir::toNativeSeparators(disk.path())), qPrintable(refused.message));
         const int refusedNumber = number;
 
-        QVERIFY(QFile::remove(ballast));
+        QVERIFY(disk.free());
         const auto stored = registration().registerSale(bigSale(++number));
-        QCOMPARE(stored.result, RegistrationResult::Stored);
+        QVERIFY2(stored.stored(), qPrintable(stored.message));
         QCOMPARE(stored.masterSers.size(), 1);
         storedKeys << stored.masterSers;
 
-        // Read on a connection of the test's own: every goods row of each stored sale.
+        // Read on a new connection of the test's own: every goods row of each stored sale.
         m_lookups.reset();
         m_store.reset();
         CloseLocalConnection();
+        CloseConnection(m_db->file().connection());
         QSqlDatabase fresh = m_db->file().connection();
+        QVERIFY(fresh.open());
         QCOMPARE(headers(), storedKeys.size());
         for (qint64 key : std::as_const(storedKeys)) {
             QSqlQuery rows(fresh);

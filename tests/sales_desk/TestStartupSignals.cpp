@@ -19,13 +19,18 @@ namespace {
 const QByteArray kDamagedText
     = QByteArray("[DB]\r\nServerType1=1\r\nLocalDBName=") + QByteArray("\xff\xfe\0", 3);
 
+// True as soon as `done` answers true; it is not asked again after that (a window probe that saw
+// the window may not see it a moment later, see showsWindow).
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < timeoutMs)
+    while (!done()) {
+        if (timer.elapsed() >= timeoutMs)
+            return false;
         QTest::qWait(50);
-    return done();
+    }
+    return true;
 }
 
 QByteArray readAll(const QString &path)
@@ -45,7 +50,9 @@ class TestStartupSignals : public QObject {
     QProcess m_xserver;
     QString m_display;
 
-    // Whether the program shows a window whose title starts with `caption`.
+    // Whether the program shows a window whose title starts with `caption`. False also when
+    // xdotool fails with BadWindow: a window went away while it walked the window tree (at start-up
+    // the program's windows come and go, the splash among them). So false means "not seen this time".
     bool showsWindow(const QString &caption)
     {
         QProcess search;
@@ -60,14 +67,16 @@ class TestStartupSignals : public QObject {
     }
 
 private slots:
-    // One X server for the class: the dialogs must be seen from outside the program.
+    // One X server for the class: the dialogs must be seen from outside the program. Without
+    // -noreset it resets when its last client leaves (the program of the row before) and drops a
+    // client that connected meanwhile: the next program then ends at once, "could not connect".
     void initTestCase()
     {
         m_xserver.setProcessChannelMode(QProcess::SeparateChannels);
         m_xserver.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                 QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp") });
+                QStringLiteral("tcp"), QStringLiteral("-noreset") });
         QVERIFY(m_xserver.waitForStarted(5000));
         QVERIFY(waitUntil([this] { return m_xserver.canReadLine(); }, 10000));
         m_display = QLatin1Char(':') + QString::fromLatin1(m_xserver.readLine().trimmed());
@@ -144,12 +153,14 @@ private slots:
         QVERIFY(running.waitForStarted(10000));
         const auto ended = [&] { return running.state() == QProcess::NotRunning; };
 
+        QElapsedTimer startup;
+        startup.start();
         const bool shown = waitUntil([&] { return showsWindow(caption) || ended(); }, 30000) && !ended();
-        const QString before = ended()
-            ? QStringLiteral("; it ended with %1 (%2)")
-                  .arg(running.exitCode())
-                  .arg(running.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
-            : QString();
+        const QString before = QStringLiteral(" in %1 ms").arg(startup.elapsed())
+            + (ended() ? QStringLiteral("; it ended with %1 (%2)")
+                             .arg(running.exitCode())
+                             .arg(running.exitStatus() == QProcess::CrashExit ? "crash" : "exit")
+                       : QString());
         if (!shown) {
             running.kill();
             running.waitForFinished(5000);

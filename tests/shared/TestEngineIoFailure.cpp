@@ -87,6 +87,33 @@ private slots:
         QCOMPARE(attachmentOf(db), second); // renewed once, not at every transaction
     }
 
+    // One connection name opened on another file (a changed database folder) whose first failure
+    // has the same count as the old file's: it is renewed all the same.
+    void connectionOnAnotherFileRenewedAfterItsFailure()
+    {
+        TestDatabase first(QStringLiteral("kstl.gdb"));
+        TestDatabase second(QStringLiteral("kstl.gdb"));
+        QVERIFY2(first.isValid() && second.isValid(), qPrintable(first.error() + second.error()));
+        const QString diskFull
+            = QStringLiteral("Error while trying to write to file No space left on device");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("renewed"));
+            db.setUserName(first.user());
+            db.setPassword(first.password());
+            for (TestDatabase *file : { &first, &second }) {
+                db.setDatabaseName(file->databaseName());
+                QVERIFY(db.open());
+                const qint64 before = attachmentOf(db);
+                NoteEngineIoFailure(db, diskFull);
+                QCOMPARE(EngineIoFailuresOf(db), quint64(1));
+                RunInTransaction(db, [] {});
+                QVERIFY(attachmentOf(db) != before);
+                CloseConnection(db);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("renewed"));
+    }
+
     void clerkTextNamesTheFolder()
     {
         const QString text

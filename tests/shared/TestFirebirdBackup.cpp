@@ -207,6 +207,15 @@ private slots:
         } else if (kind == QLatin1String("attached")) {
             isql.start(QStringLiteral("isql-fb"), { QStringLiteral("-user"), db.user(), db.path() });
             QVERIFY(isql.waitForStarted());
+            // Asked while isql is still attaching, the engine's monitoring query may wait for an
+            // answer that never comes (1 run in 6): ask once isql has run a statement of its own.
+            // Its error is the sign, as stderr is not buffered on a pipe.
+            isql.write("select * from isql_is_attached;\n");
+            QByteArray isqlErrors;
+            QTRY_VERIFY_WITH_TIMEOUT((isqlErrors += isql.readAllStandardError()).contains("ISQL_IS_ATTACHED")
+                    || isql.state() == QProcess::NotRunning,
+                20000);
+            QVERIFY2(isql.state() == QProcess::Running, isqlErrors.constData());
             QTRY_VERIFY_WITH_TIMEOUT(OtherAttachments(db.path(), db.user(), db.password()) > 0, 20000);
         }
 
