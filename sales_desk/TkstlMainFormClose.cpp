@@ -82,8 +82,9 @@ bool TkstlMainForm::askCloseAboutBackup(bool mainPc)
     const bool connected = QSqlDatabase::database(kKstlIBDb1, false).isOpen();
     if (m_noQuestions || !CloseQuestions::asksAboutBackup(connected, mainPc, UpdateInstallerStarted))
         return true;
-    const MsgButton answer = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
-        MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
+    const MsgButton answer
+        = AppMessageDlg(CloseQuestions::backupQuestion(m_settings->text(SettingKey::BackupFolder)),
+            MsgKind::Confirmation, MsgButton::Yes | MsgButton::No | MsgButton::Cancel);
     if (answer == MsgButton::Cancel && !m_noQuestions)
         return false;
     // A termination signal during the close asks nothing more, the backup's questions neither.
