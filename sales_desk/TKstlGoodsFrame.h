@@ -12,11 +12,13 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 class TNumberEdit;
 
 // One goods line of the sale: the entry controls of one article and, in an export liquor shop, its
@@ -108,6 +110,17 @@ protected:
 
 private:
     void buildControls();
+    // The article's three rows: number, JAN and name; kind, rate and quantity; prices and buttons.
+    void buildGoodsPanel(QVBoxLayout *base, const QFont &small);
+    void buildNameRow(QHBoxLayout *row, const QFont &small);
+    void buildTypeRow(QHBoxLayout *row, const QFont &small);
+    void buildPriceRow(QHBoxLayout *row, const QFont &small);
+    // The liquor part's two rows: the check box, item code and alcohol; rate, capacity and bottles.
+    void buildLiquorPanel(QVBoxLayout *base, const QFont &small);
+    void buildLiquorCodeRow(QHBoxLayout *row, const QFont &small);
+    void buildLiquorAmountRow(QHBoxLayout *row);
+    // The tab order, the change notes, the buttons' actions and the event filters.
+    void wireControls();
     void noteChanges();
     void refreshLiquorEnabling();
     void refreshNameColour();

@@ -28,6 +28,7 @@ class QScrollArea;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class QVBoxLayout;
 class ExplanationWiring;
 class SaleRecallWiring;
 class SaleRegistrationWiring;
@@ -238,6 +239,10 @@ private slots:
 
 private:
     void buildWindow();
+    void buildPageControl(QVBoxLayout *layout);
+    void buildGoodsPage();
+    void buildSendResultPage();
+    void buildBottomBar(QVBoxLayout *layout);
     void buildNoticeStrip(QWidget *parent);
     QFrame *addNoticePanel(const QString &name, const QColor &colour, const QStringList &texts,
         const QString &buttonName, const QString &buttonText, bool red);
@@ -256,11 +261,18 @@ private:
     void firstShow();
     // Runs the close steps; false when a question cancelled the close and the program goes on.
     bool runClose();
+    // The close's questions; false when the clerk's answer cancels the close.
+    bool askCloseAboutUnsent(bool mainPc);
+    bool askCloseAboutBackup(bool mainPc);
+    // The connections let go and the placement stored, once nothing holds the close back.
+    void finishClose();
     // The backup the clerk asked for at the close; false when none was made and the clerk does not
     // quit without one.
     bool runCloseBackup();
     void resumeAfterCancelledClose(bool threadsStopped);
     void runAfterFirstPaint();
+    // Watches the paints for the window's first picture, which starts the work queued for it.
+    void noteFirstPaint(QObject *watched, QEvent *event);
     bool handleChildKey(QWidget *focused, QKeyEvent *event);
 
     KestrelSettings *m_settings = nullptr;
