@@ -1,6 +1,7 @@
 #include "capture/FrameReaders.h"
 
 #include "capture/ZoneLineFinder.h"
+#include "capture/ZoneScanText.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <string>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 #include <vector>
 #include <zbar.h>
 
@@ -60,6 +62,7 @@ static QByteArray zoneModel(const QString &language)
 
 struct TesseractZBarReaders::Engines {
     QString language;
+    QString modelFile; // in place of the shipped zone model, when set
     QByteArray model; // kept while the engine uses it
     tesseract::TessBaseAPI ocr;
     bool ocrTried = false;
@@ -77,7 +80,11 @@ struct TesseractZBarReaders::Engines {
         const std::string name = language.toStdString();
         int failed = 0;
         if (language == QLatin1String(kLanguage)) {
-            model = zoneModel(language);
+            if (modelFile.isEmpty()) {
+                model = zoneModel(language);
+            } else if (QFile file(modelFile); file.open(QIODevice::ReadOnly)) {
+                model = file.readAll();
+            }
             failed = model.isEmpty()
                 ? -1
                 : ocr.Init(model.constData(), int(model.size()), name.c_str(), tesseract::OEM_LSTM_ONLY,
@@ -105,6 +112,13 @@ TesseractZBarReaders::TesseractZBarReaders(const QString &language)
     // Only QR codes: a shop's JAN barcodes in view would otherwise reach the code reader.
     m_engines->codes.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     m_engines->codes.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+}
+
+std::unique_ptr<TesseractZBarReaders> TesseractZBarReaders::withZoneModelFile(const QString &file)
+{
+    auto readers = std::make_unique<TesseractZBarReaders>();
+    readers->m_engines->modelFile = file;
+    return readers;
 }
 
 TesseractZBarReaders::~TesseractZBarReaders()
@@ -150,13 +164,22 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
         monitor.progress_callback2 = &reportProgress;
         monitor.cancel_this = const_cast<std::function<void(int)> *>(&part);
         QString text;
+        QList<float> confidences;
         if (ocr.Recognize(&monitor) == 0) {
-            std::unique_ptr<char[]> utf8(ocr.GetUTF8Text());
-            if (utf8)
-                text = QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' '));
+            // Character by character, with how sure the recogniser was of each.
+            const std::unique_ptr<tesseract::ResultIterator> symbols(ocr.GetIterator());
+            for (bool more = symbols && !symbols->Empty(tesseract::RIL_SYMBOL); more;
+                 more = symbols->Next(tesseract::RIL_SYMBOL)) {
+                const std::unique_ptr<char[]> utf8(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+                const QString symbol
+                    = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
+                text += symbol;
+                for (qsizetype c = 0; c < symbol.size(); ++c)
+                    confidences.append(symbols->Confidence(tesseract::RIL_SYMBOL));
+            }
         }
         ocr.Clear();
-        lines.append(text);
+        lines.append(ZoneScanText::markDoubtful(text, confidences, int(i)));
     }
     if (progress)
         progress(100);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Turns what the text recogniser read in the zone's band into the text the zone reader gets.
@@ -21,4 +22,17 @@ public:
     static QString shapeLines(const QString &recognised);
     // Trimmed, every CR and LF removed, the first 88 characters.
     static QString cut(const QString &text);
+
+    // The character the recogniser gives for one it is unsure of: no zone holds it, so a frame with one
+    // never passes, and the clerk sees where in the memo.
+    static constexpr char kDoubtful = '?';
+    // How sure (0 to 100, Tesseract's symbol confidence) the recogniser must be of a character that no
+    // check digit would catch when misread: letters and digits of the names, nation codes, sex and the
+    // document and personal numbers (whose check digits weigh U and 0, or S and 8, alike).
+    static constexpr float kSure = 80;
+    // One recognised line (0 or 1) with each character below kSure made kDoubtful, save those only digits
+    // may be (the dates and check digits of line 2), where any misread fails its check. A line of other
+    // than 44 characters has lost or gained one somewhere, so its first is made kDoubtful: its fillers
+    // counted wrong as often as a letter of the name went amiss.
+    static QString markDoubtful(const QString &line, const QList<float> &confidences, int index);
 };
