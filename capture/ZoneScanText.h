@@ -5,11 +5,12 @@
 
 // Turns what the text recogniser read in the zone's band into the text the zone reader gets.
 //
-// The packaged English model reads the zone's font well but not perfectly, so the lines are first shaped
-// by what the zone's format fixes: the last two lines of 30 or more characters, each cut or filled with
-// "<" to 44; look-alikes swapped where only digits (dates, check digits) or only letters (document code,
-// nation codes) may stand; everything after the end of the names in line 1 made fillers. The check
-// digits then decide whether it reads. Without two such lines the text is taken as it is.
+// No recogniser reads the zone's font perfectly, so the lines are first shaped by what the zone's format
+// fixes: the last two lines of 30 or more characters, each cut or filled with "<" to 44; look-alikes
+// swapped where only digits (dates, check digits) or only letters (document code, nation codes) may
+// stand; everything after the end of the names in line 1 made fillers. The check digits then decide
+// whether it reads. Without two such lines the text is taken as it is. A character the recogniser was
+// unsure of stays kDoubtful through all of it.
 class ZoneScanText {
 public:
     static constexpr int kLineLength = 44;
