@@ -43,7 +43,7 @@ struct Model {
     QString name;
     std::unique_ptr<TesseractZBarReaders> readers;
     int exactFrames = 0;
-    int doubtfulFrames = 0; // with a character the recogniser was unsure of: never taken
+    int doubtfulFrames = 0; // with a character the recogniser was unsure of: never taken, exact or not
     int frames = 0;
     int acceptedRight = 0;
     int wrongAccepts = 0;
@@ -115,7 +115,8 @@ int main(int argc, char **argv)
                 const QString text = ZoneScanText::fromRecognised(
                     model.readers->readZone(FrameReaders::zoneBandImage(frame), {}));
                 model.times.push_back(double(timer.nsecsElapsed()) / 1e6);
-                const bool exact = text == zone;
+                // Exact: the recogniser's best reading, unsure characters and all.
+                const bool exact = ZoneScanText::fromRecognised(model.readers->lastUnmarked()) == zone;
                 ++model.frames;
                 ++model.framesBySize[sizeIndex];
                 model.exactFrames += exact;
@@ -124,7 +125,7 @@ int main(int argc, char **argv)
                 // Taken as the window takes it: two agreeing frames, then the zone reader's own checks.
                 if (!decided[m] && agreements[m].offer(text) && reader.read(text).ok) {
                     decided[m] = true;
-                    if (exact)
+                    if (text == zone)
                         ++model.acceptedRight;
                     else {
                         ++model.wrongAccepts;

@@ -63,6 +63,7 @@ static QByteArray zoneModel(const QString &language)
 struct TesseractZBarReaders::Engines {
     QString language;
     QString modelFile; // in place of the shipped zone model, when set
+    QString unmarked; // the last zone read before its unsure characters were marked
     QByteArray model; // kept while the engine uses it
     tesseract::TessBaseAPI ocr;
     bool ocrTried = false;
@@ -132,6 +133,11 @@ bool TesseractZBarReaders::zoneReaderReady()
     return m_engines->initOcr();
 }
 
+QString TesseractZBarReaders::lastUnmarked() const
+{
+    return m_engines->unmarked;
+}
+
 QString TesseractZBarReaders::parameter(const char *name)
 {
     if (!m_engines->initOcr())
@@ -144,6 +150,7 @@ QString TesseractZBarReaders::parameter(const char *name)
 
 QString TesseractZBarReaders::readZone(const QImage &band, const std::function<void(int)> &progress)
 {
+    m_engines->unmarked.clear();
     if (band.isNull() || !m_engines->initOcr())
         return {};
     // Tesseract's parallel sections spin one thread per core; on a busy PC that made a 0.1 s band take
@@ -152,6 +159,7 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
     const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
     tesseract::TessBaseAPI &ocr = m_engines->ocr;
     QStringList lines;
+    QStringList unmarked;
     for (qsizetype i = 0; i < found.lines.size(); ++i) {
         const QImage &line = found.lines.at(i);
         ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
@@ -180,9 +188,11 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
         }
         ocr.Clear();
         lines.append(ZoneScanText::markDoubtful(text, confidences, int(i)));
+        unmarked.append(text);
     }
     if (progress)
         progress(100);
+    m_engines->unmarked = unmarked.join(QLatin1Char('\n'));
     return lines.join(QLatin1Char('\n'));
 }
 

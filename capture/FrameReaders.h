@@ -48,6 +48,8 @@ public:
     QString parameter(const char *name);
     // The model could not be loaded: no text is ever recognised.
     bool zoneReaderReady();
+    // What the last readZone recognised before the unsure characters were marked (the benchmark).
+    QString lastUnmarked() const;
 
 private:
     struct Engines;
