@@ -36,8 +36,8 @@ struct CameraWindowHooks {
 };
 
 // The camera window: the live picture under a guide, and every 500 ms a try of both readers on the latest
-// frame, on the recognition thread. It closes itself after a zone that reads (the same in two or three
-// frames in a row, see ZoneAgreement) or after any decoded code.
+// frame, on the recognition thread. It closes itself after a zone that reads (the same in two frames in a
+// row) or after any decoded code.
 class TkstlOCRForm : public QDialog {
     Q_OBJECT
 
@@ -97,7 +97,7 @@ private:
     bool FormCloseFlag = false;
     quint64 m_session = 0; // a result of an earlier showing is dropped
     int m_pendingScans = 0;
-    ZoneAgreement m_agreement; // the zone goes to the reader only when frames in a row agree
+    ZoneAgreement m_agreement; // the zone goes to the reader only when two frames in a row agree
 
     QComboBox *m_devComboBox = nullptr;
     QToolButton *m_speedButton1 = nullptr;
