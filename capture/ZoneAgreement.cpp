@@ -55,22 +55,13 @@ bool ZoneAgreement::fieldsPlausible(const QString &zone)
     return true;
 }
 
-int ZoneAgreement::framesNeeded(const QString &zone)
-{
-    const QString numbers = zone.mid(44, 9) + zone.mid(72, 14);
-    for (const QChar c : numbers)
-        if (QLatin1String(kCheckTwins).contains(c))
-            return 3;
-    return 2;
-}
-
 bool ZoneAgreement::offer(const QString &zone)
 {
     if (!checkDigitsPass(zone) || !fieldsPlausible(zone)) {
-        reset();
+        m_last.clear();
         return false;
     }
-    m_agreeing = zone == m_last ? m_agreeing + 1 : 1;
+    const bool agreed = zone == m_last;
     m_last = zone;
-    return m_agreeing >= framesNeeded(zone);
+    return agreed;
 }

@@ -8,21 +8,11 @@
 // by the recogniser's doubt (ZoneScanText::kDoubtful), by the fields' forms, or by the next frame's noise.
 class ZoneAgreement {
 public:
-    // True when `zone` passes its check digits and its fields' forms and equals the text of the frames
-    // before it, framesNeeded in a row.
+    // True when `zone` passes its check digits and its fields' forms and equals the text of the frame
+    // before.
     bool offer(const QString &zone);
     // The next frame starts afresh (the window shown again, another camera).
-    void reset()
-    {
-        m_last.clear();
-        m_agreeing = 0;
-    }
-
-    // Letters of the document and personal numbers that the check digits weigh as a look-alike (U as
-    // 0, F as P, G as Q and 6, S as 8): the zone model read P for F in two frames running.
-    static constexpr const char *kCheckTwins = "UFPGQS";
-    // Frames in a row that must agree: two, or three when a number holds one of kCheckTwins.
-    static int framesNeeded(const QString &zone);
+    void reset() { m_last.clear(); }
 
     // 88 characters of A-Z, 0-9 and "<", a passport's "P" first, and the five check digits right.
     static bool checkDigitsPass(const QString &zone);
@@ -33,5 +23,4 @@ public:
 
 private:
     QString m_last; // the frame before, when it passed
-    int m_agreeing = 0; // frames in a row that gave m_last
 };

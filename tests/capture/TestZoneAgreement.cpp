@@ -127,12 +127,6 @@ private slots:
             << QStringList { kUtopiaDoubtful, kUtopiaDoubtful } << QList<bool> { false, false };
         QTest::newRow("sure after a doubtful frame")
             << QStringList { kUtopiaDoubtful, kUtopia, kUtopia } << QList<bool> { false, false, true };
-        // U and 0 weigh alike in the document number: three frames must agree on which it is.
-        const QString twin = changed(kUtopia, 49, 'U'); // L8989U2C3, its check digit still right
-        QTest::newRow("a check twin in the document number")
-            << QStringList { twin, twin, twin } << QList<bool> { false, false, true };
-        QTest::newRow("a check twin, the other reading between") << QStringList { twin, twin, kUtopia, twin,
-            twin, twin } << QList<bool> { false, false, false, false, false, true };
     }
 
     void frames()
@@ -144,25 +138,6 @@ private slots:
         for (const QString &frame : frames)
             results.append(agreement.offer(frame));
         QCOMPARE(results, taken);
-    }
-
-    void framesNeeded_data()
-    {
-        QTest::addColumn<QString>("zone");
-        QTest::addColumn<int>("frames");
-        QTest::newRow("digits only") << kGbn << 2;
-        QTest::newRow("letters without a twin") << kDemo << 2;
-        for (const char twin : { 'U', 'F', 'P', 'G', 'Q', 'S' })
-            QTest::addRow("%c in the document number", twin) << changed(kGbn, 46, twin) << 3;
-        QTest::newRow("in the personal number") << changed(kGbn, 75, 'U') << 3;
-        QTest::newRow("in the name: no check digit anyway") << changed(kGbn, 13, 'U') << 2;
-    }
-
-    void framesNeeded()
-    {
-        QFETCH(QString, zone);
-        QFETCH(int, frames);
-        QCOMPARE(ZoneAgreement::framesNeeded(zone), frames);
     }
 
     void reset()
