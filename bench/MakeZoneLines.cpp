@@ -9,8 +9,55 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QTextStream>
 #include <cstdio>
+#include <iterator>
+
+namespace {
+
+// A zone of the kinds the model misread most: names rich in I and Z (an I before the fillers), document
+// numbers mixing U and 0 (the check digit weighs both alike), short names followed by long filler runs.
+QString hardZone(QRandomGenerator &random)
+{
+    const auto pick
+        = [&](const char *chars) { return QLatin1Char(chars[random.bounded(int(qstrlen(chars)))]); };
+    const auto namePart = [&] {
+        QString part;
+        const int length = 2 + random.bounded(random.bounded(3) == 0 ? 12 : 5);
+        while (part.size() < length)
+            part += pick(random.bounded(2) == 0 ? "IIZZLJTY" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        if (random.bounded(2) == 0)
+            part[part.size() - 1] = QLatin1Char('I');
+        return part;
+    };
+    const int parts = 1 + random.bounded(3);
+    const QString surname = namePart();
+    QStringList given;
+    for (int i = 1; i < parts; ++i)
+        given.append(namePart());
+    QString number;
+    const int numberLength = 5 + random.bounded(5);
+    while (number.size() < numberLength)
+        number += pick(random.bounded(2) == 0 ? "U0U0OQD" : "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    const char *const states[] = { "UTO", "D<<", "JPN", "USA", "GBR", "FRA", "KOR", "CHN" };
+    const QString state = QString::fromLatin1(states[random.bounded(int(std::size(states)))]);
+    const auto date = [&](int from) {
+        return QStringLiteral("%1%2%3")
+            .arg(from + random.bounded(30), 2, 10, QLatin1Char('0'))
+            .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+            .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'));
+    };
+    QString personal;
+    const int personalLength = random.bounded(4) == 0 ? 4 + random.bounded(10) : 0;
+    while (personal.size() < personalLength)
+        personal += pick("U0IZ1234567890ABCDEFGHJKLMNPRSTVWXY");
+    const QChar sex = QLatin1Char("MF<"[random.bounded(3)]);
+    return ZonePhotos::composeZone(
+        state, surname, given.join(QLatin1Char('<')), number, state, date(40), sex, date(27), personal);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,6 +71,8 @@ int main(int argc, char **argv)
     const int count = value("--count", QStringLiteral("100")).toInt();
     const quint32 seed = value("--seed", QStringLiteral("49")).toUInt();
     const bool frames = args.contains(QStringLiteral("--frames")); // also the whole pictures, to look at
+    // One zone in `hardEvery` of the misread kinds; 0: none.
+    const int hardEvery = value("--hard-every", QStringLiteral("0")).toInt();
     QDir().mkpath(out);
 
     QRandomGenerator random(seed);
@@ -31,7 +80,8 @@ int main(int argc, char **argv)
     int written = 0;
     int missed = 0;
     for (int i = 0; i < count; ++i) {
-        const QString zone = ZonePhotos::randomZone(random);
+        const QString zone = hardEvery > 0 && i % hardEvery == hardEvery - 1 ? hardZone(random)
+                                                                             : ZonePhotos::randomZone(random);
         const QSize size = sizes[random.bounded(int(std::size(sizes)))];
         // A little more than the camera window is asked to take, so that its range is well inside.
         const ZonePhotos::Scene scene = ZonePhotos::randomScene(random, zone, size, 3.5);

@@ -4,7 +4,9 @@
 // window sends it: its band to the frame readers, the text shaped, two agreeing frames accepted. The
 // zone model "mrz" against the packaged English model on the same frames.
 //
-// Usage: kestrel_zone_bench [zones (240)] [--save folder]   (the pictures, to look at)
+// Usage: kestrel_zone_bench [zones (240)] [--save folder] [--compare file]
+//   --save: the pictures, to look at; --compare: another zone model's traineddata read beside the
+//   shipped one (a new model against the old before it replaces it).
 #include "bench/ZonePhotos.h"
 #include "capture/FrameReaders.h"
 #include "capture/PassportZone.h"
@@ -14,10 +16,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,14 +35,15 @@ const QString kDemonstration = QStringLiteral("P<D<<MUSTERMANN<<ERIKA<<<<<<<<<<<
                                               "C01X00T478D<<6408125F2702283<<<<<<<<<<<<<<<4");
 
 struct Model {
-    explicit Model(const char *model)
-        : name(model)
-        , readers(std::make_unique<TesseractZBarReaders>(QString::fromLatin1(model)))
+    Model(QString model, std::unique_ptr<TesseractZBarReaders> reader)
+        : name(std::move(model))
+        , readers(std::move(reader))
     {
     }
-    const char *name;
+    QString name;
     std::unique_ptr<TesseractZBarReaders> readers;
     int exactFrames = 0;
+    int doubtfulFrames = 0; // with a character the recogniser was unsure of: never taken, exact or not
     int frames = 0;
     int acceptedRight = 0;
     int wrongAccepts = 0;
@@ -60,19 +65,27 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     int zones = 240;
     QString save;
+    QString compare;
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--save") && i + 1 < args.size())
             save = args.at(++i);
+        else if (args.at(i) == QLatin1String("--compare") && i + 1 < args.size())
+            compare = args.at(++i);
         else
             zones = std::max(2, args.at(i).toInt());
     }
     if (!save.isEmpty())
         QDir().mkpath(save);
 
-    Model models[] = { Model("mrz"), Model("eng") };
+    std::vector<Model> models;
+    models.emplace_back(QStringLiteral("mrz"), std::make_unique<TesseractZBarReaders>());
+    if (!compare.isEmpty())
+        models.emplace_back(
+            QFileInfo(compare).completeBaseName(), TesseractZBarReaders::withZoneModelFile(compare));
+    models.emplace_back(QStringLiteral("eng"), std::make_unique<TesseractZBarReaders>(QStringLiteral("eng")));
     for (Model &model : models)
         if (!model.readers->zoneReaderReady()) {
-            std::fprintf(stderr, "zone bench: the model %s does not load\n", model.name);
+            std::fprintf(stderr, "zone bench: the model %s does not load\n", qPrintable(model.name));
             return 1;
         }
 
@@ -84,8 +97,8 @@ int main(int argc, char **argv)
         const QString zone = z == 0 ? kSpecimen : z == 1 ? kDemonstration : ZonePhotos::randomZone(random);
         const int sizeIndex = z % 2;
         const ZonePhotos::Scene scene = ZonePhotos::randomScene(random, zone, sizes[sizeIndex]);
-        ZoneAgreement agreements[2];
-        bool decided[2] = { false, false };
+        std::vector<ZoneAgreement> agreements(models.size());
+        std::vector<bool> decided(models.size(), false);
         for (int f = 0; f < kFrames; ++f) {
             const QImage frame = ZonePhotos::photo(scene, quint32(f));
             QElapsedTimer finding;
@@ -95,44 +108,48 @@ int main(int argc, char **argv)
             if (!save.isEmpty() && f == 0)
                 frame.save(
                     QStringLiteral("%1/zone%2.jpg").arg(save).arg(z, 3, 10, QLatin1Char('0')), "JPEG", 92);
-            for (int m = 0; m < 2; ++m) {
+            for (size_t m = 0; m < models.size(); ++m) {
                 Model &model = models[m];
                 QElapsedTimer timer;
                 timer.start();
                 const QString text = ZoneScanText::fromRecognised(
                     model.readers->readZone(FrameReaders::zoneBandImage(frame), {}));
                 model.times.push_back(double(timer.nsecsElapsed()) / 1e6);
-                const bool exact = text == zone;
+                // Exact: the recogniser's best reading, unsure characters and all.
+                const bool exact = ZoneScanText::fromRecognised(model.readers->lastUnmarked()) == zone;
                 ++model.frames;
                 ++model.framesBySize[sizeIndex];
                 model.exactFrames += exact;
+                model.doubtfulFrames += text.contains(QLatin1Char(ZoneScanText::kDoubtful));
                 model.exactBySize[sizeIndex] += exact;
                 // Taken as the window takes it: two agreeing frames, then the zone reader's own checks.
                 if (!decided[m] && agreements[m].offer(text) && reader.read(text).ok) {
                     decided[m] = true;
-                    if (exact)
+                    if (text == zone)
                         ++model.acceptedRight;
                     else {
                         ++model.wrongAccepts;
-                        std::printf("  %s wrong accept: %s\n              for: %s\n", model.name,
+                        std::printf("  %s wrong accept: %s\n              for: %s\n", qPrintable(model.name),
                             qPrintable(text), qPrintable(zone));
                     }
                 }
             }
         }
-        if ((z + 1) % 40 == 0)
-            std::printf(
-                "  %d zones: mrz %d/%d frames exact, %d accepted right, %d wrong; eng %d/%d, %d, %d\n", z + 1,
-                models[0].exactFrames, models[0].frames, models[0].acceptedRight, models[0].wrongAccepts,
-                models[1].exactFrames, models[1].frames, models[1].acceptedRight, models[1].wrongAccepts);
+        if ((z + 1) % 40 == 0) {
+            std::printf("  %d zones:", z + 1);
+            for (const Model &model : models)
+                std::printf(" %s %d/%d frames exact, %d accepted right, %d wrong;", qPrintable(model.name),
+                    model.exactFrames, model.frames, model.acceptedRight, model.wrongAccepts);
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
 
     std::printf(
         "Zone reading on %d photo-like zones, %d successive frames each (640x480 and 1280x720 alike)\n",
         zones, kFrames);
-    std::printf("%-5s %12s %10s %10s %16s %13s %9s %9s %9s\n", "model", "exact frames", "640x480", "1280x720",
-        "accepted right", "wrong accepts", "ms mean", "ms p95", "ms max");
+    std::printf("%-8s %12s %10s %10s %10s %16s %13s %9s %9s %9s\n", "model", "exact frames", "640x480",
+        "1280x720", "doubtful", "accepted right", "wrong accepts", "ms mean", "ms p95", "ms max");
     for (Model &model : models) {
         std::sort(model.times.begin(), model.times.end());
         double sum = 0;
@@ -141,21 +158,22 @@ int main(int argc, char **argv)
         const double mean = model.times.empty() ? 0 : sum / double(model.times.size());
         const double p95 = model.times.empty() ? 0 : model.times[model.times.size() * 95 / 100];
         const double max = model.times.empty() ? 0 : model.times.back();
-        std::printf("%-5s %11.1f%% %9.1f%% %9.1f%% %15.1f%% %13d %9.1f %9.1f %9.1f\n", model.name,
-            percent(model.exactFrames, model.frames), percent(model.exactBySize[0], model.framesBySize[0]),
-            percent(model.exactBySize[1], model.framesBySize[1]), percent(model.acceptedRight, zones),
-            model.wrongAccepts, mean, p95, max);
+        std::printf("%-8s %11.1f%% %9.1f%% %9.1f%% %9.1f%% %15.1f%% %13d %9.1f %9.1f %9.1f\n",
+            qPrintable(model.name), percent(model.exactFrames, model.frames),
+            percent(model.exactBySize[0], model.framesBySize[0]),
+            percent(model.exactBySize[1], model.framesBySize[1]), percent(model.doubtfulFrames, model.frames),
+            percent(model.acceptedRight, zones), model.wrongAccepts, mean, p95, max);
     }
     std::sort(findTimes.begin(), findTimes.end());
     std::printf("finding and levelling the two lines: %.1f ms median of the frame's time\n",
         findTimes.empty() ? 0.0 : findTimes[findTimes.size() / 2]);
-    const Model &zoneModel = models[0];
-    const Model &english = models[1];
-    std::printf("mrz / eng: exact frames x%.2f, time per frame x%.2f; the window's tick is %d ms\n",
-        english.exactFrames ? double(zoneModel.exactFrames) / english.exactFrames : 0.0,
-        english.times.empty()
-            ? 0.0
-            : zoneModel.times[zoneModel.times.size() / 2] / english.times[english.times.size() / 2],
-        kTickMs);
+    const Model &english = models.back();
+    const auto median
+        = [](const Model &model) { return model.times.empty() ? 0.0 : model.times[model.times.size() / 2]; };
+    for (size_t m = 0; m + 1 < models.size(); ++m)
+        std::printf("%s / eng: exact frames x%.2f, time per frame x%.2f; the window's tick is %d ms\n",
+            qPrintable(models[m].name),
+            english.exactFrames ? double(models[m].exactFrames) / english.exactFrames : 0.0,
+            median(english) > 0 ? median(models[m]) / median(english) : 0.0, kTickMs);
     return 0;
 }

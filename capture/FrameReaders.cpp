@@ -1,6 +1,7 @@
 #include "capture/FrameReaders.h"
 
 #include "capture/ZoneLineFinder.h"
+#include "capture/ZoneScanText.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <string>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 #include <vector>
 #include <zbar.h>
 
@@ -60,6 +62,8 @@ static QByteArray zoneModel(const QString &language)
 
 struct TesseractZBarReaders::Engines {
     QString language;
+    QString modelFile; // in place of the shipped zone model, when set
+    QString unmarked; // the last zone read before its unsure characters were marked
     QByteArray model; // kept while the engine uses it
     tesseract::TessBaseAPI ocr;
     bool ocrTried = false;
@@ -77,7 +81,11 @@ struct TesseractZBarReaders::Engines {
         const std::string name = language.toStdString();
         int failed = 0;
         if (language == QLatin1String(kLanguage)) {
-            model = zoneModel(language);
+            if (modelFile.isEmpty()) {
+                model = zoneModel(language);
+            } else if (QFile file(modelFile); file.open(QIODevice::ReadOnly)) {
+                model = file.readAll();
+            }
             failed = model.isEmpty()
                 ? -1
                 : ocr.Init(model.constData(), int(model.size()), name.c_str(), tesseract::OEM_LSTM_ONLY,
@@ -107,6 +115,13 @@ TesseractZBarReaders::TesseractZBarReaders(const QString &language)
     m_engines->codes.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
 }
 
+std::unique_ptr<TesseractZBarReaders> TesseractZBarReaders::withZoneModelFile(const QString &file)
+{
+    auto readers = std::make_unique<TesseractZBarReaders>();
+    readers->m_engines->modelFile = file;
+    return readers;
+}
+
 TesseractZBarReaders::~TesseractZBarReaders()
 {
     if (m_engines->ocrReady)
@@ -116,6 +131,11 @@ TesseractZBarReaders::~TesseractZBarReaders()
 bool TesseractZBarReaders::zoneReaderReady()
 {
     return m_engines->initOcr();
+}
+
+QString TesseractZBarReaders::lastUnmarked() const
+{
+    return m_engines->unmarked;
 }
 
 QString TesseractZBarReaders::parameter(const char *name)
@@ -130,6 +150,7 @@ QString TesseractZBarReaders::parameter(const char *name)
 
 QString TesseractZBarReaders::readZone(const QImage &band, const std::function<void(int)> &progress)
 {
+    m_engines->unmarked.clear();
     if (band.isNull() || !m_engines->initOcr())
         return {};
     // Tesseract's parallel sections spin one thread per core; on a busy PC that made a 0.1 s band take
@@ -138,6 +159,7 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
     const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
     tesseract::TessBaseAPI &ocr = m_engines->ocr;
     QStringList lines;
+    QStringList unmarked;
     for (qsizetype i = 0; i < found.lines.size(); ++i) {
         const QImage &line = found.lines.at(i);
         ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
@@ -150,16 +172,27 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
         monitor.progress_callback2 = &reportProgress;
         monitor.cancel_this = const_cast<std::function<void(int)> *>(&part);
         QString text;
+        QList<float> confidences;
         if (ocr.Recognize(&monitor) == 0) {
-            std::unique_ptr<char[]> utf8(ocr.GetUTF8Text());
-            if (utf8)
-                text = QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' '));
+            // Character by character, with how sure the recogniser was of each.
+            const std::unique_ptr<tesseract::ResultIterator> symbols(ocr.GetIterator());
+            for (bool more = symbols && !symbols->Empty(tesseract::RIL_SYMBOL); more;
+                 more = symbols->Next(tesseract::RIL_SYMBOL)) {
+                const std::unique_ptr<char[]> utf8(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+                const QString symbol
+                    = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
+                text += symbol;
+                for (qsizetype c = 0; c < symbol.size(); ++c)
+                    confidences.append(symbols->Confidence(tesseract::RIL_SYMBOL));
+            }
         }
         ocr.Clear();
-        lines.append(text);
+        lines.append(ZoneScanText::markDoubtful(text, confidences, int(i)));
+        unmarked.append(text);
     }
     if (progress)
         progress(100);
+    m_engines->unmarked = unmarked.join(QLatin1Char('\n'));
     return lines.join(QLatin1Char('\n'));
 }
 

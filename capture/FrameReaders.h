@@ -12,7 +12,8 @@
 class FrameReaders {
 public:
     virtual ~FrameReaders() = default;
-    // The text recognised in the band (a grey picture); `progress` gets 0 to 100 as it goes.
+    // The text recognised in the band (a grey picture), a line to each line of text; characters the
+    // recogniser was unsure of are ZoneScanText::kDoubtful. `progress` gets 0 to 100 as it goes.
     virtual QString readZone(const QImage &band, const std::function<void(int)> &progress) = 0;
     // The data of the first code found in the frame.
     virtual std::optional<QString> readCode(const QImage &frame) = 0;
@@ -36,6 +37,8 @@ public:
 
     // `language`: another installed model in its place (the benchmark compares "eng").
     explicit TesseractZBarReaders(const QString &language = QString::fromLatin1(kLanguage));
+    // The zone model read from a file in place of the shipped one (the benchmark compares another).
+    static std::unique_ptr<TesseractZBarReaders> withZoneModelFile(const QString &file);
     ~TesseractZBarReaders() override;
 
     QString readZone(const QImage &band, const std::function<void(int)> &progress) override;
@@ -45,6 +48,8 @@ public:
     QString parameter(const char *name);
     // The model could not be loaded: no text is ever recognised.
     bool zoneReaderReady();
+    // What the last readZone recognised before the unsure characters were marked (the benchmark).
+    QString lastUnmarked() const;
 
 private:
     struct Engines;

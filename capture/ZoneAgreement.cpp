@@ -17,9 +17,47 @@ bool ZoneAgreement::checkDigitsPass(const QString &zone)
         && passes(zone.mid(72, 14), 86) && passes(zone.mid(44, 10) + zone.mid(57, 7) + zone.mid(65, 22), 87);
 }
 
+bool ZoneAgreement::fieldsPlausible(const QString &zone)
+{
+    // 0-based starts and lengths of the fields, each with the form it must have:
+    //   a code: letters, then fillers only ("D<<");
+    //   a number: letters and digits, then fillers only, not empty;
+    //   a date: YYMMDD with a real month and day.
+    static const QRegularExpression form(
+        QStringLiteral("^P[A-Z<]"
+                       "(?<state>[A-Z][A-Z<]{2})"
+                       "[A-Z][A-Z<]{38}" // the name: a letter first, no digits
+                       "(?<number>[A-Z0-9][A-Z0-9<]{8})[0-9]"
+                       "(?<nationality>[A-Z][A-Z<]{2})"
+                       "\\d{2}(?<birth>\\d{4})\\d"
+                       "[MFX<]"
+                       "\\d{2}(?<expiry>\\d{4})\\d"
+                       "(?<personal>[A-Z0-9<]{14})[0-9<]"
+                       "\\d$"));
+    const QRegularExpressionMatch fields = form.match(zone);
+    if (!fields.hasMatch())
+        return false;
+    // Fillers end a code or a number: none stands before a letter or a digit.
+    static const QRegularExpression fillerInside(QStringLiteral("<[A-Z0-9]"));
+    for (const char *name : { "state", "number", "nationality" })
+        if (fields.captured(QLatin1String(name)).contains(fillerInside))
+            return false;
+    for (const char *name : { "birth", "expiry" }) {
+        const QString monthDay = fields.captured(QLatin1String(name));
+        const int month = monthDay.left(2).toInt();
+        const int day = monthDay.mid(2).toInt();
+        if (month < 1 || month > 12 || day < 1 || day > 31)
+            return false;
+    }
+    // A personal number of fillers alone has no check digit but "<" or 0.
+    if (fields.captured(QStringLiteral("personal")) == QString(14, QLatin1Char('<')))
+        return zone.at(86) == QLatin1Char('<') || zone.at(86) == QLatin1Char('0');
+    return true;
+}
+
 bool ZoneAgreement::offer(const QString &zone)
 {
-    if (!checkDigitsPass(zone)) {
+    if (!checkDigitsPass(zone) || !fieldsPlausible(zone)) {
         m_last.clear();
         return false;
     }

@@ -193,6 +193,65 @@ QImage linePicture(const QImage &grey, const QRect &area)
     return cut.scaledToHeight(ZoneLineFinder::kLineHeight, Qt::SmoothTransformation);
 }
 
+// The page's side edges near the zone: scanning out from the middle along rows of bare paper (above the
+// first line and between the lines), the first column from which on it is much darker than the paper
+// just passed. Beyond lies the desk, whose edge the recogniser read as an I or an L at a line's end.
+struct Sides {
+    int left = -1; // the last column beyond the page on the left, -1 when none
+    int right = 0; // the first beyond it on the right, the width when none
+    int leftPaper = 0; // the paper's grey inside each side
+    int rightPaper = 0;
+};
+
+Sides pageSides(const QImage &level, const Row &upper, const Row &lower)
+{
+    const int h = std::max(upper.height(), lower.height());
+    std::vector<std::pair<int, int>> strips; // first and last row of each
+    if (upper.top - 3 >= 0)
+        strips.emplace_back(std::max(0, upper.top - h / 2), upper.top - 3);
+    if (lower.top - 2 - (upper.bottom + 2) >= 2)
+        strips.emplace_back(upper.bottom + 2, lower.top - 2);
+    const int w = level.width();
+    if (strips.empty())
+        return { -1, w, 0, 0 };
+    std::vector<int> column(size_t(w), 0); // mean grey of the strips' rows
+    int rows = 0;
+    for (const auto &[first, last] : strips)
+        for (int y = first; y <= last; ++y, ++rows) {
+            const uchar *row = level.constScanLine(y);
+            for (int x = 0; x < w; ++x)
+                column[size_t(x)] += row[x];
+        }
+    for (int &value : column)
+        value /= rows;
+    const int middle = (std::max(upper.left, lower.left) + std::min(upper.right, lower.right)) / 2;
+    // The paper's grey nearby: the lightest of the columns just passed, as light falls off slowly.
+    const auto side = [&](int step, int end, int &paper) {
+        const int reach = 2 * h;
+        std::vector<int> passed;
+        for (int x = middle; x != end; x += step) {
+            const int value = column[size_t(x)];
+            if (passed.size() >= size_t(reach / 2)) {
+                const qsizetype from = std::max<qsizetype>(0, qsizetype(passed.size()) - reach);
+                paper = *std::max_element(passed.begin() + from, passed.end());
+                // The desk goes on to the picture's side; a stroke of print in the strips does not.
+                const auto dark = [&](int at) { return column[size_t(at)] * 100 < paper * 85; };
+                bool beyond = dark(x);
+                for (int k = 1; beyond && k <= h / 2 && x + k * step != end; ++k)
+                    beyond = dark(x + k * step);
+                if (beyond)
+                    return x;
+            }
+            passed.push_back(value);
+        }
+        return end;
+    };
+    Sides sides;
+    sides.left = side(-1, -1, sides.leftPaper);
+    sides.right = side(1, w, sides.rightPaper);
+    return sides;
+}
+
 } // namespace
 
 QByteArray ZoneLineFinder::darkMask(const QImage &grey)
@@ -325,13 +384,23 @@ ZoneLineFinder::Lines ZoneLineFinder::find(const QImage &band)
         return result;
     const auto &[upper, lower] = *pair;
     const int h = std::max(upper.height(), lower.height());
+    // What lies beyond the page's sides is blanked with the paper's grey beside it.
+    const Sides sides = pageSides(level, upper, lower);
+    QImage page = level;
+    if (sides.left >= 0 || sides.right < page.width()) {
+        for (int y = 0; y < page.height(); ++y) {
+            uchar *row = page.scanLine(y);
+            std::fill(row, row + sides.left + 1, uchar(sides.leftPaper));
+            std::fill(row + sides.right, row + page.width(), uchar(sides.rightPaper));
+        }
+    }
     const int left = std::max(0, std::min(upper.left, lower.left) - h);
     const int right = std::min(level.width() - 1, std::max(upper.right, lower.right) + h);
     for (const Row &row : { upper, lower }) {
         const int middle = (row.top + row.bottom) / 2;
         const int top = std::max(0, middle - h * 3 / 4);
         const int bottom = std::min(level.height() - 1, middle + h * 3 / 4);
-        result.lines.append(linePicture(level, QRect(QPoint(left, top), QPoint(right, bottom))));
+        result.lines.append(linePicture(page, QRect(QPoint(left, top), QPoint(right, bottom))));
     }
     return result;
 }

@@ -91,3 +91,22 @@ QString ZoneScanText::fromRecognised(const QString &recognised)
     const QString shaped = shapeLines(recognised);
     return cut(shaped.isEmpty() ? recognised : shaped);
 }
+
+QString ZoneScanText::markDoubtful(const QString &line, const QList<float> &confidences, int index)
+{
+    QString marked = line;
+    if (marked.isEmpty())
+        return marked;
+    if (marked.size() != kLineLength) {
+        marked[0] = QLatin1Char(kDoubtful);
+        return marked;
+    }
+    // 0-based positions of line 2 where only digits stand and each is under a check digit.
+    const auto checked = [index](qsizetype i) {
+        return index == 1 && (i == 9 || (i >= 13 && i <= 19) || (i >= 21 && i <= 27) || i == 42 || i == 43);
+    };
+    for (qsizetype i = 0; i < marked.size(); ++i)
+        if ((i >= confidences.size() || confidences.at(i) < kSure) && !checked(i))
+            marked[i] = QLatin1Char(kDoubtful);
+    return marked;
+}

@@ -4,6 +4,7 @@
 #include "CameraTestPictures.h"
 #include "capture/FrameReaders.h"
 #include "capture/PassportZone.h"
+#include "capture/ZoneAgreement.h"
 #include "capture/ZoneScanText.h"
 
 #include <QTest>
@@ -114,6 +115,67 @@ private slots:
         QCOMPARE(::reads(text), reads);
     }
 
+    // The recogniser's doubt: characters it was unsure of, where no check digit would catch a misread.
+    void doubt_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QList<int>>("unsure"); // 0-based positions read below the sure confidence
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("marked");
+        const QString line1 = kUtopia.left(44);
+        const QString line2 = kUtopia.mid(44);
+        const auto mark = [](QString line, QList<int> positions) {
+            for (int p : positions)
+                line[p] = QLatin1Char(ZoneScanText::kDoubtful);
+            return line;
+        };
+        QTest::newRow("all sure") << line1 << QList<int> {} << 0 << line1;
+        QTest::newRow("a letter of the name") << line1 << QList<int> { 24 } << 0 << mark(line1, { 24 });
+        QTest::newRow("the issuing state and a filler")
+            << line1 << QList<int> { 3, 40 } << 0 << mark(line1, { 3, 40 });
+        QTest::newRow("document number: U and 0 weigh alike")
+            << line2 << QList<int> { 0, 5 } << 1 << mark(line2, { 0, 5 });
+        QTest::newRow("nationality and sex")
+            << line2 << QList<int> { 11, 20 } << 1 << mark(line2, { 11, 20 });
+        QTest::newRow("personal number") << line2 << QList<int> { 30 } << 1 << mark(line2, { 30 });
+        QTest::newRow("dates and check digits: their checks decide")
+            << line2 << QList<int> { 9, 13, 19, 21, 27, 42, 43 } << 1 << line2;
+        QTest::newRow("the same places of line 1 are marked")
+            << line1 << QList<int> { 9, 13 } << 0 << mark(line1, { 9, 13 });
+        QTest::newRow("a character too many in line 1")
+            << line1 + QLatin1Char('<') << QList<int> {} << 0 << mark(line1 + QLatin1Char('<'), { 0 });
+        QTest::newRow("a character too few in line 2")
+            << line2.left(43) << QList<int> {} << 1 << mark(line2.left(43), { 0 });
+        QTest::newRow("empty") << QString() << QList<int> {} << 1 << QString();
+    }
+
+    void doubt()
+    {
+        QFETCH(QString, line);
+        QFETCH(QList<int>, unsure);
+        QFETCH(int, index);
+        QFETCH(QString, marked);
+        QList<float> confidences(line.size(), 97);
+        for (int p : unsure)
+            confidences[p] = ZoneScanText::kSure - 1;
+        QCOMPARE(ZoneScanText::markDoubtful(line, confidences, index), marked);
+        // A doubt, once marked, stays through the shaping and the zone does not pass.
+        if (!marked.isEmpty() && marked.size() == line.size() && marked != line) {
+            const QString other = index == 0 ? kUtopia.mid(44) : kUtopia.left(44);
+            const QString zone = ZoneScanText::fromRecognised(
+                index == 0 ? marked + QLatin1Char('\n') + other : other + QLatin1Char('\n') + marked);
+            QVERIFY2(zone.contains(QLatin1Char(ZoneScanText::kDoubtful)), qPrintable(zone));
+            QVERIFY(!ZoneAgreement::checkDigitsPass(zone));
+        }
+    }
+
+    // Characters the recogniser gave no confidence for count as unsure.
+    void doubtWithoutConfidences()
+    {
+        QCOMPARE(ZoneScanText::markDoubtful(kGbn.left(44), QList<float>(40, 97), 0),
+            kGbn.left(40) + QStringLiteral("????"));
+    }
+
     void cut_data()
     {
         QTest::addColumn<QString>("text");
@@ -180,11 +242,15 @@ private slots:
         const QString recognised
             = readers.readZone(FrameReaders::zoneBandImage(CameraTestPictures::zoneFrame(zone, size, tilt)),
                 [&](int percent) { lastProgress = percent; });
-        // Misreads of the shipped model, shorter trained than it should be; an exact read fails here
-        // until these marks go.
-        QEXPECT_FAIL("filler-heavy name", "a stray I before line 2", Continue);
-        QEXPECT_FAIL("given names to the last character", "Z for the last I of the names", Continue);
-        QCOMPARE(ZoneScanText::fromRecognised(recognised), zone);
+        const QString text = ZoneScanText::fromRecognised(recognised);
+        // Whatever the model reads, a wrong zone never passes as one.
+        QVERIFY2(
+            text == zone || !ZoneAgreement::checkDigitsPass(text) || !ZoneAgreement::fieldsPlausible(text),
+            qPrintable(text));
+        // The shipped model, shorter trained than it should be, is unsure of the I at this line's end and
+        // reads RINGO with a 0: not taken, but not read either. An exact read fails here until this goes.
+        QEXPECT_FAIL("given names to the last character", "unsure of the last I, 0 for O", Continue);
+        QCOMPARE(text, zone);
         QCOMPARE(lastProgress, 100);
     }
 

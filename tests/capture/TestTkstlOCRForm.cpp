@@ -10,6 +10,7 @@
 #include "capture/VideoWindow1.h"
 #include "capture/VisitJapanKeySet.h"
 #include "capture/VisitJapanQR.h"
+#include "capture/ZoneScanText.h"
 #include "core/KestrelSettings.h"
 #include "shared/AppError.h"
 #include "shared/ScriptedMessageAnswers.h"
@@ -252,6 +253,15 @@ private slots:
         QTest::newRow("the name differs from frame to frame")
             << QStringList { kGbn, otherName, kGbn, otherName, kGbn, otherName } << 7;
         QTest::newRow("a misread name in the first frame") << QStringList { otherName, kGbn } << 3;
+        // Agreeing frames that must not be taken: the recogniser unsure of a letter, a digit in the name.
+        QString doubtful = kGbn;
+        doubtful[15] = QLatin1Char(ZoneScanText::kDoubtful); // JOH?
+        QString digitInName = kGbn;
+        digitInName[13] = QLatin1Char('0'); // J0HN
+        QTest::newRow("the recogniser unsure of a letter")
+            << QStringList { doubtful, doubtful, doubtful, kGbn } << 5;
+        QTest::newRow("a digit in the name")
+            << QStringList { digitInName, digitInName, digitInName, kGbn } << 5;
     }
 
     void namesMustAgree()

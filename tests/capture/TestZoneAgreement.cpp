@@ -9,6 +9,9 @@ namespace {
 
 using PassportZoneSamples::kDemo;
 using PassportZoneSamples::kGbn;
+using PassportZoneSamples::kLongName;
+using PassportZoneSamples::kNoSeparator;
+using PassportZoneSamples::kShortNumber;
 using PassportZoneSamples::kUtopia;
 
 // The zone with one character changed (0-based position).
@@ -21,6 +24,8 @@ QString changed(const QString &zone, int position, char to)
 
 // kGbn with another given name: no check digit covers it, so it passes as well as kGbn does.
 const QString kGbnOtherName = changed(kGbn, 13, 'A'); // JAHN
+// kUtopia with the recogniser's doubt on the name's last letter (ANNA<MARI?).
+const QString kUtopiaDoubtful = changed(kUtopia, 24, '?');
 
 } // namespace
 
@@ -55,6 +60,47 @@ private slots:
         QCOMPARE(ZoneAgreement::checkDigitsPass(zone), passes);
     }
 
+    // Misreads that pass the check digits, each caught by the form of its field.
+    void fieldsPlausible_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<bool>("plausible");
+        QTest::newRow("two name parts") << kGbn << true;
+        QTest::newRow("the specimen") << kUtopia << true;
+        QTest::newRow("the demonstration zone, D<<") << kDemo << true;
+        QTest::newRow("a short document number") << kShortNumber << true;
+        QTest::newRow("names to the field's end") << kLongName << true;
+        QTest::newRow("one name without a separator") << kNoSeparator << true;
+        QTest::newRow("sex X") << changed(kGbn, 64, 'X') << true;
+        QTest::newRow("sex unstated") << changed(kGbn, 64, '<') << true;
+        QTest::newRow("0 for O in the name") << changed(kGbn, 13, '0') << false;
+        QTest::newRow("8 for S in the surname") << changed(kUtopia, 10, '8') << false;
+        QTest::newRow("a filler before the surname") << changed(kUtopia, 5, '<') << false;
+        QTest::newRow("a digit in the document code") << changed(kGbn, 1, '0') << false;
+        QTest::newRow("a digit in the issuing state") << changed(kGbn, 2, '6') << false;
+        QTest::newRow("a filler inside the issuing state") << changed(kDemo, 4, 'E') << false;
+        QTest::newRow("a digit in the nationality") << changed(kGbn, 54, '6') << false;
+        QTest::newRow("a filler inside the document number") << changed(kShortNumber, 47, '<') << false;
+        QTest::newRow("a filler first in the document number") << changed(kGbn, 44, '<') << false;
+        QTest::newRow("sex K") << changed(kGbn, 64, 'K') << false;
+        QTest::newRow("a 6 for the sex") << changed(kGbn, 64, '6') << false;
+        QTest::newRow("birth month 00") << changed(changed(kGbn, 59, '0'), 60, '0') << false;
+        QTest::newRow("birth day 00") << changed(kGbn, 62, '0') << false;
+        QTest::newRow("expiry month 13") << changed(changed(kGbn, 67, '1'), 68, '3') << false;
+        QTest::newRow("expiry day 32") << changed(changed(kGbn, 69, '3'), 70, '2') << false;
+        QTest::newRow("no personal number, check digit 5") << changed(kGbn, 86, '5') << false;
+        QTest::newRow("no personal number, check digit 0") << changed(kGbn, 86, '0') << true;
+        QTest::newRow("a doubtful letter") << kUtopiaDoubtful << false;
+        QTest::newRow("87 characters") << kGbn.left(87) << false;
+    }
+
+    void fieldsPlausible()
+    {
+        QFETCH(QString, zone);
+        QFETCH(bool, plausible);
+        QCOMPARE(ZoneAgreement::fieldsPlausible(zone), plausible);
+    }
+
     // Frame after frame: taken only on the second of two equal frames that pass.
     void frames_data()
     {
@@ -73,6 +119,14 @@ private slots:
             << QStringList { broken, broken } << QList<bool> { false, false };
         QTest::newRow("nothing read between")
             << QStringList { kGbn, QString(), kGbn } << QList<bool> { false, false, false };
+        // The check digits pass, the name does not.
+        const QString digitInName = changed(kGbn, 13, '0');
+        QTest::newRow("a digit in the name, twice")
+            << QStringList { digitInName, digitInName } << QList<bool> { false, false };
+        QTest::newRow("a doubtful letter, twice")
+            << QStringList { kUtopiaDoubtful, kUtopiaDoubtful } << QList<bool> { false, false };
+        QTest::newRow("sure after a doubtful frame")
+            << QStringList { kUtopiaDoubtful, kUtopia, kUtopia } << QList<bool> { false, false, true };
     }
 
     void frames()
