@@ -58,7 +58,8 @@ void TKstlGoodsFrame::changeEvent(QEvent *event)
 void TKstlGoodsFrame::setActiveEdit(bool active)
 {
     m_activeEdit = active;
-    const std::optional<QColor> colour = active ? std::optional<QColor>(GoodsLineColours::kActiveLine) : std::nullopt;
+    const std::optional<QColor> colour
+        = active ? std::optional<QColor>(GoodsLineColours::kActiveLine) : std::nullopt;
     for (QWidget *panel : std::initializer_list<QWidget *> { basePanel, goodsPanel, lqPanel, lqCheckBox })
         paintBackground(panel, colour);
     // The fields keep the theme's own colours unless focused.
