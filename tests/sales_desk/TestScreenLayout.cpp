@@ -299,7 +299,6 @@ private slots:
         ScriptedMessageAnswers answers;
         KestrelForms forms;
         QVERIFY(openDesk(forms, false));
-        TkstlMainForm &form = *forms.kstlMainForm();
         TkstlProForm &settings = *forms.kstlProForm();
         const QList<std::pair<const char *, int>> texts { { "shopNameLEdit", 70 }, { "shopPlaceLEdit", 70 },
             { "bizNameLEdit", 50 }, { "bizPlaceLEdit", 50 } };
