@@ -247,9 +247,6 @@ private slots:
         QVERIFY2(
             text == zone || !ZoneAgreement::checkDigitsPass(text) || !ZoneAgreement::fieldsPlausible(text),
             qPrintable(text));
-        // The shipped model, shorter trained than it should be, is unsure of the I at this line's end and
-        // reads RINGO with a 0: not taken, but not read either. An exact read fails here until this goes.
-        QEXPECT_FAIL("given names to the last character", "unsure of the last I, 0 for O", Continue);
         QCOMPARE(text, zone);
         QCOMPARE(lastProgress, 100);
     }
