@@ -19,7 +19,8 @@ using RegistrationResult = SaleRegistration::Outcome::Result;
 
 inline const QDateTime kSaleNow(QDate(2024, 6, 10), QTime(12, 0));
 
-inline GoodsLine goodsLine(int number, qint64 price, GoodsLine::GoodsType type = GoodsLine::GoodsType::General)
+inline GoodsLine goodsLine(
+    int number, qint64 price, GoodsLine::GoodsType type = GoodsLine::GoodsType::General)
 {
     GoodsLine line;
     line.number = number;
