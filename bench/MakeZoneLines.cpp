@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -57,6 +59,53 @@ QString hardZone(QRandomGenerator &random)
         state, surname, given.join(QLatin1Char('<')), number, state, date(40), sex, date(27), personal);
 }
 
+// The line as a slightly different cut would give it: the cut's middle moved by `shift` and its height
+// scaled by `scale` (both of the text row's height), the width following. The shipped model reads the
+// finder's own cut best but must not fall apart when the finder places a line a few pixels off.
+QImage recut(const QImage &picture, double shift, double scale)
+{
+    const QImage line = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int h = line.height();
+    const double row = h / 1.5; // the finder cuts one and a half text rows
+    const int width = std::max(1, int(std::lround(line.width() / scale)));
+    QImage out(width, h, QImage::Format_Grayscale8);
+    for (int y = 0; y < h; ++y) {
+        const double sy = std::clamp(h / 2.0 + shift * row + (y + 0.5 - h / 2.0) * scale - 0.5, 0.0, h - 1.0);
+        const int y0 = int(sy);
+        const int y1 = std::min(h - 1, y0 + 1);
+        const double fy = sy - y0;
+        const uchar *a = line.constScanLine(y0);
+        const uchar *b = line.constScanLine(y1);
+        uchar *to = out.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double sx = std::clamp((x + 0.5) * scale - 0.5, 0.0, line.width() - 1.0);
+            const int x0 = int(sx);
+            const int x1 = std::min(line.width() - 1, x0 + 1);
+            const double fx = sx - x0;
+            const double top = a[x0] * (1 - fx) + a[x1] * fx;
+            const double bottom = b[x0] * (1 - fx) + b[x1] * fx;
+            to[x] = uchar(std::lround(top * (1 - fy) + bottom * fy));
+        }
+    }
+    return out;
+}
+
+bool writeLine(const QString &name, const QImage &line, const QString &text)
+{
+    line.save(name + QStringLiteral(".png"));
+    QFile gt(name + QStringLiteral(".gt.txt"));
+    QFile box(name + QStringLiteral(".box"));
+    if (!gt.open(QIODevice::WriteOnly) || !box.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+        return false;
+    }
+    gt.write(text.toLatin1() + '\n');
+    QTextStream(&box) << "WordStr 0 0 " << line.width() << ' ' << line.height() << " 0 #" << text << '\n'
+                      << "\t " << line.width() << ' ' << line.height() << ' ' << line.width() + 1 << ' '
+                      << line.height() + 1 << " 0\n";
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,6 +122,8 @@ int main(int argc, char **argv)
     const bool frames = args.contains(QStringLiteral("--frames")); // also the whole pictures, to look at
     // One zone in `hardEvery` of the misread kinds; 0: none.
     const int hardEvery = value("--hard-every", QStringLiteral("0")).toInt();
+    // Besides each line as the finder cuts it, this many copies as slightly different cuts give it.
+    const int recuts = value("--recuts", QStringLiteral("0")).toInt();
     QDir().mkpath(out);
 
     QRandomGenerator random(seed);
@@ -98,19 +149,16 @@ int main(int argc, char **argv)
             const QString name = base + QStringLiteral("-%1").arg(l);
             const QString text = zone.mid(44 * l, 44);
             const QImage &line = lines.lines.at(l);
-            line.save(name + QStringLiteral(".png"));
-            QFile gt(name + QStringLiteral(".gt.txt"));
-            QFile box(name + QStringLiteral(".box"));
-            if (!gt.open(QIODevice::WriteOnly) || !box.open(QIODevice::WriteOnly)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            if (!writeLine(name, line, text))
                 return 1;
-            }
-            gt.write(text.toLatin1() + '\n');
-            QTextStream(&box) << "WordStr 0 0 " << line.width() << ' ' << line.height() << " 0 #" << text
-                              << '\n'
-                              << "\t " << line.width() << ' ' << line.height() << ' ' << line.width() + 1
-                              << ' ' << line.height() + 1 << " 0\n";
             ++written;
+            for (int r = 0; r < recuts; ++r) {
+                const double shift = (random.generateDouble() - 0.5) * 0.3;
+                const double scale = 0.85 + random.generateDouble() * 0.3;
+                if (!writeLine(name + QStringLiteral("-r%1").arg(r), recut(line, shift, scale), text))
+                    return 1;
+                ++written;
+            }
         }
     }
     std::printf("%d lines written, %d pictures without two lines found\n", written, missed);
