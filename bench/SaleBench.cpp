@@ -3,7 +3,10 @@
 // records (BenchRecords), against the same 51 rows (a header and 50 lines) inserted raw in one
 // transaction (the two in turn), and times the registration's steps on their own: the reads before the checks
 // (in one transaction: the NOTE width, the code names, the same-visitor day check), the checks themselves,
-// the store and its read-back. Each figure is the median of RUNS (default 30).
+// the store and its read-back. Each figure is the median of RUNS (default 30). The registration keeps
+// its statements prepared on the connection (shared/KeptStatements.h); it is also timed with all of
+// them dropped before each sale (as the first sale on a new attachment), and the raw rows also
+// through statements kept the same way.
 // Every sale made here is deleted again untimed, so the kept file keeps its records.
 
 #include "bench/BenchRecords.h"
@@ -13,6 +16,7 @@
 #include "sales_desk/SalePartChecks.h"
 #include "sales_desk/SaleRegistration.h"
 #include "shared/AppError.h"
+#include "shared/KeptStatements.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SqlHelpers.h"
 
@@ -129,6 +133,27 @@ void insertRaw(QSqlDatabase db, const PurchaseRecord &record, qint64 masterSer)
     });
 }
 
+// The same rows through two statements kept on the connection, bound row by row, in one transaction.
+void insertKept(QSqlDatabase db, const PurchaseRecord &record, qint64 masterSer)
+{
+    KeptTransaction transaction(db);
+    KeptQuery &header = transaction.query(
+        SqlInsertStatement(QStringLiteral("HEADER_TABLE"), PurchaseRecordStore::headerColumns()));
+    for (const QString &column : PurchaseRecordStore::headerColumns())
+        header.addBindValue(
+            column == QLatin1String("MASTER_SER") ? QVariant(masterSer) : record.header.value(column));
+    header.exec();
+    KeptQuery &line = transaction.query(
+        SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), PurchaseRecordStore::detailColumns()));
+    for (const QVariantMap &detail : record.details) {
+        for (const QString &column : PurchaseRecordStore::detailColumns())
+            line.addBindValue(
+                column == QLatin1String("MASTER_SER") ? QVariant(masterSer) : detail.value(column));
+        line.exec();
+    }
+    transaction.commit();
+}
+
 void report(const char *name, double ms, double whole)
 {
     std::printf("  %-58s %9.3f ms %7.1f %% of the registration\n", name, ms, 100 * ms / whole);
@@ -160,8 +185,8 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
     }
 
     // The registration as the main window makes it at each click (store, look-ups, registration
-    // afresh: nothing prepared is kept from one sale to the next), in turn with the raw inserts, so
-    // that the load of the machine weighs on both alike.
+    // afresh; the statements kept on the connection from the sales before), in turn with the raw
+    // inserts and the others, so that the load of the machine weighs on all alike.
     qint64 made = 0;
     const auto deleteMade = [&] { deleteRecord(db, made); };
     const qint64 rawKey
@@ -169,18 +194,21 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
     std::vector<double> registeredTimes;
     std::vector<double> rawTimes;
     std::vector<double> ratios;
+    std::vector<double> freshTimes;
+    std::vector<double> keptRawTimes;
     QElapsedTimer timer;
+    const auto click = [&] {
+        PurchaseRecordStore clickStore(kConnection, DbMode::MainPc, clock);
+        const CodeLookups clickLookups(db);
+        SaleRegistration registration(clickStore, clickLookups, settings, DbMode::MainPc, clock);
+        const auto outcome = registration.registerSale(sale);
+        if (!outcome.stored())
+            throw AppError(QStringLiteral("not stored: ") + outcome.message);
+        made = outcome.masterSers.first();
+    };
     for (int i = -1; i < runs; ++i) {
         timer.start();
-        {
-            PurchaseRecordStore clickStore(kConnection, DbMode::MainPc, clock);
-            const CodeLookups clickLookups(db);
-            SaleRegistration click(clickStore, clickLookups, settings, DbMode::MainPc, clock);
-            const auto outcome = click.registerSale(sale);
-            if (!outcome.stored())
-                throw AppError(QStringLiteral("not stored: ") + outcome.message);
-            made = outcome.masterSers.first();
-        }
+        click();
         const double registeredMs = double(timer.nsecsElapsed()) / 1e6;
         deleteMade();
         timer.start();
@@ -188,11 +216,23 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
         const double rawMs = double(timer.nsecsElapsed()) / 1e6;
         made = rawKey;
         deleteMade();
+        DropKeptStatements(db);
+        timer.start();
+        click();
+        const double freshMs = double(timer.nsecsElapsed()) / 1e6;
+        deleteMade();
+        timer.start();
+        insertKept(db, *stored, rawKey);
+        const double keptRawMs = double(timer.nsecsElapsed()) / 1e6;
+        made = rawKey;
+        deleteMade();
         if (i < 0)
-            continue; // the first pair warms up
+            continue; // the first round warms up
         registeredTimes.push_back(registeredMs);
         rawTimes.push_back(rawMs);
         ratios.push_back(registeredMs / rawMs);
+        freshTimes.push_back(freshMs);
+        keptRawTimes.push_back(keptRawMs);
     }
     const auto median = [](std::vector<double> values) {
         std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
@@ -201,6 +241,8 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
     const double registered = median(registeredTimes);
     const double raw = median(rawTimes);
     const double ratio = median(ratios);
+    const double fresh = median(freshTimes);
+    const double keptRaw = median(keptRawTimes);
     const double storeNew = medianMs(
         runs,
         [&] {
@@ -247,6 +289,11 @@ void benchSale(const QString &label, const QString &path, const KestrelSettingsV
     std::printf("  %-58s %9.3f ms\n", "registered through SaleRegistration", registered);
     std::printf("  %-58s %9.3f ms  (registration / raw = %.2f, median of the pairs' ratios %.2f)\n",
         "the same 51 rows inserted raw in one transaction", raw, registered / raw, ratio);
+    std::printf("  %-58s %9.3f ms  (registration / these = %.2f)\n",
+        "the same rows through two statements kept on the connection", keptRaw, registered / keptRaw);
+    std::printf("  %-58s %9.3f ms  (/ raw = %.2f)\n",
+        "registered with every statement prepared afresh (a new attachment's first sale)", fresh,
+        fresh / raw);
     report("reads before the checks: NOTE width, names, day check", reads, registered);
     report("  of them the country, status and port names", codes, registered);
     report("  of them the same-visitor day check", dayCheck, registered);

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionProbe.h"
 #include "core/KestrelDatabase.h"
+#include "shared/KeptStatements.h"
 #include "shared/SqlHelpers.h"
 
 #include <QSqlQuery>
@@ -116,24 +117,25 @@ QStringList CodeLookups::namesOf(const QList<Request> &requests) const
     }
     if (branches.isEmpty())
         return names;
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    SqlPrepare(query, branches.join(QStringLiteral(" UNION ALL ")));
-    for (const QString &code : std::as_const(codes))
-        query.addBindValue(code);
-    SqlExec(query);
-    QList<bool> found(requests.size(), false);
-    while (query.next()) {
-        const int i = query.value(0).toInt();
-        if (found[i])
-            continue;
-        const LookupColumns &columns = lookupColumnsOf(requests[i].table);
-        const QString rowCode = query.value(1).toString();
-        if (columns.cut(rowCode) == requests[i].code) {
-            names[i] = columns.name(query.value(2).toString(), rowCode);
-            found[i] = true;
+    // Kept on the connection: a sale of the same codes' tables asks the same statement again.
+    InKeptTransaction(m_db, [&](KeptTransaction &transaction) {
+        KeptQuery &query = transaction.query(branches.join(QStringLiteral(" UNION ALL ")));
+        for (const QString &code : std::as_const(codes))
+            query.addBindValue(code);
+        query.exec();
+        QList<bool> found(requests.size(), false);
+        while (query.next()) {
+            const int i = query.value(0).toInt();
+            if (found[i])
+                continue;
+            const LookupColumns &columns = lookupColumnsOf(requests[i].table);
+            const QString rowCode = query.value(1).toString();
+            if (columns.cut(rowCode) == requests[i].code) {
+                names[i] = columns.name(query.value(2).toString(), rowCode);
+                found[i] = true;
+            }
         }
-    }
+    });
     return names;
 }
 

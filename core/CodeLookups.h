@@ -32,8 +32,10 @@ public:
         QString code;
     };
     // The names of several codes, each as its lookup above answers it, read by one statement that
-    // brings only the rows that can match. It does not probe the connection: meant for a caller
-    // that has just opened a transaction on it (a dead one raises AppError like any failure).
+    // brings only the rows that can match, kept prepared on the connection (shared/KeptStatements.h)
+    // and run in the KeptTransaction open on it or one of its own. It does not probe the connection:
+    // meant for a caller that has just opened a transaction on it (a dead one raises AppError like
+    // any failure).
     QStringList namesOf(const QList<Request> &requests) const;
 
     // The name of a residence-status code that the rule change of 2023/4/1 took out of use, the empty

@@ -3,6 +3,7 @@
 #include "core/KestrelDatabase.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
+#include "shared/KeptStatements.h"
 #include "shared/SqlHelpers.h"
 
 #include <QHash>
@@ -93,6 +94,14 @@ QVariantMap rowOf(const QSqlQuery &query)
 
 const QString kWaitingIndex = QStringLiteral("HEADER_WAITING_IDX");
 const QString kVisitorIndex = QStringLiteral("HEADER_VISITOR_IDX");
+// The statements kept on the connection beside those built from the column lists.
+const QString kStatusStatement = QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?");
+// Bound with "HEADER_TABLE" and "NOTE".
+const QString kNoteWidthStatement
+    = QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
+                     "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = ? "
+                     "and rf.rdb$FIELD_NAME = ?");
+
 // The header row's version beside its columns, under a name no column has.
 const QString kRecordVersion = QStringLiteral("HEADER_RECORD_VERSION");
 
@@ -117,28 +126,6 @@ QString notWholeText(qint64 masterSer, const QString &what)
 }
 
 } // namespace
-
-// The statements of one store call, each prepared on first use and then bound again for every
-// record and line.
-struct PurchaseRecordStore::Statements {
-    explicit Statements(const QSqlDatabase &db)
-        : keys(db)
-        , header(db)
-        , details(db)
-        , readBack(db)
-    {
-    }
-    QSqlQuery &prepared(QSqlQuery &query, const QString &statement)
-    {
-        if (query.lastQuery().isEmpty())
-            SqlPrepare(query, statement);
-        return query;
-    }
-    QSqlQuery keys;
-    QSqlQuery header;
-    QSqlQuery details;
-    QSqlQuery readBack;
-};
 
 PurchaseRecordStore::PurchaseRecordStore(const KestrelDatabase &database, Clock clock)
     : m_connection([&database] { return database.localConnectionName(); })
@@ -230,29 +217,44 @@ void PurchaseRecordStore::refuseInBrowseMode() const
 qint64 PurchaseRecordStore::drawMasterSer()
 {
     refuseInBrowseMode();
-    QSqlQuery query(db());
-    SqlExec(query, QStringLiteral("select gen_id(gen_master_ser, 1) from rdb$database"));
+    return InKeptTransaction(db(), [&](KeptTransaction &transaction) { return drawMasterSer(transaction); });
+}
+
+qint64 PurchaseRecordStore::drawMasterSer(KeptTransaction &transaction)
+{
+    refuseInBrowseMode();
+    KeptQuery &query
+        = transaction.query(QStringLiteral("select gen_id(gen_master_ser, 1) from rdb$database"));
+    query.exec();
     if (!query.next())
-        throw AppError(SqlFailureText(query, QStringLiteral("gen_master_ser")));
-    return masterSerOf(daySerial(m_clock().date()), query.value(0).toLongLong());
+        throw AppError(SqlFailureText(QStringLiteral("gen_master_ser"), QString()));
+    const qint64 value = query.value(0).toLongLong();
+    query.finish();
+    return masterSerOf(daySerial(m_clock().date()), value);
 }
 
 QString PurchaseRecordStore::NextSendNo()
 {
     refuseInBrowseMode();
-    QSqlQuery query(db());
-    SqlExec(query, QStringLiteral("select gen_id(gen_sendNo, 1) from rdb$database"));
+    return InKeptTransaction(db(), [&](KeptTransaction &transaction) { return NextSendNo(transaction); });
+}
+
+QString PurchaseRecordStore::NextSendNo(KeptTransaction &transaction)
+{
+    refuseInBrowseMode();
+    KeptQuery &query = transaction.query(QStringLiteral("select gen_id(gen_sendNo, 1) from rdb$database"));
+    query.exec();
     std::optional<qint64> value;
     if (query.next())
         value = query.value(0).toLongLong();
+    query.finish();
     return sendNoOf(m_clock(), value);
 }
 
-void PurchaseRecordStore::insertDetails(const PurchaseRecord &record, Statements &statements)
+void PurchaseRecordStore::insertDetails(const PurchaseRecord &record, KeptTransaction &transaction)
 {
     const QStringList &columns = detailColumns();
-    QSqlQuery &query = statements.prepared(
-        statements.details, SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
+    KeptQuery &query = transaction.query(SqlInsertStatement(QStringLiteral("DETAILS_TABLE"), columns));
     for (const QVariantMap &line : record.details) {
         for (const QString &column : columns) {
             if (column == QLatin1String("MASTER_SER") || column == QLatin1String("SENDNO"))
@@ -260,17 +262,17 @@ void PurchaseRecordStore::insertDetails(const PurchaseRecord &record, Statements
             else
                 query.addBindValue(line.value(column));
         }
-        SqlExec(query);
+        query.exec();
     }
 }
 
 void PurchaseRecordStore::insertRecord(PurchaseRecord &record)
 {
-    Statements statements(db());
-    insertRecord(record, statements);
+    refuseInBrowseMode();
+    InKeptTransaction(db(), [&](KeptTransaction &transaction) { insertRecord(record, transaction); });
 }
 
-void PurchaseRecordStore::insertRecord(PurchaseRecord &record, Statements &statements)
+void PurchaseRecordStore::insertRecord(PurchaseRecord &record, KeptTransaction &transaction)
 {
     refuseInBrowseMode();
     requireRecord(record);
@@ -279,19 +281,19 @@ void PurchaseRecordStore::insertRecord(PurchaseRecord &record, Statements &state
     const bool drawSendNo = header.value(QStringLiteral("SENDNO")).toString().isEmpty();
     if (drawKey && drawSendNo) {
         // Both generators in one statement, the key first as drawMasterSer and NextSendNo draw them.
-        QSqlQuery &keys = statements.prepared(statements.keys,
+        KeptQuery &keys = transaction.query(
             QStringLiteral("select gen_id(gen_master_ser, 1), gen_id(gen_sendNo, 1) from rdb$database"));
-        SqlExec(keys);
+        keys.exec();
         if (!keys.next())
-            throw AppError(SqlFailureText(keys, QStringLiteral("gen_master_ser")));
+            throw AppError(SqlFailureText(QStringLiteral("gen_master_ser"), QString()));
         header.insert(QStringLiteral("MASTER_SER"),
             masterSerOf(daySerial(m_clock().date()), keys.value(0).toLongLong()));
         header.insert(QStringLiteral("SENDNO"), sendNoOf(m_clock(), keys.value(1).toLongLong()));
         keys.finish();
     } else if (drawKey) {
-        header.insert(QStringLiteral("MASTER_SER"), drawMasterSer());
+        header.insert(QStringLiteral("MASTER_SER"), drawMasterSer(transaction));
     } else if (drawSendNo) {
-        header.insert(QStringLiteral("SENDNO"), NextSendNo());
+        header.insert(QStringLiteral("SENDNO"), NextSendNo(transaction));
     }
     header.insert(QStringLiteral("HTTP_STATUS"), QStringLiteral("---"));
     header.insert(QStringLiteral("COPY"), QStringLiteral("0"));
@@ -301,30 +303,27 @@ void PurchaseRecordStore::insertRecord(PurchaseRecord &record, Statements &state
     QStringList columns = headerColumns();
     columns.removeAll(QStringLiteral("HTTP_TIMESTAMP"));
     columns.removeAll(QStringLiteral("RECENT_RESULT"));
-    QSqlQuery &query
-        = statements.prepared(statements.header, SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
+    KeptQuery &query = transaction.query(SqlInsertStatement(QStringLiteral("HEADER_TABLE"), columns));
     for (const QString &column : columns)
         query.addBindValue(header.value(column));
-    SqlExec(query);
-    insertDetails(record, statements);
+    query.exec();
+    insertDetails(record, transaction);
 }
 
 void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record)
 {
-    Statements statements(db());
-    checkWrittenWhole(record, statements);
+    InKeptTransaction(db(), [&](KeptTransaction &transaction) { checkWrittenWhole(record, transaction); });
 }
 
-void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record, Statements &statements)
+void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record, KeptTransaction &transaction)
 {
     const QVariantMap &header = record.header;
     const qint64 key = header.value(QStringLiteral("MASTER_SER")).toLongLong();
-    QSqlQuery &query = statements.prepared(statements.readBack,
-        QStringLiteral(
-            "select h.SENDNO, h.GENERALTOTAL, h.CONSUMTOTAL, (select count(*) from DETAILS_TABLE d "
-            "where d.MASTER_SER = h.MASTER_SER) from HEADER_TABLE h where h.MASTER_SER = ?"));
+    KeptQuery &query = transaction.query(QStringLiteral(
+        "select h.SENDNO, h.GENERALTOTAL, h.CONSUMTOTAL, (select count(*) from DETAILS_TABLE d "
+        "where d.MASTER_SER = h.MASTER_SER) from HEADER_TABLE h where h.MASTER_SER = ?"));
     query.addBindValue(key);
-    SqlExec(query);
+    query.exec();
     if (!query.next())
         throw AppError(notWholeText(key, QStringLiteral("見出しがありませんでした。")));
     const bool headerSame = TrimCharPadding(query.value(0).toString())
@@ -343,18 +342,25 @@ void PurchaseRecordStore::checkWrittenWhole(const PurchaseRecord &record, Statem
 void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
 {
     refuseInBrowseMode();
+    InKeptTransaction(db(), [&](KeptTransaction &transaction) { rewriteRecord(record, transaction); });
+}
+
+void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record, KeptTransaction &transaction)
+{
+    refuseInBrowseMode();
     requireRecord(record);
     requireValues(record.header, { QStringLiteral("MASTER_SER"), QStringLiteral("SENDNO") });
     QVariantMap &header = record.header;
     const QVariant key = header.value(QStringLiteral("MASTER_SER"));
 
-    QSqlQuery status(db());
-    SqlPrepare(status, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
+    KeptQuery &status = transaction.query(kStatusStatement);
     status.addBindValue(key);
-    SqlExec(status);
+    status.exec();
     if (!status.next())
         throw AppError(QStringLiteral("修正するデータが見つかりません。"));
-    if (status.value(0).toString().trimmed() == QLatin1String("201"))
+    const QString stored = status.value(0).toString().trimmed();
+    status.finish();
+    if (stored == QLatin1String("201"))
         throw AppError(kAccepted);
 
     header.insert(QStringLiteral("HTTP_STATUS"), QStringLiteral("R--"));
@@ -366,25 +372,22 @@ void PurchaseRecordStore::rewriteRecord(PurchaseRecord &record)
     QStringList assignments;
     for (const QString &column : columns)
         assignments << column + QStringLiteral(" = ?");
-    QSqlQuery update(db());
     // The status test again in the statement: an acceptance written meanwhile by the sender wins.
-    SqlPrepare(update,
+    KeptQuery &update = transaction.query(
         QStringLiteral("update HEADER_TABLE set %1 where MASTER_SER = ? and (HTTP_STATUS is null or "
                        "HTTP_STATUS <> '201')")
             .arg(assignments.join(QStringLiteral(", "))));
     for (const QString &column : columns)
         update.addBindValue(header.value(column));
     update.addBindValue(key);
-    SqlExec(update);
+    update.exec();
     if (update.numRowsAffected() != 1)
         throw AppError(kAccepted);
 
-    QSqlQuery remove(db());
-    SqlPrepare(remove, QStringLiteral("delete from details_table where master_ser = ?"));
+    KeptQuery &remove = transaction.query(QStringLiteral("delete from details_table where master_ser = ?"));
     remove.addBindValue(key);
-    SqlExec(remove);
-    Statements statements(db());
-    insertDetails(record, statements);
+    remove.exec();
+    insertDetails(record, transaction);
 }
 
 template <typename F> void PurchaseRecordStore::inTransaction(F &&work)
@@ -395,14 +398,14 @@ template <typename F> void PurchaseRecordStore::inTransaction(F &&work)
 
 void PurchaseRecordStore::storeNew(QList<PurchaseRecord> &records)
 {
+    refuseInBrowseMode();
     QList<PurchaseRecord> working = records;
-    inTransaction([&] {
-        Statements statements(db());
-        for (PurchaseRecord &record : working)
-            insertRecord(record, statements);
-        for (const PurchaseRecord &record : working)
-            checkWrittenWhole(record, statements);
-    });
+    KeptTransaction transaction(db());
+    for (PurchaseRecord &record : working)
+        insertRecord(record, transaction);
+    for (const PurchaseRecord &record : working)
+        checkWrittenWhole(record, transaction);
+    transaction.commit();
     records = working;
 }
 
@@ -415,11 +418,12 @@ void PurchaseRecordStore::storeNew(PurchaseRecord &record)
 
 void PurchaseRecordStore::storeModified(PurchaseRecord &record)
 {
+    refuseInBrowseMode();
     PurchaseRecord working = record;
-    inTransaction([&] {
-        rewriteRecord(working);
-        checkWrittenWhole(working);
-    });
+    KeptTransaction transaction(db());
+    rewriteRecord(working, transaction);
+    checkWrittenWhole(working, transaction);
+    transaction.commit();
     record = working;
 }
 
@@ -514,15 +518,17 @@ qint64 PurchaseRecordStore::consumablesOfVisitor(const QDate &sellDate, const QS
     const QString permit = landingPermitNo.trimmed();
     if (passport.isEmpty() && permit.isEmpty())
         return 0;
-    QSqlQuery query(db());
-    query.setForwardOnly(true);
-    SqlPrepare(query, visitorConsumablesStatement());
-    query.addBindValue(passport.isEmpty() ? QStringLiteral(" ") + permit : passport);
-    query.addBindValue(sellDate);
-    query.addBindValue(nation);
-    query.addBindValue(exceptMasterSer);
-    SqlExec(query);
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return InKeptTransaction(db(), [&](KeptTransaction &transaction) {
+        KeptQuery &query = transaction.query(visitorConsumablesStatement());
+        query.addBindValue(passport.isEmpty() ? QStringLiteral(" ") + permit : passport);
+        query.addBindValue(sellDate);
+        query.addBindValue(nation);
+        query.addBindValue(exceptMasterSer);
+        query.exec();
+        const qint64 sum = query.next() ? query.value(0).toLongLong() : 0;
+        query.finish();
+        return sum;
+    });
 }
 
 QString PurchaseRecordStore::visitorConsumablesStatement()
@@ -534,14 +540,16 @@ QString PurchaseRecordStore::visitorConsumablesStatement()
 
 std::optional<QString> PurchaseRecordStore::httpStatusOf(qint64 masterSer) const
 {
-    QSqlQuery query(db());
-    query.setForwardOnly(true);
-    SqlPrepare(query, QStringLiteral("select HTTP_STATUS from HEADER_TABLE where MASTER_SER = ?"));
-    query.addBindValue(masterSer);
-    SqlExec(query);
-    if (!query.next())
-        return std::nullopt;
-    return query.value(0).toString().trimmed();
+    return InKeptTransaction(db(), [&](KeptTransaction &transaction) -> std::optional<QString> {
+        KeptQuery &query = transaction.query(kStatusStatement);
+        query.addBindValue(masterSer);
+        query.exec();
+        if (!query.next())
+            return std::nullopt;
+        const QString status = query.value(0).toString().trimmed();
+        query.finish();
+        return status;
+    });
 }
 
 QString PurchaseRecordStore::browseRefusalText()
@@ -579,6 +587,8 @@ QStringList PurchaseRecordStore::addMissingIndexes()
     QStringList added;
     if (m_mode() == DbMode::HqBrowse)
         return added;
+    // Statements compiled before an index is made would never use it.
+    DropKeptStatements(db());
     for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
         inTransaction([&] {
             QSqlQuery look(db());
@@ -598,24 +608,33 @@ QStringList PurchaseRecordStore::addMissingIndexes()
 
 bool PurchaseRecordStore::noteNeedsWidening() const
 {
-    QSqlQuery width(db());
-    width.setForwardOnly(true);
-    SqlPrepare(width,
-        QStringLiteral("SELECT RDB$CHARACTER_LENGTH FROM rdb$relation_fields rf JOIN rdb$fields f ON "
-                       "f.rdb$field_name = rf.rdb$field_source WHERE rf.rdb$relation_name = :HEADER_TABLE "
-                       "and rf.rdb$FIELD_NAME = :NOTE"));
-    width.bindValue(QStringLiteral(":HEADER_TABLE"), QStringLiteral("HEADER_TABLE"));
-    width.bindValue(QStringLiteral(":NOTE"), QStringLiteral("NOTE"));
-    SqlExec(width);
-    return width.next() && width.value(0).toInt() == 30;
+    return InKeptTransaction(db(), [&](KeptTransaction &transaction) {
+        KeptQuery &width = transaction.query(kNoteWidthStatement);
+        width.addBindValue(QStringLiteral("HEADER_TABLE"));
+        width.addBindValue(QStringLiteral("NOTE"));
+        width.exec();
+        const bool narrow = width.next() && width.value(0).toInt() == 30;
+        width.finish();
+        return narrow;
+    });
 }
 
 bool PurchaseRecordStore::widenNote()
 {
+    refuseInBrowseMode();
+    // The kept statements on HEADER_TABLE were compiled for the narrow column.
+    DropKeptStatements(db());
     bool altered = false;
     inTransaction([&] {
-        if (!noteNeedsWidening())
+        QSqlQuery width(db());
+        width.setForwardOnly(true);
+        SqlPrepare(width, kNoteWidthStatement);
+        width.addBindValue(QStringLiteral("HEADER_TABLE"));
+        width.addBindValue(QStringLiteral("NOTE"));
+        SqlExec(width);
+        if (!width.next() || width.value(0).toInt() != 30)
             return;
+        width.finish();
         QSqlQuery alter(db());
         SqlExec(alter, QStringLiteral("ALTER TABLE HEADER_TABLE ALTER COLUMN NOTE TYPE VARCHAR(80)"));
         altered = true;
@@ -625,5 +644,5 @@ bool PurchaseRecordStore::widenNote()
 
 void PurchaseRecordStore::readTogether(const std::function<void()> &reads) const
 {
-    RunInTransaction(db(), reads);
+    InKeptTransaction(db(), [&](KeptTransaction &) { reads(); });
 }

@@ -11,11 +11,16 @@
 #include <optional>
 
 class KestrelDatabase;
+class KeptTransaction;
 
 // Stores and reads purchase records (HEADER_TABLE with its DETAILS_TABLE rows) on one local
 // connection: the keys MASTER_SER and SENDNO from the generators, the transmission state of a new
 // and of a modified record, and the widening of NOTE. Numbers drawn from the generators are never
 // given back. In the headquarters-browse mode every write is refused.
+//
+// The writes and the reads of a registration run in KeptTransactions with statements kept prepared
+// on the connection from one call to the next (shared/KeptStatements.h): none of them is compiled
+// again for the next sale while the connection keeps its attachment.
 class PurchaseRecordStore {
 public:
     using Clock = std::function<QDateTime()>;
@@ -51,7 +56,8 @@ public:
     // a creation fails.
     QStringList addMissingIndexes();
 
-    // These draw and write inside the connection's open transaction (the caller's).
+    // These draw and write inside the KeptTransaction open on the connection (the caller's), or in one
+    // of their own, committed at once.
     qint64 drawMasterSer();
     QString NextSendNo();
     // Inserts a new record: MASTER_SER and SENDNO are drawn unless the header holds them;
@@ -67,8 +73,8 @@ public:
     // nothing half-stored counts as stored.
     void checkWrittenWhole(const PurchaseRecord &record);
 
-    // The same, each in one transaction of its own: all records or none, every one read back
-    // (checkWrittenWhole) before the commit. The statements are prepared once for all records.
+    // The same, each in one KeptTransaction of its own: all records or none, every one read back
+    // (checkWrittenWhole) before the commit. Call them outside a KeptTransaction on the connection.
     void storeNew(QList<PurchaseRecord> &records);
     void storeNew(PurchaseRecord &record);
     void storeModified(PurchaseRecord &record);
@@ -90,13 +96,14 @@ public:
     // The consumables (CONSUMTOTAL) of the stored records of one visitor on a sale date, leaving out
     // the record `exceptMasterSer`: same NATION and, trimmed, the same PASSPORTNO, or with no
     // passport number the same LANDINGPERMITNO among records without one; an empty number matches
-    // nothing (0). Raises AppError.
+    // nothing (0). Read in the KeptTransaction open on the connection or one of its own. Raises AppError.
     qint64 consumablesOfVisitor(const QDate &sellDate, const QString &nation, const QString &passportNo,
         const QString &landingPermitNo, qint64 exceptMasterSer) const;
     // Its statement, bound with the visitor's key (visitorKey of the numbers), the sale date, the
     // nationality and the record left out.
     static QString visitorConsumablesStatement();
-    // HTTP_STATUS of a stored record, trimmed; nullopt when there is none. Raises AppError.
+    // HTTP_STATUS of a stored record, trimmed; nullopt when there is none; read as the consumables
+    // are. Raises AppError.
     std::optional<QString> httpStatusOf(qint64 masterSer) const;
 
     // The refusal of every write in the headquarters-browse mode.
@@ -110,14 +117,15 @@ public:
         const QDateTime &triedBefore, const std::function<bool(qint64 masterSer)> &skip = {}) const;
 
     // Widens HEADER_TABLE.NOTE from 30 to 80 characters and commits at once; any other width is
-    // left alone. Returns whether it altered the table. Call it outside a transaction.
+    // left alone. Returns whether it altered the table. The connection's kept statements are dropped
+    // first. Call it outside a transaction.
     bool widenNote();
-    // Whether HEADER_TABLE.NOTE is still 30 characters wide (widenNote would alter it), read in the
-    // connection's open transaction or one of its own. Raises AppError.
+    // Whether HEADER_TABLE.NOTE is still 30 characters wide (widenNote would alter it), read as the
+    // consumables are. Raises AppError.
     bool noteNeedsWidening() const;
 
-    // Runs `reads` in one transaction of the connection, committed when they return and rolled back
-    // when they raise: the statements inside (this store's, and others' on the same connection)
+    // Runs `reads` in one KeptTransaction of the connection, committed when they return and rolled
+    // back when they raise: the kept statements inside (this store's reads, CodeLookups::namesOf)
     // share it instead of starting one each. Raises AppError.
     void readTogether(const std::function<void()> &reads) const;
 
@@ -125,10 +133,12 @@ private:
     QSqlDatabase db() const;
     void refuseInBrowseMode() const;
     template <typename F> void inTransaction(F &&work);
-    struct Statements;
-    void insertRecord(PurchaseRecord &record, Statements &statements);
-    void insertDetails(const PurchaseRecord &record, Statements &statements);
-    void checkWrittenWhole(const PurchaseRecord &record, Statements &statements);
+    qint64 drawMasterSer(KeptTransaction &transaction);
+    QString NextSendNo(KeptTransaction &transaction);
+    void insertRecord(PurchaseRecord &record, KeptTransaction &transaction);
+    void rewriteRecord(PurchaseRecord &record, KeptTransaction &transaction);
+    void insertDetails(const PurchaseRecord &record, KeptTransaction &transaction);
+    void checkWrittenWhole(const PurchaseRecord &record, KeptTransaction &transaction);
     std::optional<PurchaseRecord> readRecord(qint64 masterSer, bool lock) const;
     void readDetails(PurchaseRecord &record, qint64 masterSer) const;
 

@@ -93,8 +93,12 @@ bool ConnectionAnswers(const QSqlDatabase &db)
 
 QString SqlFailureText(const QSqlQuery &query, const QString &statement)
 {
-    return QStringLiteral("データベースエラー：%1\r\n%2")
-        .arg(statement.simplified().left(80), query.lastError().text());
+    return SqlFailureText(statement, query.lastError().text());
+}
+
+QString SqlFailureText(const QString &statement, const QString &errorText)
+{
+    return QStringLiteral("データベースエラー：%1\r\n%2").arg(statement.simplified().left(80), errorText);
 }
 
 QString SqlPlanOf(QSqlDatabase db, const QString &statement)

@@ -67,6 +67,8 @@ bool ConnectionAnswers(const QSqlDatabase &db);
 
 // The text of a failed statement: "データベースエラー：" with the statement's start and the driver's text.
 QString SqlFailureText(const QSqlQuery &query, const QString &statement);
+// The same with the error's text given.
+QString SqlFailureText(const QString &statement, const QString &errorText);
 
 // Checked prepare and exec: a failure raises Error (AppError or a kind of it) with SqlFailureText.
 template <typename Error = AppError> void SqlPrepare(QSqlQuery &query, const QString &statement)

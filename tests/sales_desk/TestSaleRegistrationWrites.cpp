@@ -83,6 +83,12 @@ private slots:
         QFETCH(int, lines);
         QFETCH(bool, rewrite);
         QFETCH(QString, found);
+        // The trigger before the first registration of the rewrite: a statement the writer keeps from
+        // one sale to the next was compiled with the table's triggers of its time, and one made by
+        // another attachment later is seen once the writer's connection is opened again
+        // (shared/KeptStatements.h). The first sale's two lines are not the ones dropped.
+        QVERIFY2(m_db->file().exec(QStringLiteral("SET TERM ^ ;") + trigger + QStringLiteral("SET TERM ; ^")),
+            qPrintable(m_db->file().error()));
         ScriptedMessageAnswers answers;
         Sale sale = sampleSale(lines, 2000);
         qint64 key = 0;
@@ -94,8 +100,6 @@ private slots:
             sale.masterSer = QString::number(key);
             sale.sendNo = first.sendNos.first();
         }
-        QVERIFY2(m_db->file().exec(QStringLiteral("SET TERM ^ ;") + trigger + QStringLiteral("SET TERM ; ^")),
-            qPrintable(m_db->file().error()));
 
         const auto outcome = registration().registerSale(sale);
         QCOMPARE(outcome.result, RegistrationResult::Failed);
