@@ -14,6 +14,8 @@
 #include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/GoodsListQuery.h"
+#include "goods_editor/GoodsSearchCopy.h"
+#include "goods_editor/GoodsSearchCopyKeeper.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
 #include "shared/SqlHelpers.h"
@@ -231,6 +233,47 @@ double timedCount(QSqlDatabase db, const QString &sql)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Milliseconds of one pass counting the rows where `condition` holds, its one value bound.
+double timedCountWhere(QSqlDatabase db, const QString &condition, const QString &value, qint64 &rows)
+{
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.prepare(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE ") + condition))
+        throw AppError(count.lastError().text());
+    count.bindValue(0, value);
+    QElapsedTimer timer;
+    timer.start();
+    if (!count.exec() || !count.next())
+        throw AppError(count.lastError().text());
+    rows = count.value(0).toLongLong();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// What each test of a search costs the engine: a pass with that test alone, as the search's LIKE
+// and as POSITION for a text without wildcards, the bare pass's time taken off.
+void conditionCosts(QSqlDatabase db, double bareScan)
+{
+    std::printf("  one test alone over the table, the bare pass taken off (ms):\n");
+    std::printf("    %-12s %-10s %10s %10s\n", "column", "text", "LIKE", "POSITION");
+    for (const char *column : { "JAN_CODE", "GOODS_CODE", "GOODS_NAME" }) {
+        for (const QString &text : { kRareText, QStringLiteral("49") }) {
+            qint64 likeRows = 0;
+            qint64 positionRows = 0;
+            const double like = timedCountWhere(
+                db, SqlContainsTest(QLatin1String(column)), SqlContainsPattern(text), likeRows);
+            const double position = timedCountWhere(db,
+                QStringLiteral("POSITION(CAST(? AS VARCHAR(1000)) IN %1) > 0").arg(QLatin1String(column)),
+                text, positionRows);
+            if (likeRows != positionRows)
+                throw AppError(QStringLiteral("LIKE and POSITION disagree on %1").arg(QLatin1String(column)));
+            std::printf("    %-12s %-10s %10.1f %10.1f\n", column, qPrintable(text), like - bareScan,
+                position - bareScan);
+        }
+    }
+}
+
+void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, double bySer, bool plans);
+
 void searches(QSqlDatabase db, double bySer, bool plans)
 {
     QLineEdit box;
@@ -258,6 +301,7 @@ void searches(QSqlDatabase db, double bySer, bool plans)
                     "(%lld rows)\n",
             bareScan, double(timer.nsecsElapsed()) / 1e6, count.value(0).toLongLong());
     }
+    conditionCosts(db, bareScan);
     std::printf("  %-28s %-9s %10s %6s %8s %11s %8s %9s %5s %12s\n", "sort", "text", "first rows", "rows",
         "x SER", "screenful", "x SER", "worst key", "keys", "all rows: by index / scanned");
     // The window's worker keeps its connection: it is attached before the first figure.
@@ -301,8 +345,91 @@ void searches(QSqlDatabase db, double bySer, bool plans)
     }
     std::printf("  slowest first rows: %.1f ms (%.0f x a row by SER, %.2f x the bare scan)\n", worstFirst,
         worstFirst / bySer, worstFirst / bareScan);
+    withSearchCopy(db, model, box, bySer, plans);
     // The worker's statements hold the table, which the copies below do not need.
     model.clear();
+}
+
+// Resident memory of the process (VmRSS), in MB.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// The rare text again with the search copy in use: its reading, its memory and the time a lookup in
+// it takes, then the first rows for every sort, until a screenful stands and until the search
+// itself has ended, whose rows must be the ones shown.
+void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, double bySer, bool plans)
+{
+    const double before = residentMb();
+    QElapsedTimer clock;
+    clock.start();
+    model.renewSearchCopy();
+    QEventLoop loop;
+    QObject::connect(model.searchCopy(), &GoodsSearchCopyKeeper::renewed, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double readMs = double(clock.nsecsElapsed()) / 1e6;
+    const std::shared_ptr<const GoodsSearchCopy> copy = model.searchCopy()->copy();
+    std::printf("  search copy: read in %.0f ms, %lld rows, %.1f MB held (%.0f bytes a row), resident "
+                "memory %.1f MB more\n",
+        readMs, static_cast<long long>(copy->rowCount()), double(copy->bytes()) / 1048576,
+        double(copy->bytes()) / double(std::max<qsizetype>(1, copy->rowCount())), residentMb() - before);
+    for (const QString &text :
+        { kRareText, QStringLiteral("4_4321"), QStringLiteral("ないもの"), QStringLiteral("49") }) {
+        clock.restart();
+        const auto sers = copy->candidates(GoodsListQuery::searchTests(text), GoodsListQuery::kMaxKeys);
+        std::printf("    lookup in the copy, \"%s\": %6.1f ms, %s\n", qPrintable(text),
+            double(clock.nsecsElapsed()) / 1e6,
+            sers ? qPrintable(QStringLiteral("%1 keys").arg(sers->size()))
+                 : qPrintable(QStringLiteral("more than %1 keys").arg(GoodsListQuery::kMaxKeys)));
+    }
+    std::printf("  %-28s %-9s %10s %6s %8s %11s %9s %5s %14s\n", "sort, search copy in use", "text",
+        "first rows", "rows", "x SER", "screenful", "worst key", "keys", "search ended");
+    double worstFirst = 0;
+    for (const int position : { 1, 2, 3, 7, 8 }) {
+        for (const bool desc : { false, true }) {
+            TColumnSort sort;
+            sort.Index = position;
+            sort.SortDesc = desc;
+            const QString label = GoodsListQuery::column(position)
+                + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            const GoodsListStatement statement = *GoodsListQuery::search(kRareText, sort);
+            const auto sers
+                = copy->candidates(GoodsListQuery::searchTests(kRareText), GoodsListQuery::kMaxKeys);
+            if (plans && sers)
+                std::printf("  plan by key, %s: %s\n", qPrintable(label),
+                    qPrintable(SqlPlanOf(db, GoodsListQuery::byKeys(statement, *sers).sql)));
+            clock.restart();
+            const SearchTiming timing = firstRows(model, statement, box);
+            worstFirst = std::max(worstFirst, timing.firstRows);
+            QList<QVariantList> shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown << QVariantList { model.serAt(row).value_or(-1) };
+            // The search itself: wait for its rows, which take the place of those shown.
+            model.openSearch(statement, GoodsListQuery::searchTitles(sort), kFirstRows);
+            clock.restart();
+            while (model.loading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            const double ended = double(clock.nsecsElapsed()) / 1e6;
+            QList<QVariantList> searched;
+            for (int row = 0; row < model.rowCount() && row < shown.size(); ++row)
+                searched << QVariantList { model.serAt(row).value_or(-1) };
+            if (searched != shown)
+                throw AppError(QStringLiteral("%1: the copy's rows differ from the search's").arg(label));
+            std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %6.1f ms %5d %11.0f ms\n",
+                qPrintable(label), "rare", timing.firstRows, timing.firstBatch, timing.firstRows / bySer,
+                timing.screenful, timing.worstKey, timing.keys, ended);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("  slowest first rows with the search copy: %.1f ms (%.0f x a row by SER)\n", worstFirst,
+        worstFirst / bySer);
 }
 
 // A goods record as the fill makes them, under a JAN code of its own ("47...").

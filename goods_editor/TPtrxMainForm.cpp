@@ -695,6 +695,7 @@ void TPtrxMainForm::OpenGoodsList()
 {
     DBCheckConnect_Reconnect();
     readListLookups();
+    m_list->renewSearchCopy();
     m_placement.generation = 0;
     const int firstRows = std::max(GoodsListModel::kBatchRows, rowsShown());
     // A sort kept from the last session opens the list in that order, its title marked.
@@ -790,6 +791,8 @@ void TPtrxMainForm::RefreshButtonClick()
     const int top = m_grid->rowAt(0);
     m_placement.top = top >= 0 ? top : 0;
     readListLookups();
+    // After this program's writes and each connect.
+    m_list->renewSearchCopy();
     m_placement.generation
         = m_list->reopen(std::max(GoodsListModel::kBatchRows, m_placement.row + rowsShown() + 1));
 }

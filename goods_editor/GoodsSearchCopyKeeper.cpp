@@ -1,0 +1,85 @@
+#include "goods_editor/GoodsSearchCopyKeeper.h"
+
+#include "goods_editor/ClonedConnection.h"
+#include "goods_editor/GoodsSearchCopy.h"
+#include "shared/AppError.h"
+
+#include <QThread>
+
+GoodsSearchCopyKeeper::GoodsSearchCopyKeeper(const QString &source, QObject *parent)
+    : QObject(parent)
+    , m_source(source)
+    , m_latest(std::make_shared<std::atomic<quint64>>(0))
+{
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("GoodsSearchCopy"));
+    m_worker = new QObject;
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+GoodsSearchCopyKeeper::~GoodsSearchCopyKeeper()
+{
+    drop();
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+}
+
+void GoodsSearchCopyKeeper::renew()
+{
+    if (m_reading) {
+        m_again = true;
+        return;
+    }
+    start();
+}
+
+void GoodsSearchCopyKeeper::start()
+{
+    m_reading = true;
+    m_again = false;
+    const quint64 generation = m_latest->load();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [this, source = m_source, latest = m_latest, generation] {
+            std::shared_ptr<const GoodsSearchCopy> copy;
+            try {
+                const ClonedConnection connection(source, QStringLiteral("search-copy"));
+                std::optional<GoodsSearchCopy> read
+                    = GoodsSearchCopy::read(QSqlDatabase::database(connection.name(), false),
+                        [&] { return latest->load() != generation; });
+                if (read)
+                    copy = std::make_shared<const GoodsSearchCopy>(std::move(*read));
+            } catch (const AppError &error) {
+                qWarning("goods search copy not read: %s", qPrintable(error.message()));
+            }
+            QMetaObject::invokeMethod(
+                this, [this, generation, copy] { ended(generation, copy); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void GoodsSearchCopyKeeper::ended(quint64 generation, std::shared_ptr<const GoodsSearchCopy> copy)
+{
+    if (generation != m_latest->load())
+        return; // dropped meanwhile; a read asked for since then runs on its own
+    m_reading = false;
+    if (copy) {
+        m_copy = std::move(copy);
+        emit renewed();
+    }
+    if (m_again)
+        start();
+}
+
+void GoodsSearchCopyKeeper::drop()
+{
+    m_latest->fetch_add(1);
+    m_copy.reset();
+    m_reading = false;
+    m_again = false;
+    // Waits for a read under way to see the stop and close its connection.
+    QMetaObject::invokeMethod(
+        m_worker, [] {}, Qt::BlockingQueuedConnection);
+}
