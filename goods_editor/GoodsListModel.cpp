@@ -26,10 +26,14 @@ GoodsListModel::GoodsListModel(const QString &connection, QObject *parent)
 {
     connect(m_fetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::batchReady);
     connect(m_keyFetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::keyBatchReady);
-    // The keys' connection is attached once a copy stands, not by the first search that needs it.
+    // The keys' connection is attached, and the table's layout read into it, once a copy stands,
+    // not by the first search that needs them (its rows are not taken).
     connect(m_copies, &GoodsSearchCopyKeeper::renewed, this, [this] {
-        if (m_keyPending == 0)
-            m_keyFetcher->start({ QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}, {} }, 1);
+        if (m_keyPending != 0)
+            return;
+        TColumnSort byJan;
+        byJan.Index = JanColumn;
+        m_keyFetcher->start(GoodsListQuery::byKeys(*GoodsListQuery::search(QString(), byJan), { 0 }), 1);
     });
     m_slowSearch = new QTimer(this);
     m_slowSearch->setSingleShot(true);

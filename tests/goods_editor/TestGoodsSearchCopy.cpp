@@ -1,4 +1,5 @@
 #include "GoodsListSamples.h"
+#include "testsupport/CodeTableSamples.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -30,17 +31,11 @@ const QString kSource = QStringLiteral("search-copy-source");
 // plane, and Japanese names with a kanji word in common.
 QString extraRows()
 {
-    const char *const rows[] = { "'49123456', 'ab-7', '100%果汁ジュース', 120, 150",
+    return GoodsListRows({ "'49123456', 'ab-7', '100%果汁ジュース', 120, 150",
         "'4511111111114', 'AB-8', 'Tea_Set 茶器', 3000, 4800",
         "'4522222222227', 'x_1', '𠮷野家の丼', 800, 800",
-        "'4533333333330', 'Ｘ－１', '日本茶セット', 500, 900", "'4544444444443', NULL, '抹茶 ab', 450, 700" };
-    QString statements;
-    for (const char *row : rows)
-        statements
-            += QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_CODE, GOODS_NAME, PRICE1, PRICE2, "
-                              "TAX_1, TAXFREE_GOODS_TYPE, TAXFREE_LQINDIVIDUAL) VALUES (%1, '0', '1', '0');")
-                   .arg(QString::fromUtf8(row));
-    return statements;
+        "'4533333333330', 'Ｘ－１', '日本茶セット', 500, 900",
+        "'4544444444443', NULL, '抹茶 ab', 450, 700" });
 }
 
 TColumnSort sortBy(int index, bool desc)
@@ -77,17 +72,7 @@ class TestGoodsSearchCopy : public QObject {
 
     SerList run(const GoodsListStatement &statement, TestDatabase *goods = nullptr)
     {
-        QSqlQuery query((goods ? goods : m_goods.get())->connection());
-        if (!query.prepare(statement.sql))
-            qWarning("%s", qPrintable(query.lastError().text()));
-        for (int i = 0; i < statement.values.size(); ++i)
-            query.bindValue(i, statement.values.at(i));
-        if (!query.exec())
-            qWarning("%s", qPrintable(query.lastError().text()));
-        SerList sers;
-        while (query.next())
-            sers << query.value(0).toInt();
-        return sers;
+        return GoodsListSers((goods ? goods : m_goods.get())->connection(), statement);
     }
 
     std::shared_ptr<const GoodsSearchCopy> readCopy(GoodsListModel &model)
@@ -136,15 +121,11 @@ private slots:
         m_goods = std::make_unique<TestDatabase>(
             QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
         QVERIFY2(m_goods->isValid(), qPrintable(m_goods->error()));
-        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), kSource);
-        source.setDatabaseName(m_goods->databaseName());
-        source.setUserName(m_goods->user());
-        source.setPassword(m_goods->password());
-        source.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        OpenLocalConnection(*m_goods, kSource);
     }
     void cleanupTestCase()
     {
-        QSqlDatabase::removeDatabase(kSource);
+        CloseLocalConnection(kSource);
         m_goods.reset();
     }
 
@@ -248,10 +229,7 @@ private slots:
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         const QString source = QStringLiteral("search-copy-others");
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(kSource, source);
-            db.setDatabaseName(goods.databaseName());
-        }
+        OpenLocalConnection(goods, source);
         {
             GoodsListModel model(source);
             QVERIFY(readCopy(model));
@@ -269,7 +247,7 @@ private slots:
             QCOMPARE(ended, (SerList { 13, 12, 9 }));
             QCOMPARE(model.data(model.index(1, 8)).toString(), QStringLiteral("1"));
         }
-        QSqlDatabase::removeDatabase(source);
+        CloseLocalConnection(source);
     }
 
     // Two PCs write at once while the list reads its copy and searches: once the search has ended,
@@ -279,10 +257,7 @@ private slots:
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         const QString source = QStringLiteral("search-copy-writers");
-        {
-            QSqlDatabase db = QSqlDatabase::cloneDatabase(kSource, source);
-            db.setDatabaseName(goods.databaseName());
-        }
+        OpenLocalConnection(goods, source);
         constexpr int kEach = 150;
         const auto writer = [&](int pc, bool &done) {
             const QString name = QStringLiteral("writer-%1").arg(pc);
@@ -327,7 +302,7 @@ private slots:
             QCOMPARE(QSet<int>(ended.cbegin(), ended.cend()).size(), ended.size());
             QCOMPARE(ended, run(*GoodsListQuery::search(text, byName), &goods));
         }
-        QSqlDatabase::removeDatabase(source);
+        CloseLocalConnection(source);
     }
 
     // While the copy is still being read the search runs as without one; a list let go of its
