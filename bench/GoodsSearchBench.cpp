@@ -388,7 +388,7 @@ void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, doub
     loop.exec();
     const double readMs = double(clock.nsecsElapsed()) / 1e6;
     // The keys' connection attaches once the copy stands, as it does long before a clerk types.
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
     loop.exec();
     const std::shared_ptr<const GoodsSearchCopy> copy = model.searchCopy()->copy();
     std::printf("  search copy: read in %.0f ms, %lld rows, %.1f MB held (%.0f bytes a row), resident "

@@ -88,13 +88,12 @@ quint64 GoodsListModel::openSearch(
 
 bool GoodsListModel::openByKeys(const GoodsListStatement &statement)
 {
-    const std::shared_ptr<const GoodsSearchCopy> copy = m_copies->copy();
-    if (!copy || statement.text.isEmpty())
+    if (statement.text.isEmpty())
         return false;
     const std::optional<QList<int>> sers
-        = copy->candidates(GoodsListQuery::searchTests(statement.text), GoodsListQuery::kMaxKeys);
+        = m_copies->candidates(GoodsListQuery::searchTests(statement.text), GoodsListQuery::kMaxKeys);
     if (!sers)
-        return false; // a text many rows hold: the index's order finds its first rows at once
+        return false; // no copy yet, or a text many rows hold: the index's order finds those at once
     m_searchGeneration = 0;
     // The search itself in one pass, its first batch as long as the keys' rows, so that none of the
     // rows shown goes for want of a batch when its rows take their place.
@@ -177,6 +176,11 @@ void GoodsListModel::takeSearchRows(const GoodsListBatch &batch)
 void GoodsListModel::renewSearchCopy()
 {
     m_copies->renew();
+}
+
+void GoodsListModel::noteWrittenGoods(const QString &jan)
+{
+    m_copies->noteWritten(jan);
 }
 
 void GoodsListModel::scanIfSlow(quint64 generation)

@@ -63,8 +63,10 @@ public:
     // shown (rows that others wrote since the copy was read come, went or changed then).
     quint64 openSearch(const GoodsListStatement &statement, const QStringList &titles, int firstRows);
     // Reads the search copy afresh, in the background: when the list's connection has opened and
-    // after this program's own writes.
+    // after an import.
     void renewSearchCopy();
+    // The entry window has just stored the row of this JAN code: it is read into the copy alone.
+    void noteWrittenGoods(const QString &jan);
     GoodsSearchCopyKeeper *searchCopy() const { return m_copies; }
     // The latest statement again, with its titles.
     quint64 reopen(int firstRows = kBatchRows);

@@ -52,16 +52,22 @@ bool GoodsSearchCopy::matchesLike(std::string_view text, std::string_view patter
     return p == pattern.size();
 }
 
-std::optional<GoodsSearchCopy> GoodsSearchCopy::read(QSqlDatabase db, const std::function<bool()> &stopped)
+std::optional<GoodsSearchCopy> GoodsSearchCopy::read(
+    QSqlDatabase db, const std::function<bool()> &stopped, const QString &jan)
 {
     return RunInTransaction(db, [&]() -> std::optional<GoodsSearchCopy> {
         QSqlQuery query(db);
         query.setForwardOnly(true);
         // The JAN code as the engine compares it: CHAR(13), padded to 13 characters (the driver pads
         // a CHAR to its width in bytes).
-        SqlExec(query,
-            QStringLiteral(
-                "SELECT SER, CAST(JAN_CODE AS VARCHAR(13)), GOODS_CODE, GOODS_NAME FROM GOODS_TABLE"));
+        QString sql = QStringLiteral(
+            "SELECT SER, CAST(JAN_CODE AS VARCHAR(13)), GOODS_CODE, GOODS_NAME FROM GOODS_TABLE");
+        if (!jan.isNull())
+            sql += QStringLiteral(" WHERE JAN_CODE = ?");
+        SqlPrepare(query, sql);
+        if (!jan.isNull())
+            query.bindValue(0, jan);
+        SqlExec(query);
         GoodsSearchCopy copy;
         for (qsizetype read = 0;; ++read) {
             if (read % 4096 == 0 && stopped && stopped())
@@ -99,6 +105,16 @@ void GoodsSearchCopy::append(int ser, const QString &jan, const QString &code, c
         m_text += kSeparator;
     }
     m_rows.push_back(row);
+}
+
+void GoodsSearchCopy::append(const GoodsSearchCopy &other)
+{
+    const std::size_t shift = m_text.size();
+    m_text += other.m_text;
+    for (Row row : other.m_rows) {
+        row.offset += std::uint32_t(shift);
+        m_rows.push_back(row);
+    }
 }
 
 std::size_t GoodsSearchCopy::columnStart(const Row &row, int column) const
@@ -188,13 +204,16 @@ std::optional<QList<int>> GoodsSearchCopy::candidates(
         else
             same->second |= column;
     }
-    // The text and its half-width form, when they differ, are looked for side by side.
+    // The text and its half-width form, when they differ, are looked for side by side in a large copy.
     std::vector<std::vector<std::uint32_t>> found(patterns.size());
     std::vector<std::future<bool>> others;
-    for (std::size_t i = 1; i < patterns.size(); ++i)
+    const std::size_t alongside = m_rows.size() >= 100000 ? patterns.size() : 1;
+    for (std::size_t i = 1; i < alongside; ++i)
         others.push_back(std::async(std::launch::async,
             [&, i] { return rowsMatching(patterns[i].first, patterns[i].second, limit, found[i]); }));
     bool few = patterns.empty() || rowsMatching(patterns[0].first, patterns[0].second, limit, found[0]);
+    for (std::size_t i = std::max<std::size_t>(alongside, 1); i < patterns.size() && few; ++i)
+        few = rowsMatching(patterns[i].first, patterns[i].second, limit, found[i]);
     for (std::future<bool> &other : others)
         few = other.get() && few;
     if (!few)

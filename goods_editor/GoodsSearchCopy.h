@@ -17,9 +17,10 @@
 // writes, so whatever it finds is read again from the table with the search's own tests.
 class GoodsSearchCopy {
 public:
-    // Reads every row of GOODS_TABLE on `db` in one pass; raises AppError. `stopped`, asked now and
-    // then, ends the read early with no copy (nullopt).
-    static std::optional<GoodsSearchCopy> read(QSqlDatabase db, const std::function<bool()> &stopped);
+    // Reads every row of GOODS_TABLE on `db` in one pass, or with `jan` the row of that JAN code;
+    // raises AppError. `stopped`, asked now and then, ends the read early with no copy (nullopt).
+    static std::optional<GoodsSearchCopy> read(
+        QSqlDatabase db, const std::function<bool()> &stopped, const QString &jan = QString());
 
     // The SERs, ascending, of the rows that pass one of the search's tests, or nullopt when more
     // than `limit` rows do.
@@ -36,6 +37,8 @@ public:
 
     // A copy of these rows, for tests: SER and the three columns' texts, a null QString for null.
     void append(int ser, const QString &jan, const QString &code, const QString &name);
+    // Adds the other copy's rows.
+    void append(const GoodsSearchCopy &other);
 
 private:
     static constexpr int kColumns = 3; // JAN code, goods code, goods name

@@ -3,6 +3,9 @@
 #include "goods_editor/ClonedConnection.h"
 #include "goods_editor/GoodsSearchCopy.h"
 #include "shared/AppError.h"
+#include "shared/SqlHelpers.h"
+
+#include <algorithm>
 
 #include <QThread>
 
@@ -10,6 +13,7 @@ GoodsSearchCopyKeeper::GoodsSearchCopyKeeper(const QString &source, QObject *par
     : QObject(parent)
     , m_source(source)
     , m_latest(std::make_shared<std::atomic<quint64>>(0))
+    , m_written(std::make_unique<GoodsSearchCopy>())
 {
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("GoodsSearchCopy"));
@@ -39,6 +43,7 @@ void GoodsSearchCopyKeeper::start()
 {
     m_reading = true;
     m_again = false;
+    m_notesBeforeRead = m_notes;
     const quint64 generation = m_latest->load();
     QMetaObject::invokeMethod(
         m_worker,
@@ -67,16 +72,53 @@ void GoodsSearchCopyKeeper::ended(quint64 generation, std::shared_ptr<const Good
     m_reading = false;
     if (copy) {
         m_copy = std::move(copy);
+        // Rows noted before the read started are in it; later ones may not be, and are kept.
+        if (m_notes == m_notesBeforeRead)
+            m_written = std::make_unique<GoodsSearchCopy>();
         emit renewed();
     }
     if (m_again)
         start();
 }
 
+void GoodsSearchCopyKeeper::noteWritten(const QString &jan)
+{
+    ++m_notes;
+    try {
+        // One row by its index, on the list's own connection: a moment, on this thread.
+        if (const std::optional<GoodsSearchCopy> row
+            = GoodsSearchCopy::read(QSqlDatabase::database(m_source, false), {}, jan))
+            m_written->append(*row);
+    } catch (const AppError &error) {
+        qWarning("written goods row not read into the search copy: %s", qPrintable(error.message()));
+        renew();
+    }
+}
+
+std::optional<QList<int>> GoodsSearchCopyKeeper::candidates(
+    const QList<GoodsListQuery::ContainsTest> &tests, qsizetype limit) const
+{
+    if (!m_copy)
+        return std::nullopt;
+    std::optional<QList<int>> sers = m_copy->candidates(tests, limit);
+    if (!sers || m_written->rowCount() == 0)
+        return sers;
+    const std::optional<QList<int>> written = m_written->candidates(tests, limit);
+    if (!written)
+        return std::nullopt;
+    *sers += *written;
+    std::sort(sers->begin(), sers->end());
+    sers->erase(std::unique(sers->begin(), sers->end()), sers->end());
+    if (sers->size() > limit)
+        return std::nullopt;
+    return sers;
+}
+
 void GoodsSearchCopyKeeper::drop()
 {
     m_latest->fetch_add(1);
     m_copy.reset();
+    m_written = std::make_unique<GoodsSearchCopy>();
     m_reading = false;
     m_again = false;
     // Waits for a read under way to see the stop and close its connection.

@@ -250,6 +250,35 @@ private slots:
         CloseLocalConnection(source);
     }
 
+    // A row this program writes is read into the copy on its own: the rows by key hold it at once,
+    // with no read of the whole table.
+    void ownWritesAreFoundByKeyAtOnce()
+    {
+        TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
+        QVERIFY2(goods.isValid(), qPrintable(goods.error()));
+        const QString source = QStringLiteral("search-copy-own");
+        OpenLocalConnection(goods, source);
+        {
+            GoodsListModel model(source);
+            QVERIFY(readCopy(model));
+            model.fetcher()->setBeforeStatement([] { QThread::msleep(300); });
+            QVERIFY(goods.exec(QStringLiteral(
+                "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4599999999999', '新茶');"
+                "UPDATE GOODS_TABLE SET GOODS_NAME = '麦茶' WHERE SER = 3;")));
+            model.noteWrittenGoods(QStringLiteral("4599999999999"));
+            model.noteWrittenGoods(QStringLiteral("4500000000021"));
+            QVERIFY(!model.searchCopy()->reading());
+            const auto [first, ended] = searchThroughModel(model, QStringLiteral("茶"), sortBy(1, false));
+            QCOMPARE(first, (SerList { 2, 3, 9, 11, 12, 13 }));
+            QCOMPARE(ended, first);
+            // Read afresh, the copy holds them itself.
+            QVERIFY(readCopy(model));
+            QCOMPARE(
+                searchThroughModel(model, QStringLiteral("麦茶"), sortBy(1, false)).first, SerList { 3 });
+        }
+        CloseLocalConnection(source);
+    }
+
     // Two PCs write at once while the list reads its copy and searches: once the search has ended,
     // every row either wrote is listed once, and nothing else.
     void twoWritersAtOnce()
