@@ -63,6 +63,20 @@ SerList shownSers(const GoodsListModel &model)
     return sers;
 }
 
+// A goods file of a test's own with the samples and the list's source connection on it, for a test
+// that writes; the list made on it must end first.
+struct OwnGoodsFile {
+    TestDatabase goods { QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows() };
+    QString source;
+
+    explicit OwnGoodsFile(const QString &name)
+        : source(name)
+    {
+        OpenLocalConnection(goods, source);
+    }
+    ~OwnGoodsFile() { CloseLocalConnection(source); }
+};
+
 } // namespace
 
 class TestGoodsSearchCopy : public QObject {
@@ -226,10 +240,10 @@ private slots:
     // lack them, but once the search has ended the list is the search's.
     void othersWritesAppearOnceTheSearchEnds()
     {
-        TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
-        QVERIFY2(goods.isValid(), qPrintable(goods.error()));
-        const QString source = QStringLiteral("search-copy-others");
-        OpenLocalConnection(goods, source);
+        OwnGoodsFile file(QStringLiteral("search-copy-others"));
+        QVERIFY2(file.goods.isValid(), qPrintable(file.goods.error()));
+        TestDatabase &goods = file.goods;
+        const QString &source = file.source;
         {
             GoodsListModel model(source);
             QVERIFY(readCopy(model));
@@ -247,17 +261,16 @@ private slots:
             QCOMPARE(ended, (SerList { 13, 12, 9 }));
             QCOMPARE(model.data(model.index(1, 8)).toString(), QStringLiteral("1"));
         }
-        CloseLocalConnection(source);
     }
 
     // A row this program writes is read into the copy on its own: the rows by key hold it at once,
     // with no read of the whole table.
     void ownWritesAreFoundByKeyAtOnce()
     {
-        TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
-        QVERIFY2(goods.isValid(), qPrintable(goods.error()));
-        const QString source = QStringLiteral("search-copy-own");
-        OpenLocalConnection(goods, source);
+        OwnGoodsFile file(QStringLiteral("search-copy-own"));
+        QVERIFY2(file.goods.isValid(), qPrintable(file.goods.error()));
+        TestDatabase &goods = file.goods;
+        const QString &source = file.source;
         {
             GoodsListModel model(source);
             QVERIFY(readCopy(model));
@@ -276,17 +289,16 @@ private slots:
             QCOMPARE(
                 searchThroughModel(model, QStringLiteral("麦茶"), sortBy(1, false)).first, SerList { 3 });
         }
-        CloseLocalConnection(source);
     }
 
     // Two PCs write at once while the list reads its copy and searches: once the search has ended,
     // every row either wrote is listed once, and nothing else.
     void twoWritersAtOnce()
     {
-        TestDatabase goods(QStringLiteral("qn_goods.gdb"), GoodsListSampleRows() + extraRows());
-        QVERIFY2(goods.isValid(), qPrintable(goods.error()));
-        const QString source = QStringLiteral("search-copy-writers");
-        OpenLocalConnection(goods, source);
+        OwnGoodsFile file(QStringLiteral("search-copy-writers"));
+        QVERIFY2(file.goods.isValid(), qPrintable(file.goods.error()));
+        TestDatabase &goods = file.goods;
+        const QString &source = file.source;
         constexpr int kEach = 150;
         const auto writer = [&](int pc, bool &done) {
             const QString name = QStringLiteral("writer-%1").arg(pc);
@@ -331,7 +343,6 @@ private slots:
             QCOMPARE(QSet<int>(ended.cbegin(), ended.cend()).size(), ended.size());
             QCOMPARE(ended, run(*GoodsListQuery::search(text, byName), &goods));
         }
-        CloseLocalConnection(source);
     }
 
     // While the copy is still being read the search runs as without one; a list let go of its
