@@ -236,59 +236,54 @@ private slots:
         QCOMPARE(searchThroughModel(model, QString(), sortBy(1, false)).first, SerList { -1 });
     }
 
-    // Another PC adds, changes and deletes rows after the copy was read: the rows shown first may
-    // lack them, but once the search has ended the list is the search's.
-    void othersWritesAppearOnceTheSearchEnds()
+    // Rows written after the copy was read. Another PC's: the rows shown first may lack them, but
+    // once the search has ended the list is the search's. This program's own, read into the copy on
+    // their own: the rows by key hold them at once, with no read of the whole table.
+    void writesAfterTheCopyWasRead_data()
     {
-        OwnGoodsFile file(QStringLiteral("search-copy-others"));
-        QVERIFY2(file.goods.isValid(), qPrintable(file.goods.error()));
-        TestDatabase &goods = file.goods;
-        const QString &source = file.source;
-        {
-            GoodsListModel model(source);
-            QVERIFY(readCopy(model));
-            model.fetcher()->setBeforeStatement([] { QThread::msleep(300); });
-            QVERIFY(goods.exec(QStringLiteral(
-                "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4599999999999', '新茶');"
-                "UPDATE GOODS_TABLE SET GOODS_NAME = 'コーヒー' WHERE SER = 2;"
-                "UPDATE GOODS_TABLE SET PRICE2 = 1 WHERE SER = 12;"
-                "DELETE FROM GOODS_TABLE WHERE SER = 11;")));
-            const TColumnSort byPrice = sortBy(8, false);
-            const auto [first, ended] = searchThroughModel(model, QStringLiteral("茶"), byPrice);
-            // The copy still names rows 2 and 11: read again, the one no longer holds the text and
-            // the other is gone. Row 12 comes with its new price; the new row 13 is not in the copy.
-            QCOMPARE(first, (SerList { 12, 9 }));
-            QCOMPARE(ended, (SerList { 13, 12, 9 }));
-            QCOMPARE(model.data(model.index(1, 8)).toString(), QStringLiteral("1"));
-        }
+        QTest::addColumn<QString>("writes");
+        QTest::addColumn<QStringList>("noted"); // JAN codes of the rows this program wrote
+        QTest::addColumn<SerList>("first"); // by selling price, the missing one first
+        QTest::addColumn<SerList>("ended");
+        QTest::addColumn<QString>("secondPrice");
+        // The copy still names rows 2 and 11: read again, the one no longer holds the text and the
+        // other is gone. Row 12 comes with its new price; the new row 13 is not in the copy.
+        QTest::newRow("another PC adds, changes and deletes")
+            << "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4599999999999', '新茶');"
+               "UPDATE GOODS_TABLE SET GOODS_NAME = 'コーヒー' WHERE SER = 2;"
+               "UPDATE GOODS_TABLE SET PRICE2 = 1 WHERE SER = 12;"
+               "DELETE FROM GOODS_TABLE WHERE SER = 11;"
+            << QStringList {} << SerList { 12, 9 } << SerList { 13, 12, 9 } << "1";
+        QTest::newRow("this program adds and changes")
+            << "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4599999999999', '新茶');"
+               "UPDATE GOODS_TABLE SET GOODS_NAME = '麦茶' WHERE SER = 3;"
+            << QStringList { "4599999999999", "4500000000021" } << SerList { 13, 3, 2, 12, 11, 9 }
+            << SerList { 13, 3, 2, 12, 11, 9 } << "200";
     }
-
-    // A row this program writes is read into the copy on its own: the rows by key hold it at once,
-    // with no read of the whole table.
-    void ownWritesAreFoundByKeyAtOnce()
+    void writesAfterTheCopyWasRead()
     {
-        OwnGoodsFile file(QStringLiteral("search-copy-own"));
+        QFETCH(QString, writes);
+        QFETCH(QStringList, noted);
+        QFETCH(SerList, first);
+        QFETCH(SerList, ended);
+        QFETCH(QString, secondPrice);
+        OwnGoodsFile file(QStringLiteral("search-copy-writes"));
         QVERIFY2(file.goods.isValid(), qPrintable(file.goods.error()));
-        TestDatabase &goods = file.goods;
-        const QString &source = file.source;
-        {
-            GoodsListModel model(source);
-            QVERIFY(readCopy(model));
-            model.fetcher()->setBeforeStatement([] { QThread::msleep(300); });
-            QVERIFY(goods.exec(QStringLiteral(
-                "INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES ('4599999999999', '新茶');"
-                "UPDATE GOODS_TABLE SET GOODS_NAME = '麦茶' WHERE SER = 3;")));
-            model.noteWrittenGoods(QStringLiteral("4599999999999"));
-            model.noteWrittenGoods(QStringLiteral("4500000000021"));
-            QVERIFY(!model.searchCopy()->reading());
-            const auto [first, ended] = searchThroughModel(model, QStringLiteral("茶"), sortBy(1, false));
-            QCOMPARE(first, (SerList { 2, 3, 9, 11, 12, 13 }));
-            QCOMPARE(ended, first);
-            // Read afresh, the copy holds them itself.
-            QVERIFY(readCopy(model));
-            QCOMPARE(
-                searchThroughModel(model, QStringLiteral("麦茶"), sortBy(1, false)).first, SerList { 3 });
-        }
+        GoodsListModel model(file.source);
+        QVERIFY(readCopy(model));
+        model.fetcher()->setBeforeStatement([] { QThread::msleep(300); });
+        QVERIFY(file.goods.exec(writes));
+        for (const QString &jan : noted)
+            model.noteWrittenGoods(jan);
+        QVERIFY(!model.searchCopy()->reading());
+        const TColumnSort byPrice = sortBy(8, false);
+        const auto [shown, searched] = searchThroughModel(model, QStringLiteral("茶"), byPrice);
+        QCOMPARE(shown, first);
+        QCOMPARE(searched, ended);
+        QCOMPARE(model.data(model.index(1, 8)).toString(), secondPrice);
+        // Read afresh, the copy holds them itself.
+        QVERIFY(readCopy(model));
+        QCOMPARE(searchThroughModel(model, QStringLiteral("茶"), byPrice).first, ended);
     }
 
     // Two PCs write at once while the list reads its copy and searches: once the search has ended,
