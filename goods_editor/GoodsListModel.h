@@ -56,7 +56,6 @@ public:
     // by then is read instead in one pass over the table (GoodsListQuery::scanned), which replaces
     // the rows shown meanwhile when it ends.
     static constexpr int kHandOnMs = 100;
-    //
     // With a search copy in use, a text that few of its rows hold (GoodsListQuery::kMaxKeys at most)
     // shows at once the rows of those keys, read from the table with the search's own tests, and the
     // search itself is read in one pass meanwhile: its rows, when it ends, take the place of those

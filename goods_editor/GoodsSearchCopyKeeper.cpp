@@ -5,9 +5,8 @@
 #include "shared/AppError.h"
 #include "shared/SqlHelpers.h"
 
-#include <algorithm>
-
 #include <QThread>
+#include <algorithm>
 
 GoodsSearchCopyKeeper::GoodsSearchCopyKeeper(const QString &source, QObject *parent)
     : QObject(parent)
