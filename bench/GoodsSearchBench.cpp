@@ -4,16 +4,22 @@
 // (1,000,000 unless given), against a primary-key lookup by SER and the engine's bare scan of the
 // table in the same run: for every sort the titles offer, either way, the first rows of the empty
 // box, of a common text ("49") and of a rare one, the rows of the first batch and the time until a
-// screenful (or all there are) stands, and how long a key press waits meanwhile. Then what the sort
-// indexes cost: entry-window inserts and an import's update-or-insert into copies of the file with
-// and without them. The file is made once and kept in FOLDER (default: a temporary one), named after
-// its size and the table script. With --plans the engine's plan of each statement is printed.
+// screenful (or all there are) stands, and how long a key press waits meanwhile; what each test of
+// the search costs the engine alone. Then the rare text again with the search copy in use: the
+// copy's reading, memory and lookups, the first rows by key and the end of the search itself. Then
+// what the sort indexes cost: entry-window inserts and an import's update-or-insert into copies of
+// the file with and without them, and the same while a search copy is read. The file is made once and kept in
+// FOLDER (default: a temporary one), named after its size and the table script. With --plans the engine's
+// plan of each statement is printed.
 
 #include "bench/BenchDatabase.h"
+#include "goods_editor/ClonedConnection.h"
 #include "goods_editor/GoodsDatabase.h"
 #include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/GoodsListQuery.h"
+#include "goods_editor/GoodsSearchCopy.h"
+#include "goods_editor/GoodsSearchCopyKeeper.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
 #include "shared/SqlHelpers.h"
@@ -27,10 +33,13 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -231,6 +240,64 @@ double timedCount(QSqlDatabase db, const QString &sql)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Every sort the titles offer, either way, with its label.
+QList<std::pair<TColumnSort, QString>> everySort()
+{
+    QList<std::pair<TColumnSort, QString>> sorts;
+    for (const int position : { 1, 2, 3, 7, 8 }) {
+        for (const bool desc : { false, true }) {
+            TColumnSort sort;
+            sort.Index = position;
+            sort.SortDesc = desc;
+            sorts.append({ sort,
+                GoodsListQuery::column(position)
+                    + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) });
+        }
+    }
+    return sorts;
+}
+
+// Milliseconds of one pass counting the rows where `condition` holds, its one value bound.
+double timedCountWhere(QSqlDatabase db, const QString &condition, const QString &value, qint64 &rows)
+{
+    QSqlQuery count(db);
+    count.setForwardOnly(true);
+    if (!count.prepare(QStringLiteral("SELECT COUNT(*) FROM GOODS_TABLE WHERE ") + condition))
+        throw AppError(count.lastError().text());
+    count.bindValue(0, value);
+    QElapsedTimer timer;
+    timer.start();
+    if (!count.exec() || !count.next())
+        throw AppError(count.lastError().text());
+    rows = count.value(0).toLongLong();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// What each test of a search costs the engine: a pass with that test alone, as the search's LIKE
+// and as POSITION for a text without wildcards, the bare pass's time taken off.
+void conditionCosts(QSqlDatabase db, double bareScan)
+{
+    std::printf("  one test alone over the table, the bare pass taken off (ms):\n");
+    std::printf("    %-12s %-10s %10s %10s\n", "column", "text", "LIKE", "POSITION");
+    for (const char *column : { "JAN_CODE", "GOODS_CODE", "GOODS_NAME" }) {
+        for (const QString &text : { kRareText, QStringLiteral("49") }) {
+            qint64 likeRows = 0;
+            qint64 positionRows = 0;
+            const double like = timedCountWhere(
+                db, SqlContainsTest(QLatin1String(column)), SqlContainsPattern(text), likeRows);
+            const double position = timedCountWhere(db,
+                QStringLiteral("POSITION(CAST(? AS VARCHAR(1000)) IN %1) > 0").arg(QLatin1String(column)),
+                text, positionRows);
+            if (likeRows != positionRows)
+                throw AppError(QStringLiteral("LIKE and POSITION disagree on %1").arg(QLatin1String(column)));
+            std::printf("    %-12s %-10s %10.1f %10.1f\n", column, qPrintable(text), like - bareScan,
+                position - bareScan);
+        }
+    }
+}
+
+void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, double bySer, bool plans);
+
 void searches(QSqlDatabase db, double bySer, bool plans)
 {
     QLineEdit box;
@@ -258,6 +325,7 @@ void searches(QSqlDatabase db, double bySer, bool plans)
                     "(%lld rows)\n",
             bareScan, double(timer.nsecsElapsed()) / 1e6, count.value(0).toLongLong());
     }
+    conditionCosts(db, bareScan);
     std::printf("  %-28s %-9s %10s %6s %8s %11s %8s %9s %5s %12s\n", "sort", "text", "first rows", "rows",
         "x SER", "screenful", "x SER", "worst key", "keys", "all rows: by index / scanned");
     // The window's worker keeps its connection: it is attached before the first figure.
@@ -268,41 +336,107 @@ void searches(QSqlDatabase db, double bySer, bool plans)
         QString text;
     } texts[] = { { "empty", QString() }, { "\"49\"", QStringLiteral("49") }, { "rare", kRareText } };
     double worstFirst = 0;
-    for (const int position : { 1, 2, 3, 7, 8 }) {
-        for (const bool desc : { false, true }) {
-            TColumnSort sort;
-            sort.Index = position;
-            sort.SortDesc = desc;
-            const QString label = GoodsListQuery::column(position)
-                + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-            for (const auto &text : texts) {
-                const GoodsListStatement statement = *GoodsListQuery::search(text.text, sort);
-                if (plans && text.text == kRareText)
-                    std::printf(
-                        "  plan, %s: %s\n", qPrintable(label), qPrintable(SqlPlanOf(db, statement.sql)));
-                const SearchTiming timing = firstRows(model, statement, box);
-                worstFirst = std::max(worstFirst, timing.firstRows);
-                QString all;
-                if (text.text == kRareText) {
-                    const auto [ms, rows] = wholeResult(db, statement);
-                    const auto [scanMs, scanRows] = wholeResult(db, GoodsListQuery::scanned(statement));
-                    all = QStringLiteral("%1 / %2 ms (%3)")
-                              .arg(ms, 0, 'f', 0)
-                              .arg(scanMs, 0, 'f', 0)
-                              .arg(rows);
-                }
-                std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %8.0f %6.1f ms %5d %12s\n",
-                    qPrintable(label), text.label, timing.firstRows, timing.firstBatch,
-                    timing.firstRows / bySer, timing.screenful, timing.screenful / bySer, timing.worstKey,
-                    timing.keys, qPrintable(all));
-                std::fflush(stdout);
+    for (const auto &[sort, label] : everySort()) {
+        for (const auto &text : texts) {
+            const GoodsListStatement statement = *GoodsListQuery::search(text.text, sort);
+            if (plans && text.text == kRareText)
+                std::printf("  plan, %s: %s\n", qPrintable(label), qPrintable(SqlPlanOf(db, statement.sql)));
+            const SearchTiming timing = firstRows(model, statement, box);
+            worstFirst = std::max(worstFirst, timing.firstRows);
+            QString all;
+            if (text.text == kRareText) {
+                const auto [ms, rows] = wholeResult(db, statement);
+                const auto [scanMs, scanRows] = wholeResult(db, GoodsListQuery::scanned(statement));
+                all = QStringLiteral("%1 / %2 ms (%3)").arg(ms, 0, 'f', 0).arg(scanMs, 0, 'f', 0).arg(rows);
             }
+            std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %8.0f %6.1f ms %5d %12s\n",
+                qPrintable(label), text.label, timing.firstRows, timing.firstBatch, timing.firstRows / bySer,
+                timing.screenful, timing.screenful / bySer, timing.worstKey, timing.keys, qPrintable(all));
+            std::fflush(stdout);
         }
     }
     std::printf("  slowest first rows: %.1f ms (%.0f x a row by SER, %.2f x the bare scan)\n", worstFirst,
         worstFirst / bySer, worstFirst / bareScan);
+    withSearchCopy(db, model, box, bySer, plans);
     // The worker's statements hold the table, which the copies below do not need.
     model.clear();
+}
+
+// Resident memory of the process (VmRSS), in MB.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// The rare text again with the search copy in use: its reading, its memory and the time a lookup in
+// it takes, then the first rows for every sort, until a screenful stands and until the search
+// itself has ended, whose rows must be the ones shown.
+void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, double bySer, bool plans)
+{
+    const double before = residentMb();
+    QElapsedTimer clock;
+    clock.start();
+    model.renewSearchCopy();
+    QEventLoop loop;
+    QObject::connect(model.searchCopy(), &GoodsSearchCopyKeeper::renewed, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double readMs = double(clock.nsecsElapsed()) / 1e6;
+    // The keys' connection attaches once the copy stands, as it does long before a clerk types.
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const std::shared_ptr<const GoodsSearchCopy> copy = model.searchCopy()->copy();
+    std::printf("  search copy: read in %.0f ms, %lld rows, %.1f MB held (%.0f bytes a row), resident "
+                "memory %.1f MB more\n",
+        readMs, static_cast<long long>(copy->rowCount()), double(copy->bytes()) / 1048576,
+        double(copy->bytes()) / double(std::max<qsizetype>(1, copy->rowCount())), residentMb() - before);
+    for (const QString &text :
+        { kRareText, QStringLiteral("4_4321"), QStringLiteral("ないもの"), QStringLiteral("49") }) {
+        clock.restart();
+        const auto sers = copy->candidates(GoodsListQuery::searchTests(text), GoodsListQuery::kMaxKeys);
+        std::printf("    lookup in the copy, \"%s\": %6.1f ms, %s\n", qPrintable(text),
+            double(clock.nsecsElapsed()) / 1e6,
+            sers ? qPrintable(QStringLiteral("%1 keys").arg(sers->size()))
+                 : qPrintable(QStringLiteral("more than %1 keys").arg(GoodsListQuery::kMaxKeys)));
+    }
+    std::printf("  %-28s %-9s %10s %6s %8s %11s %9s %5s %14s\n", "sort, search copy in use", "text",
+        "first rows", "rows", "x SER", "screenful", "worst key", "keys", "search ended");
+    double worstFirst = 0;
+    for (const auto &[sort, label] : everySort()) {
+        const GoodsListStatement statement = *GoodsListQuery::search(kRareText, sort);
+        const auto sers = copy->candidates(GoodsListQuery::searchTests(kRareText), GoodsListQuery::kMaxKeys);
+        if (plans && sers)
+            std::printf("  plan by key, %s: %s ...\n", qPrintable(label),
+                qPrintable(SqlPlanOf(db, GoodsListQuery::byKeys(statement, *sers).sql).left(60)));
+        clock.restart();
+        const SearchTiming timing = firstRows(model, statement, box);
+        worstFirst = std::max(worstFirst, timing.firstRows);
+        QList<QVariantList> shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << QVariantList { model.serAt(row).value_or(-1) };
+        // The search itself: wait for its rows, which take the place of those shown.
+        model.openSearch(statement, GoodsListQuery::searchTitles(sort), kFirstRows);
+        clock.restart();
+        while (model.loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double ended = double(clock.nsecsElapsed()) / 1e6;
+        QList<QVariantList> searched;
+        for (int row = 0; row < model.rowCount() && row < shown.size(); ++row)
+            searched << QVariantList { model.serAt(row).value_or(-1) };
+        if (searched != shown)
+            throw AppError(QStringLiteral("%1: the copy's rows differ from the search's").arg(label));
+        std::printf("  %-28s %-9s %7.1f ms %6d %8.0f %8.1f ms %6.1f ms %5d %11.0f ms\n", qPrintable(label),
+            "rare", timing.firstRows, timing.firstBatch, timing.firstRows / bySer, timing.screenful,
+            timing.worstKey, timing.keys, ended);
+        std::fflush(stdout);
+    }
+    std::printf("  slowest first rows with the search copy: %.1f ms (%.0f x a row by SER)\n", worstFirst,
+        worstFirst / bySer);
 }
 
 // A goods record as the fill makes them, under a JAN code of its own ("47...").
@@ -335,6 +469,44 @@ std::pair<double, double> insertCosts(const QString &connection, int round, int 
     timer.restart();
     goods.updateOrInsertByJan(imported, [&](int i) { return benchRecord(base + 500000 + i); });
     return { insertMs, double(timer.nsecsElapsed()) / 1e6 };
+}
+
+// What the search copy's reading costs this program's writes, which renew it: entry-window inserts
+// and an import while a copy is read on a connection of its own, against the same alone, in turn.
+void copyReadCosts(const QString &connection)
+{
+    constexpr int kInserts = 500;
+    constexpr int kImported = 5000;
+    double alone[2] = { 1e18, 1e18 };
+    double reading[2] = { 1e18, 1e18 };
+    int round = 100;
+    for (int k = 0; k < 3; ++k) {
+        const auto [insertMs, importMs] = insertCosts(connection, round++, kInserts, kImported);
+        alone[0] = std::min(alone[0], insertMs);
+        alone[1] = std::min(alone[1], importMs);
+        std::atomic<bool> stop { false };
+        std::thread reader([&] {
+            const ClonedConnection clone(connection, QStringLiteral("copy-read"));
+            try {
+                while (!stop.load())
+                    GoodsSearchCopy::read(
+                        QSqlDatabase::database(clone.name(), false), [&] { return stop.load(); });
+            } catch (const AppError &error) {
+                std::printf("    copy not read: %s\n", qPrintable(error.message()));
+            }
+        });
+        QThread::msleep(300);
+        const auto [readingInsertMs, readingImportMs] = insertCosts(connection, round++, kInserts, kImported);
+        reading[0] = std::min(reading[0], readingInsertMs);
+        reading[1] = std::min(reading[1], readingImportMs);
+        stop.store(true);
+        reader.join();
+    }
+    std::printf("  cost of reading the search copy meanwhile, best of 3 rounds in turn:\n");
+    std::printf("    %d entry-window inserts: %8.1f ms alone, %8.1f ms while a copy is read: %.2f x\n",
+        kInserts, alone[0], reading[0], reading[0] / alone[0]);
+    std::printf("    import of %d new rows: %8.1f ms alone, %8.1f ms while a copy is read: %.2f x\n",
+        kImported, alone[1], reading[1], reading[1] / alone[1]);
 }
 
 // The sort indexes' cost: the same inserts into two copies of the kept file, one of them with the
@@ -395,6 +567,7 @@ void indexCosts(const QString &path)
         std::fflush(stdout);
     }
     bare = QSqlDatabase();
+    copyReadCosts(withName);
     for (const QString &name : { withName, withoutName }) {
         QSqlDatabase::database(name).close();
         QSqlDatabase::removeDatabase(name);

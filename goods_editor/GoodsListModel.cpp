@@ -1,6 +1,8 @@
 #include "goods_editor/GoodsListModel.h"
 
 #include "goods_editor/GoodsListFetcher.h"
+#include "goods_editor/GoodsSearchCopy.h"
+#include "goods_editor/GoodsSearchCopyKeeper.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TNumberEdit.h"
 
@@ -19,8 +21,20 @@ GoodsListModel::GoodsListModel(const QString &connection, QObject *parent)
     : QAbstractTableModel(parent)
     , m_fetcher(new GoodsListFetcher(connection, this))
     , m_titles(GoodsListQuery::openingTitles())
+    , m_copies(new GoodsSearchCopyKeeper(connection, this))
+    , m_keyFetcher(new GoodsListFetcher(connection, this))
 {
     connect(m_fetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::batchReady);
+    connect(m_keyFetcher, &GoodsListFetcher::batchReady, this, &GoodsListModel::keyBatchReady);
+    // The keys' connection is attached, and the table's layout read into it, once a copy stands,
+    // not by the first search that needs them (its rows are not taken).
+    connect(m_copies, &GoodsSearchCopyKeeper::renewed, this, [this] {
+        if (m_keyPending != 0)
+            return;
+        TColumnSort byJan;
+        byJan.Index = JanColumn;
+        m_keyFetcher->start(GoodsListQuery::byKeys(*GoodsListQuery::search(QString(), byJan), { 0 }), 1);
+    });
     m_slowSearch = new QTimer(this);
     m_slowSearch->setSingleShot(true);
     connect(m_slowSearch, &QTimer::timeout, this, [this] { scanIfSlow(m_searchGeneration); });
@@ -44,6 +58,7 @@ void GoodsListModel::setTitles(const QStringList &titles)
 
 quint64 GoodsListModel::open(const GoodsListStatement &statement, const QStringList &titles, int firstRows)
 {
+    dropKeyRows();
     m_searchGeneration = 0;
     m_statement = statement;
     m_statementTitles = titles;
@@ -60,12 +75,112 @@ quint64 GoodsListModel::openSearch(
     m_statementTitles = titles;
     m_fetching = false;
     m_firstRows = std::max(firstRows, 1);
+    dropKeyRows();
+    if (openByKeys(statement))
+        return m_pending;
     m_pending = m_fetcher->start(statement, m_firstRows, kHandOnMs);
     // Every row holds the empty text: the index's order finds them at once.
     m_searchGeneration = statement.text.isEmpty() ? 0 : m_pending;
     if (m_searchGeneration != 0)
         m_slowSearch->start(kHandOnMs + kHandOnMs / 2);
     return m_pending;
+}
+
+bool GoodsListModel::openByKeys(const GoodsListStatement &statement)
+{
+    if (statement.text.isEmpty())
+        return false;
+    const std::optional<QList<int>> sers
+        = m_copies->candidates(GoodsListQuery::searchTests(statement.text), GoodsListQuery::kMaxKeys);
+    if (!sers)
+        return false; // no copy yet, or a text many rows hold: the index's order finds those at once
+    m_searchGeneration = 0;
+    // The search itself in one pass, its first batch as long as the keys' rows, so that none of the
+    // rows shown goes for want of a batch when its rows take their place.
+    m_statement = GoodsListQuery::scanned(statement);
+    m_pending = m_fetcher->start(m_statement, std::max(m_firstRows, int(sers->size())));
+    if (sers->isEmpty()) {
+        GoodsListBatch none;
+        none.first = true;
+        none.atEnd = true;
+        showKeyRows(none);
+    } else {
+        m_keyPending = m_keyFetcher->start(GoodsListQuery::byKeys(statement, *sers), int(sers->size()));
+    }
+    return true;
+}
+
+void GoodsListModel::keyBatchReady(const GoodsListBatch &batch)
+{
+    if (!batch.first || batch.generation == 0 || batch.generation != m_keyPending)
+        return;
+    m_keyPending = 0;
+    if (!batch.error.isEmpty()) {
+        qWarning("goods list's rows by key not read: %s", qPrintable(batch.error));
+        return; // the search itself still comes
+    }
+    showKeyRows(batch);
+}
+
+void GoodsListModel::showKeyRows(const GoodsListBatch &batch)
+{
+    if (m_pending == 0)
+        return; // the search itself came first
+    m_keyRowsShown = true;
+    m_shown = 0;
+    m_more = false;
+    m_toppingUp = 0;
+    replaceRows(batch.rows);
+    m_titles = m_statementTitles;
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    emit opened(m_pending);
+}
+
+void GoodsListModel::dropKeyRows()
+{
+    if (m_keyPending != 0)
+        m_keyFetcher->stop();
+    m_keyPending = 0;
+    m_keyRowsShown = false;
+}
+
+// The search's first rows take the place of the keys' rows row by row, so that the grid keeps its
+// current row and its place.
+void GoodsListModel::takeSearchRows(const GoodsListBatch &batch)
+{
+    m_keyRowsShown = false;
+    m_pending = 0;
+    m_shown = batch.generation;
+    m_more = !batch.atEnd;
+    const int shown = int(m_rows.size());
+    const int found = int(batch.rows.size());
+    if (found < shown) {
+        beginRemoveRows(QModelIndex(), found, shown - 1);
+        m_rows.resize(found);
+        endRemoveRows();
+    }
+    const int kept = std::min(shown, found);
+    for (int row = 0; row < kept; ++row)
+        m_rows[row] = batch.rows.at(row);
+    if (kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, ColumnCount - 1), { Qt::DisplayRole });
+    if (found > shown) {
+        beginInsertRows(QModelIndex(), shown, found - 1);
+        m_rows += batch.rows.mid(shown);
+        endInsertRows();
+    }
+    if (!batch.error.isEmpty())
+        emit failed(batch.generation, batch.error);
+}
+
+void GoodsListModel::renewSearchCopy()
+{
+    m_copies->renew();
+}
+
+void GoodsListModel::noteWrittenGoods(const QString &jan)
+{
+    m_copies->noteWritten(jan);
 }
 
 void GoodsListModel::scanIfSlow(quint64 generation)
@@ -94,12 +209,16 @@ quint64 GoodsListModel::reopen(int firstRows)
 void GoodsListModel::supersede()
 {
     m_fetcher->stop();
+    dropKeyRows();
     forgetStatements();
 }
 
 void GoodsListModel::clear()
 {
     m_fetcher->detach();
+    m_keyFetcher->detach();
+    m_copies->drop();
+    dropKeyRows();
     forgetStatements();
     replaceRows({});
 }
@@ -132,7 +251,12 @@ void GoodsListModel::replaceRows(const QList<QVariantList> &rows)
 
 void GoodsListModel::batchReady(const GoodsListBatch &batch)
 {
+    if (batch.first && batch.generation == m_pending && m_keyRowsShown) {
+        takeSearchRows(batch);
+        return;
+    }
     if (batch.first && batch.generation == m_pending) {
+        dropKeyRows();
         m_pending = 0;
         m_shown = batch.generation;
         m_more = !batch.atEnd;

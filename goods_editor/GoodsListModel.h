@@ -12,6 +12,7 @@
 #include <optional>
 
 class GoodsListFetcher;
+class GoodsSearchCopyKeeper;
 struct GoodsListBatch;
 
 // The goods list of the main window: every column of GOODS_TABLE in the list's order, the three code
@@ -55,7 +56,17 @@ public:
     // by then is read instead in one pass over the table (GoodsListQuery::scanned), which replaces
     // the rows shown meanwhile when it ends.
     static constexpr int kHandOnMs = 100;
+    // With a search copy in use, a text that few of its rows hold (GoodsListQuery::kMaxKeys at most)
+    // shows at once the rows of those keys, read from the table with the search's own tests, and the
+    // search itself is read in one pass meanwhile: its rows, when it ends, take the place of those
+    // shown (rows that others wrote since the copy was read come, went or changed then).
     quint64 openSearch(const GoodsListStatement &statement, const QStringList &titles, int firstRows);
+    // Reads the search copy afresh, in the background: when the list's connection has opened and
+    // after an import.
+    void renewSearchCopy();
+    // The entry window has just stored the row of this JAN code: it is read into the copy alone.
+    void noteWrittenGoods(const QString &jan);
+    GoodsSearchCopyKeeper *searchCopy() const { return m_copies; }
     // The latest statement again, with its titles.
     quint64 reopen(int firstRows = kBatchRows);
     // The latest statement is dropped: the rows shown stay, no more of them are read.
@@ -66,6 +77,8 @@ public:
     const GoodsListStatement &statement() const { return m_statement; }
     // A statement's first rows, or a further batch, are still awaited.
     bool loading() const { return m_pending != 0 || m_fetching || m_toppingUp != 0; }
+    // The rows shown came from the search copy's keys; the search itself has not ended yet.
+    bool showingKeyRows() const { return m_keyRowsShown; }
     // Tests make the database slow through it.
     GoodsListFetcher *fetcher() const { return m_fetcher; }
 
@@ -91,6 +104,11 @@ private:
     void replaceRows(const QList<QVariantList> &rows);
     void forgetStatements();
     void scanIfSlow(quint64 generation);
+    bool openByKeys(const GoodsListStatement &statement);
+    void keyBatchReady(const GoodsListBatch &batch);
+    void showKeyRows(const GoodsListBatch &batch);
+    void dropKeyRows();
+    void takeSearchRows(const GoodsListBatch &batch);
 
     GoodsListFetcher *m_fetcher;
     Lookups m_lookups;
@@ -106,4 +124,8 @@ private:
     int m_toppingUp = 0; // first rows of the shown statement still to come unasked
     QTimer *m_slowSearch = nullptr;
     quint64 m_searchGeneration = 0; // the search that may still be read by a scan instead
+    GoodsSearchCopyKeeper *m_copies = nullptr;
+    GoodsListFetcher *m_keyFetcher = nullptr; // reads the rows of the copy's keys
+    quint64 m_keyPending = 0; // the generation of m_keyFetcher whose rows are awaited
+    bool m_keyRowsShown = false;
 };

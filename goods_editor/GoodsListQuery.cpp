@@ -3,6 +3,7 @@
 #include "shared/SqlHelpers.h"
 #include "shared/TextHelpers.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -29,6 +30,9 @@ struct Sortable {
 
 const Sortable kSortable[]
     = { { 1, u"JANコード" }, { 2, u"品番" }, { 3, u"品名" }, { 7, u"原価" }, { 8, u"売価" } };
+
+const QString kWhere = QStringLiteral(" WHERE ");
+const QString kOrderBy = QStringLiteral(" ORDER BY ");
 
 QString selectAll()
 {
@@ -67,34 +71,40 @@ bool GoodsListQuery::isSortable(int position)
     return false;
 }
 
+QList<GoodsListQuery::ContainsTest> GoodsListQuery::searchTests(const QString &text)
+{
+    const QString half = ToHalfWidth(text);
+    const std::pair<int, QString> tests[]
+        = { { 1, half }, { 2, text }, { 2, half }, { 3, text }, { 3, half } };
+    QList<ContainsTest> any;
+    for (const auto &[position, form] : tests) {
+        const ContainsTest test { position, SqlContainsPattern(form) };
+        // A text that is half-width already would test a column twice alike.
+        if (std::none_of(any.cbegin(), any.cend(), [&](const ContainsTest &other) {
+                return other.position == test.position && other.pattern == test.pattern;
+            }))
+            any << test;
+    }
+    return any;
+}
+
 std::optional<GoodsListStatement> GoodsListQuery::search(const QString &text, const TColumnSort &sort)
 {
     if (!isSortable(sort.Index))
         return std::nullopt;
-    const QString half = ToHalfWidth(text);
-    const std::pair<const char *, QString> tests[] = { { "JAN_CODE", half }, { "GOODS_CODE", text },
-        { "GOODS_CODE", half }, { "GOODS_NAME", text }, { "GOODS_NAME", half } };
     GoodsListStatement statement;
     statement.text = text;
     QStringList any;
-    for (const auto &[name, form] : tests) {
-        const QString test = SqlContainsTest(QLatin1String(name));
-        const QString pattern = SqlContainsPattern(form);
-        // A text that is half-width already would test a column twice alike.
-        bool twice = false;
-        for (qsizetype i = 0; i < any.size() && !twice; ++i)
-            twice = any.at(i) == test && statement.values.at(i) == pattern;
-        if (twice)
-            continue;
-        any << test;
-        statement.values << pattern;
+    for (const ContainsTest &test : searchTests(text)) {
+        any << SqlContainsTest(column(test.position));
+        statement.values << test.pattern;
     }
     // Each sort column has an index in either direction, SER included where values repeat (JAN codes
     // are unique): the rows then come in the index's order as they are found, with nothing to sort
     // first, and equal values keep one order from one reopen to the next.
     const QString direction = QLatin1Char(' ') + sort.direction();
-    statement.sql = selectAll() + QStringLiteral(" WHERE ") + any.join(QStringLiteral(" OR "))
-        + QStringLiteral(" ORDER BY ") + column(sort.Index) + direction;
+    statement.sql
+        = selectAll() + kWhere + any.join(QStringLiteral(" OR ")) + kOrderBy + column(sort.Index) + direction;
     if (sort.Index != 1)
         statement.sql += QStringLiteral(", SER") + direction;
     return statement;
@@ -103,9 +113,36 @@ std::optional<GoodsListStatement> GoodsListQuery::search(const QString &text, co
 GoodsListStatement GoodsListQuery::scanned(const GoodsListStatement &search)
 {
     GoodsListStatement statement = search;
-    const qsizetype order = statement.sql.lastIndexOf(QStringLiteral(" ORDER BY "));
+    const qsizetype order = statement.sql.lastIndexOf(kOrderBy);
     if (order >= 0)
         statement.sql.insert(order, QStringLiteral(" PLAN SORT (GOODS_TABLE NATURAL)"));
+    return statement;
+}
+
+GoodsListStatement GoodsListQuery::byKeys(const GoodsListStatement &search, const QList<int> &sers)
+{
+    GoodsListStatement statement = search;
+    const qsizetype where = statement.sql.indexOf(kWhere);
+    const qsizetype orderAt = statement.sql.lastIndexOf(kOrderBy);
+    if (where < 0 || orderAt < where || sers.isEmpty() || sers.size() > kMaxKeys)
+        return {};
+    // The keys' rows are few: read by key and sorted, never walked in the sort index's order, which
+    // would pass over the whole index. The order's columns inside COALESCE keep their type and
+    // values, so the order is the search's; only the index no longer matches it.
+    QStringList order;
+    for (const QString &key : statement.sql.mid(orderAt + kOrderBy.size()).split(QStringLiteral(", "))) {
+        const QString name = key.section(QLatin1Char(' '), 0, 0);
+        order << QStringLiteral("COALESCE(%1, %1) %2").arg(name, key.section(QLatin1Char(' '), 1));
+    }
+    statement.sql
+        = statement.sql.left(orderAt) + QStringLiteral(")") + kOrderBy + order.join(QStringLiteral(", "));
+    statement.sql.insert(
+        where + kWhere.size(), QStringLiteral("SER IN (%1) AND (").arg(SqlPlaceholders(sers.size())));
+    QVariantList values;
+    values.reserve(sers.size() + search.values.size());
+    for (const int ser : sers)
+        values << ser;
+    statement.values = values + search.values;
     return statement;
 }
 

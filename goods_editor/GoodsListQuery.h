@@ -29,6 +29,16 @@ public:
 
     // Every row ordered by SER.
     static GoodsListStatement allRows();
+    // One contains-test of a search: the position of the column (1 JAN code, 2 goods code, 3 goods
+    // name) and the LIKE pattern bound to it.
+    struct ContainsTest {
+        int position;
+        QString pattern;
+    };
+    // The tests of a search for the text, in the statement's order: the JAN code with
+    // ToHalfWidth(text), the goods code and name with the text and with ToHalfWidth(text), a test
+    // that repeats another left out.
+    static QList<ContainsTest> searchTests(const QString &text);
     // JAN code, goods code, goods name, cost and selling price: the titles a click sorts by.
     static bool isSortable(int position);
     // The rows whose JAN code contains ToHalfWidth(text), or whose goods code or name contains the
@@ -38,6 +48,10 @@ public:
     // sort column's index: faster for a text that few rows hold, which the index's order finds only
     // here and there, and slower for one that many hold (their first rows come first in the index).
     static GoodsListStatement scanned(const GoodsListStatement &search);
+    // The search's rows among those of the given SERs, in the search's order: read by key and
+    // sorted, whatever the number of rows in the table. At most kMaxKeys keys.
+    static constexpr int kMaxKeys = 1000;
+    static GoodsListStatement byKeys(const GoodsListStatement &search, const QList<int> &sers);
     // The titles a search sets: the five sortable ones renamed, the sort column's followed by its mark
     // when it is sortable.
     static QStringList searchTitles(const TColumnSort &sort);

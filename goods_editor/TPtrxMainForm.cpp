@@ -468,14 +468,16 @@ void TPtrxMainForm::AddButtonClick()
     std::optional<int> ser;
     if (m_serLabel->text() != QLatin1String("New"))
         ser = m_serLabel->text().toInt();
+    const GoodsRecord record = fieldsAsRecord();
     try {
-        m_rules.registerGoods(ser, fieldsAsRecord());
+        m_rules.registerGoods(ser, record);
     } catch (const AppError &error) {
         AppMessageDlg(QStringLiteral("登録エラー：\r\n") + error.message(), MsgKind::Warning, MsgButton::OK);
         return;
     }
+    m_list->noteWrittenGoods(record.janCode);
     ClearButtonClick();
-    RefreshButtonClick();
+    reopenList();
 }
 
 void TPtrxMainForm::Button5Click()
@@ -551,7 +553,7 @@ void TPtrxMainForm::Button6Click()
         return;
     }
     ClearButtonClick();
-    RefreshButtonClick();
+    reopenList(); // the search copy may keep the row's key: read again, it finds no row
     if (!deleted)
         AppMessageDlg(GoodsEntryRules::vanishedRowText(ser), MsgKind::Warning, MsgButton::OK);
 }
@@ -695,6 +697,7 @@ void TPtrxMainForm::OpenGoodsList()
 {
     DBCheckConnect_Reconnect();
     readListLookups();
+    m_list->renewSearchCopy();
     m_placement.generation = 0;
     const int firstRows = std::max(GoodsListModel::kBatchRows, rowsShown());
     // A sort kept from the last session opens the list in that order, its title marked.
@@ -784,6 +787,13 @@ void TPtrxMainForm::DBGrid1TitleClick(int column)
 }
 
 void TPtrxMainForm::RefreshButtonClick()
+{
+    // After an import and each connect, and when the clerk asks.
+    m_list->renewSearchCopy();
+    reopenList();
+}
+
+void TPtrxMainForm::reopenList()
 {
     const QModelIndex current = m_grid->currentIndex();
     m_placement.row = current.isValid() ? current.row() : -1;

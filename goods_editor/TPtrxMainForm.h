@@ -133,6 +133,8 @@ private:
     GoodsRecord fieldsAsRecord() const;
     void fillFields(const CalledUpGoods &called);
     void showError(const QString &text);
+    // The list's statement again, the current row kept where it was on screen.
+    void reopenList();
     void readListLookups();
     bool readTaxList();
     bool readLocalLists();

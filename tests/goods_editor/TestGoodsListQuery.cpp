@@ -26,20 +26,9 @@ class TestGoodsListQuery : public QObject {
         return sort;
     }
 
-    // The SERs the statement lists, in its order.
     SerList run(const GoodsListStatement &statement)
     {
-        QSqlQuery query(m_goods->connection());
-        if (!query.prepare(statement.sql))
-            qWarning("%s", qPrintable(query.lastError().text()));
-        for (int i = 0; i < statement.values.size(); ++i)
-            query.bindValue(i, statement.values.at(i));
-        if (!query.exec())
-            qWarning("%s", qPrintable(query.lastError().text()));
-        SerList sers;
-        while (query.next())
-            sers << query.value(0).toInt();
-        return sers;
+        return GoodsListSers(m_goods->connection(), statement);
     }
 
 private slots:

@@ -5,6 +5,7 @@
 
 #include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListModel.h"
+#include "goods_editor/GoodsSearchCopyKeeper.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "goods_editor/TPtrxMainForm.h"
 #include "shared/AppIcons.h"
@@ -494,6 +495,8 @@ private slots:
     {
         QFETCH(bool, slow);
         QVERIFY(openSamples());
+        // As before the search copy has been read (with it, a text few rows hold goes by its keys).
+        m_form->goodsList()->searchCopy()->drop();
         auto statements = std::make_shared<std::atomic<int>>(0);
         m_form->goodsList()->fetcher()->setBeforeStatement([statements, slow] {
             if (slow && statements->fetch_add(1) == 0)
