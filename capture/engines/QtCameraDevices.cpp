@@ -106,7 +106,6 @@ bool QtCameraDevices::start(const QString &name, std::function<void(const QImage
         [&](const QCameraDevice &candidate) { return candidate.description() == name; });
     if (device == all.cend())
         return false;
-    m_frame = std::move(frame);
     m_camera = new QCamera(*device, this);
     m_session = new QMediaCaptureSession(this);
     m_sink = new QVideoSink(this);
@@ -115,9 +114,10 @@ bool QtCameraDevices::start(const QString &name, std::function<void(const QImage
     // The sink may call from the pipeline's thread: the frame is filtered there, under the filter's lock.
     connect(
         m_sink, &QVideoSink::videoFrameChanged, this,
-        [this](const QVideoFrame &videoFrame) {
-            if (videoFrame.isValid() && m_frame)
-                m_frame(videoFrame.toImage());
+        // Each session's own copy: a frame still on its way from a stopped one meets no later start.
+        [frame = std::move(frame)](const QVideoFrame &videoFrame) {
+            if (videoFrame.isValid() && frame)
+                frame(videoFrame.toImage());
         },
         Qt::DirectConnection);
     connect(m_camera, &QCamera::errorOccurred, this,

@@ -32,7 +32,6 @@ private:
     const QList<QCameraDevice> &devices();
 
     std::optional<QList<QCameraDevice>> m_devices;
-    std::function<void(const QImage &)> m_frame;
     QCamera *m_camera = nullptr;
     QMediaCaptureSession *m_session = nullptr;
     QVideoSink *m_sink = nullptr;
