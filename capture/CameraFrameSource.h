@@ -2,38 +2,35 @@
 
 #include "capture/FrameSource.h"
 
-#include <QCameraDevice>
-#include <QList>
-#include <optional>
+#include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-class QVideoFrame;
+class CameraDevices;
+class CameraModule;
 
-// The cameras of this PC through Qt Multimedia. The list of cameras is taken once, when it is first
-// asked for (that loads the system's video support, which a program start need not wait for); each
-// start builds a new capture session.
+// The cameras of this PC, through the camera module. The module is loaded and the cameras listed
+// when they are first asked for (that loads the system's video support, which a program start need
+// not wait for); without the module there is no camera, and unavailableText() says why.
 class CameraFrameSource : public FrameSource {
     Q_OBJECT
 
 public:
-    explicit CameraFrameSource(QObject *parent = nullptr);
+    // Null module: the program's.
+    explicit CameraFrameSource(CameraModule *module = nullptr, QObject *parent = nullptr);
     ~CameraFrameSource() override;
 
     QStringList cameraNames() const override;
-    QCamera *camera() const override { return m_camera; }
+    QString unavailableText() const override;
+    bool hasSettings() const override;
+    QWidget *settingsPanel(QWidget *parent) override;
 
 protected:
     bool startCamera(const QString &name) override;
     void stopCamera() override;
 
 private:
-    void takeFrame(const QVideoFrame &frame);
-    const QList<QCameraDevice> &devices() const;
+    CameraDevices *devices() const;
 
-    mutable std::optional<QList<QCameraDevice>> m_devices;
-    QCamera *m_camera = nullptr;
-    QMediaCaptureSession *m_session = nullptr;
-    QVideoSink *m_sink = nullptr;
+    CameraModule *m_module;
+    mutable bool m_devicesMade = false;
+    mutable std::unique_ptr<CameraDevices> m_devices;
 };

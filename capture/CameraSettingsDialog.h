@@ -2,16 +2,12 @@
 
 #include <QDialog>
 
-class QCamera;
-
-// The settings a camera offers through Qt Multimedia: focus, exposure and white balance, each only
-// where the camera supports more than one mode. Changes apply at once.
+// The settings a camera offers (focus, exposure and white balance, each only where the camera supports
+// more than one mode) around the source's panel of them. Changes apply at once.
 class CameraSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    CameraSettingsDialog(QCamera &camera, const QString &caption, QWidget *parent = nullptr);
-
-    // Whether the camera offers any of these settings; a null camera offers none.
-    static bool hasSettings(const QCamera *camera);
+    // Takes the panel over.
+    CameraSettingsDialog(QWidget *panel, const QString &caption, QWidget *parent = nullptr);
 };

@@ -32,19 +32,6 @@ bool reportProgress(tesseract::ETEXT_DESC *monitor, int, int, int, int)
 }
 } // namespace
 
-QRect FrameReaders::zoneBand(const QSize &frame)
-{
-    const int h = frame.height();
-    const int top = int(double(qint64(h) * 200) / 480.0);
-    const int height = int(double(qint64(h) * 280) / 480.0);
-    return QRect(0, top, frame.width(), height);
-}
-
-QImage FrameReaders::zoneBandImage(const QImage &frame)
-{
-    return greyContiguous(frame.copy(zoneBand(frame.size())));
-}
-
 // The zone model's bytes: the file in the folder next to the program when one is there, else the copy
 // built into the program.
 static QByteArray zoneModel(const QString &language)

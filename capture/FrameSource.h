@@ -8,9 +8,10 @@
 #include <QStringList>
 #include <memory>
 
+class QWidget;
+
 // Where the camera window's pictures come from: a list of cameras by their friendly names, one of them
 // started at a time, each frame through a rotate filter made for that start, and a copy of the latest.
-class QCamera;
 
 class FrameSource : public QObject {
     Q_OBJECT
@@ -28,8 +29,12 @@ public:
 
     // The filter of the running camera; null while none runs.
     TVideoRotateFilter *rotateFilter() const { return m_filter.get(); }
-    // The running camera's controls, for its settings dialog; null when the source has none.
-    virtual QCamera *camera() const { return nullptr; }
+    // Why no camera can be used at all (the clerk is told when the camera is asked for); empty when
+    // cameras can be used, also when the PC has none.
+    virtual QString unavailableText() const { return {}; }
+    // Whether the running camera offers settings, and a panel of them (owned by `parent`).
+    virtual bool hasSettings() const { return false; }
+    virtual QWidget *settingsPanel(QWidget *) { return nullptr; }
     // Sets the running filter's rotation (RotateResult::E_UNEXPECTED while none runs).
     std::uint32_t setRotation(TRotationType rotation);
     // A copy of the latest frame as filtered; null before the first.

@@ -1,6 +1,7 @@
 #include "capture/TkstlOCRForm.h"
 
 #include "capture/CameraFrameSource.h"
+#include "capture/CameraModule.h"
 #include "capture/CameraSettingsDialog.h"
 #include "capture/FrameReaders.h"
 #include "capture/FrameSource.h"
@@ -67,8 +68,7 @@ QPixmap instructionPicture()
 } // namespace
 
 TkstlOCRForm::TkstlOCRForm(QWidget *parent)
-    : TkstlOCRForm(
-        std::make_unique<CameraFrameSource>(), std::make_unique<TesseractZBarReaders>(), nullptr, parent)
+    : TkstlOCRForm(std::make_unique<CameraFrameSource>(), CameraModule::lazyReaders(), nullptr, parent)
 {
 }
 
@@ -227,12 +227,29 @@ void TkstlOCRForm::bindHooks(CameraWindowHooks hooks)
     if (!m_camerasListed)
         RefreshDeviceList(m_settings->text(SettingKey::CameraDev)); // tells the camera button
     else if (m_hooks.setScanButtonEnabled)
-        m_hooks.setScanButtonEnabled(hasCamera());
+        m_hooks.setScanButtonEnabled(scanButtonEnabled(hasCamera()));
 }
 
 bool TkstlOCRForm::hasCamera() const
 {
     return !m_source->cameraNames().isEmpty();
+}
+
+bool TkstlOCRForm::scanButtonEnabled(bool cameraFound) const
+{
+    // Without the camera module no camera can be found: the button stays on so that its click
+    // tells the clerk why.
+    return cameraFound || !m_source->unavailableText().isEmpty();
+}
+
+bool TkstlOCRForm::showModally()
+{
+    if (const QString problem = m_source->unavailableText(); !problem.isEmpty()) {
+        AppMessageDlg(problem, MsgKind::Warning, MsgButton::OK);
+        return false;
+    }
+    exec();
+    return true;
 }
 
 void TkstlOCRForm::setScanInterval(int milliseconds)
@@ -248,7 +265,7 @@ void TkstlOCRForm::RefreshDeviceList(const QString &name)
     m_devComboBox->setCurrentIndex(int(names.indexOf(name)));
     m_camerasListed = true;
     if (m_hooks.setScanButtonEnabled)
-        m_hooks.setScanButtonEnabled(!names.isEmpty());
+        m_hooks.setScanButtonEnabled(scanButtonEnabled(!names.isEmpty()));
 }
 
 void TkstlOCRForm::showEvent(QShowEvent *event)
@@ -293,7 +310,7 @@ void TkstlOCRForm::DevComboBoxSelect()
         AppMessageDlg(name + QStringLiteral("\r\n") + kBusyText, MsgKind::Warning, MsgButton::OK);
         return;
     }
-    m_speedButton1->setEnabled(CameraSettingsDialog::hasSettings(m_source->camera()));
+    m_speedButton1->setEnabled(m_source->hasSettings());
     m_timer1->start();
     m_source->setRotation(m_mirrorCheckBox->isChecked() ? FLIP_HORZ : ROTATE_NONE);
     OCRScanEnabled = true;
@@ -414,8 +431,8 @@ void TkstlOCRForm::beep(int sound)
 
 void TkstlOCRForm::Button2Click()
 {
-    if (QCamera *camera = m_source->camera(); CameraSettingsDialog::hasSettings(camera)) {
-        CameraSettingsDialog dialog(*camera, m_devComboBox->currentText(), this);
+    if (QWidget *panel = m_source->hasSettings() ? m_source->settingsPanel(nullptr) : nullptr) {
+        CameraSettingsDialog dialog(panel, m_devComboBox->currentText(), this);
         dialog.exec();
     }
 }

@@ -49,7 +49,8 @@ public:
     static inline const QString kBusyText = QStringLiteral(
         "このカメラデバイスはただいま使用できません。\r\n他のアプリで使用中の可能性があります。");
 
-    // The cameras of this PC, Tesseract and ZBar, and the program's settings.
+    // The cameras of this PC and Tesseract and ZBar, from the camera module loaded at their first use,
+    // and the program's settings.
     explicit TkstlOCRForm(QWidget *parent = nullptr);
     // Any source and readers (tests); null settings: the program's.
     TkstlOCRForm(std::unique_ptr<FrameSource> source, std::unique_ptr<FrameReaders> readers,
@@ -61,6 +62,8 @@ public:
     // the first look for cameras loads the system's video support.
     void bindHooks(CameraWindowHooks hooks);
     bool hasCamera() const;
+    // Shows the window modally; without the camera module tells the clerk so instead (false).
+    bool showModally();
     FrameSource &source() const { return *m_source; }
     VideoWindow1 *videoWindow() const { return m_videoWindow; }
     void setScanInterval(int milliseconds);
@@ -77,6 +80,7 @@ protected:
 
 private:
     void buildWindow();
+    bool scanButtonEnabled(bool cameraFound) const;
     void FormCreate();
     void RefreshDeviceList(const QString &name);
     void DevComboBoxSelect();

@@ -21,10 +21,11 @@ function(kestrel_autogen_follows_sources target)
     ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
 endfunction()
 
-# kestrel_add_subsystem(NAME [DEPENDS lib...] [LIBS lib...])
-# One static library per subsystem folder; every source file in the folder belongs to it.
+# kestrel_add_subsystem(NAME [DEPENDS lib...] [LIBS lib...] [EXCLUDE file...])
+# One static library per subsystem folder; every source file in the folder belongs to it but those
+# named in EXCLUDE (built into a module of their own).
 function(kestrel_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -35,6 +36,9 @@ function(kestrel_add_subsystem name)
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  foreach(file IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   add_library(${name} STATIC ${sources})
   kestrel_autogen_follows_sources(${name})
   target_link_libraries(${name} PUBLIC kestrel_options ${ARG_DEPENDS} ${ARG_LIBS})
@@ -56,7 +60,7 @@ function(kestrel_add_test_folder folder)
     get_filename_component(cls ${file} NAME_WE)
     add_test(NAME ${folder}.${cls} COMMAND ${exe} ${cls})
     set_tests_properties(${folder}.${cls} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTREL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KESTREL_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;KESTREL_MODULE_DIR=${PROJECT_BINARY_DIR}/app"
       TIMEOUT 600)
   endforeach()
 endfunction()

@@ -103,8 +103,8 @@ TkstlSetButton2Form::TkstlSetButton2Form(QWidget *parent)
     m_search->setPlaceholderText(QStringLiteral("JANコード, 品番, 品名"));
     searchRow->addWidget(m_search, 1);
     auto *reload = new QToolButton(this);
+    m_reload = reload;
     reload->setObjectName(QStringLiteral("BitBtn1"));
-    reload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     reload->setToolTip(QStringLiteral("再読込"));
     connect(reload, &QToolButton::clicked, this, &TkstlSetButton2Form::BitBtn1Click);
     searchRow->addWidget(reload);
@@ -354,6 +354,8 @@ void TkstlSetButton2Form::showEvent(QShowEvent *event)
 {
     if (!m_placementRestored) {
         m_placementRestored = true;
+        // The style's icon is looked up in the desktop's icon theme: at the first show, not at start.
+        m_reload->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
         try {
             LoadFormPlacement(*this, kPlacement, false);
         } catch (const AppError &) {

@@ -11,6 +11,7 @@ class QButtonGroup;
 class QLineEdit;
 class QStandardItemModel;
 class QTimer;
+class QToolButton;
 class Tpl2DBGrid;
 
 // "Kestrel ボタンへ商品登録": ties a goods button to one row of the goods table. One of the windows
@@ -68,6 +69,7 @@ private:
     QStandardItemModel *m_model = nullptr;
     QTimer *m_searchPause = nullptr;
     QLineEdit *m_search = nullptr;
+    QToolButton *m_reload = nullptr;
     QLineEdit *m_name1 = nullptr;
     QLineEdit *m_name2 = nullptr;
     QLineEdit *m_jan = nullptr;

@@ -7,11 +7,8 @@
 #include <QtGlobal>
 #include <curl/curl.h>
 #include <ibase.h>
-#include <leptonica/allheaders.h>
 #include <openssl/crypto.h>
 #include <spdlog/version.h>
-#include <tesseract/baseapi.h>
-#include <zbar.h>
 #include <zip.h>
 
 namespace {
@@ -27,23 +24,6 @@ QString firebirdClientVersion()
     char text[256] = {};
     isc_get_client_version(text);
     return QString::fromLatin1(text);
-}
-
-QString leptonicaVersion()
-{
-    char *text = getLeptonicaVersion();
-    const QString version = QString::fromLatin1(text);
-    lept_free(text);
-    return version;
-}
-
-QString zbarVersion()
-{
-    unsigned major = 0;
-    unsigned minor = 0;
-    unsigned patch = 0;
-    zbar::zbar_version(&major, &minor, &patch);
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
 }
 
 QList<Library> libraries()
@@ -63,10 +43,12 @@ QList<Library> libraries()
         { QStringLiteral("libzip"), QString::fromLatin1(zip_libzip_version()),
             QStringLiteral("BSD-3-Clause") },
         { QStringLiteral("SimpleIni"), QString(), QStringLiteral("MIT") },
-        { QStringLiteral("Tesseract OCR"), QString::fromLatin1(tesseract::TessBaseAPI::Version()),
+        // The camera module's engines, by the versions it was built with: asking them would load it.
+        { QStringLiteral("Tesseract OCR"), QStringLiteral(KESTREL_TESSERACT_VERSION),
             QStringLiteral("Apache-2.0") },
-        { QStringLiteral("Leptonica"), leptonicaVersion(), QStringLiteral("BSD-2-Clause") },
-        { QStringLiteral("ZBar"), zbarVersion(), QStringLiteral("LGPL-2.1-or-later") },
+        { QStringLiteral("Leptonica"), QStringLiteral(KESTREL_LEPTONICA_VERSION),
+            QStringLiteral("BSD-2-Clause") },
+        { QStringLiteral("ZBar"), QStringLiteral(KESTREL_ZBAR_VERSION), QStringLiteral("LGPL-2.1-or-later") },
         { QStringLiteral("GStreamer (カメラ映像)"), QString(), QStringLiteral("LGPL-2.1-or-later") },
         { QStringLiteral("libcanberra"), QString(), QStringLiteral("LGPL-2.1-or-later") },
         { QStringLiteral("Noto Sans CJK JP / Noto Sans Thai フォント"), QString(),

@@ -26,6 +26,6 @@ void BindCameraWindow(TkstlMainForm &mainForm, TkstlOCRForm &cameraWindow)
     cameraWindow.bindHooks(std::move(hooks));
     mainForm.hooks().showCameraWindow = [camera] {
         if (camera)
-            camera->exec();
+            camera->showModally();
     };
 }

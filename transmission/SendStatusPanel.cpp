@@ -21,7 +21,6 @@ SendStatusPanel::SendStatusPanel(QWidget *parent)
 
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("SendImage"));
-    m_image->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(24, 24));
     m_image->setToolTip(QStringLiteral("送信中"));
     m_image->hide();
 
@@ -75,6 +74,9 @@ void SendStatusPanel::addLogLines(const QStringList &topFirst)
 
 void SendStatusPanel::showSending(bool sending)
 {
+    // The style's icon is looked up in the desktop's icon theme: at the first send, not at start.
+    if (sending && m_image->pixmap().isNull())
+        m_image->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(24, 24));
     m_image->setVisible(sending);
     m_image->repaint();
 }

@@ -171,10 +171,14 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.windowHandle()->setWindowStates(Qt::WindowMaximized);
-        QTest::qWait(50);
-        QCOMPARE(dialog.isMaximized(), offersMaximise);
-        if (!offersMaximise)
-            QCOMPARE(dialog.size(), QSize(300, 200));
+        // The guard puts it back from the event loop: on a busy PC that can take longer than a moment.
+        if (offersMaximise) {
+            QTest::qWait(50);
+            QVERIFY(dialog.isMaximized());
+        } else {
+            QTRY_VERIFY(!dialog.isMaximized());
+            QTRY_COMPARE(dialog.size(), QSize(300, 200));
+        }
     }
 
     void placeOutsideTheScreenIsFitted_data()
