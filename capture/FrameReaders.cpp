@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <cstring>
 #include <omp.h>
 #include <string>
 #include <tesseract/baseapi.h>
@@ -111,8 +110,9 @@ struct TesseractZBarReaders::Engines {
         return true;
     }
 
-    // One line picture read character by character, with how sure the recogniser was of each and what
-    // else it weighed.
+    // One line picture read character by character, with how sure the recogniser was of each. Its
+    // other choices stay empty: asking the LSTM engine for them (lstm_choice_mode) changes what it
+    // reads; the alternatives come from reading other cuts.
     LineRead readLine(const QImage &line, const std::function<void(int)> *progress)
     {
         ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
@@ -127,19 +127,9 @@ struct TesseractZBarReaders::Engines {
                 const std::unique_ptr<char[]> utf8(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
                 const QString symbol
                     = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
-                QList<std::pair<QChar, float>> others;
-                tesseract::ChoiceIterator choices(*symbols);
-                do {
-                    const char *choice = choices.GetUTF8Text();
-                    if (choice && choice[0] && !choice[1] && std::strchr(kWhitelist, choice[0])
-                        && QString::fromLatin1(choice, 1) != symbol)
-                        others.append(std::make_pair(QLatin1Char(choice[0]), choices.Confidence() * 100));
-                } while (choices.Next());
                 read.text += symbol;
-                for (qsizetype c = 0; c < symbol.size(); ++c) {
+                for (qsizetype c = 0; c < symbol.size(); ++c)
                     read.confidences.append(symbols->Confidence(tesseract::RIL_SYMBOL));
-                    read.alternatives.append(others);
-                }
             }
         }
         ocr.Clear();
