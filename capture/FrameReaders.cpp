@@ -27,6 +27,9 @@ QImage greyContiguous(const QImage &image)
 // Other cuts of a line read when the first reading is not settled, the most helpful first.
 constexpr ZoneLineFinder::Cut kOtherCuts[] = { { -1, 0, 100, 1 }, { 1, 0, 100, 1 }, { 0, 1, 100, 1 },
     { 0, -1, 100, 1 }, { 0, 0, 94, 1 }, { 0, 0, 100, 4 } };
+// At most this many of them in a frame, both lines together: a frame that neither line settles in
+// would otherwise take some 14 readings, near the window's tick on a busy PC.
+constexpr int kMostOtherReads = 6;
 
 bool reportProgress(tesseract::ETEXT_DESC *monitor, int, int, int, int)
 {
@@ -197,6 +200,7 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
     const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
     QStringList lines;
     QStringList unmarked;
+    int otherReads = 0;
     for (qsizetype i = 0; i < found.lines.size(); ++i) {
         // Each line is half of the work.
         const std::function<void(int)> part = [&](int percent) {
@@ -208,8 +212,9 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
         // A line read unsure, at another length or failing its check digits is read again from other
         // cuts until the reads together settle it.
         for (const ZoneLineFinder::Cut &cut : kOtherCuts) {
-            if (ZoneLineReads::settled(read, int(i)))
+            if (ZoneLineReads::settled(read, int(i)) || otherReads == kMostOtherReads)
                 break;
+            ++otherReads;
             reads.append(m_engines->readLine(ZoneLineFinder::recut(found, int(i), cut), nullptr));
             read = ZoneLineReads::combined(reads);
         }
