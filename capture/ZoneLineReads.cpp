@@ -11,16 +11,16 @@
 
 namespace {
 
-// Line 2's fields under their own check digit: 0-based start and length; the check digit follows.
-struct Field {
-    int start;
-    int length;
-};
 // How many characters a read may differ in from the surest to vote with it.
 constexpr int kMostDiffering = 4;
 // How sure a read must have been of a character to make another read there in the result unsure.
 constexpr float kRival = 60;
 
+// Line 2's fields under their own check digit: 0-based start and length; the check digit follows.
+struct Field {
+    int start;
+    int length;
+};
 constexpr Field kChecked[] = { { 0, 9 }, { 13, 6 }, { 21, 6 }, { 28, 14 } };
 
 bool fieldPasses(const QString &line, const Field &field)
@@ -169,7 +169,8 @@ LineRead combined(const QList<LineRead> &reads)
     // where it lines up with another in the result leaves that one unsure.
     for (const LineRead *read : others)
         for (const auto &[at, from] : lineUp(read->text, result.text))
-            if (read->text.at(from) != result.text.at(at) && confidenceAt(*read, from) >= kRival)
+            if (read->text.at(from) != result.text.at(at) && confidenceAt(*read, from) >= kRival
+                && at < result.confidences.size())
                 result.confidences[at] = 0;
     return result;
 }
