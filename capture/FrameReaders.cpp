@@ -1,6 +1,7 @@
 #include "capture/FrameReaders.h"
 
 #include "capture/ZoneLineFinder.h"
+#include "capture/ZoneLineReads.h"
 #include "capture/ZoneScanText.h"
 
 #include <QByteArray>
@@ -22,6 +23,13 @@ QImage greyContiguous(const QImage &image)
 {
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
+
+// Other cuts of a line read when the first reading is not settled, the most helpful first.
+constexpr ZoneLineFinder::Cut kOtherCuts[] = { { -1, 0, 100, 1 }, { 1, 0, 100, 1 }, { 0, 1, 100, 1 },
+    { 0, -1, 100, 1 }, { 0, 0, 94, 1 }, { 0, 0, 100, 4 } };
+// At most this many of them in a frame, both lines together: a frame that neither line settles in
+// would otherwise take some 14 readings, near the window's tick on a busy PC.
+constexpr int kMostOtherReads = 6;
 
 bool reportProgress(tesseract::ETEXT_DESC *monitor, int, int, int, int)
 {
@@ -91,6 +99,32 @@ struct TesseractZBarReaders::Engines {
         ocrReady = true;
         return true;
     }
+
+    // One line picture read character by character, with how sure the recogniser was of each. Its
+    // other choices stay empty: asking the LSTM engine for them (lstm_choice_mode) changes what it
+    // reads; the alternatives come from reading other cuts.
+    LineRead readLine(const QImage &line, const std::function<void(int)> *progress)
+    {
+        ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
+        tesseract::ETEXT_DESC monitor;
+        monitor.progress_callback2 = &reportProgress;
+        monitor.cancel_this = const_cast<std::function<void(int)> *>(progress);
+        LineRead read;
+        if (ocr.Recognize(&monitor) == 0) {
+            const std::unique_ptr<tesseract::ResultIterator> symbols(ocr.GetIterator());
+            for (bool more = symbols && !symbols->Empty(tesseract::RIL_SYMBOL); more;
+                 more = symbols->Next(tesseract::RIL_SYMBOL)) {
+                const std::unique_ptr<char[]> utf8(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
+                const QString symbol
+                    = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
+                read.text += symbol;
+                for (qsizetype c = 0; c < symbol.size(); ++c)
+                    read.confidences.append(symbols->Confidence(tesseract::RIL_SYMBOL));
+            }
+        }
+        ocr.Clear();
+        return read;
+    }
 };
 
 TesseractZBarReaders::TesseractZBarReaders(const QString &language)
@@ -125,6 +159,13 @@ QString TesseractZBarReaders::lastUnmarked() const
     return m_engines->unmarked;
 }
 
+LineRead TesseractZBarReaders::readLine(const QImage &line)
+{
+    if (line.isNull() || !m_engines->initOcr())
+        return {};
+    return m_engines->readLine(line, nullptr);
+}
+
 QString TesseractZBarReaders::parameter(const char *name)
 {
     if (!m_engines->initOcr())
@@ -144,38 +185,30 @@ QString TesseractZBarReaders::readZone(const QImage &band, const std::function<v
     // several seconds. Nested parallelism off keeps it to this thread.
     omp_set_max_active_levels(0);
     const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
-    tesseract::TessBaseAPI &ocr = m_engines->ocr;
     QStringList lines;
     QStringList unmarked;
+    int otherReads = 0;
     for (qsizetype i = 0; i < found.lines.size(); ++i) {
-        const QImage &line = found.lines.at(i);
-        ocr.SetImage(line.constBits(), line.width(), line.height(), 1, int(line.bytesPerLine()));
         // Each line is half of the work.
         const std::function<void(int)> part = [&](int percent) {
             if (progress)
                 progress(int((i * 100 + percent) / found.lines.size()));
         };
-        tesseract::ETEXT_DESC monitor;
-        monitor.progress_callback2 = &reportProgress;
-        monitor.cancel_this = const_cast<std::function<void(int)> *>(&part);
-        QString text;
-        QList<float> confidences;
-        if (ocr.Recognize(&monitor) == 0) {
-            // Character by character, with how sure the recogniser was of each.
-            const std::unique_ptr<tesseract::ResultIterator> symbols(ocr.GetIterator());
-            for (bool more = symbols && !symbols->Empty(tesseract::RIL_SYMBOL); more;
-                 more = symbols->Next(tesseract::RIL_SYMBOL)) {
-                const std::unique_ptr<char[]> utf8(symbols->GetUTF8Text(tesseract::RIL_SYMBOL));
-                const QString symbol
-                    = utf8 ? QString::fromUtf8(utf8.get()).simplified().remove(QLatin1Char(' ')) : QString();
-                text += symbol;
-                for (qsizetype c = 0; c < symbol.size(); ++c)
-                    confidences.append(symbols->Confidence(tesseract::RIL_SYMBOL));
-            }
+        QList<LineRead> reads { m_engines->readLine(found.lines.at(i), &part) };
+        LineRead read = reads.first();
+        // A line read unsure, at another length or failing its check digits is read again from other
+        // cuts until the reads together settle it.
+        for (const ZoneLineFinder::Cut &cut : kOtherCuts) {
+            if (ZoneLineReads::settled(read, int(i)) || otherReads == kMostOtherReads)
+                break;
+            ++otherReads;
+            reads.append(m_engines->readLine(ZoneLineFinder::recut(found, int(i), cut), nullptr));
+            read = ZoneLineReads::combined(reads);
         }
-        ocr.Clear();
-        lines.append(ZoneScanText::markDoubtful(text, confidences, int(i)));
-        unmarked.append(text);
+        if (i == 1)
+            read = ZoneLineReads::mended(read);
+        lines.append(ZoneScanText::markDoubtful(read.text, read.confidences, int(i)));
+        unmarked.append(read.text);
     }
     if (progress)
         progress(100);

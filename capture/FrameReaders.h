@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/ZoneLineReads.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -50,6 +52,8 @@ public:
     bool zoneReaderReady();
     // What the last readZone recognised before the unsure characters were marked (the benchmark).
     QString lastUnmarked() const;
+    // One line picture as the recogniser reads it, before any other cut of it is read (tests).
+    LineRead readLine(const QImage &line);
 
 private:
     struct Engines;

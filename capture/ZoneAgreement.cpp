@@ -7,14 +7,20 @@
 bool ZoneAgreement::checkDigitsPass(const QString &zone)
 {
     static const QRegularExpression form(QStringLiteral("^P[A-Z0-9<]{87}$"));
-    if (!form.match(zone).hasMatch())
+    return form.match(zone).hasMatch() && secondLinePasses(zone.mid(44));
+}
+
+bool ZoneAgreement::secondLinePasses(const QString &line)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Z0-9<]{44}$"));
+    if (!form.match(line).hasMatch())
         return false;
     // 0-based starts and lengths of the checked fields; their check digit follows each.
     const auto passes = [&](const QString &text, qsizetype check) {
-        return PassportZoneReader::MRZCheckDigit(text, zone.mid(check, 1));
+        return PassportZoneReader::MRZCheckDigit(text, line.mid(check, 1));
     };
-    return passes(zone.mid(44, 9), 53) && passes(zone.mid(57, 6), 63) && passes(zone.mid(65, 6), 71)
-        && passes(zone.mid(72, 14), 86) && passes(zone.mid(44, 10) + zone.mid(57, 7) + zone.mid(65, 22), 87);
+    return passes(line.mid(0, 9), 9) && passes(line.mid(13, 6), 19) && passes(line.mid(21, 6), 27)
+        && passes(line.mid(28, 14), 42) && passes(line.mid(0, 10) + line.mid(13, 7) + line.mid(21, 22), 43);
 }
 
 bool ZoneAgreement::fieldsPlausible(const QString &zone)

@@ -16,6 +16,8 @@ public:
 
     // 88 characters of A-Z, 0-9 and "<", a passport's "P" first, and the five check digits right.
     static bool checkDigitsPass(const QString &zone);
+    // Line 2 alone: 44 characters of A-Z, 0-9 and "<" with its five check digits right.
+    static bool secondLinePasses(const QString &line);
     // Each field as a passport has it: letters only in the codes and the name (fillers only after a
     // code), numbers without a filler inside, real months and days, the sex M, F, X or "<", digits where
     // check digits stand. Catches misreads no check digit covers (a 0 for an O in a name).

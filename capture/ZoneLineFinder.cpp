@@ -163,8 +163,9 @@ std::optional<std::pair<Row, Row>> zoneRows(const std::vector<Row> &rows)
     return best;
 }
 
-// A line's picture: the rows around it, stretched from its darkest to its lightest grey and scaled.
-QImage linePicture(const QImage &grey, const QRect &area)
+// A line's picture: the rows around it, stretched from its darkest to its lightest grey (but for
+// `clipPercent` of each) and scaled.
+QImage linePicture(const QImage &grey, const QRect &area, int clipPercent = 1, int widthPercent = 100)
 {
     QImage cut = grey.copy(area);
     std::array<int, 256> histogram {};
@@ -176,9 +177,10 @@ QImage linePicture(const QImage &grey, const QRect &area)
     const qint64 total = qint64(cut.width()) * cut.height();
     int dark = 0;
     int light = 255;
-    for (qint64 seen = 0; dark < 255 && (seen += histogram[size_t(dark)]) < total / 100;)
+    const qint64 clipped = total * clipPercent / 100;
+    for (qint64 seen = 0; dark < 255 && (seen += histogram[size_t(dark)]) < clipped;)
         ++dark;
-    for (qint64 seen = 0; light > 0 && (seen += histogram[size_t(light)]) < total / 100;)
+    for (qint64 seen = 0; light > 0 && (seen += histogram[size_t(light)]) < clipped;)
         --light;
     if (light - dark >= 16) {
         std::array<uchar, 256> map {};
@@ -190,7 +192,11 @@ QImage linePicture(const QImage &grey, const QRect &area)
                 row[x] = map[row[x]];
         }
     }
-    return cut.scaledToHeight(ZoneLineFinder::kLineHeight, Qt::SmoothTransformation);
+    const QImage scaled = cut.scaledToHeight(ZoneLineFinder::kLineHeight, Qt::SmoothTransformation);
+    if (widthPercent == 100)
+        return scaled;
+    return scaled.scaled(std::max(1, scaled.width() * widthPercent / 100), scaled.height(),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The page's side edges near the zone: scanning out from the middle along rows of bare paper (above the
@@ -400,7 +406,23 @@ ZoneLineFinder::Lines ZoneLineFinder::find(const QImage &band)
         const int middle = (row.top + row.bottom) / 2;
         const int top = std::max(0, middle - h * 3 / 4);
         const int bottom = std::min(level.height() - 1, middle + h * 3 / 4);
-        result.lines.append(linePicture(page, QRect(QPoint(left, top), QPoint(right, bottom))));
+        result.areas.append(QRect(QPoint(left, top), QPoint(right, bottom)));
+        result.lines.append(linePicture(page, result.areas.last()));
     }
+    result.page = page;
+    result.textHeight = h;
     return result;
+}
+
+QImage ZoneLineFinder::recut(const Lines &found, int index, const Cut &cut)
+{
+    if (index < 0 || index >= found.areas.size() || found.page.isNull())
+        return {};
+    const QRect &area = found.areas.at(index);
+    const int h = found.textHeight;
+    const int top = std::clamp(area.top() + cut.shift * h / 8 - cut.grow * h / 8, 0, found.page.height() - 1);
+    const int bottom
+        = std::clamp(area.bottom() + cut.shift * h / 8 + cut.grow * h / 8, top, found.page.height() - 1);
+    return linePicture(found.page, QRect(QPoint(area.left(), top), QPoint(area.right(), bottom)),
+        cut.clipPercent, cut.widthPercent);
 }

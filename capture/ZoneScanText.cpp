@@ -70,12 +70,19 @@ QString ZoneScanText::shapeLines(const QString &recognised)
             first = first.left(namesEnd).leftJustified(kLineLength, QLatin1Char('<'));
     }
 
-    digitsAt(second, 9, 9); // document number's check digit
-    lettersAt(second, 10, 12); // nationality
-    digitsAt(second, 13, 19); // birth date and its check digit
-    digitsAt(second, 21, 27); // expiry and its check digit
-    digitsAt(second, 42, 43); // personal number's and the composite check digit
-    return first + QLatin1Char('\n') + second;
+    return first + QLatin1Char('\n') + shapeSecondLine(second);
+}
+
+QString ZoneScanText::shapeSecondLine(QString line)
+{
+    if (line.size() != kLineLength)
+        return line;
+    digitsAt(line, 9, 9); // document number's check digit
+    lettersAt(line, 10, 12); // nationality
+    digitsAt(line, 13, 19); // birth date and its check digit
+    digitsAt(line, 21, 27); // expiry and its check digit
+    digitsAt(line, 42, 43); // personal number's and the composite check digit
+    return line;
 }
 
 QString ZoneScanText::cut(const QString &text)
@@ -101,12 +108,14 @@ QString ZoneScanText::markDoubtful(const QString &line, const QList<float> &conf
         marked[0] = QLatin1Char(kDoubtful);
         return marked;
     }
-    // 0-based positions of line 2 where only digits stand and each is under a check digit.
-    const auto checked = [index](qsizetype i) {
-        return index == 1 && (i == 9 || (i >= 13 && i <= 19) || (i >= 21 && i <= 27) || i == 42 || i == 43);
-    };
     for (qsizetype i = 0; i < marked.size(); ++i)
-        if ((i >= confidences.size() || confidences.at(i) < kSure) && !checked(i))
+        if ((i >= confidences.size() || confidences.at(i) < kSure) && !underCheckDigit(index, i))
             marked[i] = QLatin1Char(kDoubtful);
     return marked;
+}
+
+bool ZoneScanText::underCheckDigit(int index, qsizetype position)
+{
+    const qsizetype i = position;
+    return index == 1 && (i == 9 || (i >= 13 && i <= 19) || (i >= 21 && i <= 27) || i == 42 || i == 43);
 }

@@ -21,6 +21,8 @@ public:
     static QString fromRecognised(const QString &recognised);
     // The two lines shaped and joined by LF; empty when the text has no two lines long enough.
     static QString shapeLines(const QString &recognised);
+    // Line 2 of 44 characters with the look-alikes swapped by field; any other as it is.
+    static QString shapeSecondLine(QString line);
     // Trimmed, every CR and LF removed, the first 88 characters.
     static QString cut(const QString &text);
 
@@ -38,4 +40,7 @@ public:
     // than 44 characters has lost or gained one somewhere, so its first is made kDoubtful: its fillers
     // counted wrong as often as a letter of the name went amiss.
     static QString markDoubtful(const QString &line, const QList<float> &confidences, int index);
+    // Whether 0-based `position` of line `index` holds only digits under a check digit (line 2's dates
+    // and check digits), where a misread fails its check.
+    static bool underCheckDigit(int index, qsizetype position);
 };

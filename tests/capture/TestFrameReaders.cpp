@@ -5,6 +5,7 @@
 #include "capture/FrameReaders.h"
 #include "capture/PassportZone.h"
 #include "capture/ZoneAgreement.h"
+#include "capture/ZoneLineFinder.h"
 #include "capture/ZoneScanText.h"
 
 #include <QTest>
@@ -249,6 +250,46 @@ private slots:
             qPrintable(text));
         QCOMPARE(text, zone);
         QCOMPARE(lastProgress, 100);
+    }
+
+    // Zones drawn soft (shrunk and grown back), of which the model reads a line unsure, at another
+    // length or failing its check digits from the cut it was made on; the other cuts settle it.
+    void otherCutsSettleALine_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<qreal>("tilt");
+        QTest::addColumn<int>("shrink");
+        QTest::newRow("one name part") << kOnePart << QSize(640, 480) << 0.0 << 3;
+        QTest::newRow("names up to the field's end") << kFullName << QSize(1280, 720) << 0.0 << 2;
+        QTest::newRow("given names to the last character") << kLongName << QSize(640, 480) << 0.0 << 2;
+        QTest::newRow("filler-heavy name, tilted") << kFillerHeavy << QSize(640, 480) << -2.5 << 3;
+    }
+
+    void otherCutsSettleALine()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QSize, size);
+        QFETCH(qreal, tilt);
+        QFETCH(int, shrink);
+        const QImage sharp = CameraTestPictures::zoneFrame(zone, size, tilt);
+        const QImage band = FrameReaders::zoneBandImage(
+            sharp.scaled(size / shrink, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const ZoneLineFinder::Lines found = ZoneLineFinder::find(band);
+        QCOMPARE(found.lines.size(), 2);
+        TesseractZBarReaders readers;
+        QStringList firstReads;
+        bool settled = true;
+        for (int i = 0; i < 2; ++i) {
+            // The cut the model was made on stays what the line finder gives.
+            QCOMPARE(ZoneLineFinder::recut(found, i, {}), found.lines.at(i));
+            const LineRead first = readers.readLine(found.lines.at(i));
+            settled = settled && ZoneLineReads::settled(first, i);
+            firstReads.append(ZoneScanText::markDoubtful(first.text, first.confidences, i));
+        }
+        QVERIFY2(!settled, qPrintable(firstReads.join(QLatin1Char('\n'))));
+        QCOMPARE(ZoneScanText::fromRecognised(readers.readZone(band, {})), zone);
     }
 
     // No zone in the band: nothing is recognised, rather than noise.
