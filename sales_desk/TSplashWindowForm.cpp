@@ -5,40 +5,26 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
+
+// Outside any namespace: the macro declares the resource's initialiser, which a static library
+// must call for the picture to be linked in.
+static void initSplashResource()
+{
+    Q_INIT_RESOURCE(Splash);
+}
 
 namespace {
 
 constexpr int kBackground = 1417589; // the splash green
 
+// The picture is artwork of its own: drawing the title would load the font database and two
+// faces of the CJK font before anything is on screen.
 QPixmap splashPicture()
 {
-    QPixmap picture(410, 300);
-    const QColor background = TColorToColor(kBackground);
-    picture.fill(background.darker(115));
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QColor(255, 255, 255, 60));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(picture.rect().adjusted(8, 8, -9, -9), 10, 10);
-
-    QFont title(QStringLiteral("Noto Sans CJK JP"));
-    title.setPixelSize(64);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 70, 410, 100), Qt::AlignCenter, QStringLiteral("Kestrel"));
-
-    QFont small(QStringLiteral("Noto Sans CJK JP"));
-    small.setPixelSize(16);
-    painter.setFont(small);
-    painter.drawText(QRect(0, 175, 410, 30), Qt::AlignCenter, QStringLiteral("Version " KESTREL_VERSION));
-    painter.setPen(QColor(255, 255, 255, 200));
-    painter.drawText(QRect(0, 230, 410, 30), Qt::AlignCenter, QStringLiteral("起動しています..."));
-    return picture;
+    initSplashResource();
+    return QPixmap(QStringLiteral(":/splash/splash.png"));
 }
 
 } // namespace

@@ -100,6 +100,7 @@ private slots:
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(splash->Image1()->geometry(), QRect(10, 10, 410, 300));
+        QCOMPARE(splash->Image1()->pixmap().size(), QSize(410, 300));
         QCOMPARE(splash->frameGeometry().center(), splash->screen()->geometry().center());
         QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x75, 0xA1, 0x15));
 
