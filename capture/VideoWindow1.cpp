@@ -5,7 +5,6 @@
 
 VideoWindow1::VideoWindow1(QWidget *parent)
     : QWidget(parent)
-    , m_overlay(overlayBitmap())
 {
     setObjectName(QStringLiteral("VideoWindow1"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -56,6 +55,9 @@ void VideoWindow1::paintEvent(QPaintEvent *)
     const QRect target = pictureRect();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_frame);
+    // Drawn at the first picture, not with the window: the window is made at start-up.
+    if (m_overlay.isNull())
+        m_overlay = overlayBitmap();
     painter.setOpacity(kOverlayAlpha);
     painter.drawImage(target, m_overlay);
 }

@@ -510,6 +510,21 @@ private slots:
         QCOMPARE(qAlpha(guide.pixel(160, 100)), 0); // the square's outline
         QCOMPARE(qAlpha(guide.pixel(300, 100)), 255); // inside it
     }
+
+    // The guide is made with the first picture: a black picture shows veiled outside the band and
+    // the square, and black in the band.
+    void overlayDrawnOnPicture()
+    {
+        VideoWindow1 video;
+        video.resize(680, 480);
+        QImage black(680, 480, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        video.setFrame(black);
+        const QImage shown = video.grab().toImage();
+        QVERIFY(qGray(shown.pixel(10, 10)) > 40);
+        QCOMPARE(qGray(shown.pixel(10, 240)), 0);
+        QCOMPARE(qGray(shown.pixel(300, 100)), qGray(shown.pixel(10, 10)));
+    }
 };
 
 KESTREL_TEST(TestTkstlOCRForm)
