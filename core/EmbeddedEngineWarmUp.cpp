@@ -1,24 +1,37 @@
 #include "core/EmbeddedEngineWarmUp.h"
 
-#include "core/KestrelDatabase.h"
 #include "core/KestrelSettings.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <string>
-#include <vector>
+#include <QPluginLoader>
+#include <QSqlDriver>
+#include <QSqlDriverPlugin>
 
 namespace {
 
-void addText(std::string &dpb, char item, const QByteArray &text)
+const QString kConnectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
+
+// The warm-up whose attachments the connect may take; only the main thread sets and reads it.
+EmbeddedEngineWarmUp *g_running = nullptr;
+
+// A driver of the kind QSqlDatabase makes for "QIBASE", outside its list of connections, so that
+// it can be opened on another thread and handed to a connection later.
+QSqlDriver *newFirebirdDriver()
 {
-    if (text.isEmpty() || text.size() > 255)
-        return;
-    dpb.push_back(item);
-    dpb.push_back(char(text.size()));
-    dpb.append(text.constData(), std::size_t(text.size()));
+    for (const QString &folder : QCoreApplication::libraryPaths()) {
+        QPluginLoader loader(folder + QStringLiteral("/sqldrivers/libqsqlibase.so"));
+        if (auto *plugin = qobject_cast<QSqlDriverPlugin *>(loader.instance()))
+            return plugin->create(QStringLiteral("QIBASE"));
+    }
+    return nullptr;
+}
+
+bool sameTarget(const ConnectionTarget &a, const ConnectionTarget &b)
+{
+    return a.databaseName == b.databaseName && a.user == b.user && a.password == b.password;
 }
 
 } // namespace
@@ -49,36 +62,72 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
     } catch (const AppError &) {
         return; // the connect reports it
     }
-    std::string dpb(1, char(isc_dpb_version1));
-    addText(dpb, isc_dpb_user_name, plan.local.user.toUtf8());
-    addText(dpb, isc_dpb_lc_ctype, QByteArrayLiteral("UTF8"));
     // The goods file too: the first attach of each file sets up the engine's share of it.
-    QList<QByteArray> names { QFile::encodeName(plan.local.databaseName) };
-    if (QFileInfo(plan.goods.databaseName).isFile())
-        names.append(QFile::encodeName(plan.goods.databaseName));
-    m_thread = std::thread([this, dpb, names] {
-        std::vector<isc_db_handle> attachments;
-        for (const QByteArray &name : names) {
-            ISC_STATUS_ARRAY status {};
-            isc_db_handle attachment = 0;
-            if (isc_attach_database(status, 0, name.constData(), &attachment, short(dpb.size()), dpb.data())
-                == 0)
-                attachments.push_back(attachment);
-        }
-        // Detaching takes tens of milliseconds: here, not on the thread that paints the main window.
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [this] { return m_finished; });
-        for (isc_db_handle &attachment : attachments) {
-            ISC_STATUS_ARRAY status {};
+    for (const ConnectionTarget &target : { plan.local, plan.goods }) {
+        if (!QFileInfo(target.databaseName).isFile())
+            continue;
+        QSqlDriver *driver = newFirebirdDriver();
+        if (!driver)
+            break; // no connection could be opened either: the connect says so
+        m_attachments.push_back({ target, driver });
+    }
+    if (m_attachments.empty())
+        return;
+    // The drivers stay on this thread; the other one only opens and closes them, and neither
+    // touches one while the other may.
+    m_thread = std::thread([this] {
+        for (Attachment &attachment : m_attachments) {
+            if (const std::lock_guard lock(m_mutex); m_finished)
+                break; // the program ends, or connected without it
             ClearStaleErrno();
-            isc_detach_database(status, &attachment);
+            attachment.opened = attachment.driver->open(attachment.target.databaseName,
+                attachment.target.user, attachment.target.password, QString(), -1, kConnectOptions);
+        }
+        std::unique_lock lock(m_mutex);
+        m_opened = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_finished; });
+        lock.unlock(); // nothing is taken once finished
+        // Detaching takes tens of milliseconds: here, not on the thread that paints the main window.
+        for (Attachment &attachment : m_attachments) {
+            if (attachment.opened && !attachment.taken) {
+                ClearStaleErrno();
+                attachment.driver->close();
+            }
         }
     });
+    g_running = this;
 }
 
 EmbeddedEngineWarmUp::~EmbeddedEngineWarmUp()
 {
     stop();
+    if (g_running == this)
+        g_running = nullptr;
+    for (const Attachment &attachment : m_attachments) {
+        if (!attachment.taken)
+            delete attachment.driver;
+    }
+}
+
+QSqlDriver *EmbeddedEngineWarmUp::takeOpened(const ConnectionTarget &target)
+{
+    return g_running ? g_running->take(target) : nullptr;
+}
+
+QSqlDriver *EmbeddedEngineWarmUp::take(const ConnectionTarget &target)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_opened; });
+    if (m_finished)
+        return nullptr; // its thread may be letting them go
+    for (Attachment &attachment : m_attachments) {
+        if (attachment.opened && !attachment.taken && sameTarget(attachment.target, target)) {
+            attachment.taken = true;
+            return attachment.driver;
+        }
+    }
+    return nullptr;
 }
 
 void EmbeddedEngineWarmUp::stop()
@@ -93,6 +142,7 @@ void EmbeddedEngineWarmUp::finish()
     {
         const std::lock_guard lock(m_mutex);
         m_finished = true;
+        m_opened = true; // a take from here on gets nothing, also when the thread never ran
     }
-    m_released.notify_all();
+    m_changed.notify_all();
 }

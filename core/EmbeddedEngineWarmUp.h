@@ -1,18 +1,21 @@
 #pragma once
 
+#include "core/KestrelDatabase.h"
 #include "core/KestrelSettingsValues.h"
 
 #include <condition_variable>
-#include <ibase.h>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
-// The embedded engine's first attach in a process takes most of a second: it looks for the ICU
-// library by trying hundreds of names. This attaches this PC's own database once on a thread of its
-// own (and the goods file after it) while the windows are built, so that the real connect finds the engine
-// ready. It reports nothing and changes nothing: the real connect still reports its own failures where it
-// always did.
+class QSqlDriver;
+
+// The embedded engine's first attach in a process is slow, and every attach writes the file's
+// header before it returns. This opens this PC's database and goods file, through drivers of the
+// program's own kind, on a thread of its own while the windows are built; the real connect takes
+// each one whose file and account it would open itself (takeOpened) and opens the others as it
+// always did, failures and their messages included. What is not taken is let go on the thread.
 class EmbeddedEngineWarmUp {
 public:
     // Starts only when the settings name this PC's database, embedded, and the file exists.
@@ -25,16 +28,29 @@ public:
     // Nothing when it cannot be read: the settings window reports that, as it always did.
     static std::optional<DatabaseConnectionSettings> savedConnectionSettings();
 
+    // The open driver of `target` from the warm-up that runs now (on the calling thread, which owns
+    // it from here), after waiting for its opens; nullptr when none opened that target.
+    static QSqlDriver *takeOpened(const ConnectionTarget &target);
+
     bool started() const { return m_thread.joinable(); }
-    // Lets the attachments go, on the warm-up's own thread (the destructor waits for it). Call it
-    // once the real connections are open.
+    // Lets what was not taken go, on the warm-up's own thread (the destructor waits for it).
     void finish();
     // finish() and waits for the thread.
     void stop();
 
 private:
+    struct Attachment {
+        ConnectionTarget target;
+        QSqlDriver *driver = nullptr; // made and deleted on the thread that made the warm-up
+        bool opened = false;
+        bool taken = false;
+    };
+    QSqlDriver *take(const ConnectionTarget &target);
+
+    std::vector<Attachment> m_attachments;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_released;
+    std::condition_variable m_changed;
+    bool m_opened = false; // the thread has tried every open
     bool m_finished = false;
 };

@@ -1,6 +1,7 @@
 #include "core/KestrelDatabase.h"
 
 #include "core/CycleConnection.h"
+#include "core/EmbeddedEngineWarmUp.h"
 #include "core/PurchaseRecordStore.h"
 
 #include "shared/AppDataFolder.h"
@@ -80,6 +81,18 @@ QString connectFailure(const DatabaseConnectionSettings &settings, const Connect
 }
 
 } // namespace
+
+bool KestrelDatabase::adoptWarmUpAttachment(const QString &connectionName, const ConnectionTarget &target)
+{
+    QSqlDriver *driver = EmbeddedEngineWarmUp::takeOpened(target);
+    if (!driver)
+        return false;
+    // Closed and unnamed since disconnectAll(): the connection gets the open driver in its place.
+    QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase::addDatabase(driver, connectionName);
+    addConnection(connectionName, target); // its name and account, for a later reopen
+    return true;
+}
 
 QString ConnectionPlan::caption(const QString &programVersion) const
 {
@@ -245,6 +258,8 @@ ConnectOutcome KestrelDatabase::connectAll(const DatabaseConnectionSettings &set
         { Connection::Local2, m_plan.local }, { Connection::Goods, m_plan.goods } };
     for (const auto &[which, target] : targets) {
         if (target.databaseName.isEmpty())
+            continue;
+        if (which != Connection::Local2 && adoptWarmUpAttachment(connectionName(which), target))
             continue;
         QSqlDatabase db = addConnection(connectionName(which), target);
         // The second local connection gets its name and account and is opened by its user when needed.

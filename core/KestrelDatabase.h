@@ -97,6 +97,8 @@ public:
 
 private:
     static QString connectionName(Connection which);
+    // Gives the connection the warm-up's open attachment of `target`, when it has one.
+    static bool adoptWarmUpAttachment(const QString &connectionName, const ConnectionTarget &target);
     void createMissingFiles(const DatabaseConnectionSettings &settings) const;
 
     std::function<void()> m_prepareEmbedded;

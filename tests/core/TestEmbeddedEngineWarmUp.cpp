@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -64,9 +67,20 @@ private slots:
         QVERIFY(!QFileInfo::exists(kstl.folder() + QStringLiteral("missing")));
     }
 
-    // The real connect runs while the warm-up's attachment is open, and may add an index then.
-    void connectWhileWarmingUp()
+    // The connect takes the warm-up's open attachments of the files and account it would open
+    // itself; one of another account is opened anew and the warm-up's is let go at finish().
+    void connectTakesTheWarmUpsAttachments_data()
     {
+        QTest::addColumn<QString>("connectPassword");
+        QTest::addColumn<int>("whileRunning"); // other attachments of each file once connected
+        QTest::newRow("same account") << QString() << 1;
+        QTest::newRow("another password") << QStringLiteral("other") << 2;
+    }
+    void connectTakesTheWarmUpsAttachments()
+    {
+        QFETCH(QString, connectPassword);
+        QFETCH(int, whileRunning);
+        // The connect still adds the waiting index to an older file, on the taken attachment too.
         TestDatabase kstl(QStringLiteral("kstl.gdb"),
             TestDatabase::Options { {}, {},
                 TestDatabase::scriptTextWithout(
@@ -74,6 +88,7 @@ private slots:
                 nullptr });
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
+        QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         DatabaseConnectionSettings settings;
         settings.mode = DbMode::MainPc;
         settings.localFolder = kstl.folder();
@@ -81,15 +96,78 @@ private slots:
 
         EmbeddedEngineWarmUp warmUp(settings);
         QVERIFY(warmUp.started());
+        settings.parentPassword = connectPassword;
+        {
+            KestrelDatabase database;
+            const ConnectOutcome outcome = database.connectAll(settings, false);
+            QVERIFY2(outcome.connected, qPrintable(outcome.message));
+            QCOMPARE(kstl.value(kOtherAttachments).toInt(), whileRunning);
+            QCOMPARE(goods.value(kOtherAttachments).toInt(), whileRunning);
+            QCOMPARE(kstl.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
+                                               "WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'"))
+                         .toInt(),
+                1);
+            warmUp.finish();
+            QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 1);
+            QTRY_COMPARE(goods.value(kOtherAttachments).toInt(), 1);
+            for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Goods }) {
+                QSqlDatabase db = database.database(which);
+                QVERIFY(db.isValid());
+                QCOMPARE(db.userName(), QStringLiteral("SYSDBA"));
+                QCOMPARE(db.password(), connectPassword);
+                QSqlQuery query(db);
+                QVERIFY2(query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next(),
+                    qPrintable(query.lastError().text()));
+                QCOMPARE(query.value(0).toString(), QStringLiteral("SYSDBA"));
+            }
+            // A reconnect of the taken connection opens it again by its own name and account.
+            QSqlDatabase local = database.database(KestrelDatabase::Connection::Local1);
+            local.close();
+            QVERIFY(database.reconnect(KestrelDatabase::Connection::Local1));
+        }
+        QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 0);
+        QTRY_COMPARE(goods.value(kOtherAttachments).toInt(), 0);
+    }
+
+    // A file the warm-up cannot open is opened by the connect, which tells the clerk why.
+    void failedWarmUpLeavesTheConnectsOwnMessage()
+    {
+        QTemporaryDir folder;
+        QFile notADatabase(folder.filePath(QStringLiteral("kstl.gdb")));
+        QVERIFY(notADatabase.open(QIODevice::WriteOnly));
+        notADatabase.write(QByteArray(8192, 'x'));
+        notADatabase.close();
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode::MainPc;
+        settings.localFolder = folder.path();
+        settings.parentUser = QStringLiteral("SYSDBA");
+
+        EmbeddedEngineWarmUp warmUp(settings);
+        QVERIFY(warmUp.started());
         KestrelDatabase database;
         const ConnectOutcome outcome = database.connectAll(settings, false);
-        QVERIFY2(outcome.connected, qPrintable(outcome.message));
-        QCOMPARE(kstl.value(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES "
-                                           "WHERE RDB$INDEX_NAME = 'HEADER_WAITING_IDX'"))
-                     .toInt(),
-            1);
+        QVERIFY(!outcome.connected);
+        QVERIFY(outcome.warning);
+        QVERIFY2(outcome.message.contains(QStringLiteral("kstl.gdb")), qPrintable(outcome.message));
+        QVERIFY2(outcome.message.contains(QStringLiteral("詳細：")), qPrintable(outcome.message));
+        QVERIFY(!database.database(KestrelDatabase::Connection::Local1).isOpen());
+    }
+
+    // A warm-up let go before the connect gives it nothing.
+    void finishedWarmUpGivesNothing()
+    {
+        TestDatabase kstl(QStringLiteral("kstl.gdb"));
+        QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
+        DatabaseConnectionSettings settings;
+        settings.mode = DbMode::MainPc;
+        settings.localFolder = kstl.folder();
+        settings.parentUser = QStringLiteral("SYSDBA");
+        EmbeddedEngineWarmUp warmUp(settings);
+        QVERIFY(warmUp.started());
+        QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 1);
         warmUp.finish();
-        QVERIFY(KestrelDatabase::answers(database.database(KestrelDatabase::Connection::Local1)));
+        QCOMPARE(EmbeddedEngineWarmUp::takeOpened(KestrelDatabase::planFor(settings).local), nullptr);
+        QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 0);
     }
 
     void savedSettingsLeaveTheProgramsOwn()
