@@ -1,6 +1,7 @@
 #include "capture/VisitJapanKeySet.h"
 
 #include "capture/JoseKeys.h"
+#include "core/CurlLibrary.h"
 #include "core/CurlTls.h"
 #include "core/JsonTextReader.h"
 #include "core/JsonTextWriter.h"
@@ -70,46 +71,46 @@ KeySetDownload VisitJapanKeySet::download(
         return result;
     }
     InitCurlOnce();
-    CURL *curl = curl_easy_init();
+    CURL *curl = Curl::easyInit();
     if (!curl) {
         result.error = QStringLiteral("HTTPS クライアントを初期化できません");
         return result;
     }
-    const auto cleanup = qScopeGuard([curl] { curl_easy_cleanup(curl); });
+    const auto cleanup = qScopeGuard([curl] { Curl::easyCleanup(curl); });
 
     Transfer transfer { &result, options.maxBytes, cancel };
     const QByteArray url = target.toUtf8();
     const QByteArray caFile = QFile::encodeName(options.caFile);
     const QByteArray accept = "Accept: " + acceptHeader();
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_slist *headers = curl_slist_append(nullptr, accept.constData());
-    const auto freeHeaders = qScopeGuard([headers] { curl_slist_free_all(headers); });
+    curl_slist *headers = Curl::slistAppend(nullptr, accept.constData());
+    const auto freeHeaders = qScopeGuard([headers] { Curl::slistFreeAll(headers); });
 
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    Curl::easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl::easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl::easySetopt(curl, CURLOPT_URL, url.constData());
     UseVerifiedTls(curl, &caFile);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    Curl::easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    Curl::easySetopt(curl, CURLOPT_HTTPGET, 1L);
+    Curl::easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl::easySetopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    Curl::easySetopt(curl, CURLOPT_TIMEOUT, options.timeoutSeconds);
+    Curl::easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+    Curl::easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    Curl::easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    Curl::easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl::easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    Curl::easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl::easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl::easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     result.status = int(status);
     if (code != CURLE_OK) {
         result.body.clear();
         result.error = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED
             ? QStringLiteral("公開鍵の応答が大きすぎます")
-            : QString::fromUtf8(curl_easy_strerror(code));
+            : QString::fromUtf8(Curl::easyStrerror(code));
         if (errorText[0] && !transfer.tooLarge)
             result.error += QStringLiteral(": ") + QString::fromUtf8(errorText);
         return result;

@@ -1,8 +1,10 @@
 #include "core/CurlTls.h"
 
+#include "core/CurlLibrary.h"
+
 #include <QString>
 #include <QUrl>
-#include <curl/curl.h>
+#include <atomic>
 #include <mutex>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -23,24 +25,32 @@ CURLcode onSslContext(CURL *, void *sslContext, void *user)
 
 } // namespace
 
-void InitCurlOnce()
+CURLcode InitCurlOnce()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static std::atomic<bool> done { false };
+    static std::mutex mutex;
+    if (done.load(std::memory_order_acquire))
+        return CURLE_OK;
+    std::lock_guard lock(mutex);
+    if (done.load(std::memory_order_relaxed))
+        return CURLE_OK;
+    const CURLcode code = Curl::globalInit(CURL_GLOBAL_DEFAULT);
+    done.store(code == CURLE_OK, std::memory_order_release);
+    return code;
 }
 
 void UseVerifiedTls(CURL *curl, const QByteArray *caFile)
 {
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+    Curl::easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    Curl::easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl::easySetopt(curl, CURLOPT_SSLVERSION,
         static_cast<long>(CURL_SSLVERSION_TLSv1_2) | static_cast<long>(CURL_SSLVERSION_MAX_DEFAULT));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl::easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl::easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // The extra roots are added to each new context; a cached store would carry them to others.
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, caFile);
+    Curl::easySetopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    Curl::easySetopt(curl, CURLOPT_SSL_CTX_FUNCTION, onSslContext);
+    Curl::easySetopt(curl, CURLOPT_SSL_CTX_DATA, caFile);
 }
 
 QString HttpsUrlBelow(const QString &baseUrl, const QString &path)

@@ -9,8 +9,8 @@
 // none) added to the system's. `caFile` must live until the transfer has ended.
 void UseVerifiedTls(CURL *curl, const QByteArray *caFile);
 
-// curl_global_init, once per process.
-void InitCurlOnce();
+// curl_global_init, once per process: a failure (no libcurl) is not kept, a success is.
+CURLcode InitCurlOnce();
 
 class QString;
 

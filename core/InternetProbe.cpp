@@ -1,6 +1,7 @@
 #include "core/InternetProbe.h"
 
-#include <curl/curl.h>
+#include "core/CurlLibrary.h"
+#include "core/CurlTls.h"
 
 namespace {
 
@@ -68,27 +69,26 @@ void InternetProbe::startProbe()
 
 bool InternetProbe::probeOnce(const QString &url, int timeoutMs)
 {
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK || url.isEmpty())
+    if (url.isEmpty() || InitCurlOnce() != CURLE_OK)
         return false;
-    CURL *curl = curl_easy_init();
+    CURL *curl = Curl::easyInit();
     if (!curl)
         return false;
     const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "DIRIruzi");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
-    const CURLcode result = curl_easy_perform(curl);
+    Curl::easySetopt(curl, CURLOPT_URL, address.constData());
+    Curl::easySetopt(curl, CURLOPT_USERAGENT, "DIRIruzi");
+    Curl::easySetopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    Curl::easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+    Curl::easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl::easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    Curl::easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl::easySetopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    Curl::easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl::easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl::easySetopt(curl, CURLOPT_WRITEFUNCTION, discardBody);
+    const CURLcode result = Curl::easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    Curl::easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl::easyCleanup(curl);
     return result == CURLE_OK || status > 0;
 }

@@ -1,5 +1,6 @@
 #include "maintenance/HttpsTransfer.h"
 
+#include "core/CurlLibrary.h"
 #include "core/CurlTls.h"
 
 #include <QElapsedTimer>
@@ -7,15 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-#include <curl/curl.h>
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Call {
     const HttpsTransfer::Options *options = nullptr;
@@ -96,8 +90,8 @@ HttpsTransfer::Result HttpsTransfer::get(
         result.error = QStringLiteral("root certificate file cannot be read: ") + options.caFile;
         return result;
     }
-    initCurlOnce();
-    CURL *curl = curl_easy_init();
+    InitCurlOnce();
+    CURL *curl = Curl::easyInit();
     if (!curl) {
         result.error = QStringLiteral("no curl handle");
         return result;
@@ -107,29 +101,29 @@ HttpsTransfer::Result HttpsTransfer::get(
     const QByteArray caFile = QFile::encodeName(options.caFile);
     char errorText[CURL_ERROR_SIZE] = {};
 
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    Curl::easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl::easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl::easySetopt(curl, CURLOPT_URL, url.constData());
+    Curl::easySetopt(curl, CURLOPT_HTTPGET, 1L);
+    Curl::easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     UseVerifiedTls(curl, &caFile);
     // The update list may move the installer; a redirect stays on https.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(options.stallSeconds));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &call);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &call);
+    Curl::easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Curl::easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl::easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    Curl::easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(options.connectTimeoutMs));
+    Curl::easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl::easySetopt(curl, CURLOPT_LOW_SPEED_TIME, long(options.stallSeconds));
+    Curl::easySetopt(curl, CURLOPT_WRITEFUNCTION, onData);
+    Curl::easySetopt(curl, CURLOPT_WRITEDATA, &call);
+    Curl::easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl::easySetopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+    Curl::easySetopt(curl, CURLOPT_XFERINFODATA, &call);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl::easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    Curl::easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl::easyCleanup(curl);
 
     result.status = int(status);
     if (code == CURLE_OK) {
@@ -141,7 +135,7 @@ HttpsTransfer::Result HttpsTransfer::get(
         else if (call.sinkFailed)
             result.error = QStringLiteral("the answer could not be stored");
         else
-            result.error = QString::fromUtf8(curl_easy_strerror(code))
+            result.error = QString::fromUtf8(Curl::easyStrerror(code))
                 + (errorText[0] ? QStringLiteral(": ") + QString::fromUtf8(errorText) : QString());
     }
     return result;

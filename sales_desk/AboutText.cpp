@@ -1,11 +1,11 @@
 #include "sales_desk/AboutText.h"
 
+#include "core/CurlLibrary.h"
 #include "core/KestrelProgramValues.h"
 
 #include <KestrelBuildId.h>
 #include <QStringList>
 #include <QtGlobal>
-#include <curl/curl.h>
 #include <ibase.h>
 #include <openssl/crypto.h>
 #include <spdlog/version.h>
@@ -35,7 +35,8 @@ QList<Library> libraries()
             QStringLiteral("Initial Developer's Public License 1.0 / InterBase Public License 1.0") },
         { QStringLiteral("OpenSSL"), QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION_STRING)),
             QStringLiteral("Apache-2.0") },
-        { QStringLiteral("libcurl"), QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version),
+        // Loaded at the first transfer: until then the version it was built with (asking would load it).
+        { QStringLiteral("libcurl"), QString::fromLatin1(Curl::versionInUse()),
             QStringLiteral("curl (MIT/X 派生)") },
         { QStringLiteral("spdlog"),
             QStringLiteral("%1.%2.%3").arg(SPDLOG_VER_MAJOR).arg(SPDLOG_VER_MINOR).arg(SPDLOG_VER_PATCH),

@@ -106,11 +106,19 @@ void TkstlProForm::FormCreate()
         AppMessageDlg(DamagedFilesMessage(damaged), MsgKind::Warning, MsgButton::OK);
 
     QFile license(QCoreApplication::applicationDirPath() + QStringLiteral("/Kestrel License.txt"));
-    const QString ownTerms
+    m_ownLicenceTerms
         = license.open(QIODevice::ReadOnly) ? QString::fromUtf8(license.read(1024 * 1024)) : QString();
-    m_licenseMemo->setPlainText(AboutText::licenceText(ownTerms));
+    showLicenceText();
 
     DBOpenButtonClick(nullptr);
+}
+
+void TkstlProForm::showLicenceText()
+{
+    // Made at start-up, before any transfer has loaded libcurl: told again when the page is shown.
+    const QString text = AboutText::licenceText(m_ownLicenceTerms);
+    if (m_licenseMemo->toPlainText() != text)
+        m_licenseMemo->setPlainText(text);
 }
 
 void TkstlProForm::ReadINIFile()

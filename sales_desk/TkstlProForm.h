@@ -129,6 +129,8 @@ private:
     void showSendPauseWarning();
     void updateEngineLabel();
     void TabSheet6Show();
+    // The about page's licence text, its library versions as of now (libcurl's once loaded).
+    void showLicenceText();
     void Button3Click();
     void Button1Click();
     void Button2Click();
@@ -145,6 +147,7 @@ private:
 
     QTabWidget *m_pages = nullptr;
     QWidget *m_operationsPage = nullptr;
+    QWidget *m_aboutPage = nullptr;
     QRadioButton *m_local = nullptr;
     QRadioButton *m_server = nullptr;
     QRadioButton *m_browse = nullptr;
@@ -158,6 +161,7 @@ private:
     QLabel *m_codeUpdateDateLabel = nullptr;
     QLabel *m_lqTaxRateDateLabel = nullptr;
     QPlainTextEdit *m_licenseMemo = nullptr;
+    QString m_ownLicenceTerms; // "Kestrel License.txt" beside the program
     QPushButton *m_closeButton = nullptr;
     std::map<SettingKey, QWidget *> m_bound;
     std::unique_ptr<VisitJapanKeyLoader> m_keyLoader;

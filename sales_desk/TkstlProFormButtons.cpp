@@ -95,6 +95,8 @@ void TkstlProForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_settings->set(K::SettingsWindowShown, true);
+    if (m_pages->currentWidget() == m_aboutPage)
+        showLicenceText();
     if (hooks().shown)
         hooks().shown(*this);
 }

@@ -87,11 +87,15 @@ void TkstlProForm::buildWindow()
         QWidget *page = SettingsPageParts::scrollingPage(content);
         if (content == m_operationsPage)
             m_operationsPage = page;
+        else if (content == m_aboutPage)
+            m_aboutPage = page;
         m_pages->addTab(page, title);
     }
     connect(m_pages, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages->widget(index) == m_operationsPage)
             TabSheet6Show();
+        else if (m_pages->widget(index) == m_aboutPage)
+            showLicenceText();
     });
     layout->addWidget(m_pages, 1);
     layout->addWidget(buildBottomArea());

@@ -139,6 +139,7 @@ QWidget *TkstlProForm::buildAboutPage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet4"));
+    m_aboutPage = page;
     auto *layout = new QVBoxLayout(page);
     auto *version = new QLabel(AboutText::programLine());
     version->setObjectName(QStringLiteral("VersionLabel"));

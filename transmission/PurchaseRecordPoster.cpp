@@ -1,5 +1,6 @@
 #include "transmission/PurchaseRecordPoster.h"
 
+#include "core/CurlLibrary.h"
 #include "core/CurlTls.h"
 
 #include <QFileInfo>
@@ -69,16 +70,16 @@ int PurchaseRecordPostResult::resultCode() const
     return ok ? status : -1;
 }
 
+// libcurl is loaded at the first post, not when the sender thread makes its poster at start-up.
 PurchaseRecordPoster::PurchaseRecordPoster(PurchaseRecordPostOptions options)
     : m_options(std::move(options))
 {
-    InitCurlOnce();
 }
 
 PurchaseRecordPoster::~PurchaseRecordPoster()
 {
     if (m_curl)
-        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+        Curl::easyCleanup(static_cast<CURL *>(m_curl));
 }
 
 void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
@@ -88,7 +89,7 @@ void PurchaseRecordPoster::setOptions(PurchaseRecordPostOptions options)
     m_options = std::move(options);
     // A new certificate or root file must not ride on a connection made with the old ones.
     if (m_curl && !sameTrust) {
-        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+        Curl::easyCleanup(static_cast<CURL *>(m_curl));
         m_curl = nullptr;
     }
 }
@@ -120,14 +121,14 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
         return result;
     }
 
-    if (!m_curl)
-        m_curl = curl_easy_init();
+    if (!m_curl && InitCurlOnce() == CURLE_OK)
+        m_curl = Curl::easyInit();
     CURL *curl = static_cast<CURL *>(m_curl);
     if (!curl) {
         result.error = QStringLiteral("HTTPS クライアントを初期化できません");
         return result;
     }
-    curl_easy_reset(curl);
+    Curl::easyReset(curl);
 
     Exchange exchange;
     exchange.options = &m_options;
@@ -138,50 +139,50 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
     char errorText[CURL_ERROR_SIZE] = {};
 
     curl_slist *headers = nullptr;
-    headers = curl_slist_append(headers, QByteArray("Content-Type: " + contentType()).constData());
+    headers = Curl::slistAppend(headers, QByteArray("Content-Type: " + contentType()).constData());
     // No "Expect: 100-continue" round trip: the body is small and the service answers at once.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = Curl::slistAppend(headers, "Expect:");
     // Content-Type is the one header of the program's own: no "Accept: */*" either.
-    headers = curl_slist_append(headers, "Accept:");
+    headers = Curl::slistAppend(headers, "Accept:");
 
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    Curl::easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    Curl::easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl::easySetopt(curl, CURLOPT_URL, url.constData());
     UseVerifiedTls(curl, &exchange.caFile);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    Curl::easySetopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    Curl::easySetopt(curl, CURLOPT_POST, 1L);
     // Each post on a connection of its own, closed after it: libcurl sends a request again on a
     // fresh connection when a reused one closes without an answer, and the service would then get
     // the record twice. A post without an answer ends as such and waits for the program's retry.
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_SSLCERT, certificate.constData());
-    curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
-    curl_easy_setopt(curl, CURLOPT_SSLKEY, certificate.constData());
-    curl_easy_setopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, m_options.timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    Curl::easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    Curl::easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    Curl::easySetopt(curl, CURLOPT_POSTFIELDS, request.constData());
+    Curl::easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    Curl::easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl::easySetopt(curl, CURLOPT_SSLCERT, certificate.constData());
+    Curl::easySetopt(curl, CURLOPT_SSLCERTTYPE, "PEM");
+    Curl::easySetopt(curl, CURLOPT_SSLKEY, certificate.constData());
+    Curl::easySetopt(curl, CURLOPT_SSLKEYTYPE, "PEM");
+    Curl::easySetopt(curl, CURLOPT_CONNECTTIMEOUT, m_options.connectTimeoutSeconds);
+    Curl::easySetopt(curl, CURLOPT_TIMEOUT, m_options.timeoutSeconds);
+    Curl::easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    Curl::easySetopt(curl, CURLOPT_WRITEDATA, &exchange);
+    Curl::easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    Curl::easySetopt(curl, CURLOPT_HEADERDATA, &exchange);
     if (m_options.protocolLog) {
-        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
-        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &exchange);
+        Curl::easySetopt(curl, CURLOPT_VERBOSE, 1L);
+        Curl::easySetopt(curl, CURLOPT_DEBUGFUNCTION, onDebug);
+        Curl::easySetopt(curl, CURLOPT_DEBUGDATA, &exchange);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl::easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    Curl::easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // Nothing may point at this call's buffers once it returns.
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
-    curl_slist_free_all(headers);
+    Curl::easySetopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    Curl::easySetopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    Curl::easySetopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    Curl::slistFreeAll(headers);
 
     if (code == CURLE_OK) {
         result.ok = true;
@@ -190,10 +191,10 @@ PurchaseRecordPostResult PurchaseRecordPoster::post(const QByteArray &request)
         // The request went out over an established TLS connection and no status came back.
         result.ok = true;
         result.status = 0;
-        result.error = QString::fromUtf8(curl_easy_strerror(code));
+        result.error = QString::fromUtf8(Curl::easyStrerror(code));
     } else {
         result.certificateProblem = isCertificateError(code);
-        result.error = QString::fromUtf8(curl_easy_strerror(code));
+        result.error = QString::fromUtf8(Curl::easyStrerror(code));
         if (errorText[0])
             result.error += QStringLiteral(": ") + QString::fromUtf8(errorText);
     }

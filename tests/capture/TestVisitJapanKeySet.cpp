@@ -1,6 +1,7 @@
 #include "testsupport/TestRegistry.h"
 
 #include "capture/VisitJapanKeySet.h"
+#include "testsupport/CurlInTests.h"
 #include "testsupport/JoseFixture.h"
 #include "testsupport/TestHttpsServer.h"
 
@@ -180,6 +181,18 @@ private slots:
         QVERIFY(!result.error.isEmpty());
         QVERIFY(result.body.isEmpty());
         QCOMPARE(m_server.jwksRequestCount(), reachesPeer ? 1 : 0);
+    }
+
+    void withoutLibcurlTheDownloadFails()
+    {
+        m_server.setJwksAnswers({ { 200, m_keys.jwks() } });
+        CurlInTests missing;
+        const KeySetDownload result = VisitJapanKeySet::download(options());
+        QVERIFY(result.requested);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("HTTPS クライアントを初期化できません"));
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(m_server.jwksRequestCount(), 0);
     }
 
     void emptyAddressMakesNoRequest()

@@ -1,3 +1,4 @@
+#include "testsupport/CurlInTests.h"
 #include "testsupport/TestRegistry.h"
 
 #include "core/InternetProbe.h"
@@ -114,6 +115,23 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         // Only one probe ran for all those checks.
         QCOMPARE(peer.request.count("GET "), 1);
+    }
+
+    // Without libcurl the address counts as unreachable (the program shows itself offline).
+    void withoutLibcurlNothingAnswers()
+    {
+        Peer peer(true);
+        CurlInTests missing;
+        QVERIFY(!InternetProbe::probeOnce(peer.url(), 1000));
+        InternetProbe probe;
+        probe.setUrl(peer.url());
+        QSignalSpy finished(&probe, &InternetProbe::finished);
+        probe.check();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(!probe.check());
+        QTest::qWait(50);
+        QVERIFY(peer.request.isEmpty());
     }
 
     void onlyWebAddresses()

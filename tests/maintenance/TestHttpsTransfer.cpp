@@ -1,3 +1,4 @@
+#include "testsupport/CurlInTests.h"
 #include "testsupport/TestHttpsServer.h"
 #include "testsupport/TestRegistry.h"
 
@@ -102,6 +103,19 @@ private slots:
             QCOMPARE(result.status, status);
         QVERIFY(!result.ok());
         QCOMPARE(m_server->requestCount() > before, reachesPeer);
+    }
+
+    void withoutLibcurlNothingIsFetched()
+    {
+        CurlInTests missing;
+        const int before = m_server->requestCount();
+        HttpsTransfer transfer;
+        const HttpsTransfer::Result result = transfer.run(options(QStringLiteral("/kestrel_update.html")));
+        QVERIFY(!result.answered);
+        QVERIFY(!result.ok());
+        QVERIFY(!result.aborted);
+        QCOMPARE(result.error, QStringLiteral("no curl handle"));
+        QCOMPARE(m_server->requestCount(), before);
     }
 
     void redirectsOnlyToHttps_data()

@@ -1,3 +1,4 @@
+#include "testsupport/CurlInTests.h"
 #include "testsupport/TestRegistry.h"
 #include "testsupport/ThemeSwitch.h"
 
@@ -277,6 +278,29 @@ private slots:
             QStringLiteral("SIL Open Font License 1.1") };
         for (const QString &line : expected)
             QVERIFY2(memo.contains(line), qPrintable(line));
+    }
+
+    // The window is made at start-up, before any transfer: its about page does not load libcurl to
+    // name it, but names the version built with until then, and the one loaded when shown after.
+    void aboutPageNamesTheLibcurlInUse()
+    {
+        CurlInTests curl(CurlLibrary::kFileName);
+        TkstlProForm form(settings);
+        const auto *memo = child<QPlainTextEdit>(form, "LicenseMemo");
+        QVERIFY2(memo->toPlainText().contains(QStringLiteral("・libcurl " LIBCURL_VERSION ": ")),
+            qPrintable(memo->toPlainText()));
+        QVERIFY(!curl.library().functionsIfLoaded());
+
+        const CurlLibrary::Functions *loaded = curl.library().functions();
+        QVERIFY(loaded);
+        const QString version = QString::fromLatin1(loaded->versionInfo(CURLVERSION_NOW)->version);
+        auto *pages = child<QTabWidget>(form, "PageControl1");
+        pages->setCurrentIndex(0);
+        pages->setCurrentWidget(child<QWidget>(form, "TabSheet4"));
+        QCOMPARE(pages->currentIndex(), pages->count() - 1);
+        QVERIFY(memo->isVisibleTo(&form));
+        QVERIFY2(memo->toPlainText().contains(QStringLiteral("・libcurl ") + version + QStringLiteral(": ")),
+            qPrintable(memo->toPlainText()));
     }
 
     void databaseFolderGetsTrailingSeparator_data()

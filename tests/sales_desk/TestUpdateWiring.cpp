@@ -1,3 +1,4 @@
+#include "testsupport/CurlInTests.h"
 #include "testsupport/FreshHome.h"
 #include "testsupport/OpenedFiles.h"
 #include "testsupport/TestHttpsServer.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 
 namespace {
 
@@ -145,7 +147,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("address"); // "peer", "", or "untrusted" (no root file)
+        QTest::addColumn<QString>("address"); // "peer", "", "untrusted" (no root file) or "no libcurl"
         QTest::addColumn<DbMode>("mode");
         QTest::addColumn<bool>("dialogs");
         QTest::addColumn<bool>("program");
@@ -199,6 +201,9 @@ private slots:
             << QStringList { UpdateCheck::noAddressText() };
         QTest::newRow("untrusted certificate") << newer << 200 << QStringLiteral("untrusted") << pc << true
                                                << false << QString() << false << none;
+        // As an unreadable list: no notice, no message.
+        QTest::newRow("no libcurl, dialogs") << newer << 200 << QStringLiteral("no libcurl") << pc << true
+                                             << false << QString() << false << none;
     }
     void notices()
     {
@@ -217,6 +222,9 @@ private slots:
             m_settings->set(SettingKey::EndpointUpdate, QString());
         if (address == QLatin1String("untrusted"))
             m_settings->set(SettingKey::EndpointCAFile, QString());
+        std::optional<CurlInTests> missing;
+        if (address == QLatin1String("no libcurl"))
+            missing.emplace();
         // Both notices shown before: the check hides them first.
         m_main->setProgramUpdateNotice(true);
         m_main->setCodeUpdateNotice(true, QStringLiteral("old"), true);

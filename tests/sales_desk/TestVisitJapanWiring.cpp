@@ -1,3 +1,4 @@
+#include "testsupport/CurlInTests.h"
 #include "testsupport/FreshHome.h"
 #include "testsupport/JoseFixture.h"
 #include "testsupport/TestHttpsServer.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -153,6 +155,7 @@ private slots:
         QTest::newRow("500") << QStringLiteral("500");
         QTest::newRow("peer down") << QStringLiteral("down");
         QTest::newRow("untrusted certificate") << QStringLiteral("untrusted");
+        QTest::newRow("no libcurl") << QStringLiteral("no libcurl");
     }
     void failuresKeepTheFileAndTheSetting()
     {
@@ -169,8 +172,12 @@ private slots:
             m_server.setJwksAnswers({ { 500, QByteArray() } });
         else if (kind == QLatin1String("down"))
             m_settings->set(SettingKey::EndpointVJW, TestHttpsServer::unusedAddress());
-        else
+        else if (kind == QLatin1String("untrusted"))
             m_settings->set(SettingKey::EndpointCAFile, QString());
+        std::optional<CurlInTests> missing;
+        if (kind == QLatin1String("no libcurl"))
+            missing.emplace();
+        const int requestsBefore = m_server.jwksRequestCount();
         answers.clear();
         const KeySetLoadOutcome outcome = form.Load_VisitJapan_Key(QString());
         QVERIFY(outcome.requestFailed);
@@ -181,6 +188,8 @@ private slots:
         QCOMPARE(form.VisitJapanQR_Secret, secret);
         QCOMPARE(readAll(keyFile), before);
         QVERIFY(keyNotice()->isHidden());
+        if (missing)
+            QCOMPARE(m_server.jwksRequestCount(), requestsBefore);
     }
 
     void noKeyFileShowsTheNotice()

@@ -1,5 +1,6 @@
 #include "testsupport/TestRegistry.h"
 
+#include "testsupport/CurlInTests.h"
 #include "testsupport/TestHttpsServer.h"
 #include "transmission/PurchaseRecordPoster.h"
 
@@ -185,6 +186,28 @@ private slots:
         QCOMPARE(m_server.requestCount(), requestsBefore);
         if (refusedByPeer)
             QTRY_COMPARE(int(m_server.refusedHandshakes().size()), refusedBefore + 1);
+    }
+
+    // Without libcurl a post fails as one the client could not start, and the next post, with the
+    // library back, is made on the same poster.
+    void withoutLibcurlThePostFailsUnsent()
+    {
+        m_server.setAnswers(QStringLiteral("20240101090503007"), { { 201, kReply } });
+        const int before = m_server.requestCount();
+        PurchaseRecordPoster poster(optionsFor(m_server));
+        {
+            CurlInTests missing;
+            const PurchaseRecordPostResult result = poster.post(kRequest);
+            QVERIFY(!result.ok);
+            QCOMPARE(result.resultCode(), -1);
+            QVERIFY(!result.certificateProblem);
+            QCOMPARE(result.error, QStringLiteral("HTTPS クライアントを初期化できません"));
+            QCOMPARE(m_server.requestCount(), before);
+        }
+        const PurchaseRecordPostResult result = poster.post(kRequest);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.status, 201);
+        QCOMPARE(m_server.requestCount(), before + 1);
     }
 
     void hostNameVerified()
