@@ -198,9 +198,15 @@ void TkstlMainForm::UpdatePanelSetSize()
 {
     // Other parts may have shown or hidden a panel themselves: take what the window has.
     for (QFrame *panel : std::as_const(m_noticePanels)) {
+        // A hidden panel takes no room, and measuring its text would load its fonts for nothing:
+        // it is measured when it shows.
+        if (panel->isHidden()) {
+            m_strip.update(panel->objectName(), false, 0);
+            continue;
+        }
         const int width = noticeWidth(panel);
         panel->setFixedWidth(width);
-        m_strip.update(panel->objectName(), !panel->isHidden(), width);
+        m_strip.update(panel->objectName(), true, width);
     }
     const bool any = m_strip.stripVisible();
     m_updatePageScroller->setVisible(any);

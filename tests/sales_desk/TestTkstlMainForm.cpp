@@ -377,6 +377,17 @@ private slots:
         offline->hide();
         form->UpdatePanelSetSize();
         QCOMPARE(strip->width(), data->width());
+        // A panel never shown before, shown by another part itself, is measured then.
+        QFrame *pause = form->noticePanel(QStringLiteral("SendPauseInfoPanel"));
+        pause->show();
+        form->UpdatePanelSetSize();
+        int pauseLabel = 0;
+        for (QLabel *label : pause->findChildren<QLabel *>())
+            pauseLabel = qMax(pauseLabel, label->sizeHint().width());
+        QCOMPARE(pause->width(), pauseLabel + 8);
+        QCOMPARE(strip->width(), data->width() + NoticeStrip::kGap + pause->width());
+        pause->hide();
+        form->UpdatePanelSetSize();
         form->setNoticeVisible(data, false);
         QVERIFY(!scroller->isVisible());
     }
