@@ -100,7 +100,6 @@ void TkstlProForm::FormCreate()
     }
 
     LoadPrinterSetup(printerFilePath()); // a missing or damaged file leaves the system's default printer
-    m_printerNameLabel->setText(CurrentPrinterCaption());
     // The settings, layout and printer files are all read by now.
     if (const QStringList damaged = TakeDamagedFileNotices(); !damaged.isEmpty())
         AppMessageDlg(DamagedFilesMessage(damaged), MsgKind::Warning, MsgButton::OK);

@@ -95,6 +95,9 @@ void TkstlProForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_settings->set(K::SettingsWindowShown, true);
+    // Asked here, not as the window is made at start: without a saved printer nothing else there
+    // needs the system's printing support, whose loading takes a while.
+    m_printerNameLabel->setText(CurrentPrinterCaption());
     if (m_pages->currentWidget() == m_aboutPage)
         showLicenceText();
     if (hooks().shown)

@@ -578,7 +578,9 @@ private slots:
                     DamagedFilesMessage({ QFileInfo(probe.printerFilePath()).absoluteFilePath() }) });
         else
             QVERIFY(answers->texts().isEmpty());
+        form.show(); // the caption is the printer's as the window shows
         QCOMPARE(child<QLabel>(form, "PrinterNameLabel")->text(), before_name);
+        form.hide();
         QVERIFY(CurrentPrinter().pageLayout().isEquivalentTo(before));
     }
 
