@@ -1,3 +1,4 @@
+#include "testsupport/MainPcSettings.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -82,17 +83,11 @@ private slots:
         QFETCH(int, whileRunning);
         // The connect still adds the waiting index to an older file, on the taken attachment too.
         TestDatabase kstl(QStringLiteral("kstl.gdb"),
-            TestDatabase::Options { {}, {},
-                TestDatabase::scriptTextWithout(
-                    QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX")),
-                nullptr });
+            TestDatabase::Options { {}, {}, KstlScriptWithoutWaitingIndex(), nullptr });
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = kstl.folder();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        DatabaseConnectionSettings settings = MainPcSettings(kstl.folder());
 
         EmbeddedEngineWarmUp warmUp(settings);
         QVERIFY(warmUp.started());
@@ -137,10 +132,7 @@ private slots:
         QVERIFY(notADatabase.open(QIODevice::WriteOnly));
         notADatabase.write(QByteArray(8192, 'x'));
         notADatabase.close();
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = folder.path();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        const DatabaseConnectionSettings settings = MainPcSettings(folder.path());
 
         EmbeddedEngineWarmUp warmUp(settings);
         QVERIFY(warmUp.started());
@@ -158,10 +150,7 @@ private slots:
     {
         TestDatabase kstl(QStringLiteral("kstl.gdb"));
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = kstl.folder();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        DatabaseConnectionSettings settings = MainPcSettings(kstl.folder());
         EmbeddedEngineWarmUp warmUp(settings);
         QVERIFY(warmUp.started());
         QTRY_COMPARE(kstl.value(kOtherAttachments).toInt(), 1);

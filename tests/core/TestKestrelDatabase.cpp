@@ -1,3 +1,4 @@
+#include "testsupport/MainPcSettings.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestFirebirdServer.h"
 #include "testsupport/TestRegistry.h"
@@ -27,22 +28,6 @@ QString seedFolder()
     const QString folder = DefaultDatabaseFolder() + QStringLiteral("/seeded/");
     QDir().mkpath(folder);
     return folder;
-}
-
-DatabaseConnectionSettings mainPc(const QString &folder)
-{
-    DatabaseConnectionSettings settings;
-    settings.mode = DbMode::MainPc;
-    settings.localFolder = folder;
-    settings.parentUser = QStringLiteral("SYSDBA");
-    return settings;
-}
-
-// The local script as a file made before the waiting records' index had it.
-QString withoutWaitingIndex()
-{
-    return TestDatabase::scriptTextWithout(
-        QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX HEADER_WAITING_IDX"));
 }
 
 const QString kWaitingIndexCount
@@ -264,7 +249,7 @@ private slots:
             ++prepared;
             PrepareEmbeddedFirebirdEnv();
         });
-        const ConnectOutcome outcome = database.connectAll(mainPc(folder), announce);
+        const ConnectOutcome outcome = database.connectAll(MainPcSettings(folder), announce);
         QVERIFY2(outcome.connected, qPrintable(outcome.message));
         QCOMPARE(outcome.message, message);
         QVERIFY(!outcome.warning);
@@ -286,7 +271,7 @@ private slots:
             QSqlQuery insert(database.database(KestrelDatabase::Connection::Local1));
             QVERIFY(insert.exec(QStringLiteral("INSERT INTO TRANS_TABLE VALUES ('ヤマト運輸')")));
         }
-        QVERIFY(database.connectAll(mainPc(folder), false).connected);
+        QVERIFY(database.connectAll(MainPcSettings(folder), false).connected);
         {
             const CycleConnection second(KestrelDatabase::kLocal2);
             QVERIFY2(second.isOpen(), qPrintable(second.error()));
@@ -341,7 +326,7 @@ private slots:
         QFETCH(QString, select);
         QFETCH(QVariant, expected);
         KestrelDatabase database(&PrepareEmbeddedFirebirdEnv);
-        const ConnectOutcome outcome = database.connectAll(mainPc(seedFolder()), false);
+        const ConnectOutcome outcome = database.connectAll(MainPcSettings(seedFolder()), false);
         QVERIFY2(outcome.connected, qPrintable(outcome.message));
         QSqlQuery query(database.database(KestrelDatabase::Connection::Local1));
         QVERIFY2(query.exec(select) && query.next(), qPrintable(select));
@@ -368,7 +353,7 @@ private slots:
         QFETCH(int, alcoholTenths);
         QFETCH(qint64, rate);
         KestrelDatabase database(&PrepareEmbeddedFirebirdEnv);
-        QVERIFY(database.connectAll(mainPc(seedFolder()), false).connected);
+        QVERIFY(database.connectAll(MainPcSettings(seedFolder()), false).connected);
         const QSqlDatabase db = database.database(KestrelDatabase::Connection::Local1);
         const auto computed = GoodsLineRules::liquorRate(ReadLiquorTaxBands(db, code), alcoholTenths);
         QCOMPARE(computed.outcome, GoodsLineRules::LiquorRate::Outcome::Computed);
@@ -383,7 +368,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("unmounted/DB/"));
         KestrelDatabase database;
-        const ConnectOutcome outcome = database.connectAll(mainPc(folder), true);
+        const ConnectOutcome outcome = database.connectAll(MainPcSettings(folder), true);
         QVERIFY(!outcome.connected);
         QVERIFY(outcome.warning);
         QVERIFY(outcome.message.startsWith(QStringLiteral("データベースに接続できませんでした。\r\n")));
@@ -407,7 +392,7 @@ private slots:
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         int calls = 0;
         KestrelDatabase database([&calls] { ++calls; });
-        DatabaseConnectionSettings settings = mainPc(kstl.folder());
+        DatabaseConnectionSettings settings = MainPcSettings(kstl.folder());
         settings.noEmbMode = noEmbMode;
         database.connectAll(settings, false);
         QCOMPARE(calls, prepared);
@@ -424,24 +409,24 @@ private slots:
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         KestrelDatabase database;
-        ConnectOutcome outcome = database.connectAll(mainPc(kstl.folder()), false);
+        ConnectOutcome outcome = database.connectAll(MainPcSettings(kstl.folder()), false);
         QVERIFY2(outcome.connected, qPrintable(outcome.message));
         QVERIFY(!outcome.noteListEnabled);
         QVERIFY(kstl.exec(
             QStringLiteral("CREATE TABLE note_table (note_name varchar(80) not null primary key);")));
-        outcome = database.connectAll(mainPc(kstl.folder()), false);
+        outcome = database.connectAll(MainPcSettings(kstl.folder()), false);
         QVERIFY(outcome.noteListEnabled);
     }
 
     void olderFileGetsTheWaitingIndexOnce()
     {
         TestDatabase kstl(
-            QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, withoutWaitingIndex(), nullptr });
+            QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, KstlScriptWithoutWaitingIndex(), nullptr });
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         KestrelDatabase database;
         for (int connect = 0; connect < 2; ++connect) {
-            const ConnectOutcome outcome = database.connectAll(mainPc(kstl.folder()), false);
+            const ConnectOutcome outcome = database.connectAll(MainPcSettings(kstl.folder()), false);
             QVERIFY2(outcome.connected, qPrintable(outcome.message));
             QVERIFY(outcome.message.isEmpty());
             QCOMPARE(kstl.value(kWaitingIndexCount).toInt(), 1);
@@ -454,7 +439,7 @@ private slots:
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         KestrelDatabase database;
-        QVERIFY(database.connectAll(mainPc(kstl.folder()), false).connected);
+        QVERIFY(database.connectAll(MainPcSettings(kstl.folder()), false).connected);
         database.database(KestrelDatabase::Connection::Local2).close();
         database.checkConnect(KestrelDatabase::Connection::Local2);
         QVERIFY(database.database(KestrelDatabase::Connection::Local2).isOpen());
@@ -541,14 +526,14 @@ private slots:
         QVERIFY(server.addAlias(QStringLiteral("KSTL_123"), QStringLiteral("hq_kstl_123.gdb")));
         QVERIFY2(server.start(), qPrintable(server.error()));
         TestDatabase hq(QStringLiteral("hq_kstl_123.gdb"),
-            TestDatabase::Options { {}, {}, withoutWaitingIndex(), &server });
+            TestDatabase::Options { {}, {}, KstlScriptWithoutWaitingIndex(), &server });
         QVERIFY2(hq.isValid(), qPrintable(hq.error()));
 
         // First a main-PC connection, so that the goods connection has a local file to forget.
         TestDatabase kstl(QStringLiteral("kstl.gdb"));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         KestrelDatabase database;
-        QVERIFY(database.connectAll(mainPc(kstl.folder()), false).connected);
+        QVERIFY(database.connectAll(MainPcSettings(kstl.folder()), false).connected);
 
         DatabaseConnectionSettings settings;
         settings.mode = DbMode::HqBrowse;

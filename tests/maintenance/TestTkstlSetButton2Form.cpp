@@ -1,3 +1,4 @@
+#include "testsupport/MainPcSettings.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -75,10 +76,7 @@ private slots:
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), kGoods, m_kstl->folder());
         QVERIFY2(m_goods->isValid(), qPrintable(m_goods->error()));
         m_database = std::make_unique<KestrelDatabase>();
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = m_kstl->folder();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        const DatabaseConnectionSettings settings = MainPcSettings(m_kstl->folder());
         QVERIFY(m_database->connectAll(settings, false).connected);
     }
     void cleanupTestCase()

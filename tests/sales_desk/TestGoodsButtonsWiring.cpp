@@ -1,3 +1,4 @@
+#include "testsupport/MainPcSettings.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -63,10 +64,7 @@ class TestGoodsButtonsWiring : public QObject {
         m_form = std::make_unique<TkstlMainForm>(m_settings);
         m_form->workerThreads().setSenderFactory([] { return FakeWorker::started(); });
         m_form->workerThreads().setCopyFactory([] { return FakeWorker::started(); });
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = m_kstl->folder();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        const DatabaseConnectionSettings settings = MainPcSettings(m_kstl->folder());
         QVERIFY(m_form->database().connectAll(settings, false).connected);
         m_form->resize(1366, 740);
         m_form->show();

@@ -1,3 +1,4 @@
+#include "testsupport/MainPcSettings.h"
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
@@ -48,10 +49,7 @@ class TestGoodsLinesPanel : public QObject {
         m_goods = std::make_unique<TestDatabase>(QStringLiteral("qn_goods.gdb"), options);
         QVERIFY2(m_goods->isValid(), qPrintable(m_goods->error()));
         m_database = std::make_unique<KestrelDatabase>();
-        DatabaseConnectionSettings settings;
-        settings.mode = DbMode::MainPc;
-        settings.localFolder = m_kstl->folder();
-        settings.parentUser = QStringLiteral("SYSDBA");
+        const DatabaseConnectionSettings settings = MainPcSettings(m_kstl->folder());
         QVERIFY(m_database->connectAll(settings, false).connected);
         m_panel = std::make_unique<GoodsLinesPanel>(m_settings);
         m_panel->hooks().database = [this]() -> KestrelDatabase & { return *m_database; };
