@@ -420,8 +420,8 @@ private slots:
 
     void olderFileGetsTheWaitingIndexOnce()
     {
-        TestDatabase kstl(
-            QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, KstlScriptWithoutWaitingIndex(), nullptr });
+        TestDatabase kstl(QStringLiteral("kstl.gdb"),
+            TestDatabase::Options { {}, {}, KstlScriptWithoutWaitingIndex(), nullptr });
         QVERIFY2(kstl.isValid(), qPrintable(kstl.error()));
         TestDatabase goods(QStringLiteral("qn_goods.gdb"), QString(), kstl.folder());
         KestrelDatabase database;

@@ -22,7 +22,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString lib = QStringLiteral("/usr/lib/x86_64-linux-gnu");
         QTest::newRow("common library") << "libicuuc.so.72" << lib << lib + "/libicuuc.so.72";
-        QTest::newRow("i18n library, other version") << "libicui18n.so.4_2" << lib << lib + "/libicui18n.so.4_2";
+        QTest::newRow("i18n library, other version")
+            << "libicui18n.so.4_2" << lib << lib + "/libicui18n.so.4_2";
         QTest::newRow("dotted version") << "libicuuc.so.5.2" << lib << lib + "/libicuuc.so.5.2";
         QTest::newRow("no version: the loader's search") << "libicuuc.so." << lib << QString();
         QTest::newRow("development link") << "libicuuc.so" << lib << QString();
@@ -63,10 +64,11 @@ private slots:
         TestDatabase db(QStringLiteral("kstl.gdb"));
         QVERIFY2(db.isValid(), qPrintable(db.error()));
         QSqlQuery query(db.connection());
-        QVERIFY2(query.exec(QStringLiteral(
-                     "SELECT CASE WHEN _UTF8 'Straße' COLLATE UNICODE_CI = _UTF8 'STRASSE' COLLATE UNICODE_CI "
-                     "OR _UTF8 'äbc' COLLATE UNICODE_CI = _UTF8 'ÄBC' COLLATE UNICODE_CI THEN 1 ELSE 0 END, "
-                     "TRIM(UPPER(_UTF8 'äöü ﾃｽﾄ')) FROM RDB$DATABASE")),
+        QVERIFY2(
+            query.exec(QStringLiteral(
+                "SELECT CASE WHEN _UTF8 'Straße' COLLATE UNICODE_CI = _UTF8 'STRASSE' COLLATE UNICODE_CI "
+                "OR _UTF8 'äbc' COLLATE UNICODE_CI = _UTF8 'ÄBC' COLLATE UNICODE_CI THEN 1 ELSE 0 END, "
+                "TRIM(UPPER(_UTF8 'äöü ﾃｽﾄ')) FROM RDB$DATABASE")),
             qPrintable(query.lastError().text()));
         QVERIFY(query.next());
         QCOMPARE(query.value(0).toInt(), 1);
