@@ -71,6 +71,10 @@ void TkstlMainForm::firstShow()
     }
     m_firstShowDone = true;
     m_updateTimer->start();
+    // The window's layouts were settled before this show, and the work above changed texts in
+    // them: settle them again now, or the first picture is drawn with the old layout and the
+    // whole window again when its layouts catch up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void TkstlMainForm::afterFirstPaint(std::function<void()> task)

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSqlDatabase>
@@ -343,6 +344,24 @@ private slots:
         auto *button = form->findChild<QPushButton *>(QStringLiteral("DataErrorButton"));
         QCOMPARE(button->palette().color(QPalette::Button), app.color(QPalette::Button));
         ApplyThemeMode(false, kDarkStyleWin11, kLightStyle);
+    }
+
+    // The first show fills texts into laid-out rows (the notices, the cleared sale): the window
+    // shows with its layouts settled again, not drawn once and then a second time laid out anew.
+    void firstShowLeavesNoLayoutPending()
+    {
+        auto form = makeForm();
+        form->show();
+        QMap<QWidget *, QRect> shown;
+        for (QWidget *widget : form->findChildren<QWidget *>())
+            if (widget->isVisible())
+                shown.insert(widget, widget->geometry());
+        QVERIFY(!shown.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            QVERIFY2(it.key()->geometry() == it.value(),
+                qPrintable(it.key()->objectName() + QLatin1Char(' ')
+                    + QString::fromLatin1(it.key()->metaObject()->className())));
     }
 
     void noticeStripSizesAndHides()
