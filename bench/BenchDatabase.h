@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 // Where the kept files live: "--data FOLDER" taken out of the arguments, else a temporary folder that
 // lives as long as this. The Firebird environment is prepared below it; raises AppError.
@@ -115,6 +116,24 @@ inline QString KeptBenchDatabase(const QString &folder, const QString &stem, con
     KeepBenchFile(making, path);
     std::printf("  made in %.1f s\n", double(load.elapsed()) / 1000);
     return path;
+}
+
+// VmRSS and VmHWM of /proc/self/status, in MB.
+inline std::pair<double, double> BenchResidentMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    double rss = 0;
+    double peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
+                rss = parts.at(1).toDouble() / 1024;
+            else if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
+                peak = parts.at(1).toDouble() / 1024;
+        }
+    }
+    return { rss, peak };
 }
 
 // The exit code of a benchmark's main(): `body` run, an AppError it raises printed.

@@ -362,24 +362,12 @@ void searches(QSqlDatabase db, double bySer, bool plans)
     model.clear();
 }
 
-// Resident memory of the process (VmRSS), in MB.
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
-
 // The rare text again with the search copy in use: its reading, its memory and the time a lookup in
 // it takes, then the first rows for every sort, until a screenful stands and until the search
 // itself has ended, whose rows must be the ones shown.
 void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, double bySer, bool plans)
 {
-    const double before = residentMb();
+    const double before = BenchResidentMemory().first;
     QElapsedTimer clock;
     clock.start();
     model.renewSearchCopy();
@@ -394,7 +382,8 @@ void withSearchCopy(QSqlDatabase db, GoodsListModel &model, QLineEdit &box, doub
     std::printf("  search copy: read in %.0f ms, %lld rows, %.1f MB held (%.0f bytes a row), resident "
                 "memory %.1f MB more\n",
         readMs, static_cast<long long>(copy->rowCount()), double(copy->bytes()) / 1048576,
-        double(copy->bytes()) / double(std::max<qsizetype>(1, copy->rowCount())), residentMb() - before);
+        double(copy->bytes()) / double(std::max<qsizetype>(1, copy->rowCount())),
+        BenchResidentMemory().first - before);
     for (const QString &text :
         { kRareText, QStringLiteral("4_4321"), QStringLiteral("ないもの"), QStringLiteral("49") }) {
         clock.restart();

@@ -90,24 +90,6 @@ void withoutSortIndexes(const QString &path)
     QSqlDatabase::removeDatabase(connection);
 }
 
-// VmRSS and VmHWM of /proc/self/status, in MB.
-std::pair<double, double> residentMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0;
-    double peak = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts.at(0) == "VmRSS:")
-                rss = parts.at(1).toDouble() / 1024;
-            else if (parts.size() >= 2 && parts.at(0) == "VmHWM:")
-                peak = parts.at(1).toDouble() / 1024;
-        }
-    }
-    return { rss, peak };
-}
-
 double registerThroughClasses(const QString &path, const GoodsImportRows &rows, bool reportMemory = true)
 {
     const QString connection = QStringLiteral("bench-") + path;
@@ -116,7 +98,7 @@ double registerThroughClasses(const QString &path, const GoodsImportRows &rows, 
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     const bool peakReset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
     clearRefs.close();
-    const auto before = residentMemory();
+    const auto before = BenchResidentMemory();
     QElapsedTimer timer;
     timer.start();
     const auto outcome
@@ -126,7 +108,7 @@ double registerThroughClasses(const QString &path, const GoodsImportRows &rows, 
         throw AppError(outcome.message);
     if (peakReset && reportMemory)
         std::printf("resident while registering: %.1f MB before, peak %.1f MB\n", before.first,
-            residentMemory().second);
+            BenchResidentMemory().second);
     QSqlDatabase::database(connection).close();
     QSqlDatabase::removeDatabase(connection);
     return seconds;
@@ -166,7 +148,7 @@ int measureWindow(const QString &csvPath, const QString &databasePath)
             QObject::connect(&form, &TptrxCSVImportForm::workFinished, &loop, &QEventLoop::quit);
             loop.exec();
         };
-        emptyWindow = residentMemory().first;
+        emptyWindow = BenchResidentMemory().first;
         peakReset = resetPeak();
         QElapsedTimer timer;
         timer.start();
@@ -174,12 +156,12 @@ int measureWindow(const QString &csvPath, const QString &databasePath)
         waitForWork();
         readSeconds = timer.nsecsElapsed() / 1e9;
         rows = int(form.gridModel()->rowCount());
-        withRows = residentMemory().first;
+        withRows = BenchResidentMemory().first;
         timer.restart();
         form.AddDBButtonClick();
         waitForWork();
         registerSeconds = timer.nsecsElapsed() / 1e9;
-        peak = residentMemory().second;
+        peak = BenchResidentMemory().second;
     }
     QSqlDatabase::database(connection).close();
     QSqlDatabase::removeDatabase(connection);

@@ -43,7 +43,7 @@ bool CameraFrameSource::hasSettings() const
 
 QWidget *CameraFrameSource::settingsPanel(QWidget *parent)
 {
-    return hasSettings() ? devices()->settingsPanel(parent) : nullptr;
+    return isActive() && devices() ? devices()->settingsPanel(parent) : nullptr;
 }
 
 bool CameraFrameSource::startCamera(const QString &name)

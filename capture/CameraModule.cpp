@@ -52,12 +52,12 @@ void CameraModule::load()
     if (path.isEmpty()) {
         reason = QStringLiteral("%1 がプログラムのフォルダにありません。").arg(kFileName);
     } else {
-        // Never unloaded: its engines live to the end of the process.
-        auto *library = new QLibrary(path);
-        if (const auto entry = reinterpret_cast<CameraEnginesEntry>(library->resolve(kCameraEnginesEntry)))
+        // QLibrary's destructor leaves the library loaded: its engines live to the end of the process.
+        QLibrary library(path);
+        if (const auto entry = reinterpret_cast<CameraEnginesEntry>(library.resolve(kCameraEnginesEntry)))
             m_engines = entry();
         if (!m_engines)
-            reason = library->errorString();
+            reason = library.errorString();
     }
     if (m_engines)
         return;

@@ -26,7 +26,7 @@ public:
 
     // Loads the module at the first call (any thread); null when it cannot be loaded.
     CameraEngines *engines();
-    // Why the camera cannot be used, for the clerk; empty while the module loads.
+    // Why the camera cannot be used, for the clerk (the module loaded first); empty when it can.
     QString problem();
 
     // Readers that load the module at their first read (on the recognition thread); without the

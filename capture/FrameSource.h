@@ -32,7 +32,8 @@ public:
     // Why no camera can be used at all (the clerk is told when the camera is asked for); empty when
     // cameras can be used, also when the PC has none.
     virtual QString unavailableText() const { return {}; }
-    // Whether the running camera offers settings, and a panel of them (owned by `parent`).
+    // Whether the running camera offers settings, and a panel of them (owned by `parent`; null when
+    // it has none).
     virtual bool hasSettings() const { return false; }
     virtual QWidget *settingsPanel(QWidget *) { return nullptr; }
     // Sets the running filter's rotation (RotateResult::E_UNEXPECTED while none runs).

@@ -431,7 +431,7 @@ void TkstlOCRForm::beep(int sound)
 
 void TkstlOCRForm::Button2Click()
 {
-    if (QWidget *panel = m_source->hasSettings() ? m_source->settingsPanel(nullptr) : nullptr) {
+    if (QWidget *panel = m_source->settingsPanel(nullptr)) {
         CameraSettingsDialog dialog(panel, m_devComboBox->currentText(), this);
         dialog.exec();
     }

@@ -15,12 +15,18 @@ bool ZoneAgreement::secondLinePasses(const QString &line)
     static const QRegularExpression form(QStringLiteral("^[A-Z0-9<]{44}$"));
     if (!form.match(line).hasMatch())
         return false;
-    // 0-based starts and lengths of the checked fields; their check digit follows each.
-    const auto passes = [&](const QString &text, qsizetype check) {
-        return PassportZoneReader::MRZCheckDigit(text, line.mid(check, 1));
-    };
-    return passes(line.mid(0, 9), 9) && passes(line.mid(13, 6), 19) && passes(line.mid(21, 6), 27)
-        && passes(line.mid(28, 14), 42) && passes(line.mid(0, 10) + line.mid(13, 7) + line.mid(21, 22), 43);
+    for (const CheckedField &field : kCheckedFields)
+        if (!fieldPasses(line, field))
+            return false;
+    // The composite: the number, the birth date, the expiry and the personal number with their digits.
+    return PassportZoneReader::MRZCheckDigit(
+        line.mid(0, 10) + line.mid(13, 7) + line.mid(21, 22), line.mid(43, 1));
+}
+
+bool ZoneAgreement::fieldPasses(const QString &line, CheckedField field)
+{
+    return PassportZoneReader::MRZCheckDigit(
+        line.mid(field.start, field.length), line.mid(field.start + field.length, 1));
 }
 
 bool ZoneAgreement::fieldsPlausible(const QString &zone)

@@ -18,6 +18,14 @@ public:
     static bool checkDigitsPass(const QString &zone);
     // Line 2 alone: 44 characters of A-Z, 0-9 and "<" with its five check digits right.
     static bool secondLinePasses(const QString &line);
+    // Line 2's fields under a check digit of their own: 0-based start and length; the digit follows.
+    struct CheckedField {
+        qsizetype start;
+        qsizetype length;
+    };
+    static constexpr CheckedField kCheckedFields[] = { { 0, 9 }, { 13, 6 }, { 21, 6 }, { 28, 14 } };
+    // Whether `field` of line 2 matches its check digit.
+    static bool fieldPasses(const QString &line, CheckedField field);
     // Each field as a passport has it: letters only in the codes and the name (fillers only after a
     // code), numbers without a filler inside, real months and days, the sex M, F, X or "<", digits where
     // check digits stand. Catches misreads no check digit covers (a 0 for an O in a name).

@@ -1,6 +1,5 @@
 #include "capture/ZoneLineReads.h"
 
-#include "capture/PassportZone.h"
 #include "capture/ZoneAgreement.h"
 #include "capture/ZoneScanText.h"
 
@@ -15,19 +14,6 @@ namespace {
 constexpr int kMostDiffering = 4;
 // How sure a read must have been of a character to make another read there in the result unsure.
 constexpr float kRival = 60;
-
-// Line 2's fields under their own check digit: 0-based start and length; the check digit follows.
-struct Field {
-    int start;
-    int length;
-};
-constexpr Field kChecked[] = { { 0, 9 }, { 13, 6 }, { 21, 6 }, { 28, 14 } };
-
-bool fieldPasses(const QString &line, const Field &field)
-{
-    return PassportZoneReader::MRZCheckDigit(
-        line.mid(field.start, field.length), line.mid(field.start + field.length, 1));
-}
 
 float confidenceAt(const LineRead &read, qsizetype i)
 {
@@ -125,8 +111,7 @@ bool settled(const LineRead &read, int index)
     if (read.text.size() != ZoneScanText::kLineLength)
         return false;
     for (qsizetype i = 0; i < read.text.size(); ++i)
-        if (!ZoneScanText::underCheckDigit(index, i)
-            && (i >= read.confidences.size() || read.confidences.at(i) < ZoneScanText::kSure))
+        if (!ZoneScanText::sureAt(read.confidences, index, i))
             return false;
     return index != 1 || ZoneAgreement::secondLinePasses(ZoneScanText::shapeSecondLine(read.text));
 }
@@ -183,8 +168,8 @@ LineRead mended(const LineRead &line)
     // The places a misread may be: the failing fields with their check digits, or the composite's
     // check digit when it fails alone.
     QList<QList<qsizetype>> failing;
-    for (const Field &field : kChecked)
-        if (!fieldPasses(text, field)) {
+    for (const ZoneAgreement::CheckedField &field : ZoneAgreement::kCheckedFields)
+        if (!ZoneAgreement::fieldPasses(text, field)) {
             QList<qsizetype> places;
             for (qsizetype i = field.start; i <= field.start + field.length; ++i)
                 places.append(i);

@@ -109,9 +109,15 @@ QString ZoneScanText::markDoubtful(const QString &line, const QList<float> &conf
         return marked;
     }
     for (qsizetype i = 0; i < marked.size(); ++i)
-        if ((i >= confidences.size() || confidences.at(i) < kSure) && !underCheckDigit(index, i))
+        if (!sureAt(confidences, index, i))
             marked[i] = QLatin1Char(kDoubtful);
     return marked;
+}
+
+bool ZoneScanText::sureAt(const QList<float> &confidences, int index, qsizetype position)
+{
+    return underCheckDigit(index, position)
+        || (position < confidences.size() && confidences.at(position) >= kSure);
 }
 
 bool ZoneScanText::underCheckDigit(int index, qsizetype position)

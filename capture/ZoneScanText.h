@@ -43,4 +43,6 @@ public:
     // Whether 0-based `position` of line `index` holds only digits under a check digit (line 2's dates
     // and check digits), where a misread fails its check.
     static bool underCheckDigit(int index, qsizetype position);
+    // Whether markDoubtful leaves `position` of line `index` as read.
+    static bool sureAt(const QList<float> &confidences, int index, qsizetype position);
 };

@@ -118,7 +118,7 @@ QSqlDriver *EmbeddedEngineWarmUp::takeOpened(const ConnectionTarget &target)
 QSqlDriver *EmbeddedEngineWarmUp::take(const ConnectionTarget &target)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_opened; });
+    m_changed.wait(lock, [this] { return m_opened || m_finished; });
     if (m_finished)
         return nullptr; // its thread may be letting them go
     for (Attachment &attachment : m_attachments) {
@@ -142,7 +142,6 @@ void EmbeddedEngineWarmUp::finish()
     {
         const std::lock_guard lock(m_mutex);
         m_finished = true;
-        m_opened = true; // a take from here on gets nothing, also when the thread never ran
     }
     m_changed.notify_all();
 }

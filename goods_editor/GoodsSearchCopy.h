@@ -35,7 +35,7 @@ public:
     // The memory the copy holds.
     qsizetype bytes() const;
 
-    // A copy of these rows, for tests: SER and the three columns' texts, a null QString for null.
+    // Adds a row: SER and the three columns' texts, a null QString for null.
     void append(int ser, const QString &jan, const QString &code, const QString &name);
     // Adds the other copy's rows.
     void append(const GoodsSearchCopy &other);

@@ -3,7 +3,6 @@
 #include "core/KestrelDatabase.h"
 #include "core/KestrelProgramValues.h"
 #include "goods_editor/GoodsListModel.h"
-#include "goods_editor/GoodsListQuery.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppError.h"
 #include "shared/AppIcons.h"
@@ -24,7 +23,6 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QFrame>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +30,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <cmath>
-#include <utility>
 
 const QColor TPtrxMainForm::kJanErrorColor = QColor(249, 215, 222);
 

@@ -2,38 +2,16 @@
 // box changes, the sort by a title, and the answers of the list's fetcher.
 #include "goods_editor/TPtrxMainForm.h"
 
-#include "core/KestrelDatabase.h"
-#include "core/KestrelProgramValues.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/GoodsListQuery.h"
 #include "goods_editor/PantrixDatabase.h"
 #include "shared/AppError.h"
-#include "shared/AppIcons.h"
-#include "shared/AppMessageDlg.h"
-#include "shared/JapaneseEraDate.h"
 #include "shared/LayoutSettings.h"
-#include "shared/SqlHelpers.h"
-#include "shared/TBackupSplashForm.h"
-#include "shared/TNumberEdit.h"
-#include "shared/TerminationSignals.h"
-#include "shared/Theme.h"
 #include "shared/TplDBGrid.h"
-#include "shared/WarningSound.h"
 
-#include <QApplication>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDBusConnection>
-#include <QDBusVariant>
-#include <QFrame>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <cmath>
 #include <utility>
 
 namespace {

@@ -55,3 +55,12 @@ inline QList<int> GoodsListSers(QSqlDatabase db, const GoodsListStatement &state
         sers << query.value(0).toInt();
     return sers;
 }
+
+// The list's sort by the column at `index`, descending when `desc`.
+inline TColumnSort GoodsListSort(int index, bool desc = false)
+{
+    TColumnSort sort;
+    sort.Index = index;
+    sort.SortDesc = desc;
+    return sort;
+}

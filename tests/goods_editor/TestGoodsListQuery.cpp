@@ -18,14 +18,6 @@ class TestGoodsListQuery : public QObject {
 
     std::unique_ptr<TestDatabase> m_goods;
 
-    static TColumnSort sortBy(int index, bool desc = false)
-    {
-        TColumnSort sort;
-        sort.Index = index;
-        sort.SortDesc = desc;
-        return sort;
-    }
-
     SerList run(const GoodsListStatement &statement)
     {
         return GoodsListSers(m_goods->connection(), statement);
@@ -64,7 +56,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(SerList, sers);
-        const std::optional<GoodsListStatement> statement = GoodsListQuery::search(text, sortBy(1));
+        const std::optional<GoodsListStatement> statement = GoodsListQuery::search(text, GoodsListSort(1));
         QVERIFY(statement);
         QCOMPARE(statement->text, text);
         QCOMPARE(statement->sql.count(QLatin1Char('?')), statement->values.size());
@@ -92,7 +84,7 @@ private slots:
         QFETCH(bool, desc);
         QFETCH(SerList, sers);
         const std::optional<GoodsListStatement> statement
-            = GoodsListQuery::search(QString(), sortBy(index, desc));
+            = GoodsListQuery::search(QString(), GoodsListSort(index, desc));
         QVERIFY(statement);
         QCOMPARE(run(*statement), sers);
         // Read in one pass and sorted: the same rows in the same order.
@@ -116,8 +108,8 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, desc);
         for (const QString &text : { QString(), QStringLiteral("ミツマタ") }) {
-            const QString plan
-                = SqlPlanOf(m_goods->connection(), GoodsListQuery::search(text, sortBy(index, desc))->sql);
+            const QString plan = SqlPlanOf(
+                m_goods->connection(), GoodsListQuery::search(text, GoodsListSort(index, desc))->sql);
             QVERIFY2(plan.contains(QLatin1String(" ORDER GOODS_")) && !plan.contains(QLatin1String("SORT")),
                 qPrintable(plan));
         }
@@ -144,7 +136,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, desc);
         QFETCH(QStringList, titles);
-        const QStringList all = GoodsListQuery::searchTitles(sortBy(index, desc));
+        const QStringList all = GoodsListQuery::searchTitles(GoodsListSort(index, desc));
         QCOMPARE(all.size(), GoodsListQuery::kColumnCount);
         QCOMPARE((QStringList { all[1], all[2], all[3], all[7], all[8] }), titles);
         // The other titles stay those the list opens with.
@@ -165,7 +157,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, sortable);
         QCOMPARE(GoodsListQuery::isSortable(index), sortable);
-        QCOMPARE(GoodsListQuery::search(QStringLiteral("49"), sortBy(index)).has_value(), sortable);
+        QCOMPARE(GoodsListQuery::search(QStringLiteral("49"), GoodsListSort(index)).has_value(), sortable);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "testsupport/TestDatabase.h"
 #include "testsupport/TestRegistry.h"
 
+#include "goods_editor/ClonedConnection.h"
 #include "goods_editor/GoodsListFetcher.h"
 #include "goods_editor/GoodsListModel.h"
 #include "goods_editor/GoodsListQuery.h"
@@ -38,20 +39,12 @@ QString extraRows()
         "'4544444444443', NULL, '抹茶 ab', 450, 700" });
 }
 
-TColumnSort sortBy(int index, bool desc)
-{
-    TColumnSort sort;
-    sort.Index = index;
-    sort.SortDesc = desc;
-    return sort;
-}
-
 QList<TColumnSort> everySort()
 {
     QList<TColumnSort> sorts;
     for (const int index : { 1, 2, 3, 7, 8 })
         for (const bool desc : { false, true })
-            sorts << sortBy(index, desc);
+            sorts << GoodsListSort(index, desc);
     return sorts;
 }
 
@@ -118,14 +111,6 @@ class TestGoodsSearchCopy : public QObject {
                 return {};
         }
         return { first, shownSers(model) };
-    }
-
-    bool write(const QString &statement)
-    {
-        if (m_goods->exec(statement))
-            return true;
-        qWarning("%s", qPrintable(m_goods->error()));
-        return false;
     }
 
 private slots:
@@ -227,13 +212,14 @@ private slots:
         QVERIFY(readCopy(model));
         // The search itself is slow, as on a large table.
         model.fetcher()->setBeforeStatement([] { QThread::msleep(300); });
-        for (const TColumnSort &sort : { sortBy(1, false), sortBy(3, true), sortBy(8, false) }) {
+        for (const TColumnSort &sort :
+            { GoodsListSort(1, false), GoodsListSort(3, true), GoodsListSort(8, false) }) {
             const auto [first, ended] = searchThroughModel(model, text, sort);
             QCOMPARE(first, run(*GoodsListQuery::search(text, sort)));
             QCOMPARE(ended, first);
         }
         // The empty box never goes through the copy: the index's order finds its rows at once.
-        QCOMPARE(searchThroughModel(model, QString(), sortBy(1, false)).first, SerList { -1 });
+        QCOMPARE(searchThroughModel(model, QString(), GoodsListSort(1, false)).first, SerList { -1 });
     }
 
     // Rows written after the copy was read. Another PC's: the rows shown first may lack them, but
@@ -276,7 +262,7 @@ private slots:
         for (const QString &jan : noted)
             model.noteWrittenGoods(jan);
         QVERIFY(!model.searchCopy()->reading());
-        const TColumnSort byPrice = sortBy(8, false);
+        const TColumnSort byPrice = GoodsListSort(8, false);
         const auto [shown, searched] = searchThroughModel(model, QStringLiteral("茶"), byPrice);
         QCOMPARE(shown, first);
         QCOMPARE(searched, ended);
@@ -296,25 +282,18 @@ private slots:
         const QString &source = file.source;
         constexpr int kEach = 150;
         const auto writer = [&](int pc, bool &done) {
-            const QString name = QStringLiteral("writer-%1").arg(pc);
-            {
-                QSqlDatabase db = QSqlDatabase::cloneDatabase(source, name);
-                db.open();
-                QSqlQuery insert(db);
-                insert.prepare(
-                    QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES (?, ?)"));
-                bool all = true;
-                for (int i = 0; i < kEach; ++i) {
-                    insert.bindValue(0, QStringLiteral("46%1%2").arg(pc).arg(i, 10, 10, QLatin1Char('0')));
-                    insert.bindValue(1, QStringLiteral("抹茶ラテ %1-%2").arg(pc).arg(i));
-                    ClearStaleErrno();
-                    all = insert.exec() && all;
-                }
-                insert = QSqlQuery();
-                CloseConnection(db);
-                done = all;
+            const ClonedConnection clone(source, QStringLiteral("writer-%1").arg(pc));
+            QSqlQuery insert(QSqlDatabase::database(clone.name(), false));
+            insert.prepare(QStringLiteral("INSERT INTO GOODS_TABLE (JAN_CODE, GOODS_NAME) VALUES (?, ?)"));
+            bool all = true;
+            for (int i = 0; i < kEach; ++i) {
+                insert.bindValue(0, QStringLiteral("46%1%2").arg(pc).arg(i, 10, 10, QLatin1Char('0')));
+                insert.bindValue(1, QStringLiteral("抹茶ラテ %1-%2").arg(pc).arg(i));
+                ClearStaleErrno();
+                all = insert.exec() && all;
             }
-            QSqlDatabase::removeDatabase(name);
+            insert = QSqlQuery(); // before the connection closes
+            done = all;
         };
         {
             GoodsListModel model(source);
@@ -325,7 +304,7 @@ private slots:
             const std::shared_ptr<const GoodsSearchCopy> copy = readCopy(model);
             QVERIFY(copy);
             const QString text = QStringLiteral("抹茶");
-            const TColumnSort byName = sortBy(3, false);
+            const TColumnSort byName = GoodsListSort(3, false);
             const SerList meanwhile = searchThroughModel(model, text, byName).second;
             QCOMPARE(QSet<int>(meanwhile.cbegin(), meanwhile.cend()).size(), meanwhile.size());
             first.join();
@@ -347,9 +326,9 @@ private slots:
         GoodsListModel model(kSource);
         model.renewSearchCopy();
         QVERIFY(!model.searchCopy()->copy());
-        const auto [first, ended] = searchThroughModel(model, QStringLiteral("茶"), sortBy(1, false));
+        const auto [first, ended] = searchThroughModel(model, QStringLiteral("茶"), GoodsListSort(1, false));
         QCOMPARE(first, SerList { -1 });
-        QCOMPARE(ended, run(*GoodsListQuery::search(QStringLiteral("茶"), sortBy(1, false))));
+        QCOMPARE(ended, run(*GoodsListQuery::search(QStringLiteral("茶"), GoodsListSort(1, false))));
         QTRY_VERIFY(model.searchCopy()->copy());
         model.clear();
         QVERIFY(!model.searchCopy()->copy());
