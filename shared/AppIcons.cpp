@@ -9,31 +9,48 @@ static void initIconResources()
 
 namespace {
 
-QIcon resourceIcon(const QString &name)
+void ensureIconResources()
 {
     static const bool initialised = [] {
         initIconResources();
         return true;
     }();
     Q_UNUSED(initialised);
+}
+
+QIcon resourceIcon(const QString &name)
+{
+    ensureIconResources();
     return QIcon(QStringLiteral(":/icons/") + name);
+}
+
+// A window's icon is drawn at these sizes as its platform window is made (also the splash's, before
+// anything else is on screen): PNGs drawn from the SVG beforehand, so that no start renders the SVG
+// four times or loads the SVG support for it.
+QIcon windowIcon(const QString &name)
+{
+    ensureIconResources();
+    QIcon icon;
+    for (int size : { 16, 32, 64, 128 })
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace
 
 QIcon KestrelIcon()
 {
-    return resourceIcon(QStringLiteral("kestrel.svg"));
+    return windowIcon(QStringLiteral("kestrel"));
 }
 
 QIcon KestrelSendingIcon()
 {
-    return resourceIcon(QStringLiteral("kestrel-sending.svg"));
+    return windowIcon(QStringLiteral("kestrel-sending"));
 }
 
 QIcon PantrixIcon()
 {
-    return resourceIcon(QStringLiteral("pantrix.svg"));
+    return windowIcon(QStringLiteral("pantrix"));
 }
 
 QIcon GearIcon()

@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
-// The programs' own icons (SVG in the resources): windows, the notification area and the desktop
-// entries use the same pictures.
+// The programs' own icons: windows, the notification area and the desktop entries use the same
+// pictures, drawn in SVG (":/icons/<name>.svg"); the first three are PNGs drawn from them.
 QIcon KestrelIcon();
 // The notification-area icon while the sender sends.
 QIcon KestrelSendingIcon();
