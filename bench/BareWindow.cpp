@@ -1,13 +1,17 @@
-// bench_bare_window DATABASE: the reference for Kestrel's start-up, a plain Qt Widgets program that
-// attaches the same embedded file through QIBASE (the environment gives the same Firebird root) and
-// shows a QMainWindow. It ends when its standard input closes (the engine's client library takes
-// SIGTERM for itself).
+// bench_bare_window DATABASE [--japanese]: the reference for Kestrel's start-up, a plain Qt Widgets
+// program that attaches the same embedded file through QIBASE (the environment gives the same Firebird
+// root) and shows a QMainWindow. With --japanese the window holds one line of Japanese text in
+// Kestrel's face and one in its bold: the least a window of Kestrel's draws, so the cost of loading
+// and drawing a CJK face shows apart from Kestrel's own. It ends when its standard input closes (the
+// engine's client library takes SIGTERM for itself).
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QVBoxLayout>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -22,6 +26,20 @@ int main(int argc, char *argv[])
         return 1;
     }
     QMainWindow window;
+    if (app.arguments().contains(QStringLiteral("--japanese"))) {
+        QFont font = QApplication::font();
+        font.setFamily(QStringLiteral("Noto Sans CJK JP"));
+        QApplication::setFont(font);
+        auto *central = new QWidget;
+        auto *layout = new QVBoxLayout(central);
+        layout->addWidget(new QLabel(QStringLiteral("旅券番号 国籍 氏名 生年月日 在留資格 上陸年月日")));
+        auto *bold = new QLabel(QStringLiteral("免税対象 合計金額 消費税額"));
+        font.setBold(true);
+        bold->setFont(font);
+        layout->addWidget(bold);
+        layout->addStretch();
+        window.setCentralWidget(central);
+    }
     window.resize(1024, 700);
     window.show();
     QSocketNotifier input(0, QSocketNotifier::Read);

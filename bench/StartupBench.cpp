@@ -1,11 +1,13 @@
-// kestrel_startup_bench [RUNS [PROGRAM]]
+// kestrel_startup_bench [RUNS [PROGRAM...]]
 // Times Kestrel's start-up as the clerk waits for it, from process start until the main window shows
 // on the screen what it shows once the start is over (its data in it), against a bare Qt Widgets
 // program that attaches the same embedded database file and shows a QMainWindow, in one fresh user
 // folder whose databases exist (a first, untimed start makes them). Kestrel runs as installed; the
 // screen is watched from outside both (ScreenWatch). The two run in turns; once its window has
-// settled, Kestrel is ended by SIGTERM and the bare program by the end of its standard input. PROGRAM
-// times another build of Kestrel in place of the one built with this benchmark.
+// settled, Kestrel is ended by SIGTERM and the bare program by the end of its standard input. The bare
+// program also runs with a line of Japanese text in regular and in bold: what loading and drawing the
+// CJK face alone costs. Each PROGRAM is another build of Kestrel, timed in the same turns in place of
+// the one built with this benchmark (two of them compare builds).
 
 #include "bench/ScreenWatch.h"
 
@@ -87,7 +89,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const int runs = std::max(1, app.arguments().value(1, QStringLiteral("15")).toInt());
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString kestrel = app.arguments().value(2, QStringLiteral(KESTREL_PROGRAM));
+    QStringList kestrels = app.arguments().mid(2);
+    if (kestrels.isEmpty())
+        kestrels << QStringLiteral(KESTREL_PROGRAM);
     const QString bare = folder + QStringLiteral("/bench_bare_window");
     ScreenWatch screen;
     if (!screen.open()) {
@@ -111,7 +115,7 @@ int main(int argc, char *argv[])
         environment.remove(QString::fromLatin1(name));
 
     // The first start makes the databases and the engine's root, which the bare program then uses too.
-    if (timeStart(screen, kestrel, {}, environment, End::BySignal).settledMs < 0) {
+    if (timeStart(screen, kestrels.first(), {}, environment, End::BySignal).settledMs < 0) {
         std::fprintf(stderr, "Kestrel did not show its main window\n");
         return 1;
     }
@@ -126,19 +130,36 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::vector<double> kestrelTimes, bareTimes, kestrelFirst, bareFirst, ratios;
+    // One row of figures per program, in the order they run in each turn.
+    struct Timed {
+        QString name;
+        QString program;
+        QStringList arguments;
+        bool kestrel;
+        std::vector<double> settled, first;
+    };
+    std::vector<Timed> timed;
+    timed.push_back({ QStringLiteral("bare window attaching kstl.gdb"), bare, bareArguments, false, {}, {} });
+    timed.push_back({ QStringLiteral("bare window, Japanese text"), bare,
+        bareArguments + QStringList { QStringLiteral("--japanese") }, false, {}, {} });
+    for (const QString &kestrel : kestrels)
+        timed.push_back(
+            { kestrels.size() == 1 ? QStringLiteral("Kestrel") : QStringLiteral("Kestrel ") + kestrel,
+                kestrel, {}, true, {}, {} });
+    std::vector<std::vector<double>> ratios(timed.size());
     for (int run = 0; run < runs; ++run) {
-        const Start b = timeStart(screen, bare, bareArguments, bareEnvironment, End::ByInput);
-        const Start k = timeStart(screen, kestrel, {}, environment, End::BySignal);
-        if (b.settledMs < 0 || k.settledMs < 0) {
-            std::fprintf(stderr, "a start failed\n");
-            return 1;
+        for (Timed &t : timed) {
+            const Start start = timeStart(screen, t.program, t.arguments,
+                t.kestrel ? environment : bareEnvironment, t.kestrel ? End::BySignal : End::ByInput);
+            if (start.settledMs < 0) {
+                std::fprintf(stderr, "a start failed\n");
+                return 1;
+            }
+            t.settled.push_back(start.settledMs);
+            t.first.push_back(start.firstPictureMs);
         }
-        bareTimes.push_back(b.settledMs);
-        kestrelTimes.push_back(k.settledMs);
-        bareFirst.push_back(b.firstPictureMs);
-        kestrelFirst.push_back(k.firstPictureMs);
-        ratios.push_back(k.settledMs / b.settledMs);
+        for (size_t i = 1; i < timed.size(); ++i)
+            ratios[i].push_back(timed[i].settled.back() / timed[0].settled.back());
     }
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
@@ -146,12 +167,19 @@ int main(int argc, char *argv[])
     std::printf("start-up, process start to the main window shown as it settles, seen on the X screen "
                 "(%d CPUs):\n",
         CPU_COUNT(&cpus));
-    report("bare window attaching kstl.gdb", bareTimes);
-    report("Kestrel", kestrelTimes);
-    std::printf("  Kestrel / bare window: %.2f x (median of medians; runs %.2f - %.2f)\n",
-        median(kestrelTimes) / median(bareTimes), *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("  first drawing of the main window: bare %.1f ms, Kestrel %.1f ms (medians)\n",
-        median(bareFirst), median(kestrelFirst));
+    for (const Timed &t : timed)
+        report(qPrintable(t.name), t.settled);
+    for (size_t i = 1; i < timed.size(); ++i)
+        std::printf("  %s / bare window: %.2f x (median of medians; runs %.2f - %.2f)\n",
+            qPrintable(timed[i].name), median(timed[i].settled) / median(timed[0].settled),
+            *std::min_element(ratios[i].begin(), ratios[i].end()),
+            *std::max_element(ratios[i].begin(), ratios[i].end()));
+    for (size_t i = 2; i < timed.size(); ++i)
+        std::printf("  %s / bare window with Japanese text: %.2f x\n", qPrintable(timed[i].name),
+            median(timed[i].settled) / median(timed[1].settled));
+    std::printf("  first drawing of the main window (medians):");
+    for (const Timed &t : timed)
+        std::printf(" %s %.1f ms;", qPrintable(t.name), median(t.first));
+    std::printf("\n");
     return 0;
 }
