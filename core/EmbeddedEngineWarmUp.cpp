@@ -9,6 +9,9 @@
 #include <QPluginLoader>
 #include <QSqlDriver>
 #include <QSqlDriverPlugin>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <utility>
 
 namespace {
 
@@ -49,7 +52,8 @@ std::optional<DatabaseConnectionSettings> EmbeddedEngineWarmUp::savedConnectionS
     }
 }
 
-EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &settings)
+EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(
+    const DatabaseConnectionSettings &settings, const QStringList &firstStatements)
 {
     if (settings.mode != DbMode::MainPc || settings.noEmbMode)
         return;
@@ -63,13 +67,15 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
         return; // the connect reports it
     }
     // The goods file too: the first attach of each file sets up the engine's share of it.
-    for (const ConnectionTarget &target : { plan.local, plan.goods }) {
+    const std::pair<ConnectionTarget, QStringList> files[]
+        = { { plan.local, firstStatements }, { plan.goods, {} } };
+    for (const auto &[target, statements] : files) {
         if (!QFileInfo(target.databaseName).isFile())
             continue;
         QSqlDriver *driver = newFirebirdDriver();
         if (!driver)
             break; // no connection could be opened either: the connect says so
-        m_attachments.push_back({ target, driver });
+        m_attachments.push_back({ target, driver, statements });
     }
     if (m_attachments.empty())
         return;
@@ -82,6 +88,20 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(const DatabaseConnectionSettings &set
             ClearStaleErrno();
             attachment.opened = attachment.driver->open(attachment.target.databaseName,
                 attachment.target.user, attachment.target.password, QString(), -1, kConnectOptions);
+        }
+        for (Attachment &attachment : m_attachments) {
+            if (!attachment.opened)
+                continue;
+            for (const QString &statement : std::as_const(attachment.statements)) {
+                if (const std::lock_guard lock(m_mutex); m_finished)
+                    break;
+                // In a transaction of its own, committed as the statement is dropped; one that
+                // fails to prepare fails again for its caller, who reports it.
+                QSqlQuery query(attachment.driver->createResult());
+                ClearStaleErrno();
+                query.prepare(statement);
+                ClearStaleErrno();
+            }
         }
         std::unique_lock lock(m_mutex);
         m_opened = true;

@@ -3,6 +3,7 @@
 #include "core/KestrelDatabase.h"
 #include "core/KestrelSettingsValues.h"
 
+#include <QStringList>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -16,10 +17,14 @@ class QSqlDriver;
 // program's own kind, on a thread of its own while the windows are built; the real connect takes
 // each one whose file and account it would open itself (takeOpened) and opens the others as it
 // always did, failures and their messages included. What is not taken is let go on the thread.
+// Before it hands the database's attachment over, it prepares there the statements the start runs
+// first (and drops them): the engine then has the descriptions of the tables they read in its cache,
+// which each first statement on a table would load on the thread that builds the windows.
 class EmbeddedEngineWarmUp {
 public:
     // Starts only when the settings name this PC's database, embedded, and the file exists.
-    explicit EmbeddedEngineWarmUp(const DatabaseConnectionSettings &settings);
+    explicit EmbeddedEngineWarmUp(
+        const DatabaseConnectionSettings &settings, const QStringList &firstStatements = {});
     ~EmbeddedEngineWarmUp(); // finishes and waits for the thread
     EmbeddedEngineWarmUp(const EmbeddedEngineWarmUp &) = delete;
     EmbeddedEngineWarmUp &operator=(const EmbeddedEngineWarmUp &) = delete;
@@ -42,6 +47,7 @@ private:
     struct Attachment {
         ConnectionTarget target;
         QSqlDriver *driver = nullptr; // made and deleted on the thread that made the warm-up
+        QStringList statements; // prepared once open
         bool opened = false;
         bool taken = false;
     };

@@ -355,14 +355,18 @@ QSqlDatabase KestrelDatabase::answeringConnection(const QString &connectionName)
     return db;
 }
 
+QStringList KestrelDatabase::connectStatements()
+{
+    return { PurchaseRecordStore::indexLookUpStatement(), kTableLookUpStatement };
+}
+
 bool KestrelDatabase::hasNoteTable()
 {
     QSqlDatabase db = database(Connection::Local1);
     const bool started = db.transaction();
     QSqlQuery query(db);
     bool enabled = true;
-    if (query.prepare(QStringLiteral(
-            "SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)"))) {
+    if (query.prepare(kTableLookUpStatement)) {
         query.bindValue(QStringLiteral(":TABLEnm"), QStringLiteral("NOTE_TABLE"));
         if (query.exec())
             enabled = query.next();

@@ -91,6 +91,8 @@ public:
 
     // Whether the local database has NOTE_TABLE; true also when the lookup itself fails.
     bool hasNoteTable();
+    // The statements connectAll runs on this PC's database, the first of the start.
+    static QStringList connectStatements();
 
     // Registers a QIBASE connection with the target's name, account and lc_ctype UTF8 (not opened).
     static QSqlDatabase addConnection(const QString &connectionName, const ConnectionTarget &target);

@@ -582,6 +582,11 @@ std::optional<PurchaseRecord> PurchaseRecordStore::nextToSend(
     return std::nullopt;
 }
 
+QString PurchaseRecordStore::indexLookUpStatement()
+{
+    return QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
+}
+
 QStringList PurchaseRecordStore::addMissingIndexes()
 {
     QStringList added;
@@ -592,7 +597,7 @@ QStringList PurchaseRecordStore::addMissingIndexes()
     for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
         inTransaction([&] {
             QSqlQuery look(db());
-            SqlPrepare(look, QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"));
+            SqlPrepare(look, indexLookUpStatement());
             look.addBindValue(index);
             SqlExec(look);
             if (look.next())

@@ -50,6 +50,8 @@ public:
     // check compares it: the passport number trimmed, or for a record without one a blank and the
     // landing-permit number trimmed (a trimmed passport number never begins with a blank).
     static QString visitorKey();
+    // addMissingIndexes' look-up of an index by its name.
+    static QString indexLookUpStatement();
     // Adds the indexes of db/kstl.sql that a file made before them lacks (HEADER_WAITING_IDX,
     // HEADER_VISITOR_IDX), each committed on its own. Returns the names it added; nothing is done in
     // the headquarters-browse mode. Call it outside a transaction; raises AppError when a look-up or

@@ -8,6 +8,19 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+
+const QString kCodeDateStatement
+    = QStringLiteral("select update_date from update_table where update_name = :p0");
+const QString kRateDateStatement = QStringLiteral("select LQTAX_DATA_DATE from LQRate_table");
+
+} // namespace
+
+QStringList CodeDateLabels::statements()
+{
+    return { kAnswerProbeStatement, kTableLookUpStatement, kCodeDateStatement, kRateDateStatement };
+}
+
 std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const QDateTime &codeUpdateDate)
 {
     if (!local.isOpen())
@@ -23,7 +36,7 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
         texts.codeUpdateDate = codeUpdateDate;
         if (CodeTableRefresh::tableExists(local, QStringLiteral("UPDATE_TABLE"))) {
             QSqlQuery query(local);
-            SqlPrepare(query, QStringLiteral("select update_date from update_table where update_name = :p0"));
+            SqlPrepare(query, kCodeDateStatement);
             query.bindValue(QStringLiteral(":p0"), QStringLiteral("code_update_date"));
             SqlExec(query);
             if (query.next() && query.value(0).toDate().isValid())
@@ -34,7 +47,7 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
 
         QSqlQuery rates(local);
         rates.setForwardOnly(true);
-        SqlPrepare(rates, QStringLiteral("select LQTAX_DATA_DATE from LQRate_table"));
+        SqlPrepare(rates, kRateDateStatement);
         SqlExec(rates);
         if (rates.next())
             texts.lqTaxRateLabel = QStringLiteral("適用酒税率：")

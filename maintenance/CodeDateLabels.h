@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The two date labels of the settings window: which code tables and which liquor-tax rates are
@@ -19,4 +20,6 @@ public:
     // when the probe fails or a statement fails (the transaction is then rolled back): the labels
     // and CodeUpdateDate keep their values.
     static std::optional<CodeDateLabelTexts> read(QSqlDatabase local, const QDateTime &codeUpdateDate);
+    // The statements read() runs.
+    static QStringList statements();
 };

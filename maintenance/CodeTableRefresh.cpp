@@ -144,8 +144,7 @@ CodeTableRefresh::CodeTableRefresh(QString localConnection, MasterDatabaseAccoun
 bool CodeTableRefresh::tableExists(QSqlDatabase db, const QString &tableName)
 {
     QSqlQuery query(db);
-    if (!query.prepare(
-            QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)")))
+    if (!query.prepare(kTableLookUpStatement))
         throw AppError(query.lastError().text());
     query.bindValue(QStringLiteral(":TABLEnm"), tableName);
     SqlExec(query);

@@ -1,6 +1,7 @@
 #include "sales_desk/KestrelApplication.h"
 
 #include "core/EmbeddedEngineWarmUp.h"
+#include "maintenance/CodeDateLabels.h"
 #include "sales_desk/BackupRestoreWiring.h"
 #include "sales_desk/CodeTableWiring.h"
 #include "sales_desk/DatabaseWiring.h"
@@ -91,9 +92,11 @@ int RunKestrel(int argc, char **argv)
 
     // On screen before anything else happens, also in a second start.
     QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
-    // Runs while the splash is painted and the windows are built; it shows nothing.
+    // Runs while the splash is painted and the windows are built; it shows nothing. The statements
+    // are those the connect and the main window's first show run before its first picture.
     EmbeddedEngineWarmUp warmUp(
-        EmbeddedEngineWarmUp::savedConnectionSettings().value_or(DatabaseConnectionSettings {}));
+        EmbeddedEngineWarmUp::savedConnectionSettings().value_or(DatabaseConnectionSettings {}),
+        KestrelDatabase::connectStatements() + CodeDateLabels::statements());
     splash->showNow();
 
     SingleInstanceGuard guard;

@@ -83,12 +83,16 @@ QString ConnectionFailureText(const QString &driverText)
     return driverText;
 }
 
+const QString kAnswerProbeStatement = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
+const QString kTableLookUpStatement
+    = QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)");
+
 bool ConnectionAnswers(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen())
         return false;
     QSqlQuery query(db);
-    return query.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && query.next();
+    return query.exec(kAnswerProbeStatement) && query.next();
 }
 
 QString SqlFailureText(const QSqlQuery &query, const QString &statement)

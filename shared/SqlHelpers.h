@@ -64,6 +64,10 @@ inline void CloseThreadConnections()
 
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
+// ConnectionAnswers' probe.
+extern const QString kAnswerProbeStatement;
+// Whether a table exists: its one parameter (:TABLEnm) is the table's name in capitals.
+extern const QString kTableLookUpStatement;
 
 // The text of a failed statement: "データベースエラー：" with the statement's start and the driver's text.
 QString SqlFailureText(const QSqlQuery &query, const QString &statement);

@@ -89,7 +89,12 @@ private slots:
         QVERIFY2(goods.isValid(), qPrintable(goods.error()));
         DatabaseConnectionSettings settings = MainPcSettings(kstl.folder());
 
-        EmbeddedEngineWarmUp warmUp(settings);
+        // The start's own statements, one on the table the connect adds the index to, and one that
+        // cannot be prepared: none may be left on the attachment, nor its transaction.
+        EmbeddedEngineWarmUp warmUp(settings,
+            KestrelDatabase::connectStatements()
+                + QStringList { QStringLiteral("SELECT MASTER_SER FROM HEADER_TABLE WHERE HTTP_STATUS = ?"),
+                    QStringLiteral("SELECT NOTHING FROM NO_SUCH_TABLE") });
         QVERIFY(warmUp.started());
         settings.parentPassword = connectPassword;
         {
@@ -114,6 +119,20 @@ private slots:
                 QVERIFY2(query.exec(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")) && query.next(),
                     qPrintable(query.lastError().text()));
                 QCOMPARE(query.value(0).toString(), QStringLiteral("SYSDBA"));
+            }
+            {
+                // Its transaction ends with the query: a connection closed with one open stays attached.
+                QSqlQuery own(database.database(KestrelDatabase::Connection::Local1));
+                QVERIFY2(
+                    own.exec(QStringLiteral(
+                        "SELECT (SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = "
+                        "CURRENT_CONNECTION), "
+                        "(SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION) "
+                        "FROM RDB$DATABASE"))
+                        && own.next(),
+                    qPrintable(own.lastError().text()));
+                QCOMPARE(own.value(0).toInt(), 1); // this query's
+                QCOMPARE(own.value(1).toInt(), 1);
             }
             // A reconnect of the taken connection opens it again by its own name and account.
             QSqlDatabase local = database.database(KestrelDatabase::Connection::Local1);

@@ -31,7 +31,8 @@ private slots:
         QTest::addColumn<QIcon>("icon");
         QTest::addColumn<QString>("drawing");
         QTest::newRow("Kestrel") << KestrelIcon() << QStringLiteral(":/icons/kestrel.svg");
-        QTest::newRow("Kestrel sending") << KestrelSendingIcon() << QStringLiteral(":/icons/kestrel-sending.svg");
+        QTest::newRow("Kestrel sending")
+            << KestrelSendingIcon() << QStringLiteral(":/icons/kestrel-sending.svg");
         QTest::newRow("Pantrix") << PantrixIcon() << QStringLiteral(":/icons/pantrix.svg");
     }
     // A window draws its icon at every size the icon has: each is the SVG drawn at that size, so a
