@@ -3,6 +3,7 @@
 #include "core/KestrelSettings.h"
 #include "shared/AppError.h"
 #include "shared/FirebirdEnv.h"
+#include "shared/SqlHelpers.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,8 +15,6 @@
 #include <utility>
 
 namespace {
-
-const QString kConnectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
 
 // The warm-up whose attachments the connect may take; only the main thread sets and reads it.
 EmbeddedEngineWarmUp *g_running = nullptr;
@@ -67,8 +66,9 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(
         return; // the connect reports it
     }
     // The goods file too: the first attach of each file sets up the engine's share of it.
-    const std::pair<ConnectionTarget, QStringList> files[]
-        = { { plan.local, firstStatements }, { plan.goods, {} } };
+    QStringList eachOnce = firstStatements;
+    eachOnce.removeDuplicates(); // the start's parts may each name the same look-up
+    const std::pair<ConnectionTarget, QStringList> files[] = { { plan.local, eachOnce }, { plan.goods, {} } };
     for (const auto &[target, statements] : files) {
         if (!QFileInfo(target.databaseName).isFile())
             continue;
@@ -87,7 +87,7 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(
                 break; // the program ends, or connected without it
             ClearStaleErrno();
             attachment.opened = attachment.driver->open(attachment.target.databaseName,
-                attachment.target.user, attachment.target.password, QString(), -1, kConnectOptions);
+                attachment.target.user, attachment.target.password, QString(), -1, kUtf8ConnectOptions);
         }
         for (Attachment &attachment : m_attachments) {
             if (!attachment.opened)

@@ -141,7 +141,7 @@ QSqlDatabase KestrelDatabase::addConnection(const QString &connectionName, const
     db.setDatabaseName(target.databaseName);
     db.setUserName(target.user);
     db.setPassword(target.password);
-    db.setConnectOptions(target.databaseName.isEmpty() ? QString() : QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    db.setConnectOptions(target.databaseName.isEmpty() ? QString() : kUtf8ConnectOptions);
     return db;
 }
 

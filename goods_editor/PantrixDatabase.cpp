@@ -87,7 +87,7 @@ PantrixConnectOutcome PantrixDatabase::connectAll(const PantrixSettingsValues &s
         db.setDatabaseName(databaseName(settings, file));
         db.setUserName(settings.user);
         db.setPassword(settings.password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.setConnectOptions(kUtf8ConnectOptions);
         if (!db.open()) {
             outcome.error = ConnectionFailureText(db.lastError().text());
             return outcome;

@@ -112,7 +112,7 @@ public:
         db.setDatabaseName(account.databaseName);
         db.setUserName(account.user);
         db.setPassword(account.password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.setConnectOptions(kUtf8ConnectOptions);
     }
     ~MasterConnection()
     {

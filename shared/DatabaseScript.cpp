@@ -223,7 +223,7 @@ void CreateDatabaseFromScript(
         db.setDatabaseName(databaseName);
         db.setUserName(user);
         db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.setConnectOptions(kUtf8ConnectOptions);
         if (!db.open()) {
             failure = QStringLiteral("データベース「%1」に接続できません。\r\n%2")
                           .arg(databaseName, db.lastError().text());

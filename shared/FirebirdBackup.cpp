@@ -98,7 +98,7 @@ public:
         db.setDatabaseName(file);
         db.setUserName(user);
         db.setPassword(password);
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        db.setConnectOptions(kUtf8ConnectOptions);
         // The wait for gbak ran the event loop, whose interrupted waits can leave EINTR behind.
         ClearStaleErrno();
         m_open = db.open();

@@ -83,6 +83,7 @@ QString ConnectionFailureText(const QString &driverText)
     return driverText;
 }
 
+const QString kUtf8ConnectOptions = QStringLiteral("ISC_DPB_LC_CTYPE=UTF8");
 const QString kAnswerProbeStatement = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
 const QString kTableLookUpStatement
     = QStringLiteral("SELECT rdb$relation_name FROM rdb$relations where (rdb$relation_name=:TABLEnm)");

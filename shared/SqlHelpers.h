@@ -64,6 +64,8 @@ inline void CloseThreadConnections()
 
 // True when the connection is open and answers the probe statement; never raises.
 bool ConnectionAnswers(const QSqlDatabase &db);
+// The connect options of every Firebird connection the programs open: texts travel as UTF-8.
+extern const QString kUtf8ConnectOptions;
 // ConnectionAnswers' probe.
 extern const QString kAnswerProbeStatement;
 // Whether a table exists: its one parameter (:TABLEnm) is the table's name in capitals.
