@@ -7,6 +7,7 @@
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
 #include "shared/DatabaseScript.h"
+#include "shared/FirebirdClient.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 
@@ -14,7 +15,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <ibase.h>
 
 namespace {
 
@@ -313,7 +313,8 @@ bool KestrelDatabase::answers(QSqlDatabase db)
         char reply[32];
         ISC_STATUS_ARRAY status {};
         ok = attachment
-            && isc_database_info(status, &attachment, short(sizeof items), items, short(sizeof reply), reply)
+            && Fbclient::isc_database_info(
+                   status, &attachment, short(sizeof items), items, short(sizeof reply), reply)
                 == 0;
     } else {
         QSqlQuery query(db);

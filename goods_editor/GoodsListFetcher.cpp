@@ -1,6 +1,7 @@
 #include "goods_editor/GoodsListFetcher.h"
 
 #include "goods_editor/ClonedConnection.h"
+#include "shared/FirebirdClient.h"
 #include "shared/SqlHelpers.h"
 
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
-#include <ibase.h>
 #include <mutex>
 
 // What the window's thread and the worker share. `latest` is the generation of the newest start;
@@ -373,5 +373,5 @@ void GoodsListFetcher::cancelSuperseded()
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = m_state->handle;
     // "Nothing to cancel" when the statement has just ended: harmless, and nothing to report.
-    fb_cancel_operation(status, &handle, fb_cancel_raise);
+    Fbclient::fb_cancel_operation(status, &handle, fb_cancel_raise);
 }

@@ -2,11 +2,11 @@
 
 #include "core/CurlLibrary.h"
 #include "core/KestrelProgramValues.h"
+#include "shared/FirebirdClient.h"
 
 #include <KestrelBuildId.h>
 #include <QStringList>
 #include <QtGlobal>
-#include <ibase.h>
 #include <openssl/crypto.h>
 #include <spdlog/version.h>
 #include <zip.h>
@@ -22,7 +22,7 @@ struct Library {
 QString firebirdClientVersion()
 {
     char text[256] = {};
-    isc_get_client_version(text);
+    Fbclient::isc_get_client_version(text);
     return QString::fromLatin1(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shared/AppDataFolder.h"
 #include "shared/AppError.h"
+#include "shared/FirebirdClient.h"
 #include "shared/SqlHelpers.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <ibase.h>
 #include <string>
 
 // Outside any namespace: the macro declares the resource's initialiser, and a static library
@@ -29,7 +29,7 @@ QString statusText(const ISC_STATUS *status)
     QStringList parts;
     const ISC_STATUS *vector = status;
     char buffer[1024];
-    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+    while (Fbclient::fb_interpret(buffer, sizeof buffer, &vector) > 0)
         parts << QString::fromUtf8(buffer);
     return parts.join(QLatin1Char('\n'));
 }
@@ -168,11 +168,11 @@ void CreateFirebirdDatabase(const QString &databaseName, const QString &user, co
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     ClearStaleErrno();
-    if (isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0) != 0)
+    if (Fbclient::isc_create_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data(), 0) != 0)
         throw AppError(QStringLiteral("データベース「%1」を作成できません。\r\n%2")
                            .arg(databaseName, statusText(status)));
     ClearStaleErrno();
-    isc_detach_database(status, &handle);
+    Fbclient::isc_detach_database(status, &handle);
 }
 
 static void setForcedWrites(const QString &databaseName, const QString &user, const QString &password)
@@ -183,11 +183,11 @@ static void setForcedWrites(const QString &databaseName, const QString &user, co
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     ClearStaleErrno();
-    if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0)
+    if (Fbclient::isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0)
         throw AppError(QStringLiteral("データベース「%1」に接続できません。\r\n%2")
                            .arg(databaseName, statusText(status)));
     ClearStaleErrno();
-    isc_detach_database(status, &handle);
+    Fbclient::isc_detach_database(status, &handle);
 }
 
 void DropFirebirdDatabase(const QString &databaseName, const QString &user, const QString &password)
@@ -197,10 +197,10 @@ void DropFirebirdDatabase(const QString &databaseName, const QString &user, cons
     ISC_STATUS_ARRAY status {};
     isc_db_handle handle = 0;
     ClearStaleErrno();
-    if (isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0
-        || isc_drop_database(status, &handle) != 0) {
+    if (Fbclient::isc_attach_database(status, 0, name.constData(), &handle, dpb.size(), dpb.data()) != 0
+        || Fbclient::isc_drop_database(status, &handle) != 0) {
         if (handle)
-            isc_detach_database(status, &handle);
+            Fbclient::isc_detach_database(status, &handle);
         throw AppError(QStringLiteral("データベース「%1」を削除できません。\r\n%2")
                            .arg(databaseName, statusText(status)));
     }

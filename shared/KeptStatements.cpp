@@ -2,6 +2,7 @@
 
 #include "shared/AppError.h"
 #include "shared/EngineIoFailure.h"
+#include "shared/FirebirdClient.h"
 #include "shared/FirebirdEnv.h"
 #include "shared/SqlHelpers.h"
 
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <ibase.h>
 #include <map>
 
 namespace {
@@ -39,7 +39,7 @@ QString statusText(const ISC_STATUS *status, const char *what)
     QString text;
     char buffer[512];
     const ISC_STATUS *next = status;
-    while (fb_interpret(buffer, sizeof buffer, &next)) {
+    while (Fbclient::fb_interpret(buffer, sizeof buffer, &next)) {
         if (!text.isEmpty())
             text += QLatin1String(" - ");
         text += QString::fromUtf8(buffer);
@@ -166,7 +166,7 @@ struct KeptQuery::Statement {
             return;
         ISC_STATUS_ARRAY status {};
         ClearStaleErrno();
-        isc_dsql_free_statement(status, &handle, DSQL_drop);
+        Fbclient::isc_dsql_free_statement(status, &handle, DSQL_drop);
         handle = 0;
     }
 
@@ -176,11 +176,12 @@ struct KeptQuery::Statement {
     {
         ISC_STATUS_ARRAY status {};
         ClearStaleErrno();
-        isc_dsql_allocate_statement(status, &attachment, &handle);
+        Fbclient::isc_dsql_allocate_statement(status, &attachment, &handle);
         if (failed(status))
             return statusText(status, "Could not allocate statement");
         const QByteArray bytes = text.toUtf8();
-        isc_dsql_prepare(status, &transaction, &handle, 0, bytes.constData(), SQL_DIALECT_V6, nullptr);
+        Fbclient::isc_dsql_prepare(
+            status, &transaction, &handle, 0, bytes.constData(), SQL_DIALECT_V6, nullptr);
         if (failed(status))
             return statusText(status, "Could not prepare statement");
         if (!describe(false, out, outData, status))
@@ -189,10 +190,10 @@ struct KeptQuery::Statement {
             return statusText(status, "Could not describe input statement");
         const char items[] = { isc_info_sql_stmt_type };
         char reply[16] {};
-        isc_dsql_sql_info(status, &handle, short(sizeof items), items, short(sizeof reply), reply);
+        Fbclient::isc_dsql_sql_info(status, &handle, short(sizeof items), items, short(sizeof reply), reply);
         if (failed(status))
             return statusText(status, "Could not get query info");
-        type = int(isc_vax_integer(reply + 3, short(isc_vax_integer(reply + 1, 2))));
+        type = int(Fbclient::isc_vax_integer(reply + 3, short(Fbclient::isc_vax_integer(reply + 1, 2))));
         return {};
     }
 
@@ -202,9 +203,9 @@ struct KeptQuery::Statement {
     {
         const auto describeInto = [&](XSQLDA *area) {
             if (parameters)
-                isc_dsql_describe_bind(status, &handle, SQL_DIALECT_V6, area);
+                Fbclient::isc_dsql_describe_bind(status, &handle, SQL_DIALECT_V6, area);
             else
-                isc_dsql_describe(status, &handle, SQL_DIALECT_V6, area);
+                Fbclient::isc_dsql_describe(status, &handle, SQL_DIALECT_V6, area);
             return !failed(status);
         };
         XSQLDA *probe = newSqlda(1);
@@ -228,7 +229,7 @@ struct KeptQuery::Statement {
         cursorOpen = false;
         ISC_STATUS_ARRAY status {};
         ClearStaleErrno();
-        isc_dsql_free_statement(status, &handle, DSQL_close);
+        Fbclient::isc_dsql_free_statement(status, &handle, DSQL_close);
     }
 };
 
@@ -359,7 +360,7 @@ void KeptQuery::exec()
     s.closeCursor();
     ISC_STATUS_ARRAY status {};
     ClearStaleErrno();
-    isc_dsql_execute(
+    Fbclient::isc_dsql_execute(
         status, &m_transaction.m_transaction, &s.handle, SQL_DIALECT_V6, s.in->sqld > 0 ? s.in : nullptr);
     if (failed(status)) {
         const QString text = statusText(status, "Unable to execute query");
@@ -376,7 +377,7 @@ bool KeptQuery::next()
         return false;
     ISC_STATUS_ARRAY status {};
     ClearStaleErrno();
-    const ISC_STATUS fetched = isc_dsql_fetch(status, &s.handle, SQL_DIALECT_V6, s.out);
+    const ISC_STATUS fetched = Fbclient::isc_dsql_fetch(status, &s.handle, SQL_DIALECT_V6, s.out);
     if (fetched == 100) {
         s.closeCursor();
         return false;
@@ -477,16 +478,16 @@ int KeptQuery::numRowsAffected()
     char reply[64] {};
     ISC_STATUS_ARRAY status {};
     ClearStaleErrno();
-    isc_dsql_sql_info(status, &s.handle, short(sizeof items), items, short(sizeof reply), reply);
+    Fbclient::isc_dsql_sql_info(status, &s.handle, short(sizeof items), items, short(sizeof reply), reply);
     if (failed(status) || reply[0] != isc_info_sql_records)
         return -1;
     for (const char *at = reply + 3; at < reply + sizeof reply - 3 && *at != isc_info_end;) {
         const char type = *at++;
-        const short length = short(isc_vax_integer(at, 2));
+        const short length = short(Fbclient::isc_vax_integer(at, 2));
         at += 2;
         if (length < 0 || at + length > reply + sizeof reply)
             break;
-        const int count = int(isc_vax_integer(at, length));
+        const int count = int(Fbclient::isc_vax_integer(at, length));
         at += length;
         if (type == countType)
             return count;
@@ -519,7 +520,7 @@ KeptTransaction::KeptTransaction(QSqlDatabase db)
     ISC_STATUS_ARRAY status {};
     isc_tr_handle transaction = 0;
     // The driver's own kind of transaction (no parameter block: concurrency, wait, read-write).
-    isc_start_transaction(status, &transaction, 1, &kept.attachment, 0, nullptr);
+    Fbclient::isc_start_transaction(status, &transaction, 1, &kept.attachment, 0, nullptr);
     if (failed(status)) {
         const QString text = statusText(status, "Could not start transaction");
         NoteEngineIoFailure(m_db, text);
@@ -539,7 +540,7 @@ KeptTransaction::~KeptTransaction()
         ISC_STATUS_ARRAY status {};
         isc_tr_handle transaction = m_transaction;
         ClearStaleErrno();
-        isc_rollback_transaction(status, &transaction);
+        Fbclient::isc_rollback_transaction(status, &transaction);
         m_transaction = 0;
     }
     if (m_kept)
@@ -614,7 +615,7 @@ void KeptTransaction::commit()
     ISC_STATUS_ARRAY status {};
     ClearStaleErrno();
     isc_tr_handle transaction = m_transaction;
-    isc_commit_transaction(status, &transaction);
+    Fbclient::isc_commit_transaction(status, &transaction);
     if (failed(status)) {
         const QString text = statusText(status, "Unable to commit transaction");
         NoteEngineIoFailure(m_db, text);

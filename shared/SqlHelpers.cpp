@@ -1,9 +1,9 @@
 #include "shared/SqlHelpers.h"
+#include "shared/FirebirdClient.h"
 
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <algorithm>
-#include <ibase.h>
 #include <vector>
 
 QString SqlPlaceholders(qsizetype count)
@@ -117,10 +117,12 @@ QString SqlPlanOf(QSqlDatabase db, const QString &statement)
     const char items[] = { isc_info_sql_get_plan };
     std::vector<char> reply(32768);
     ISC_STATUS_ARRAY status {};
-    if (isc_dsql_sql_info(status, &stmt, short(sizeof items), items, short(reply.size()), reply.data()) != 0
+    if (Fbclient::isc_dsql_sql_info(
+            status, &stmt, short(sizeof items), items, short(reply.size()), reply.data())
+            != 0
         || reply[0] != isc_info_sql_get_plan)
         throw AppError(QStringLiteral("no plan read: ") + statement);
-    const int length = int(isc_vax_integer(reply.data() + 1, 2));
+    const int length = int(Fbclient::isc_vax_integer(reply.data() + 1, 2));
     return QString::fromUtf8(reply.data() + 3, length).trimmed();
 }
 

@@ -1,5 +1,6 @@
 #include "shared/TerminationSignals.h"
 
+#include "shared/FirebirdClient.h"
 #include "shared/FirebirdEnv.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QWidget>
 #include <csignal>
 #include <cstdio>
-#include <ibase.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -75,7 +75,7 @@ void RejectOpenDialogs()
 void EndProcessWithoutClose()
 {
     ClearStaleErrno();
-    fb_shutdown(5000, fb_shutrsn_app_stopped);
+    Fbclient::fb_shutdown(5000, fb_shutrsn_app_stopped);
     std::fflush(nullptr);
     ::_exit(0);
 }

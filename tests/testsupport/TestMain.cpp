@@ -2,12 +2,12 @@
 #include "OpenedFiles.h"
 #include "TestRegistry.h"
 
+#include "shared/FirebirdClient.h"
 #include "shared/FirebirdEnv.h"
 
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
-#include <ibase.h>
 #include <memory>
 
 // Runs one registered test class: `test_<folder> <Class> [QtTest options]`, or every class when
@@ -42,6 +42,6 @@ int main(int argc, char *argv[])
     // The engine's lock and root folders are in the fresh home: it shuts down while they are still
     // there (its own handler at exit comes after the home is gone).
     ClearStaleErrno();
-    fb_shutdown(0, fb_shutrsn_app_stopped);
+    Fbclient::fb_shutdown(0, fb_shutrsn_app_stopped);
     return failures == 0 ? 0 : 1;
 }
