@@ -12,6 +12,7 @@
 #include <QSqlDriverPlugin>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QThread>
 #include <utility>
 
 namespace {
@@ -20,13 +21,20 @@ namespace {
 EmbeddedEngineWarmUp *g_running = nullptr;
 
 // A driver of the kind QSqlDatabase makes for "QIBASE", outside its list of connections, so that
-// it can be opened on another thread and handed to a connection later.
-QSqlDriver *newFirebirdDriver()
+// it can be opened on this thread and handed to a connection on `owner` later. The plugin, which
+// QSqlDatabase shares, belongs to `owner` as well.
+QSqlDriver *newFirebirdDriver(QThread *owner)
 {
     for (const QString &folder : QCoreApplication::libraryPaths()) {
         QPluginLoader loader(folder + QStringLiteral("/sqldrivers/libqsqlibase.so"));
-        if (auto *plugin = qobject_cast<QSqlDriverPlugin *>(loader.instance()))
-            return plugin->create(QStringLiteral("QIBASE"));
+        if (auto *plugin = qobject_cast<QSqlDriverPlugin *>(loader.instance())) {
+            if (plugin->thread() == QThread::currentThread())
+                plugin->moveToThread(owner);
+            QSqlDriver *driver = plugin->create(QStringLiteral("QIBASE"));
+            if (driver)
+                driver->moveToThread(owner);
+            return driver;
+        }
     }
     return nullptr;
 }
@@ -70,21 +78,21 @@ EmbeddedEngineWarmUp::EmbeddedEngineWarmUp(
     eachOnce.removeDuplicates(); // the start's parts may each name the same look-up
     const std::pair<ConnectionTarget, QStringList> files[] = { { plan.local, eachOnce }, { plan.goods, {} } };
     for (const auto &[target, statements] : files) {
-        if (!QFileInfo(target.databaseName).isFile())
-            continue;
-        QSqlDriver *driver = newFirebirdDriver();
-        if (!driver)
-            break; // no connection could be opened either: the connect says so
-        m_attachments.push_back({ target, driver, statements });
+        if (QFileInfo(target.databaseName).isFile())
+            m_attachments.push_back({ target, nullptr, statements });
     }
     if (m_attachments.empty())
         return;
-    // The drivers stay on this thread; the other one only opens and closes them, and neither
-    // touches one while the other may.
-    m_thread = std::thread([this] {
+    // The driver plugin and the client library it links are loaded on the thread, not on the one
+    // that shows the splash. Each driver is moved to this thread before the connect may take it;
+    // the other thread only opens and closes them, and neither touches one while the other may.
+    m_thread = std::thread([this, owner = QThread::currentThread()] {
         for (Attachment &attachment : m_attachments) {
             if (const std::lock_guard lock(m_mutex); m_finished)
                 break; // the program ends, or connected without it
+            attachment.driver = newFirebirdDriver(owner);
+            if (!attachment.driver)
+                break; // no connection could be opened either: the connect says so
             ClearStaleErrno();
             attachment.opened = attachment.driver->open(attachment.target.databaseName,
                 attachment.target.user, attachment.target.password, QString(), -1, kUtf8ConnectOptions);

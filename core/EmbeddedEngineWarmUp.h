@@ -46,7 +46,8 @@ public:
 private:
     struct Attachment {
         ConnectionTarget target;
-        QSqlDriver *driver = nullptr; // made and deleted on the thread that made the warm-up
+        // Made on the warm-up's thread for the thread that made the warm-up, which deletes it.
+        QSqlDriver *driver = nullptr;
         QStringList statements; // prepared once open
         bool opened = false;
         bool taken = false;

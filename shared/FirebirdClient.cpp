@@ -114,8 +114,7 @@ ISC_STATUS unavailable(ISC_STATUS *status)
 }
 
 // Calls the function `member` names, or reports the library missing through `status`.
-template <typename Member, typename... Args>
-ISC_STATUS call(Member member, ISC_STATUS *status, Args... args)
+template <typename Member, typename... Args> ISC_STATUS call(Member member, ISC_STATUS *status, Args... args)
 {
     const Functions *f = functions();
     return f ? (f->*member)(status, args...) : unavailable(status);
@@ -138,8 +137,8 @@ std::string problem()
     return load() ? std::string() : library().problem;
 }
 
-ISC_STATUS isc_attach_database(
-    ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db, short dpbLength, const ISC_SCHAR *dpb)
+ISC_STATUS isc_attach_database(ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db,
+    short dpbLength, const ISC_SCHAR *dpb)
 {
     return call(&Functions::attachDatabase, status, nameLength, name, db, dpbLength, dpb);
 }
@@ -171,12 +170,14 @@ ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS *status, isc_db_handle *db, is
     return call(&Functions::allocateStatement, status, db, statement);
 }
 
-ISC_STATUS isc_dsql_describe(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda)
+ISC_STATUS isc_dsql_describe(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda)
 {
     return call(&Functions::describe, status, statement, dialect, sqlda);
 }
 
-ISC_STATUS isc_dsql_describe_bind(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda)
+ISC_STATUS isc_dsql_describe_bind(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda)
 {
     return call(&Functions::describeBind, status, statement, dialect, sqlda);
 }
@@ -187,7 +188,8 @@ ISC_STATUS isc_dsql_execute(ISC_STATUS *status, isc_tr_handle *transaction, isc_
     return call(&Functions::execute, status, transaction, statement, dialect, sqlda);
 }
 
-ISC_STATUS isc_dsql_fetch(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, const XSQLDA *sqlda)
+ISC_STATUS isc_dsql_fetch(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, const XSQLDA *sqlda)
 {
     return call(&Functions::fetch, status, statement, dialect, sqlda);
 }
@@ -209,8 +211,8 @@ ISC_STATUS isc_dsql_sql_info(ISC_STATUS *status, isc_stmt_handle *statement, sho
     return call(&Functions::sqlInfo, status, statement, itemsLength, items, bufferLength, buffer);
 }
 
-ISC_STATUS isc_start_transaction(ISC_STATUS *status, isc_tr_handle *transaction, short count, isc_db_handle *db,
-    unsigned short tpbLength, const ISC_SCHAR *tpb)
+ISC_STATUS isc_start_transaction(ISC_STATUS *status, isc_tr_handle *transaction, short count,
+    isc_db_handle *db, unsigned short tpbLength, const ISC_SCHAR *tpb)
 {
     Q_ASSERT(count == 1);
     const Functions *f = functions();

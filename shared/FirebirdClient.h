@@ -22,8 +22,8 @@ bool isLoaded();
 std::string problem();
 
 // The client's functions as it declares them, loaded at the first call.
-ISC_STATUS isc_attach_database(
-    ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db, short dpbLength, const ISC_SCHAR *dpb);
+ISC_STATUS isc_attach_database(ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db,
+    short dpbLength, const ISC_SCHAR *dpb);
 ISC_STATUS isc_create_database(ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db,
     short dpbLength, const ISC_SCHAR *dpb, short type);
 ISC_STATUS isc_detach_database(ISC_STATUS *status, isc_db_handle *db);
@@ -31,19 +31,22 @@ ISC_STATUS isc_drop_database(ISC_STATUS *status, isc_db_handle *db);
 ISC_STATUS isc_database_info(ISC_STATUS *status, isc_db_handle *db, short itemsLength, const ISC_SCHAR *items,
     short bufferLength, ISC_SCHAR *buffer);
 ISC_STATUS isc_dsql_allocate_statement(ISC_STATUS *status, isc_db_handle *db, isc_stmt_handle *statement);
-ISC_STATUS isc_dsql_describe(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda);
-ISC_STATUS isc_dsql_describe_bind(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda);
+ISC_STATUS isc_dsql_describe(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda);
+ISC_STATUS isc_dsql_describe_bind(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, XSQLDA *sqlda);
 ISC_STATUS isc_dsql_execute(ISC_STATUS *status, isc_tr_handle *transaction, isc_stmt_handle *statement,
     unsigned short dialect, const XSQLDA *sqlda);
-ISC_STATUS isc_dsql_fetch(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, const XSQLDA *sqlda);
+ISC_STATUS isc_dsql_fetch(
+    ISC_STATUS *status, isc_stmt_handle *statement, unsigned short dialect, const XSQLDA *sqlda);
 ISC_STATUS isc_dsql_free_statement(ISC_STATUS *status, isc_stmt_handle *statement, unsigned short option);
 ISC_STATUS isc_dsql_prepare(ISC_STATUS *status, isc_tr_handle *transaction, isc_stmt_handle *statement,
     unsigned short length, const ISC_SCHAR *text, unsigned short dialect, XSQLDA *sqlda);
 ISC_STATUS isc_dsql_sql_info(ISC_STATUS *status, isc_stmt_handle *statement, short itemsLength,
     const ISC_SCHAR *items, short bufferLength, ISC_SCHAR *buffer);
 // One attachment only, as the program starts every transaction of its own.
-ISC_STATUS isc_start_transaction(ISC_STATUS *status, isc_tr_handle *transaction, short count, isc_db_handle *db,
-    unsigned short tpbLength, const ISC_SCHAR *tpb);
+ISC_STATUS isc_start_transaction(ISC_STATUS *status, isc_tr_handle *transaction, short count,
+    isc_db_handle *db, unsigned short tpbLength, const ISC_SCHAR *tpb);
 ISC_STATUS isc_commit_transaction(ISC_STATUS *status, isc_tr_handle *transaction);
 ISC_STATUS isc_rollback_transaction(ISC_STATUS *status, isc_tr_handle *transaction);
 ISC_STATUS fb_cancel_operation(ISC_STATUS *status, isc_db_handle *db, ISC_USHORT option);

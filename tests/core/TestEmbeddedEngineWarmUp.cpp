@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -113,6 +115,8 @@ private slots:
             for (auto which : { KestrelDatabase::Connection::Local1, KestrelDatabase::Connection::Goods }) {
                 QSqlDatabase db = database.database(which);
                 QVERIFY(db.isValid());
+                // Made on the warm-up's thread, which ends: the connection's thread owns it.
+                QCOMPARE(db.driver()->thread(), QThread::currentThread());
                 QCOMPARE(db.userName(), QStringLiteral("SYSDBA"));
                 QCOMPARE(db.password(), connectPassword);
                 QSqlQuery query(db);
