@@ -1,11 +1,17 @@
 #include "shared/SingleInstanceGuard.h"
 
+#include "shared/LocalLineSocket.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
-#include <QLocalSocket>
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -64,25 +70,31 @@ SingleInstanceGuard::Role SingleInstanceGuard::start()
 
 void SingleInstanceGuard::listen()
 {
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    stopListening();
     // Whoever holds the lock owns the name, so a socket file left here is stale.
-    QLocalServer::removeServer(socketPath());
-    if (!m_server->listen(socketPath()))
+    QFile::remove(socketPath());
+    const int fd = LocalLineSocket::listenAt(socketPath());
+    if (fd < 0)
         return;
-    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection())
-            serve(socket);
-    });
+    m_listener = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_listener.get(), &QSocketNotifier::activated, this, &SingleInstanceGuard::acceptWaiting);
 }
 
 void SingleInstanceGuard::stopListening()
 {
-    if (!m_server)
+    if (!m_listener)
         return;
-    m_server->close();
-    QLocalServer::removeServer(socketPath());
-    m_server.reset();
+    const int fd = int(m_listener->socket());
+    m_listener.reset(); // and every peer still connected
+    ::close(fd);
+    QFile::remove(socketPath());
+}
+
+void SingleInstanceGuard::acceptWaiting()
+{
+    int fd;
+    while (m_listener && (fd = LocalLineSocket::acceptNext(int(m_listener->socket()))) >= 0)
+        serve(new LocalLineSocket(fd, kMaxLine, m_listener.get()));
 }
 
 bool SingleInstanceGuard::lockIsFree() const
@@ -92,77 +104,64 @@ bool SingleInstanceGuard::lockIsFree() const
     return probe.tryLock(0); // unlocked again when the probe ends
 }
 
-void SingleInstanceGuard::serve(QLocalSocket *socket)
+void SingleInstanceGuard::serve(LocalLineSocket *peer)
 {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > kMaxLine)
-                socket->abort();
-            return;
-        }
-        const QByteArray line = socket->readLine(kMaxLine + 1);
+    connect(peer, &LocalLineSocket::ended, peer, &QObject::deleteLater);
+    connect(peer, &LocalLineSocket::lineReceived, this, [this, peer](const QByteArray &line) {
+        const QPointer<LocalLineSocket> alive(peer);
         if (line == kShow && m_closing) {
-            socket->write(kClosing);
-            socket->flush();
+            peer->write(kClosing);
         } else if (line == kShow) {
             emit showRequested();
-            socket->write(kShown);
-            socket->flush();
+            if (!alive)
+                return; // a handler stopped the listening
+            peer->write(kShown);
         }
-        socket->disconnectFromServer();
+        peer->close();
+        peer->deleteLater();
     });
     // A peer that never says anything does not keep its socket open.
-    QTimer::singleShot(10000, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(10000, peer, &QObject::deleteLater);
 }
 
 SingleInstanceGuard::HandOver SingleInstanceGuard::askFirstInstanceToShow(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    QByteArray answer;
     QEventLoop loop;
     QTimer tick;
     tick.setSingleShot(true);
     connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&socket, &QLocalSocket::connected, &loop, &QEventLoop::quit);
-    connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
-    connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
-    connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        answer += socket.readAll();
-        if (answer.contains('\n'))
-            loop.quit();
-    });
-
-    auto waitAWhile = [&](int ms) {
-        tick.start(std::max(0, std::min<int>(ms, int(deadline.remainingTime()))));
+    auto waitAWhile = [&](qint64 ms) {
+        tick.start(int(std::max<qint64>(0, std::min(ms, deadline.remainingTime()))));
         loop.exec();
         tick.stop();
     };
 
+    QByteArray answer;
+    bool ended = false;
     // The first instance may still be starting: try again until it listens or time runs out.
-    while (!deadline.hasExpired()) {
-        socket.connectToServer(socketPath());
-        if (socket.state() == QLocalSocket::ConnectingState)
-            waitAWhile(int(deadline.remainingTime()));
-        if (socket.state() == QLocalSocket::ConnectedState)
-            break;
-        socket.abort();
+    std::unique_ptr<LocalLineSocket> socket;
+    while (!deadline.hasExpired() && !(socket = LocalLineSocket::connectTo(socketPath(), kMaxLine))) {
         if (lockIsFree())
             return HandOver::NoAnswer; // it has ended: nobody to ask
         waitAWhile(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
+    if (!socket || !socket->write(kShow))
         return HandOver::NoAnswer;
 
-    socket.write(kShow);
-    socket.flush();
-    while (!answer.contains('\n') && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired())
-        waitAWhile(int(deadline.remainingTime()));
-    answer += socket.readAll();
-    if (answer.startsWith(kShown))
+    connect(socket.get(), &LocalLineSocket::lineReceived, &loop, [&](const QByteArray &line) {
+        answer = line;
+        loop.quit();
+    });
+    connect(socket.get(), &LocalLineSocket::ended, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    while (answer.isEmpty() && !ended && !deadline.hasExpired())
+        waitAWhile(deadline.remainingTime());
+    if (answer == kShown)
         return HandOver::Shown;
-    return answer.startsWith(kClosing) ? HandOver::Closing : HandOver::NoAnswer;
+    return answer == kClosing ? HandOver::Closing : HandOver::NoAnswer;
 }
 
 bool SingleInstanceGuard::waitForFirstToEnd(int timeoutMs)

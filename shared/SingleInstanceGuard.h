@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
+
+class LocalLineSocket;
+class QSocketNotifier;
 
 // Keeps a program to one instance per user. The first start holds a lock file for as long as it runs
 // and listens on a local socket in the user's runtime folder (mode 0700); a later start finds the
@@ -30,7 +32,7 @@ public:
     // running process holds the lock.
     Role start();
     Role role() const { return m_role; }
-    bool isListening() const { return m_server && m_server->isListening(); }
+    bool isListening() const { return m_listener != nullptr; }
 
     // For a second start: asks the first instance to show its main window and waits up to
     // `timeoutMs` for its answer, running events meanwhile.
@@ -56,12 +58,14 @@ signals:
 private:
     void listen();
     bool lockIsFree() const;
-    void serve(class QLocalSocket *socket);
+    void acceptWaiting();
+    void serve(LocalLineSocket *peer);
 
     QString m_name;
     QString m_folder;
     Role m_role = Role::First;
     bool m_closing = false;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    // Watches the listening socket; the connected peers are its children, so they end with it.
+    std::unique_ptr<QSocketNotifier> m_listener;
 };

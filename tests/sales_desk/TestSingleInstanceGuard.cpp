@@ -2,9 +2,11 @@
 
 #include "sales_desk/KestrelApplication.h"
 #include "sales_desk/TSplashWindowForm.h"
+#include "shared/LocalLineSocket.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SingleInstanceGuard.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -17,7 +19,13 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(SingleInstanceGuard::HandOver)
 
 namespace {
 
@@ -39,6 +47,42 @@ bool isHelper(const char *function)
 {
     return qgetenv(kHelperVariable) == function;
 }
+
+// Sockets this process has open: a peer the guard forgot to close stays among them.
+int openSocketCount()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0
+            && std::strncmp(target, "socket:", 7) == 0)
+            ++count;
+    }
+    return count;
+}
+
+// What an older build of the program ran as its first instance: Qt's local server, answering "show".
+class QtLocalFirstInstance : public QLocalServer {
+public:
+    explicit QtLocalFirstInstance(const QByteArray &answer)
+    {
+        setSocketOptions(QLocalServer::UserAccessOption);
+        connect(this, &QLocalServer::newConnection, this, [this, answer] {
+            while (QLocalSocket *socket = nextPendingConnection()) {
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QLocalSocket::readyRead, socket, [socket, answer] {
+                    if (!socket->canReadLine())
+                        return;
+                    if (socket->readLine() == "show\n")
+                        socket->write(answer);
+                    socket->disconnectFromServer();
+                });
+            }
+        });
+    }
+};
 
 } // namespace
 
@@ -266,6 +310,160 @@ private slots:
         QCOMPARE(third.askFirstInstanceToShow(300), SingleInstanceGuard::HandOver::NoAnswer);
     }
 
+    void misbehavingPeerIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("leaves"); // closes right after sending; else the guard must drop it
+        QTest::addColumn<int>("shows");
+        QTest::newRow("connects and leaves") << QByteArray() << true << 0;
+        QTest::newRow("leaves within a line") << QByteArray("sho") << true << 0;
+        QTest::newRow("asks and leaves before the answer") << QByteArray("show\n") << true << 1;
+        QTest::newRow("65 bytes without a newline") << QByteArray(65, 'x') << false << 0;
+        QTest::newRow("a line past 64 bytes") << QByteArray(70, 'x') + "\n" << false << 0;
+    }
+    void misbehavingPeerIsDropped()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, leaves);
+        QFETCH(int, shows);
+        SingleInstanceGuard first(QStringLiteral("peer"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        const int socketsBefore = openSocketCount();
+        {
+            QLocalSocket peer;
+            peer.connectToServer(first.socketPath());
+            QVERIFY(peer.waitForConnected(2000));
+            peer.write(sent);
+            QVERIFY(sent.isEmpty() || peer.waitForBytesWritten(2000));
+            if (!leaves) // well before the ten seconds a silent peer is given
+                QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 3000);
+        } // one that leaves is gone before the guard has even accepted it
+        // The guard still serves the next start, and keeps no socket of the peer.
+        SingleInstanceGuard second(QStringLiteral("peer"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QCOMPARE(second.askFirstInstanceToShow(3000), SingleInstanceGuard::HandOver::Shown);
+        QTRY_COMPARE(asked.count(), shows + 1);
+        QTRY_COMPARE(openSocketCount(), socketsBefore);
+    }
+
+    void peerGoneBeforeTheAnswerEndsNothing()
+    {
+        QProcess first;
+        startHelper(first, QStringLiteral("helperAnswersAPeerThatLeft"), folder());
+        QVERIFY(first.waitForStarted(5000));
+        QVERIFY(first.waitForFinished(20000));
+        QVERIFY2(first.exitStatus() == QProcess::NormalExit, "killed, by SIGPIPE if the answer raised it");
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    void peersAreServedApart()
+    {
+        SingleInstanceGuard first(QStringLiteral("apart"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        QLocalSocket slow;
+        QLocalSocket quick;
+        slow.connectToServer(first.socketPath());
+        quick.connectToServer(first.socketPath());
+        QVERIFY(slow.waitForConnected(2000));
+        QVERIFY(quick.waitForConnected(2000));
+        slow.write("sh");
+        QVERIFY(slow.waitForBytesWritten(2000));
+        quick.write("show\n");
+        QByteArray quickAnswer;
+        QTRY_COMPARE(quickAnswer += quick.readAll(), QByteArray("shown\n"));
+        QCOMPARE(asked.count(), 1);
+        // Half a line of one peer is neither lost nor mixed with the other's.
+        QCOMPARE(slow.state(), QLocalSocket::ConnectedState);
+        slow.write("ow\n");
+        QByteArray slowAnswer;
+        QTRY_COMPARE(slowAnswer += slow.readAll(), QByteArray("shown\n"));
+        QCOMPARE(asked.count(), 2);
+    }
+
+    void silentPeerIsDroppedAfterTenSeconds()
+    {
+        SingleInstanceGuard first(QStringLiteral("quiet"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QLocalSocket peer;
+        QElapsedTimer clock;
+        clock.start();
+        peer.connectToServer(first.socketPath());
+        QVERIFY(peer.waitForConnected(2000));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.state(), QLocalSocket::UnconnectedState, 15000);
+        QVERIFY2(clock.elapsed() >= 9000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void socketFileIsTheUsersWhateverTheUmask()
+    {
+        const mode_t previous = ::umask(0);
+        SingleInstanceGuard first(QStringLiteral("umask"), folder());
+        first.start();
+        ::umask(previous);
+        QVERIFY(first.isListening());
+        struct stat status { };
+        QCOMPARE(::stat(QFile::encodeName(first.socketPath()).constData(), &status), 0);
+        QVERIFY(S_ISSOCK(status.st_mode));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
+
+    void endingClosesPeersAndRemovesSocket_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("destroyed") << QStringLiteral("destroy");
+        QTest::newRow("stops listening") << QStringLiteral("stop");
+        QTest::newRow("released") << QStringLiteral("release");
+    }
+    void endingClosesPeersAndRemovesSocket()
+    {
+        QFETCH(QString, how);
+        auto first = std::make_unique<SingleInstanceGuard>(QStringLiteral("end"), folder());
+        QCOMPARE(first->start(), SingleInstanceGuard::Role::First);
+        const QString path = first->socketPath();
+        const int socketsBefore = openSocketCount();
+        QLocalSocket peer;
+        peer.connectToServer(path);
+        QVERIFY(peer.waitForConnected(2000));
+        QTRY_COMPARE(openSocketCount(), socketsBefore + 2); // this end, and the guard's once it accepted
+        if (how == QLatin1String("destroy"))
+            first.reset();
+        else if (how == QLatin1String("stop"))
+            first->stopListening();
+        else
+            first->release();
+        QVERIFY(!first || !first->isListening());
+        QVERIFY(!QFile::exists(path));
+        QTRY_COMPARE(peer.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE(openSocketCount(), socketsBefore - 1); // the listening socket is gone too
+    }
+
+    void answerOfAQtLocalServerIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<SingleInstanceGuard::HandOver>("handOver");
+        QTest::newRow("shown") << QByteArray("shown\n") << SingleInstanceGuard::HandOver::Shown;
+        QTest::newRow("closing") << QByteArray("closing\n") << SingleInstanceGuard::HandOver::Closing;
+        QTest::newRow("closes without an answer") << QByteArray() << SingleInstanceGuard::HandOver::NoAnswer;
+        QTest::newRow("an answer of another kind")
+            << QByteArray("later\n") << SingleInstanceGuard::HandOver::NoAnswer;
+    }
+    void answerOfAQtLocalServerIsRead()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(SingleInstanceGuard::HandOver, handOver);
+        QLockFile held(folder() + QStringLiteral("/older.lock"));
+        QVERIFY(held.tryLock(0));
+        QtLocalFirstInstance older(answer);
+        QVERIFY(older.listen(folder() + QStringLiteral("/older.socket")));
+        SingleInstanceGuard second(QStringLiteral("older"), folder());
+        QCOMPARE(second.start(), SingleInstanceGuard::Role::Second);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(second.askFirstInstanceToShow(5000), handOver);
+        QVERIFY(clock.elapsed() < 2000); // a close is an end, not a wait for the time to run out
+    }
+
     // Run only as the other process of the tests above.
     void helperSecondStart()
     {
@@ -274,6 +472,20 @@ private slots:
         SingleInstanceGuard guard(QStringLiteral("deVudu-Kestrel"), qEnvironmentVariable(kFolderVariable));
         QCOMPARE(guard.start(), SingleInstanceGuard::Role::Second);
         QCOMPARE(guard.askFirstInstanceToShow(10000), SingleInstanceGuard::HandOver::Shown);
+    }
+    void helperAnswersAPeerThatLeft()
+    {
+        if (!isHelper("helperAnswersAPeerThatLeft"))
+            QSKIP("the first instance of peerGoneBeforeTheAnswerEndsNothing");
+        std::signal(SIGPIPE, SIG_DFL); // as in the programs, where nothing ignores it
+        SingleInstanceGuard guard(QStringLiteral("gone"), qEnvironmentVariable(kFolderVariable));
+        QCOMPARE(guard.start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(&guard, &SingleInstanceGuard::showRequested);
+        // Asks and is gone before the guard has accepted it: the answer meets a closed socket.
+        std::unique_ptr<LocalLineSocket> peer = LocalLineSocket::connectTo(guard.socketPath(), 64);
+        QVERIFY(peer && peer->write("show\n"));
+        peer.reset();
+        QTRY_COMPARE(asked.count(), 1);
     }
     void helperHoldLock()
     {
