@@ -5,11 +5,24 @@
 #include <QString>
 #include <QUrl>
 #include <atomic>
+#include <dlfcn.h>
 #include <mutex>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 namespace {
+
+// The store of curl's context. libssl comes with libcurl, loaded at the first transfer: the program
+// does not link it (and wait for it at every start) for this one call.
+X509_STORE *certStoreOf(void *sslContext)
+{
+    using GetCertStore = decltype(&::SSL_CTX_get_cert_store);
+    static const GetCertStore getCertStore = [] {
+        void *ssl = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+        return ssl ? reinterpret_cast<GetCertStore>(dlsym(ssl, "SSL_CTX_get_cert_store")) : nullptr;
+    }();
+    return getCertStore ? getCertStore(static_cast<SSL_CTX *>(sslContext)) : nullptr;
+}
 
 // Adds the extra trusted roots to the store curl has already filled from the system's.
 CURLcode onSslContext(CURL *, void *sslContext, void *user)
@@ -17,7 +30,7 @@ CURLcode onSslContext(CURL *, void *sslContext, void *user)
     const auto *caFile = static_cast<const QByteArray *>(user);
     if (!caFile || caFile->isEmpty())
         return CURLE_OK;
-    X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+    X509_STORE *store = certStoreOf(sslContext);
     if (!store || X509_STORE_load_file(store, caFile->constData()) != 1)
         return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
