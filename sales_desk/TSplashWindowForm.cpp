@@ -1,5 +1,6 @@
 #include "sales_desk/TSplashWindowForm.h"
 
+#include "shared/AppIcons.h"
 #include "shared/ColorMath.h"
 
 #include <QEvent>
@@ -24,7 +25,7 @@ constexpr int kBackground = 1417589; // the splash green
 QPixmap splashPicture()
 {
     initSplashResource();
-    return QPixmap(QStringLiteral(":/splash/splash.png"));
+    return ResourcePng(QStringLiteral(":/splash/splash.png"));
 }
 
 } // namespace

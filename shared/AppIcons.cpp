@@ -1,5 +1,7 @@
 #include "shared/AppIcons.h"
 
+#include <QImageReader>
+
 // Outside any namespace: the macro declares the resource's initialiser, and a static library
 // needs this call for the pictures to be linked in.
 static void initIconResources()
@@ -32,7 +34,7 @@ QIcon windowIcon(const QString &name)
     ensureIconResources();
     QIcon icon;
     for (int size : { 16, 32, 64, 128 })
-        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+        icon.addPixmap(ResourcePng(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size)));
     return icon;
 }
 
@@ -56,4 +58,11 @@ QIcon PantrixIcon()
 QIcon GearIcon()
 {
     return resourceIcon(QStringLiteral("gear.svg"));
+}
+
+QPixmap ResourcePng(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }

@@ -2,6 +2,7 @@
 
 #include "shared/AppIcons.h"
 
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
@@ -25,7 +26,42 @@ class TestAppIcons : public QObject {
         return largest;
     }
 
+    // Whether any of Qt's image plugins (GIF, ICO, JPEG, SVG...) is loaded into this process.
+    static bool imagePluginLoaded()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return !maps.open(QIODevice::ReadOnly) || maps.readAll().contains("/imageformats/");
+    }
+
 private slots:
+    // First, before anything here draws an SVG: the icons every start makes load no image plugin.
+    void windowIconsLoadNoImagePlugin()
+    {
+        QVERIFY(!imagePluginLoaded());
+        const QIcon icons[] = { KestrelIcon(), KestrelSendingIcon(), PantrixIcon() };
+        for (const QIcon &icon : icons)
+            QCOMPARE(icon.pixmap(QSize(32, 32)).size(), QSize(32, 32));
+        QVERIFY(!imagePluginLoaded());
+    }
+
+    void resourcePngReadsOnlyPngs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("PNG") << QStringLiteral(":/icons/kestrel-64.png") << QSize(64, 64);
+        QTest::newRow("SVG") << QStringLiteral(":/icons/kestrel.svg") << QSize();
+        QTest::newRow("missing") << QStringLiteral(":/icons/none.png") << QSize();
+    }
+    void resourcePngReadsOnlyPngs()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QPixmap picture = ResourcePng(path);
+        QCOMPARE(picture.isNull(), !size.isValid());
+        if (size.isValid())
+            QCOMPARE(picture.size(), size);
+    }
+
     void windowIconsAreTheirDrawings_data()
     {
         QTest::addColumn<QIcon>("icon");
