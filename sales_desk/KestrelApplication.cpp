@@ -87,7 +87,6 @@ int RunKestrel(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(kApplicationTitle);
-    app.setWindowIcon(KestrelIcon());
     LoadQtJapaneseTranslation(app);
 
     // On screen before anything else happens, also in a second start.
@@ -98,6 +97,7 @@ int RunKestrel(int argc, char **argv)
         EmbeddedEngineWarmUp::savedConnectionSettings().value_or(DatabaseConnectionSettings {}),
         KestrelDatabase::connectStatements() + CodeDateLabels::statements());
     splash->showNow();
+    app.setWindowIcon(KestrelIcon()); // every window's from here, the splash's excepted
 
     SingleInstanceGuard guard;
     // From here a termination signal ends the program, also while a start-up dialog is open.

@@ -67,6 +67,15 @@ void TSplashWindowForm::showNow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+bool TSplashWindowForm::event(QEvent *event)
+{
+    // No desktop shows a splash's icon: the program's, set once the splash is on screen, is not
+    // converted and sent to the X server for it.
+    if (event->type() == QEvent::ApplicationWindowIconChange)
+        return true;
+    return QWidget::event(event);
+}
+
 void TSplashWindowForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())

@@ -18,6 +18,7 @@ public:
     QLabel *Image1() const { return m_image; }
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

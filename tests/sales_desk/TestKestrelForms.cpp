@@ -6,15 +6,32 @@
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"
 #include "sales_desk/TkstlProForm.h"
+#include "shared/AppIcons.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SingleInstanceGuard.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
+
+namespace {
+
+// Counts the icon changes of the window it filters.
+struct IconChanges : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::WindowIconChange;
+        return false;
+    }
+};
+
+} // namespace
 
 class TestKestrelForms : public QObject {
     Q_OBJECT
@@ -103,6 +120,12 @@ private slots:
         QCOMPARE(splash->Image1()->pixmap().size(), QSize(410, 300));
         QCOMPARE(splash->frameGeometry().center(), splash->screen()->geometry().center());
         QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x75, 0xA1, 0x15));
+        // The program's icon, set once the splash shows, is not given to the splash's window.
+        IconChanges changes;
+        splash->windowHandle()->installEventFilter(&changes);
+        QApplication::setWindowIcon(KestrelIcon());
+        QCOMPARE(changes.count, 0);
+        QApplication::setWindowIcon(QIcon());
 
         // Another window becoming active releases it.
         QWidget other;
