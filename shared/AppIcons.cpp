@@ -1,5 +1,7 @@
 #include "shared/AppIcons.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QImageReader>
 
 // Outside any namespace: the macro declares the resource's initialiser, and a static library
@@ -26,15 +28,25 @@ QIcon resourceIcon(const QString &name)
     return QIcon(QStringLiteral(":/icons/") + name);
 }
 
-// A window's icon is drawn at these sizes as its platform window is made (also the splash's, before
-// anything else is on screen): PNGs drawn from the SVG beforehand, so that no start renders the SVG
-// four times or loads the SVG support for it.
+// A window's icon is drawn at these sizes as its platform window is made: PNGs drawn from the SVG
+// beforehand, so that no start renders the SVG four times or loads the SVG support for it. Each is
+// read once while the application runs (the program and two of its windows set the same icon as it
+// starts), and let go with the application, before Qt's pixmaps can no longer be.
 QIcon windowIcon(const QString &name)
 {
+    static QHash<QString, QIcon> read;
+    static const bool letGoAtTheEnd = [] {
+        qAddPostRoutine([] { read.clear(); });
+        return true;
+    }();
+    Q_UNUSED(letGoAtTheEnd);
+    if (const auto found = read.constFind(name); found != read.constEnd())
+        return *found;
     ensureIconResources();
     QIcon icon;
     for (int size : { 16, 32, 64, 128 })
         icon.addPixmap(ResourcePng(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size)));
+    read.insert(name, icon);
     return icon;
 }
 
