@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,7 @@ const QByteArray kShow = QByteArrayLiteral("show\n");
 const QByteArray kShown = QByteArrayLiteral("shown\n");
 const QByteArray kClosing = QByteArrayLiteral("closing\n");
 constexpr int kMaxLine = 64;
+constexpr int kAcceptRetryMs = 500;
 
 QString userRuntimeFolder()
 {
@@ -95,6 +97,13 @@ void SingleInstanceGuard::acceptWaiting()
     int fd;
     while (m_listener && (fd = LocalLineSocket::acceptNext(int(m_listener->socket()))) >= 0)
         serve(new LocalLineSocket(fd, kMaxLine, m_listener.get()));
+    // Out of descriptors, the waiting peer stays queued and the socket stays readable: rather than
+    // spin on it, look again in a while.
+    if (m_listener && (errno == EMFILE || errno == ENFILE)) {
+        m_listener->setEnabled(false);
+        QTimer::singleShot(
+            kAcceptRetryMs, m_listener.get(), [listener = m_listener.get()] { listener->setEnabled(true); });
+    }
 }
 
 bool SingleInstanceGuard::lockIsFree() const

@@ -21,13 +21,25 @@
 #include <QTimer>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(SingleInstanceGuard::HandOver)
 
 namespace {
+
+// The processor time this process has used, in seconds.
+double cpuSeconds()
+{
+    rusage used {};
+    ::getrusage(RUSAGE_SELF, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+        + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
 
 const char *const kHelperVariable = "KESTREL_GUARD_HELPER";
 const char *const kFolderVariable = "KESTREL_GUARD_FOLDER";
@@ -380,6 +392,43 @@ private slots:
         QByteArray slowAnswer;
         QTRY_COMPARE(slowAnswer += slow.readAll(), QByteArray("shown\n"));
         QCOMPARE(asked.count(), 2);
+    }
+
+    // With no descriptor left for an accepted socket, the waiting peer keeps the listening socket
+    // readable: the guard neither spins on it nor loses it, and serves it once descriptors are free.
+    void outOfDescriptorsNeitherSpinsNorLosesThePeer()
+    {
+        SingleInstanceGuard first(QStringLiteral("full"), folder());
+        QCOMPARE(first.start(), SingleInstanceGuard::Role::First);
+        QSignalSpy asked(&first, &SingleInstanceGuard::showRequested);
+        const std::unique_ptr<LocalLineSocket> peer = LocalLineSocket::connectTo(first.socketPath(), 64);
+        QVERIFY(peer);
+        QSignalSpy answered(peer.get(), &LocalLineSocket::lineReceived);
+        QVERIFY(peer->write("show\n"));
+
+        rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096); // quick to fill
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            fillers.push_back(fd);
+        const int full = errno;
+        const double cpuBefore = cpuSeconds();
+        QTest::qWait(300);
+        const double cpuUsed = cpuSeconds() - cpuBefore;
+        const qsizetype askedWhileFull = asked.count();
+        for (int fd : fillers)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+
+        QCOMPARE(full, EMFILE);
+        QCOMPARE(askedWhileFull, 0);
+        QVERIFY2(cpuUsed < 0.15, qPrintable(QStringLiteral("%1 s of CPU in 0.3 s").arg(cpuUsed)));
+        QTRY_COMPARE(asked.count(), 1);
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(answered.first().first().toByteArray(), QByteArray("shown\n"));
     }
 
     void silentPeerIsDroppedAfterTenSeconds()
