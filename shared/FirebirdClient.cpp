@@ -266,7 +266,14 @@ void isc_get_client_version(ISC_SCHAR *text)
 
 int fb_shutdown(unsigned int timeoutMs, int reason)
 {
-    const Functions *f = library().ready.load(std::memory_order_acquire);
+    // An engine that Qt's driver loaded is shut down too; one that nothing loaded has nothing to do.
+    if (!isLoaded()) {
+        void *loaded = dlopen(kFileName, RTLD_NOW | RTLD_NOLOAD);
+        if (!loaded)
+            return 0;
+        dlclose(loaded); // the driver's hold keeps it loaded
+    }
+    const Functions *f = functions();
     return f ? f->shutdown(timeoutMs, reason) : 0;
 }
 

@@ -54,7 +54,8 @@ ISC_LONG fb_interpret(ISC_SCHAR *buffer, unsigned int size, const ISC_STATUS **v
 
 ISC_LONG isc_vax_integer(const ISC_SCHAR *bytes, short length); // 0 without the library
 void isc_get_client_version(ISC_SCHAR *text); // an empty text without the library
-// Shuts the engine down when the library has been loaded; 0 (nothing to shut down) when it has not.
+// Shuts the engine down when the library is loaded, by a call here or by Qt's driver; 0 (nothing to
+// shut down) when it is not, and it is not loaded for this.
 int fb_shutdown(unsigned int timeoutMs, int reason);
 
 } // namespace Fbclient

@@ -2,7 +2,9 @@
 
 #include "shared/FirebirdClient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTest>
 
 namespace {
@@ -33,7 +35,24 @@ private slots:
         QVERIFY(!Fbclient::isLoaded());
     }
 
-    void loadedAtTheFirstCall()
+    // The end of a program whose only engine use was Qt's driver (an open that failed, here) still
+    // shuts that engine down.
+    void shutdownReachesTheClientTheDriverLoaded()
+    {
+        {
+            QSqlDatabase db
+                = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("driver only"));
+            db.setDatabaseName(QDir::tempPath() + QStringLiteral("/no-such-folder/none.gdb"));
+            QVERIFY(!db.open());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("driver only"));
+        QVERIFY(clientMapped());
+        QVERIFY(!Fbclient::isLoaded());
+        QCOMPARE(Fbclient::fb_shutdown(0, fb_shutrsn_app_stopped), 0);
+        QVERIFY(Fbclient::isLoaded());
+    }
+
+    void clientVersionThroughTheLoadedClient()
     {
         char version[256] = {};
         Fbclient::isc_get_client_version(version);
