@@ -1,20 +1,13 @@
 #include "core/CurlLibrary.h"
 
+#include "shared/LibraryFunctions.h"
+
 #include <QtGlobal>
 #include <dlfcn.h>
 
 namespace {
 
 std::atomic<CurlLibrary *> g_curlInTests { nullptr };
-
-template <typename Function>
-bool resolveCurlFunction(void *library, const char *name, Function &function, std::string &missing)
-{
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    if (!function)
-        missing += (missing.empty() ? "" : ", ") + std::string(name);
-    return function != nullptr;
-}
 
 } // namespace
 
@@ -66,17 +59,17 @@ void CurlLibrary::load()
     Functions f;
     std::string missing;
     // Every name is looked up, so that the message names all that are missing.
-    bool complete = resolveCurlFunction(library, "curl_global_init", f.globalInit, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_init", f.easyInit, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_setopt", f.easySetopt, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_perform", f.easyPerform, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_getinfo", f.easyGetinfo, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_reset", f.easyReset, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_cleanup", f.easyCleanup, missing);
-    complete &= resolveCurlFunction(library, "curl_easy_strerror", f.easyStrerror, missing);
-    complete &= resolveCurlFunction(library, "curl_slist_append", f.slistAppend, missing);
-    complete &= resolveCurlFunction(library, "curl_slist_free_all", f.slistFreeAll, missing);
-    complete &= resolveCurlFunction(library, "curl_version_info", f.versionInfo, missing);
+    bool complete = ResolveLibraryFunction(library, "curl_global_init", f.globalInit, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_init", f.easyInit, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_setopt", f.easySetopt, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_perform", f.easyPerform, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_getinfo", f.easyGetinfo, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_reset", f.easyReset, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_cleanup", f.easyCleanup, missing);
+    complete &= ResolveLibraryFunction(library, "curl_easy_strerror", f.easyStrerror, missing);
+    complete &= ResolveLibraryFunction(library, "curl_slist_append", f.slistAppend, missing);
+    complete &= ResolveLibraryFunction(library, "curl_slist_free_all", f.slistFreeAll, missing);
+    complete &= ResolveLibraryFunction(library, "curl_version_info", f.versionInfo, missing);
     if (!complete) {
         m_problem = m_fileName + " lacks " + missing;
         qWarning("libcurl cannot be used, no transfer is possible: %s", m_problem.c_str());

@@ -1,5 +1,7 @@
 #include "shared/FirebirdClient.h"
 
+#include "shared/LibraryFunctions.h"
+
 #include <QtGlobal>
 #include <atomic>
 #include <cstring>
@@ -47,14 +49,6 @@ Library &library()
     return *instance;
 }
 
-template <typename Function>
-void resolve(void *handle, const char *name, Function &function, std::string &missing)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    if (!function)
-        missing += (missing.empty() ? "" : ", ") + std::string(name);
-}
-
 void loadLibrary(Library &lib)
 {
     // The same library Qt's driver links, so both use one client and one engine.
@@ -67,27 +61,27 @@ void loadLibrary(Library &lib)
     }
     Functions &f = lib.functions;
     std::string missing;
-    resolve(handle, "isc_attach_database", f.attachDatabase, missing);
-    resolve(handle, "isc_create_database", f.createDatabase, missing);
-    resolve(handle, "isc_detach_database", f.detachDatabase, missing);
-    resolve(handle, "isc_drop_database", f.dropDatabase, missing);
-    resolve(handle, "isc_database_info", f.databaseInfo, missing);
-    resolve(handle, "isc_dsql_allocate_statement", f.allocateStatement, missing);
-    resolve(handle, "isc_dsql_describe", f.describe, missing);
-    resolve(handle, "isc_dsql_describe_bind", f.describeBind, missing);
-    resolve(handle, "isc_dsql_execute", f.execute, missing);
-    resolve(handle, "isc_dsql_fetch", f.fetch, missing);
-    resolve(handle, "isc_dsql_free_statement", f.freeStatement, missing);
-    resolve(handle, "isc_dsql_prepare", f.prepare, missing);
-    resolve(handle, "isc_dsql_sql_info", f.sqlInfo, missing);
-    resolve(handle, "isc_start_transaction", f.startTransaction, missing);
-    resolve(handle, "isc_commit_transaction", f.commitTransaction, missing);
-    resolve(handle, "isc_rollback_transaction", f.rollbackTransaction, missing);
-    resolve(handle, "fb_cancel_operation", f.cancelOperation, missing);
-    resolve(handle, "fb_interpret", f.interpret, missing);
-    resolve(handle, "isc_vax_integer", f.vaxInteger, missing);
-    resolve(handle, "isc_get_client_version", f.clientVersion, missing);
-    resolve(handle, "fb_shutdown", f.shutdown, missing);
+    ResolveLibraryFunction(handle, "isc_attach_database", f.attachDatabase, missing);
+    ResolveLibraryFunction(handle, "isc_create_database", f.createDatabase, missing);
+    ResolveLibraryFunction(handle, "isc_detach_database", f.detachDatabase, missing);
+    ResolveLibraryFunction(handle, "isc_drop_database", f.dropDatabase, missing);
+    ResolveLibraryFunction(handle, "isc_database_info", f.databaseInfo, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_allocate_statement", f.allocateStatement, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_describe", f.describe, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_describe_bind", f.describeBind, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_execute", f.execute, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_fetch", f.fetch, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_free_statement", f.freeStatement, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_prepare", f.prepare, missing);
+    ResolveLibraryFunction(handle, "isc_dsql_sql_info", f.sqlInfo, missing);
+    ResolveLibraryFunction(handle, "isc_start_transaction", f.startTransaction, missing);
+    ResolveLibraryFunction(handle, "isc_commit_transaction", f.commitTransaction, missing);
+    ResolveLibraryFunction(handle, "isc_rollback_transaction", f.rollbackTransaction, missing);
+    ResolveLibraryFunction(handle, "fb_cancel_operation", f.cancelOperation, missing);
+    ResolveLibraryFunction(handle, "fb_interpret", f.interpret, missing);
+    ResolveLibraryFunction(handle, "isc_vax_integer", f.vaxInteger, missing);
+    ResolveLibraryFunction(handle, "isc_get_client_version", f.clientVersion, missing);
+    ResolveLibraryFunction(handle, "fb_shutdown", f.shutdown, missing);
     if (!missing.empty()) {
         // Qt's driver may hold the library too: it stays loaded.
         lib.problem = std::string(kFileName) + " lacks " + missing;
@@ -122,11 +116,6 @@ template <typename Member, typename... Args> ISC_STATUS call(Member member, ISC_
 
 } // namespace
 
-bool load()
-{
-    return functions() != nullptr;
-}
-
 bool isLoaded()
 {
     return library().ready.load(std::memory_order_acquire) != nullptr;
@@ -134,7 +123,7 @@ bool isLoaded()
 
 std::string problem()
 {
-    return load() ? std::string() : library().problem;
+    return functions() ? std::string() : library().problem;
 }
 
 ISC_STATUS isc_attach_database(ISC_STATUS *status, short nameLength, const ISC_SCHAR *name, isc_db_handle *db,

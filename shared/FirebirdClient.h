@@ -11,11 +11,10 @@ namespace Fbclient {
 
 inline constexpr const char *kFileName = "libfbclient.so.2";
 
-// Loads the library at the first call (any thread; the others wait) and keeps it to the end of the
-// process. Without it, or with one that lacks a function below, every call that reports through a
-// status vector fails with isc_unavailable and fb_interpret() gives the reason, which is also
-// logged once.
-bool load();
+// The first call below loads the library (on any thread; the others wait), which stays to the end
+// of the process. Without it, or with one that lacks a function below, every call that reports
+// through a status vector fails with isc_unavailable and fb_interpret() gives the reason, which is
+// also logged once.
 // Whether the library has been loaded already; never loads it.
 bool isLoaded();
 // Why the library cannot be used; empty when it can. Loads it first.

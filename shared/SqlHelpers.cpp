@@ -1,4 +1,5 @@
 #include "shared/SqlHelpers.h"
+
 #include "shared/FirebirdClient.h"
 
 #include <QSqlQuery>
