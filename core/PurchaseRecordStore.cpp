@@ -592,9 +592,24 @@ QStringList PurchaseRecordStore::addMissingIndexes()
     QStringList added;
     if (m_mode() == DbMode::HqBrowse)
         return added;
+    // Both looked up in one transaction: on a file that has them, every start, that is all.
+    QStringList missing;
+    inTransaction([&] {
+        QSqlQuery look(db());
+        SqlPrepare(look, indexLookUpStatement());
+        for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
+            look.addBindValue(index);
+            SqlExec(look);
+            if (!look.next())
+                missing << index;
+            look.finish();
+        }
+    });
+    if (missing.isEmpty())
+        return added;
     // Statements compiled before an index is made would never use it.
     DropKeptStatements(db());
-    for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
+    for (const QString &index : std::as_const(missing)) {
         inTransaction([&] {
             QSqlQuery look(db());
             SqlPrepare(look, indexLookUpStatement());

@@ -25,12 +25,14 @@ std::optional<CodeDateLabelTexts> CodeDateLabels::read(QSqlDatabase local, const
 {
     if (!local.isOpen())
         return std::nullopt;
-    {
-        if (!ConnectionAnswers(local))
-            return std::nullopt;
-    }
+    // The probe runs in the reads' transaction: each transaction's start writes the file's header
+    // and its transaction inventory, synchronously with forced writes.
     if (!local.transaction())
         return std::nullopt;
+    if (!ConnectionAnswers(local)) {
+        local.rollback();
+        return std::nullopt;
+    }
     try {
         CodeDateLabelTexts texts;
         texts.codeUpdateDate = codeUpdateDate;

@@ -309,13 +309,19 @@ private slots:
     }
 
     // The widening of an older file's NOTE column and the indexes added to an older file drop the
-    // kept statements first (they were compiled for the old table); the next sale prepares anew.
+    // kept statements first (they were compiled for the old table); the next sale prepares anew. A
+    // file that has its indexes changes nothing, and keeps them.
     void ownSchemaChangesDropThem()
     {
         ScriptedMessageAnswers answers;
         QVERIFY(registerWhole(1) > 0);
-        QVERIFY(KeptStatementsOf(writer()).kept > 0);
-        m_store->addMissingIndexes();
+        const int kept = KeptStatementsOf(writer()).kept;
+        QVERIFY(kept > 0);
+        QVERIFY(m_store->addMissingIndexes().isEmpty());
+        QVERIFY(KeptStatementsOf(writer()).kept >= kept);
+        QVERIFY2(m_db->file().exec(QStringLiteral("DROP INDEX HEADER_WAITING_IDX;")),
+            qPrintable(m_db->file().error()));
+        QCOMPARE(m_store->addMissingIndexes(), QStringList { QStringLiteral("HEADER_WAITING_IDX") });
         QCOMPARE(KeptStatementsOf(writer()).kept, 0);
         QVERIFY(registerWhole(2) > 0);
         QVERIFY(KeptStatementsOf(writer()).kept > 0);
