@@ -15,6 +15,7 @@
 #include "shared/AppIcons.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/QtTranslation.h"
+#include "shared/SessionBusWarmUp.h"
 #include "shared/SingleInstanceGuard.h"
 #include "shared/SqlHelpers.h"
 #include "shared/TerminationSignals.h"
@@ -86,6 +87,7 @@ void BringMainWindowForward(TkstlMainForm &mainForm)
 int RunKestrel(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const SessionBusWarmUp sessionBus;
     app.setApplicationName(kApplicationTitle);
     LoadQtJapaneseTranslation(app);
 

@@ -57,10 +57,12 @@ private slots:
         QTest::newRow("indexes of a file without the waiting index")
             << QStringLiteral("DROP INDEX HEADER_WAITING_IDX;") << indexes << 2;
         QTest::newRow("code dates") << QString() << StartLookUp([](KestrelDatabase &database) {
-            const auto labels = CodeDateLabels::read(local(database), QDateTime(QDate(2020, 10, 1), QTime(0, 0)));
+            const auto labels
+                = CodeDateLabels::read(local(database), QDateTime(QDate(2020, 10, 1), QTime(0, 0)));
             QVERIFY(labels.has_value());
             QCOMPARE(labels->codeUpdateDate.date(), QDate(2024, 4, 1));
-            QCOMPARE(labels->lqTaxRateLabel.value_or(QString()), QStringLiteral("適用酒税率：令和05/10/01～"));
+            QCOMPARE(
+                labels->lqTaxRateLabel.value_or(QString()), QStringLiteral("適用酒税率：令和05/10/01～"));
         }) << 1;
     }
     void oneTransactionEach()
