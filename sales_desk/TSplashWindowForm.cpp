@@ -4,9 +4,11 @@
 #include "shared/ColorMath.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 // Outside any namespace: the macro declares the resource's initialiser, which a static library
@@ -19,6 +21,7 @@ static void initSplashResource()
 namespace {
 
 constexpr int kBackground = 1417589; // the splash green
+constexpr int kMostPaintWaitMs = 200;
 
 // The picture is artwork of its own: drawing the title would load the font database and two
 // faces of the CJK font before anything is on screen.
@@ -63,7 +66,16 @@ void TSplashWindowForm::showNow()
         move(screen->geometry().center() - rect().center());
     show();
     raise();
-    repaint();
+    // Painted once it is exposed: at once without a window manager, when the manager has mapped
+    // it otherwise, which is waited for a moment at most. Painting it again at once made the next
+    // picture wait until the display had taken the first.
+    if (!m_painted) {
+        QEventLoop waitForPaint;
+        m_paintWait = &waitForPaint;
+        QTimer::singleShot(kMostPaintWaitMs, &waitForPaint, &QEventLoop::quit);
+        waitForPaint.exec(QEventLoop::ExcludeUserInputEvents);
+        m_paintWait = nullptr;
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -73,7 +85,13 @@ bool TSplashWindowForm::event(QEvent *event)
     // converted and sent to the X server for it.
     if (event->type() == QEvent::ApplicationWindowIconChange)
         return true;
-    return QWidget::event(event);
+    if (event->type() != QEvent::Paint)
+        return QWidget::event(event);
+    const bool done = QWidget::event(event);
+    m_painted = true;
+    if (m_paintWait)
+        m_paintWait->quit();
+    return done;
 }
 
 void TSplashWindowForm::changeEvent(QEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QEventLoop;
 class QLabel;
 
 // The start-up splash: a borderless, always-on-top window of 430 x 320 pixels in the centre of the
@@ -13,7 +14,7 @@ class TSplashWindowForm : public QWidget {
 public:
     explicit TSplashWindowForm(QWidget *parent = nullptr);
 
-    // Shows the splash centred on the screen and paints it at once.
+    // Shows the splash centred on the screen and returns once it is painted (a moment at most).
     void showNow();
     QLabel *Image1() const { return m_image; }
 
@@ -26,4 +27,6 @@ private:
 
     QLabel *m_image = nullptr;
     bool m_released = false;
+    bool m_painted = false;
+    QEventLoop *m_paintWait = nullptr; // while showNow waits for the first paint
 };

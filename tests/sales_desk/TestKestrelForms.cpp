@@ -31,6 +31,15 @@ struct IconChanges : QObject {
     }
 };
 
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestKestrelForms : public QObject {
@@ -110,8 +119,12 @@ private slots:
     void splash()
     {
         QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
+        PaintCount paints;
+        splash->installEventFilter(&paints);
         splash->showNow();
         QVERIFY(splash->isVisible());
+        // On screen at once, and painted once: a second picture would wait for the display.
+        QCOMPARE(paints.count, 1);
         QCOMPARE(splash->objectName(), QStringLiteral("SplashWindowForm"));
         QCOMPARE(splash->size(), QSize(430, 320));
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
