@@ -147,8 +147,7 @@ int RunKestrel(int argc, char **argv)
         // The loop's start shows the main window, which runs its first-show work.
         QTimer::singleShot(0, mainForm, [mainForm, &running] {
             running = mainForm;
-            mainForm->show();
-            mainForm->activateWindow();
+            mainForm->showActive();
         });
         exitCode = app.exec();
         guard.setClosing(true);

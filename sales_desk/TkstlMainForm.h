@@ -64,6 +64,10 @@ public:
     void afterFirstPaint(std::function<void()> task);
     // The first picture has reached the screen and the work queued for it has run.
     bool firstPictureShown() const { return m_afterFirstPaintRun; }
+    // Shows the window and makes it the active one. Its first picture waits for the activation, a
+    // moment at most (kMostActivationWaitMs): drawn before it, the whole window was drawn again as
+    // the active window, and that second picture waited until the display had taken the first.
+    void showActive();
     // The watchdog timer (ThreadTimer) that replaces ended worker threads.
     void setWatchdogRunning(bool running);
     bool watchdogRunning() const;
@@ -285,6 +289,8 @@ private:
     bool m_quitFlag = false;
     bool m_firstShowDone = false;
     static constexpr int kInactiveFirstPictureWaitMs = 300;
+    static constexpr int kMostActivationWaitMs = 100;
+    QMetaObject::Connection m_activationWait;
     bool m_firstPaintSeen = false;
     bool m_inactivePaintSeen = false;
     bool m_afterFirstPaintRun = false;

@@ -77,6 +77,26 @@ void TkstlMainForm::firstShow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
+void TkstlMainForm::showActive()
+{
+    if (!isVisible() && !m_firstPaintSeen && updatesEnabled()) {
+        setUpdatesEnabled(false);
+        const auto release = [this] {
+            disconnect(m_activationWait);
+            if (!updatesEnabled())
+                setUpdatesEnabled(true);
+        };
+        m_activationWait
+            = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this, release](QWindow *focus) {
+                  if (focus && focus == windowHandle())
+                      release();
+              });
+        QTimer::singleShot(kMostActivationWaitMs, this, release);
+    }
+    show();
+    activateWindow();
+}
+
 void TkstlMainForm::afterFirstPaint(std::function<void()> task)
 {
     if (!m_afterFirstPaintRun)

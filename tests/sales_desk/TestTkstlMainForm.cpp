@@ -150,6 +150,43 @@ private slots:
         QCOMPARE(m_made, 2);
     }
 
+    // Shown as the program shows it, the window is first drawn as the active window, once: drawn
+    // before its activation it was drawn again. A window the desktop never activates is drawn all
+    // the same, a moment later.
+    void firstPictureIsTheActiveWindows_data()
+    {
+        QTest::addColumn<bool>("activates");
+        QTest::newRow("activated") << true;
+        QTest::newRow("never activated") << false;
+    }
+    void firstPictureIsTheActiveWindows()
+    {
+        QFETCH(bool, activates);
+        auto form = makeForm();
+        if (!activates)
+            form->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        struct Paints : QObject {
+            QWidget *window = nullptr;
+            int active = 0;
+            int inactive = 0;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && watched->isWidgetType()
+                    && static_cast<QWidget *>(watched)->window() == window)
+                    ++(window->isActiveWindow() ? active : inactive);
+                return false;
+            }
+        } paints;
+        paints.window = form.get();
+        qApp->installEventFilter(&paints);
+        form->showActive();
+        QTRY_VERIFY(form->firstPictureShown());
+        qApp->removeEventFilter(&paints);
+        QVERIFY(paints.active + paints.inactive > 0);
+        if (activates)
+            QCOMPARE(paints.inactive, 0);
+    }
+
     // Work queued for after the first picture waits for it, runs once, and runs not at all once the
     // close has begun (the close has let the connections and windows go).
     void workAfterTheFirstPicture()
