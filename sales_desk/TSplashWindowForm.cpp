@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -73,8 +74,10 @@ void TSplashWindowForm::showNow()
         QEventLoop waitForPaint;
         m_paintWait = &waitForPaint;
         QTimer::singleShot(kMostPaintWaitMs, &waitForPaint, &QEventLoop::quit);
+        const QPointer<TSplashWindowForm> alive(this);
         waitForPaint.exec(QEventLoop::ExcludeUserInputEvents);
-        m_paintWait = nullptr;
+        if (alive)
+            m_paintWait = nullptr;
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
