@@ -291,6 +291,7 @@ private:
     static constexpr int kInactiveFirstPictureWaitMs = 300;
     static constexpr int kMostActivationWaitMs = 100;
     QMetaObject::Connection m_activationWait;
+    bool m_waitingForActivation = false;
     bool m_firstPaintSeen = false;
     bool m_inactivePaintSeen = false;
     bool m_afterFirstPaintRun = false;

@@ -81,10 +81,13 @@ void TkstlMainForm::showActive()
 {
     if (!isVisible() && !m_firstPaintSeen && updatesEnabled()) {
         setUpdatesEnabled(false);
+        m_waitingForActivation = true;
         const auto release = [this] {
             disconnect(m_activationWait);
-            if (!updatesEnabled())
+            if (m_waitingForActivation) {
+                m_waitingForActivation = false;
                 setUpdatesEnabled(true);
+            }
         };
         m_activationWait
             = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this, release](QWindow *focus) {
