@@ -592,17 +592,22 @@ QStringList PurchaseRecordStore::addMissingIndexes()
     QStringList added;
     if (m_mode() == DbMode::HqBrowse)
         return added;
+    // Whether the index look-up, prepared in `look`, finds `index`.
+    const auto found = [](QSqlQuery &look, const QString &index) {
+        look.addBindValue(index);
+        SqlExec(look);
+        const bool there = look.next();
+        look.finish();
+        return there;
+    };
     // Both looked up in one transaction: on a file that has them, every start, that is all.
     QStringList missing;
     inTransaction([&] {
         QSqlQuery look(db());
         SqlPrepare(look, indexLookUpStatement());
         for (const QString &index : { kWaitingIndex, kVisitorIndex }) {
-            look.addBindValue(index);
-            SqlExec(look);
-            if (!look.next())
+            if (!found(look, index))
                 missing << index;
-            look.finish();
         }
     });
     if (missing.isEmpty())
@@ -611,13 +616,11 @@ QStringList PurchaseRecordStore::addMissingIndexes()
     DropKeptStatements(db());
     for (const QString &index : std::as_const(missing)) {
         inTransaction([&] {
+            // Looked up again in the creation's transaction: another PC may have made it since.
             QSqlQuery look(db());
             SqlPrepare(look, indexLookUpStatement());
-            look.addBindValue(index);
-            SqlExec(look);
-            if (look.next())
+            if (found(look, index))
                 return;
-            look.finish();
             QSqlQuery create(db());
             SqlExec(create, indexStatement(index));
             added << index;

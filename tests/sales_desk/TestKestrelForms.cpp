@@ -21,21 +21,17 @@
 
 namespace {
 
-// Counts the icon changes of the window it filters.
-struct IconChanges : QObject {
-    int count = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+// Counts the events of one type that the object it filters receives.
+struct EventCount : QObject {
+    explicit EventCount(QEvent::Type counted)
+        : type(counted)
     {
-        count += event->type() == QEvent::WindowIconChange;
-        return false;
     }
-};
-
-struct PaintCount : QObject {
+    QEvent::Type type;
     int count = 0;
     bool eventFilter(QObject *, QEvent *event) override
     {
-        count += event->type() == QEvent::Paint;
+        count += event->type() == type;
         return false;
     }
 };
@@ -119,7 +115,7 @@ private slots:
     void splash()
     {
         QPointer<TSplashWindowForm> splash = new TSplashWindowForm;
-        PaintCount paints;
+        EventCount paints(QEvent::Paint);
         splash->installEventFilter(&paints);
         splash->showNow();
         QVERIFY(splash->isVisible());
@@ -134,7 +130,7 @@ private slots:
         QCOMPARE(splash->frameGeometry().center(), splash->screen()->geometry().center());
         QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x75, 0xA1, 0x15));
         // The program's icon, set once the splash shows, is not given to the splash's window.
-        IconChanges changes;
+        EventCount changes(QEvent::WindowIconChange);
         splash->windowHandle()->installEventFilter(&changes);
         QApplication::setWindowIcon(KestrelIcon());
         QCOMPARE(changes.count, 0);
