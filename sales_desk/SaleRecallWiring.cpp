@@ -28,10 +28,14 @@
 
 namespace {
 
-auto waitCursor()
+auto waitCursor(bool shown = true)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (shown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    return qScopeGuard([shown] {
+        if (shown)
+            QApplication::restoreOverrideCursor();
+    });
 }
 
 } // namespace
@@ -113,7 +117,9 @@ void SaleRecallWiring::setMode(const QString &mode)
 
 void SaleRecallWiring::ACButtonClick()
 {
-    const auto cursor = waitCursor();
+    // The reset of the first show comes before the window's first picture: no one waits at a cursor
+    // yet, and loading the animated one held that picture back.
+    const auto cursor = waitCursor(m_form.firstPictureShown());
     VisitorPages &pages = m_form.visitorPages();
     m_sendNo->setText(SaleRecall::kNoSendNo);
     // ConsumPrtButton is made visible here once the printed lists are built.

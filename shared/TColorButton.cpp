@@ -105,9 +105,13 @@ QStringList TColorButton::captionLines() const
 QSize TColorButton::sizeHint() const
 {
     const QStringList lines = captionLines();
+    // A width its layout ignores is not measured: measuring shapes the caption, and a caption in
+    // another script loads that script's face long before a hidden page shows it.
     int width = 0;
-    for (const QString &line : lines)
-        width = qMax(width, fontMetrics().horizontalAdvance(line));
+    if (sizePolicy().horizontalPolicy() != QSizePolicy::Ignored) {
+        for (const QString &line : lines)
+            width = qMax(width, fontMetrics().horizontalAdvance(line));
+    }
     return QSize(width + 16, fontMetrics().height() * int(lines.size()) + 10);
 }
 
