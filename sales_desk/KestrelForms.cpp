@@ -19,6 +19,7 @@
 #include "sales_desk/TkstllqCodeListForm.h"
 #include "shared/TBackupSplashForm.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -27,29 +28,33 @@ KestrelForms *g_current = nullptr;
 
 struct FormEntry {
     const char *className;
+    bool atStart; // made with the set; the others when first asked for
     std::function<QWidget *()> create;
 };
 
-// The one place of the creation order.
+// The one place of the creation order. Made at start: the main window, the keyboard (bound to it
+// and told of its keys as the pages change), the backup notice (bound to it) and the settings
+// window (it reads the settings and opens the databases). The pickers, lists, dialogs and the
+// camera window show only when the clerk asks for them: building them held the first picture back.
 const std::vector<FormEntry> &formTable()
 {
     static const std::vector<FormEntry> table = {
-        { "TkstlMainForm", [] { return new TkstlMainForm; } },
-        { "TkstlTaxPriceForm", [] { return new TkstlTaxPriceForm; } },
-        { "TkstlKeyBoardForm", [] { return new TkstlKeyBoardForm; } },
-        { "TkstlSetButtonForm", [] { return new TkstlSetButtonForm; } },
-        { "TkstlPCNameForm", [] { return new TkstlPCNameForm; } },
-        { "TkstlCountryListForm", [] { return new TkstlCountryListForm; } },
-        { "TkstlStatusListForm", [] { return new TkstlStatusListForm; } },
-        { "TkstlPortListForm", [] { return new TkstlPortListForm; } },
-        { "TkstlShipListForm", [] { return new TkstlShipListForm; } },
-        { "TkstlSetButton2Form", [] { return new TkstlSetButton2Form; } },
-        { "TkstllqCodeListForm", [] { return new TkstllqCodeListForm; } },
-        { "TkstlTransListForm", [] { return new TkstlTransListForm; } },
-        { "TkstlOCRForm", [] { return new TkstlOCRForm; } },
-        { "TBackupSplashForm", [] { return new TBackupSplashForm; } },
-        { "TkstlProForm", [] { return new TkstlProForm; } },
-        { "TkstlNoteListForm", [] { return new TkstlNoteListForm; } },
+        { "TkstlMainForm", true, [] { return new TkstlMainForm; } },
+        { "TkstlTaxPriceForm", false, [] { return new TkstlTaxPriceForm; } },
+        { "TkstlKeyBoardForm", true, [] { return new TkstlKeyBoardForm; } },
+        { "TkstlSetButtonForm", false, [] { return new TkstlSetButtonForm; } },
+        { "TkstlPCNameForm", false, [] { return new TkstlPCNameForm; } },
+        { "TkstlCountryListForm", false, [] { return new TkstlCountryListForm; } },
+        { "TkstlStatusListForm", false, [] { return new TkstlStatusListForm; } },
+        { "TkstlPortListForm", false, [] { return new TkstlPortListForm; } },
+        { "TkstlShipListForm", false, [] { return new TkstlShipListForm; } },
+        { "TkstlSetButton2Form", false, [] { return new TkstlSetButton2Form; } },
+        { "TkstllqCodeListForm", false, [] { return new TkstllqCodeListForm; } },
+        { "TkstlTransListForm", false, [] { return new TkstlTransListForm; } },
+        { "TkstlOCRForm", false, [] { return new TkstlOCRForm; } },
+        { "TBackupSplashForm", true, [] { return new TBackupSplashForm; } },
+        { "TkstlProForm", true, [] { return new TkstlProForm; } },
+        { "TkstlNoteListForm", false, [] { return new TkstlNoteListForm; } },
     };
     return table;
 }
@@ -76,23 +81,22 @@ enum Index {
 } // namespace
 
 KestrelForms::KestrelForms()
+    : m_windows(formTable().size())
 {
     g_current = this;
     try {
-        for (const FormEntry &entry : formTable()) {
-            QWidget *window = entry.create();
-            // Only the main window's close ends the program; the others just hide.
-            if (!m_windows.empty())
-                window->setAttribute(Qt::WA_QuitOnClose, false);
-            m_windows.emplace_back(window);
-        }
+        for (size_t index = 0; index < formTable().size(); ++index)
+            if (formTable()[index].atStart)
+                make(index);
         // The keyboard types into the main window and answers its keyboard button.
         kstlKeyBoardForm()->bindMainWindow(*kstlMainForm());
         BindBackupSplash(*kstlMainForm(), BackupSplashForm());
         // Looking for cameras loads the system's video support: after the main window's first
         // picture (the camera button stays off until then).
-        kstlMainForm()->afterFirstPaint([main = QPointer(kstlMainForm()), camera = QPointer(kstlOCRForm())] {
-            if (main && camera)
+        kstlMainForm()->afterFirstPaint([main = QPointer(kstlMainForm())] {
+            if (!main || !KestrelForms::current())
+                return;
+            if (TkstlOCRForm *camera = KestrelForms::current()->kstlOCRForm())
                 BindCameraWindow(*main, *camera);
         });
     } catch (...) {
@@ -109,11 +113,23 @@ KestrelForms::~KestrelForms()
         g_current = nullptr;
 }
 
+QWidget *KestrelForms::make(size_t index) const
+{
+    QWidget *window = formTable()[index].create();
+    // Only the main window's close ends the program; the others just hide.
+    if (index != MainForm)
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+    m_windows[index] = window;
+    m_made.push_back(index);
+    return window;
+}
+
 void KestrelForms::destroyAll()
 {
-    while (!m_windows.empty()) {
-        delete m_windows.back().data(); // a window another already freed is null here
-        m_windows.pop_back();
+    m_ending = true;
+    while (!m_made.empty()) {
+        delete m_windows[m_made.back()].data(); // a window another already freed is null here
+        m_made.pop_back();
     }
 }
 
@@ -132,16 +148,30 @@ QStringList KestrelForms::creationOrder()
 
 template <class Form> Form *KestrelForms::at(int index) const
 {
-    return index < int(m_windows.size()) ? qobject_cast<Form *>(m_windows[size_t(index)].data()) : nullptr;
+    const size_t slot = size_t(index);
+    if (slot >= m_windows.size())
+        return nullptr;
+    // Made once: one that was made and freed since stays gone, and none is made while the set ends.
+    const bool made = std::find(m_made.begin(), m_made.end(), slot) != m_made.end();
+    if (!made && !m_ending)
+        make(slot);
+    return qobject_cast<Form *>(m_windows[slot].data());
 }
 
 QList<QWidget *> KestrelForms::windows() const
 {
     QList<QWidget *> list;
-    for (const QPointer<QWidget> &window : m_windows)
-        if (window)
-            list << window.data();
+    for (const size_t index : m_made)
+        if (m_windows[index])
+            list << m_windows[index].data();
     return list;
+}
+
+QList<QWidget *> KestrelForms::allWindows() const
+{
+    for (size_t index = 0; index < m_windows.size(); ++index)
+        at<QWidget>(int(index));
+    return windows();
 }
 
 TkstlMainForm *KestrelForms::kstlMainForm() const

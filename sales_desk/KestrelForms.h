@@ -22,14 +22,14 @@ class TkstlTaxPriceForm;
 class TkstlTransListForm;
 class TkstllqCodeListForm;
 
-// The sixteen windows of Kestrel, created at start in their fixed order and destroyed in the
-// reverse order when this object ends. The order matters: the settings window fills controls of
-// the main window, the tax-price calculator and the keyboard and opens the main window's
-// databases, so those exist before it.
+// The sixteen windows of Kestrel, in their fixed order: those the start needs are created with the
+// set, the others when first asked for; all are destroyed in the reverse order of their creation
+// when this object ends. The settings window reads the settings that the others read as they are
+// made, and opens the main window's databases.
 class KestrelForms {
 public:
-    // Creates the windows; when one's creation raises, the ones already made are destroyed (in
-    // reverse) and the error goes on to the caller.
+    // Creates the start's windows; when one's creation raises, the ones already made are destroyed
+    // (in reverse) and the error goes on to the caller.
     KestrelForms();
     ~KestrelForms();
     KestrelForms(const KestrelForms &) = delete;
@@ -63,12 +63,19 @@ public:
     TkstlProForm *kstlProForm() const;
     TkstlNoteListForm *kstlNoteListForm() const;
 
-    // The windows that still exist, in creation order.
+    // Each accessor creates its window on first use. The windows made so far that still exist, in
+    // the order they were made.
     QList<QWidget *> windows() const;
+    // Every window, those not made yet made now.
+    QList<QWidget *> allWindows() const;
 
 private:
     template <class Form> Form *at(int index) const;
+    QWidget *make(size_t index) const;
     void destroyAll();
 
-    std::vector<QPointer<QWidget>> m_windows;
+    // Indexed by the creation order; made lazily from const accessors.
+    mutable std::vector<QPointer<QWidget>> m_windows;
+    mutable std::vector<size_t> m_made; // indexes in the order the windows were made
+    bool m_ending = false;
 };

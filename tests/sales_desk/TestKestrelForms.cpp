@@ -3,9 +3,11 @@
 #include "sales_desk/KestrelApplication.h"
 #include "sales_desk/KestrelForms.h"
 #include "sales_desk/TSplashWindowForm.h"
+#include "sales_desk/TkstlCountryListForm.h"
 #include "sales_desk/TkstlMainForm.h"
 #include "sales_desk/TkstlNoteListForm.h"
 #include "sales_desk/TkstlProForm.h"
+#include "sales_desk/TkstlTaxPriceForm.h"
 #include "shared/AppIcons.h"
 #include "shared/ScriptedMessageAnswers.h"
 #include "shared/SingleInstanceGuard.h"
@@ -53,20 +55,45 @@ class TestKestrelForms : public QObject {
 private slots:
     void creationOrderIsFixed() { QCOMPARE(KestrelForms::creationOrder(), m_order); }
 
-    void createsAllInOrderAndDestroysInReverse()
+    // The start makes the windows it needs, in order; each other one is made when first asked
+    // for, once; all go in the reverse order of their making.
+    void makesTheStartsWindowsThenTheOthersOnFirstUse()
     {
         ScriptedMessageAnswers answers; // whatever a window has to say at creation is answered
-        QStringList created;
+        const QStringList atStart = { QStringLiteral("TkstlMainForm"), QStringLiteral("TkstlKeyBoardForm"),
+            QStringLiteral("TBackupSplashForm"), QStringLiteral("TkstlProForm") };
+        QStringList made;
         QStringList destroyed;
+        const auto names = [](const QList<QWidget *> &windows) {
+            QStringList list;
+            for (const QWidget *window : windows)
+                list << QString::fromLatin1(window->metaObject()->className());
+            return list;
+        };
         QVERIFY(KestrelForms::current() == nullptr);
         {
             KestrelForms forms;
             QCOMPARE(KestrelForms::current(), &forms);
-            const QList<QWidget *> windows = forms.windows();
-            QCOMPARE(windows.size(), 16);
+            QCOMPARE(names(forms.windows()), atStart);
+
+            // First use makes the window; the next use finds the same one.
+            QWidget *picker = forms.kstlCountryListForm();
+            QVERIFY(picker);
+            QCOMPARE(static_cast<QWidget *>(forms.kstlCountryListForm()), picker);
+            QWidget *calculator = forms.kstlTaxPriceForm();
+            const QStringList firstUsed
+                = { QStringLiteral("TkstlCountryListForm"), QStringLiteral("TkstlTaxPriceForm") };
+            QCOMPARE(names(forms.windows()), atStart + firstUsed);
+
+            // A window freed by someone else is not made again.
+            delete calculator;
+            QVERIFY(forms.kstlTaxPriceForm() == nullptr);
+
+            const QList<QWidget *> windows = forms.allWindows();
+            QCOMPARE(windows.size(), 15);
+            made = names(windows);
             for (QWidget *window : windows) {
                 const QString name = QString::fromLatin1(window->metaObject()->className());
-                created << name;
                 QCOMPARE(window->objectName(), name);
                 QVERIFY(window->isWindow());
                 QVERIFY(!window->isVisible());
@@ -75,13 +102,13 @@ private slots:
                 QObject::connect(
                     window, &QObject::destroyed, window, [&destroyed, name] { destroyed << name; });
             }
-            QVERIFY(forms.kstlMainForm());
-            QVERIFY(forms.kstlProForm());
-            QCOMPARE(static_cast<QWidget *>(forms.kstlNoteListForm()), windows.last());
+            QStringList expected = m_order;
+            expected.removeOne(QStringLiteral("TkstlTaxPriceForm"));
+            for (const QString &name : atStart + QStringList { QStringLiteral("TkstlCountryListForm") })
+                expected.removeOne(name);
+            QCOMPARE(made, atStart + QStringList { QStringLiteral("TkstlCountryListForm") } + expected);
         }
-        QCOMPARE(created, m_order);
-        QStringList reversed(m_order.rbegin(), m_order.rend());
-        QCOMPARE(destroyed, reversed);
+        QCOMPARE(destroyed, QStringList(made.rbegin(), made.rend()));
         QVERIFY(KestrelForms::current() == nullptr);
     }
 

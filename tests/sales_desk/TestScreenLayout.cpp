@@ -367,7 +367,7 @@ private slots:
         QVERIFY(openDesk(forms, dark));
         TkstlMainForm &form = *forms.kstlMainForm();
         QStringList found;
-        for (QWidget *window : forms.windows()) {
+        for (QWidget *window : forms.allWindows()) {
             const QString name = window->objectName();
             // The camera window looks for the PC's cameras as it shows: cameraWindow looks at it
             // with none and with one.
