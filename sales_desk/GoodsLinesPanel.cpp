@@ -219,23 +219,28 @@ void GoodsLinesPanel::bindLine(TKstlGoodsFrame *frame)
             }
         };
     }
-    // The program's picker, calculator and keyboard; tests without them leave these unset.
+    // The program's picker, calculator and keyboard; tests without them leave these unset. The
+    // picker and the calculator are made when first used, not with each goods line.
     if (KestrelForms *forms = KestrelForms::current()) {
-        if (TkstllqCodeListForm *picker = forms->kstllqCodeListForm())
-            hooks.pickLqCode = [picker]() -> std::pair<QString, QString> {
-                picker->exec();
-                return { picker->lqCode_Code, picker->lqCode_Name };
-            };
-        if (TkstlTaxPriceForm *calculator = forms->kstlTaxPriceForm())
-            hooks.taxPrice = [calculator](int choice, QPoint anchor) -> std::optional<qint64> {
-                calculator->setRateChoice(
-                    choice == 1 ? TaxPriceRule::RateChoice::Reduced : TaxPriceRule::RateChoice::Standard);
-                calculator->placeBelow(anchor);
-                calculator->exec();
-                if (!calculator->Accepted())
-                    return std::nullopt;
-                return calculator->UnitPrice;
-            };
+        hooks.pickLqCode = []() -> std::pair<QString, QString> {
+            TkstllqCodeListForm *picker = KestrelForms::currentForm(&KestrelForms::kstllqCodeListForm);
+            if (!picker)
+                return {};
+            picker->exec();
+            return { picker->lqCode_Code, picker->lqCode_Name };
+        };
+        hooks.taxPrice = [](int choice, QPoint anchor) -> std::optional<qint64> {
+            TkstlTaxPriceForm *calculator = KestrelForms::currentForm(&KestrelForms::kstlTaxPriceForm);
+            if (!calculator)
+                return std::nullopt;
+            calculator->setRateChoice(
+                choice == 1 ? TaxPriceRule::RateChoice::Reduced : TaxPriceRule::RateChoice::Standard);
+            calculator->placeBelow(anchor);
+            calculator->exec();
+            if (!calculator->Accepted())
+                return std::nullopt;
+            return calculator->UnitPrice;
+        };
         if (TkstlKeyBoardForm *keyboard = forms->kstlKeyBoardForm())
             hooks.keyEnabled
                 = [keyboard](QObject *sender, bool enabled) { keyboard->KeyEnabled(sender, enabled); };
