@@ -49,8 +49,9 @@ TSplashWindowForm::TSplashWindowForm(QWidget *parent)
 
     m_image = new QLabel(this);
     m_image->setObjectName(QStringLiteral("Image1"));
+    // The picture is made at the label's size: drawn as it is, not through a scaled copy, which cost
+    // the first paint two copies of it.
     m_image->setGeometry(10, 10, 410, 300);
-    m_image->setScaledContents(true);
     m_image->setPixmap(splashPicture());
 
     // Another window of ours becoming active is the splash losing activation, also when the

@@ -154,6 +154,9 @@ private slots:
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(splash->Image1()->geometry(), QRect(10, 10, 410, 300));
         QCOMPARE(splash->Image1()->pixmap().size(), QSize(410, 300));
+        // Drawn whole and as it is.
+        QCOMPARE(splash->Image1()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+            splash->Image1()->pixmap().toImage().convertToFormat(QImage::Format_RGB32));
         QCOMPARE(splash->frameGeometry().center(), splash->screen()->geometry().center());
         QCOMPARE(splash->palette().color(QPalette::Window), QColor(0x75, 0xA1, 0x15));
         // The program's icon, set once the splash shows, is not given to the splash's window.
