@@ -12,9 +12,9 @@
 #include "shared/AppError.h"
 #include "shared/AppMessageDlg.h"
 #include "shared/SqlHelpers.h"
+#include "shared/WaitCursor.h"
 #include "transmission/SendStatusPanel.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,20 +25,7 @@
 #include <QSqlDatabase>
 #include <QToolButton>
 #include <memory>
-
-namespace {
-
-auto waitCursor(bool shown = true)
-{
-    if (shown)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    return qScopeGuard([shown] {
-        if (shown)
-            QApplication::restoreOverrideCursor();
-    });
-}
-
-} // namespace
+#include <optional>
 
 SaleRecallWiring::SaleRecallWiring(TkstlMainForm &form, QBoxLayout *bottomBar)
     : QObject(&form)
@@ -119,7 +106,9 @@ void SaleRecallWiring::ACButtonClick()
 {
     // The reset of the first show comes before the window's first picture: no one waits at a cursor
     // yet, and loading the animated one held that picture back.
-    const auto cursor = waitCursor(m_form.firstPictureShown());
+    std::optional<WaitCursor> cursor;
+    if (m_form.firstPictureShown())
+        cursor.emplace();
     VisitorPages &pages = m_form.visitorPages();
     m_sendNo->setText(SaleRecall::kNoSendNo);
     // ConsumPrtButton is made visible here once the printed lists are built.
@@ -152,7 +141,7 @@ bool SaleRecallWiring::LoadSaleRecord(const QString &Key, int Mode, bool ByMaste
     progress->show();
     if (m_hooks.progressShown)
         m_hooks.progressShown(progress.get());
-    const auto cursor = waitCursor();
+    const WaitCursor cursor;
     QWidget *goodsArea = m_form.goodsLinesPanel();
     goodsArea->setUpdatesEnabled(false);
     const auto resume = qScopeGuard([&] {
