@@ -18,6 +18,7 @@
 #include "shared/SessionBusWarmUp.h"
 #include "shared/SingleInstanceGuard.h"
 #include "shared/SqlHelpers.h"
+#include "shared/StartupHeap.h"
 #include "shared/TerminationSignals.h"
 #include "shared/WindowFrame.h"
 
@@ -32,6 +33,8 @@ namespace {
 const QString kApplicationTitle = QStringLiteral("Kestrel");
 const QString kUiFontFamily = QStringLiteral("Noto Sans CJK JP");
 constexpr int kMainWindowHandOver = 1000;
+// About what the windows allocate before the main window's first picture.
+constexpr std::size_t kStartupHeap = std::size_t(8) << 20;
 
 // A termination signal before the main window runs: nothing has been entered yet, and what the
 // start-up has read (a damaged settings file among it) stays as it is.
@@ -120,6 +123,9 @@ int RunKestrel(int argc, char **argv)
         return 0;
     }
 
+    // The session bus is connected by now (the splash's show waited for it): without a bus its
+    // library forks to look for one, which would have made the reserved pages copy-on-write.
+    StartupHeap::reserve(kStartupHeap);
     QFont font = QApplication::font();
     font.setFamily(kUiFontFamily);
     QApplication::setFont(font);
@@ -135,8 +141,12 @@ int RunKestrel(int argc, char **argv)
         InstallUpdateCheck();
         InstallVisitJapanKeys();
         KestrelForms forms; // the settings window connects as it is made
-        // Its detaches run on its own thread, but not while the main window's first picture is drawn.
-        forms.kstlMainForm()->afterFirstPaint([&warmUp] { warmUp.finish(); });
+        // After the first picture the heap is trimmed as usual again, and the warm-up's detaches run
+        // on its own thread (not while that picture is drawn).
+        forms.kstlMainForm()->afterFirstPaint([&warmUp] {
+            StartupHeap::release();
+            warmUp.finish();
+        });
         TkstlMainForm *mainForm = forms.kstlMainForm();
         QObject::connect(&guard, &SingleInstanceGuard::showRequested, mainForm,
             [mainForm] { BringMainWindowForward(*mainForm); });
