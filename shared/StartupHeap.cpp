@@ -36,7 +36,8 @@ bool StartupHeap::reserve(std::size_t bytes)
     if (block) {
         const std::uintptr_t first = (std::uintptr_t(block) + page - 1) & ~(page - 1);
         const std::uintptr_t last = (std::uintptr_t(block) + bytes) & ~(page - 1);
-        mapped = last > first && madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE) == 0;
+        mapped = last > first
+            && madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE) == 0;
         std::free(block);
     }
     mallopt(M_MMAP_THRESHOLD, int(kOwnMappingFrom));

@@ -58,7 +58,8 @@ private slots:
         }
         const long faults = faultsSoFar() - before;
         const long pages = long(total / kPage);
-        QVERIFY2(faults < pages / 20, qPrintable(QStringLiteral("%1 faults for %2 pages").arg(faults).arg(pages)));
+        QVERIFY2(
+            faults < pages / 20, qPrintable(QStringLiteral("%1 faults for %2 pages").arg(faults).arg(pages)));
     }
 
     void theReserveIsKeptUntilReleased()
@@ -73,7 +74,8 @@ private slots:
         void *block = std::malloc(std::size_t(1) << 20);
         QVERIFY(block);
         std::free(block);
-        QVERIFY2(mallinfo2().keepcost <= (std::size_t(9) << 20), qPrintable(QString::number(mallinfo2().keepcost)));
+        QVERIFY2(mallinfo2().keepcost <= (std::size_t(9) << 20),
+            qPrintable(QString::number(mallinfo2().keepcost)));
     }
 
 private:
