@@ -6,6 +6,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+// The reserve needs glibc's allocator and the kernel's populate (Linux 5.14); under ASan the
+// allocator is another.
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+#define KESTREL_STARTUP_HEAP 1
+#endif
+
+#ifdef KESTREL_STARTUP_HEAP
 namespace {
 
 // Setting any of the allocator's thresholds ends glibc's sliding mmap threshold, which would have
@@ -18,10 +25,11 @@ constexpr std::size_t kTrimAbove = 2 * kOwnMappingFrom;
 bool g_thresholdsSet = false; // by the reserve: the release has something to put back
 
 } // namespace
+#endif
 
 bool StartupHeap::reserve(std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+#ifdef KESTREL_STARTUP_HEAP
     const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     // The reserve is one block from the top of the heap, freed back into it and kept there.
     if (!mallopt(M_TRIM_THRESHOLD, int(2 * bytes + kTrimAbove)))
@@ -50,7 +58,7 @@ bool StartupHeap::reserve(std::size_t bytes)
 
 void StartupHeap::release()
 {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+#ifdef KESTREL_STARTUP_HEAP
     if (g_thresholdsSet)
         mallopt(M_TRIM_THRESHOLD, int(kTrimAbove));
 #endif

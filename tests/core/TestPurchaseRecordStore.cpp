@@ -6,8 +6,11 @@
 #include "shared/SqlHelpers.h"
 
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -680,6 +683,71 @@ private slots:
                      .toString()
                      .simplified(),
             expression);
+    }
+
+    // Two main PCs connect at once to a file made before the waiting records' index: it is made once,
+    // each connection still answers, and a PC that lost the race to make it is told so, not broken.
+    void twoPcsAddTheMissingIndexAtOnce()
+    {
+        const QString index = QStringLiteral("HEADER_WAITING_IDX");
+        const QString script = TestDatabase::scriptTextWithout(
+            QStringLiteral("kstl.sql"), QStringLiteral("CREATE INDEX ") + index);
+        QVERIFY(!script.isEmpty());
+        TestDatabase db(QStringLiteral("kstl.gdb"), TestDatabase::Options { {}, {}, script, nullptr });
+        QVERIFY2(db.isValid(), qPrintable(db.error()));
+        const QString indexCount
+            = QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = '%1'").arg(index);
+
+        struct Pc {
+            QStringList added;
+            QString refused; // the store's error, which the connect only logs
+            QString problem; // what must not happen
+        };
+        const auto pc = [&](int number, std::latch &start, Pc &outcome) {
+            const QString name = QStringLiteral("pc-%1").arg(number);
+            {
+                QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+                connection.setDatabaseName(db.databaseName());
+                connection.setUserName(db.user());
+                connection.setPassword(db.password());
+                connection.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                const bool open = connection.open();
+                start.arrive_and_wait();
+                if (!open) {
+                    outcome.problem = connection.lastError().text();
+                } else {
+                    try {
+                        outcome.added = PurchaseRecordStore(name, DbMode::MainPc).addMissingIndexes();
+                    } catch (const AppError &error) {
+                        outcome.refused = error.message();
+                    }
+                    QSqlQuery answer(connection);
+                    if (!answer.exec(QStringLiteral("SELECT COUNT(*) FROM HEADER_TABLE")) || !answer.next())
+                        outcome.problem = answer.lastError().text();
+                }
+                connection.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        };
+        // A few rounds: the two creations overlap in some of them.
+        for (int round = 0; round < 4; ++round) {
+            if (round > 0)
+                QVERIFY2(db.exec(QStringLiteral("DROP INDEX ") + index + u';'), qPrintable(db.error()));
+            QCOMPARE(db.value(indexCount).toInt(), 0);
+            Pc outcomes[2];
+            std::latch start(2);
+            std::thread first(pc, 1, std::ref(start), std::ref(outcomes[0]));
+            std::thread second(pc, 2, std::ref(start), std::ref(outcomes[1]));
+            first.join();
+            second.join();
+            for (const Pc &outcome : outcomes) {
+                QVERIFY2(outcome.problem.isEmpty(), qPrintable(outcome.problem));
+                QVERIFY(outcome.added.isEmpty() || outcome.added == QStringList { index });
+            }
+            QCOMPARE(db.value(indexCount).toInt(), 1);
+            // Made by exactly one of them; the other found it made or was refused.
+            QCOMPARE(int(!outcomes[0].added.isEmpty()) + int(!outcomes[1].added.isEmpty()), 1);
+        }
     }
 };
 
